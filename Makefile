@@ -28,9 +28,10 @@ build: configure
 test: build
 	@scripts/run-tests $(BUILD_DIR)
 
-# `make run GRPC_AREAS=users` serves the users area over gRPC.
+# `make run GRPC_AREAS=users` serves the users area over gRPC;
+# `make run REALTIME=off` leaves the live updates to polling.
 run: build
-	@GRPC_AREAS=$(GRPC_AREAS) scripts/run-dev $(BUILD_DIR)
+	@GRPC_AREAS=$(GRPC_AREAS) REALTIME=$(REALTIME) scripts/run-dev $(BUILD_DIR)
 
 # Unit and integration tests under AddressSanitizer and UBSan, in build-asan.
 # ASAN_TARGETS builds only those programs and ASAN_TESTS (a CTest regular

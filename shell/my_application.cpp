@@ -4,14 +4,28 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <string>
+#include <vector>
+
 #include "embedding/native/project.h"
 #include "embedding/native/view.h"
+#include "shell/launch_locations.h"
+#include "shell/location_forwarder.h"
 #include "shell/plugin_registrant.h"
+
+#ifndef QUORVANE_WEB_HOST
+#define QUORVANE_WEB_HOST ""
+#endif
 
 struct _MyApplication {
     GtkApplication parent_instance;
     // Every command-line argument after the program name, for the entry point.
     char** entry_point_arguments;
+    // The one main window, once activation built it.
+    GtkWindow* window;
+    // Locations from the command line and from later launches, on their way
+    // to the application.
+    shell::LocationForwarder* locations;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -49,11 +63,38 @@ void set_window_icon(GtkWindow* window) {
     g_free(exe);
 }
 
+// The locations among the arguments; every other argument is left to the
+// application's entry point alone.
+std::vector<std::string> locations_of(char** arguments) {
+    std::vector<std::string> found;
+    int position = 0;
+    for (char** a = arguments; a && *a; ++a) {
+        ++position;
+        // Not echoed: a link may carry a token.
+        if (auto location = shell::launchLocation(*a, QUORVANE_WEB_HOST)) found.push_back(*location);
+        else g_printerr("[shell] argument %d is not a location of the application; not opened\n", position);
+    }
+    return found;
+}
+
+// A route path travels to the running instance as a link of the
+// application's own scheme.
+GFile* file_for_location(const std::string& location) {
+    return g_file_new_for_uri((std::string(shell::kUrlScheme) + "://" + location).c_str());
+}
+
 }  // namespace
 
 static void my_application_activate(GApplication* application) {
     MyApplication* self = MY_APPLICATION(application);
+    if (self->window) {
+        // A later launch without a location brings the window forward.
+        gtk_window_present(self->window);
+        return;
+    }
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
+    self->window = window;
+    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&self->window));
 
     if (use_header_bar(window)) {
         GtkHeaderBar* header_bar = GTK_HEADER_BAR(gtk_header_bar_new());
@@ -87,6 +128,7 @@ static void my_application_activate(GApplication* application) {
     gtk_container_add(GTK_CONTAINER(window), view->widget());
 
     register_plugins(view->pluginRegistry());
+    self->locations->attach(view->messenger());
 
     // After every other handler agreed to close: the application keeps what
     // must survive the process while its window and loop are still there.
@@ -98,6 +140,20 @@ static void my_application_activate(GApplication* application) {
 
     gtk_widget_grab_focus(view->widget());
     project.reset();
+}
+
+// Links handed over by a later launch, or by the desktop itself.
+static void my_application_open(GApplication* application, GFile** files, gint n_files, const gchar*) {
+    MyApplication* self = MY_APPLICATION(application);
+    std::vector<std::string> found;
+    for (gint i = 0; i < n_files; ++i) {
+        gchar* uri = g_file_get_uri(files[i]);
+        if (auto location = shell::launchLocation(uri ? uri : "", QUORVANE_WEB_HOST)) found.push_back(*location);
+        else g_printerr("[shell] a link handed over is not one of the application; not opened\n");
+        g_free(uri);
+    }
+    g_application_activate(application);
+    for (auto& location : found) self->locations->push(std::move(location));
 }
 
 static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
@@ -114,7 +170,24 @@ static gboolean my_application_local_command_line(GApplication* application, gch
         return TRUE;
     }
 
+    std::vector<std::string> found = locations_of(self->entry_point_arguments);
+    if (g_application_get_is_remote(application)) {
+        // Another instance runs: it opens the locations (or just comes
+        // forward) and this launch ends.
+        if (found.empty()) {
+            g_application_activate(application);
+        } else {
+            std::vector<GFile*> files;
+            for (const auto& location : found) files.push_back(file_for_location(location));
+            g_application_open(application, files.data(), static_cast<gint>(files.size()), "");
+            for (GFile* f : files) g_object_unref(f);
+        }
+        *exit_status = 0;
+        return TRUE;
+    }
+
     g_application_activate(application);
+    for (auto& location : found) self->locations->push(std::move(location));
     *exit_status = 0;
     return TRUE;
 }
@@ -122,18 +195,21 @@ static gboolean my_application_local_command_line(GApplication* application, gch
 static void my_application_dispose(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
     g_clear_pointer(&self->entry_point_arguments, g_strfreev);
+    delete self->locations;
+    self->locations = nullptr;
     G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
 }
 
 static void my_application_class_init(MyApplicationClass* klass) {
     G_APPLICATION_CLASS(klass)->activate = my_application_activate;
     G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
+    G_APPLICATION_CLASS(klass)->open = my_application_open;
     G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
 }
 
-static void my_application_init(MyApplication*) {}
+static void my_application_init(MyApplication* self) { self->locations = new shell::LocationForwarder(); }
 
 MyApplication* my_application_new() {
     return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", QUORVANE_DESKTOP_APPLICATION_ID, "flags",
-                                       G_APPLICATION_NON_UNIQUE, nullptr));
+                                       G_APPLICATION_HANDLES_OPEN, nullptr));
 }

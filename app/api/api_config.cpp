@@ -10,6 +10,10 @@
 #define QUORVANE_GRPC_DEFAULT_MODE ""
 #endif
 
+#ifndef QUORVANE_MAX_JSON_ANSWER_BYTES
+#define QUORVANE_MAX_JSON_ANSWER_BYTES 33554432
+#endif
+
 #ifndef QUORVANE_MAP_TILE_URL_TEMPLATE
 #define QUORVANE_MAP_TILE_URL_TEMPLATE ""
 #endif
@@ -31,7 +35,7 @@ std::string mapTileUrlTemplateOf(const ApiConfig& config) {
 
 const ApiConfig& apiConfig() {
     static const ApiConfig config{buildApiBaseUrl(), QUORVANE_OAUTH_CLIENT_ID, QUORVANE_GRPC_DEFAULT_MODE,
-                                  QUORVANE_MAP_TILE_URL_TEMPLATE};
+                                  QUORVANE_MAP_TILE_URL_TEMPLATE, QUORVANE_MAX_JSON_ANSWER_BYTES};
     return config;
 }
 

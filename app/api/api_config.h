@@ -1,6 +1,9 @@
 #pragma once
 // Build-time values of the REST transport.
+#include <cstdint>
 #include <string>
+
+#include "platform/http/wire_options.h"
 
 namespace quorvane {
 
@@ -15,6 +18,9 @@ struct ApiConfig {
     // credentials; empty: the public tile service. Read through
     // mapTileUrlTemplateOf.
     std::string mapTileUrlTemplate;
+    // The largest JSON answer a REST client of the app reads; a longer one
+    // fails as bodyTooLarge.
+    std::int64_t maxJsonAnswerBytes = platform::kDefaultMaxJsonBodyBytes;
 
     // The sign-on base: the API base followed by "/sso".
     std::string ssoBaseUrl() const { return apiBaseUrl + "/sso"; }

@@ -73,6 +73,12 @@ std::vector<std::string> bodyKeys(const RequestOptions& options) {
 
 }  // namespace
 
+platform::Options boundToSession(std::optional<std::uint64_t> generation) {
+    platform::Options options;
+    if (generation) options.extra[kSessionGeneration] = static_cast<std::int64_t>(*generation);
+    return options;
+}
+
 AuthRetryInterceptor::AuthRetryInterceptor(std::weak_ptr<VexoInstance> owner, std::weak_ptr<platform::Vexo> client)
     : owner_(std::move(owner)), client_(std::move(client)) {}
 
@@ -129,7 +135,9 @@ platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions opt
     bool latched = hooks.displacedSessionLatched && hooks.displacedSessionLatched();
     if (bearer && !bearer->empty() && !latched && credentialsAllowed(owner->config(), options.uri()))
         options.headers.set("Authorization", "Bearer " + *bearer);
-    if (!options.cancelToken) options.cancelToken = owner->cancelToken();
+    // The session's end cancels the request whatever token its caller gave.
+    const platform::CancelToken& session = owner->cancelToken();
+    options.cancelToken = options.cancelToken ? platform::CancelToken::joined(*options.cancelToken, session) : session;
     return platform::makeReadyFuture(RequestStep::next(std::move(options)));
 }
 

@@ -2,6 +2,7 @@
 // The first interceptor of every REST client: session headers and bearer on
 // the way out; on failure, retries of reads, the diagnostics record, and the
 // 401 handling (one refresh and replay, or the end of the session).
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,12 @@
 namespace quorvane {
 
 class VexoInstance;
+
+// The options of a request that belongs to the session of `generation`:
+// sent after that session ended, it fails as SessionExpiredException and
+// never goes out under the next member's credentials. None: the request
+// belongs to the session it is sent in.
+platform::Options boundToSession(std::optional<std::uint64_t> generation);
 struct RestSessionHooks;
 
 class AuthRetryInterceptor : public platform::Interceptor {

@@ -36,6 +36,11 @@ void followOnlyWhereCredentialsGo(platform::BaseOptions& options, const ApiConfi
     options.wire.redirectRule = [config](const std::string& uri) { return credentialsAllowed(config, uri); };
 }
 
+// A JSON answer is read whole: past the setting it fails instead.
+void capJsonAnswers(platform::BaseOptions& options, const ApiConfig& config) {
+    options.wire.maxJsonBodyBytes = config.maxJsonAnswerBytes;
+}
+
 }  // namespace
 
 VexoInstance::VexoInstance(std::shared_ptr<const RestSessionHooks> hooks, ApiConfig config)
@@ -82,6 +87,7 @@ std::shared_ptr<platform::Vexo> VexoInstance::build(std::optional<std::string> b
         options.timeouts = {30s, 30s, 60s};
     }
     followOnlyWhereCredentialsGo(options, config_);
+    capJsonAnswers(options, config_);
     secureBase_ = isSecureBase(base);
     if (!secureBase_)
         devLine("refusing the REST base URL \"" + base +
@@ -128,6 +134,7 @@ std::shared_ptr<platform::Vexo> buildPublicVexo(const ApiConfig& config) {
     options.headers.set("Content-Type", "application/json");
     options.timeouts = {30s, platform::Duration(0), 60s};
     followOnlyWhereCredentialsGo(options, config);
+    capJsonAnswers(options, config);
     return platform::Vexo::create(std::move(options));
 }
 
@@ -138,6 +145,7 @@ std::shared_ptr<platform::Vexo> buildSsoPublicVexo(const ApiConfig& config) {
     options.headers.set("Content-Type", "application/json");
     options.timeouts = {15s, 30s, 30s};
     followOnlyWhereCredentialsGo(options, config);
+    capJsonAnswers(options, config);
     return platform::Vexo::create(std::move(options));
 }
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <regex>
 
-#include "app/config/photo/imaging_config.h"
+#include "app/config/imaging/imaging_config.h"
 #include "platform/base/ascii.h"
 #include "platform/http/url.h"
 #include "platform/time/clock.h"

@@ -14,7 +14,7 @@
 
 #include "app/providers/user/current_uid_provider.h"
 #include "app/services/assistant/ai_service.h"
-#include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
 #include "platform/async/stream.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"

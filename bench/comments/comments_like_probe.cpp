@@ -26,7 +26,7 @@
 #include "app/repositories/comments/comment_repository.h"
 #include "app/repositories/follow/follow_repository_provider.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/postable/postable_repository_provider.h"
 #include "app/views/comments/comments_controller.h"
 #include "app/views/comments/comments_view.h"

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/services/import/cloud_image_downscale.h"
 #include "bench/tool_timing.h"
 #include "platform/async/test_event_loop.h"

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "platform/state/providers.h"
 #include "app/views/shared/images/progressive_feed_photo.h"
 #include "platform/async/test_event_loop.h"

@@ -28,7 +28,7 @@
 
 #include "app/providers/photo/photo_decoder_provider.h"
 #include "bench/cases/bench_timing.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "platform/state/providers.h"
 #include "app/services/screen_crop/screen_crop_engine.h"
 #include "app/services/screen_crop/screen_rect_detector.h"

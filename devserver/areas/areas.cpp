@@ -34,6 +34,7 @@
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/profile_photo/profile_photos_seed.h"
 #include "devserver/areas/profile_credentials/profile_credentials_api.h"
+#include "devserver/areas/realtime/realtime_api.h"
 #include "devserver/areas/reports/reports_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/space_requests/space_requests_api.h"
@@ -109,6 +110,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<FacultyApi>(),
         areaMaker<OrganizationLocationsApi>(),
         areaMaker<SchedulePatternsApi>(),
+        areaMaker<RealtimeApi>(),
     };
 }
 

@@ -9,6 +9,7 @@
 #include "devserver/server/router.h"
 #include "devserver/server/server_stream.h"
 #include "devserver/server/store.h"
+#include "devserver/server/stream_slots.h"
 #include "devserver/server/token_service.h"
 
 #include <httplib.h>
@@ -24,14 +25,19 @@
 namespace quorvane::devserver {
 namespace {
 
-// A full-size photo's enhance preview goes to the API listener.
-constexpr std::size_t kMaxBodyBytes = 16 << 20;
 constexpr std::size_t kMaxStorageBodyBytes = 32 << 20;
 // Requests one kept-alive connection serves before the server closes it.
 constexpr std::size_t kKeepAliveRequests = 1000;
-// Event streams open at once: each holds a handler thread for its life, so
-// the pool has this many threads more, and one stream over is refused.
+// Event streams open at once, of every kind: each holds a handler thread
+// for its life, so the pool has this many threads more, and one stream
+// over is refused.
 constexpr int kMaxEventStreams = 16;
+// The server's own kind of event stream: one member holds a few at most,
+// so that the others still find room.
+constexpr StreamSlots::Limits kEventStreamSlots{.perMember = 4, .total = kMaxEventStreams};
+// The same for gRPC server streams, each of which holds a thread of the
+// gRPC server.
+constexpr StreamSlots::Limits kGrpcStreamSlots{.perMember = 4, .total = 32};
 // How often an event stream with nothing to send looks whether its client
 // is still there.
 constexpr std::chrono::milliseconds kEventStreamPoll{50};
@@ -113,11 +119,40 @@ TokenServiceOptions tokenOptions(const DevServerOptions& options) {
     return tokens;
 }
 
+// A logged line as one line of plain text: control characters (a newline
+// a client encoded in its path) and backslashes written as escapes, so no
+// request can forge a line of the console.
+std::string printableLogLine(std::string_view line) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(line.size());
+    for (char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+DevServerOptions withPrintableLogs(DevServerOptions options) {
+    for (auto* sink : {&options.requestLog, &options.mailbox}) {
+        if (*sink) *sink = [inner = std::move(*sink)](const std::string& line) { inner(printableLogLine(line)); };
+    }
+    return options;
+}
+
 }  // namespace
 
 struct DevServer::Impl {
     explicit Impl(DevServerOptions opts)
-        : options(std::move(opts)),
+        : options(withPrintableLogs(std::move(opts))),
           tokens(tokenOptions(options)),
           router(gate),
           storageRouter(gate),
@@ -126,7 +161,7 @@ struct DevServer::Impl {
               [this](bool writes, const std::function<void()>& work) {
                   transaction(writes ? Undo::recorded : Undo::nothing, work);
               },
-              options.requestLog, store, options.clock ? options.clock : Clock(systemNow), streams) {
+              options.requestLog, store, options.clock ? options.clock : Clock(systemNow), streams, grpcStreamSlots) {
         tokens.recordChangesIn(store.undoLog());
         AreaContext context{store, tokens, options.clock ? options.clock : Clock(systemNow), options.passwordHashIterations,
                             [this] { return "http://127.0.0.1:" + std::to_string(storagePort.load()); },
@@ -138,6 +173,10 @@ struct DevServer::Impl {
         std::set<std::string> names;
         for (const auto& make : makers) {
             areas.push_back(make(context));
+            if (options.withoutAreas.count(areas.back()->name())) {
+                areas.pop_back();
+                continue;
+            }
             if (!names.insert(areas.back()->name()).second) {
                 throw std::logic_error("two areas are named " + areas.back()->name());
             }
@@ -180,15 +219,26 @@ struct DevServer::Impl {
     // found them: every part and the sessions keep their changes in the
     // store's undo log, so nothing is copied.
     void transaction(Undo undo, const std::function<void()>& work) {
-        std::lock_guard lock(mutex);
-        if (undo == Undo::nothing) {
-            work();
-            return;
+        std::vector<std::function<void()>> after;
+        {
+            std::lock_guard lock(mutex);
+            try {
+                if (undo == Undo::nothing) {
+                    work();
+                } else {
+                    store.recordedWrite(work);
+                }
+            } catch (...) {
+                store.takeAfterCommit();
+                throw;
+            }
+            after = store.takeAfterCommit();
         }
-        store.recordedWrite(work);
+        // What the request left for after it (live updates), without the lock.
+        for (auto& step : after) step();
     }
 
-    static void tuneListener(httplib::Server& server) {
+    void tuneListener(HttpListener& server) const {
         // Address reuse for a quick restart, but no port sharing: the
         // library's default would let a second server listen on the same
         // port and take half of the requests.
@@ -207,9 +257,11 @@ struct DevServer::Impl {
         // then pay a new connection, and a wait for a handler thread, every
         // few requests.
         server.set_keep_alive_max_count(kKeepAliveRequests);
+        server.setConnectionsPerClient(options.connectionsPerClient);
     }
 
     void configureHttp() {
+        // A full-size photo's enhance preview goes to the API listener.
         http.set_payload_max_length(kMaxBodyBytes);
         tuneListener(http);
         // Answers go uncompressed: the HTTP library compresses with brotli at
@@ -246,7 +298,8 @@ struct DevServer::Impl {
             // Answered as the store stood, held back after the lock is let go.
             if (request.replyDelay.count() > 0) std::this_thread::sleep_for(request.replyDelay);
             if (reply.events) {
-                serveEvents(std::move(reply.events), res);
+                serveEvents(std::move(reply.events), reply.eventSlots ? *reply.eventSlots : eventStreamSlots,
+                            request.memberId, res);
                 return;
             }
             writeReply(reply, res);
@@ -264,9 +317,8 @@ struct DevServer::Impl {
         // request it cannot parse) get the same JSON shape as ours.
         // Enough handler threads that answers held back by --latency do not
         // queue behind each other, and that open event streams leave some.
-        const std::size_t threads =
-            (options.latency.count() > 0 ? 32 : std::size_t{CPPHTTPLIB_THREAD_POOL_COUNT}) + kMaxEventStreams;
-        http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        http.setHandlerThreads((options.latency.count() > 0 ? 32 : std::size_t{CPPHTTPLIB_THREAD_POOL_COUNT}) +
+                               kMaxEventStreams);
         http.set_error_handler(httplib::Server::HandlerWithResponse(
             [](const httplib::Request&, httplib::Response& res) {
                 if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
@@ -288,11 +340,19 @@ struct DevServer::Impl {
     // from this handler thread without the store's lock until the stream is
     // over. A client that goes (a failed write, or a socket no longer
     // writable while there is nothing to send) cancels it.
-    void serveEvents(std::shared_ptr<SseStream> stream, httplib::Response& res) {
-        if (eventStreamsOpen.fetch_add(1) >= kMaxEventStreams) {
+    void serveEvents(std::shared_ptr<SseStream> stream, StreamSlots& kind, const std::string& memberId,
+                     httplib::Response& res) {
+        StreamSlots::Claim claim = kind.take(memberId);
+        if (claim && eventStreamsOpen.fetch_add(1) >= kMaxEventStreams) {
             --eventStreamsOpen;
+            claim = {nullptr, StreamSlots::Refusal::allFull};
+        }
+        if (!claim) {
             stream->cancel();
-            writeReply(errorReply(503, "too_many_streams", "Too many streams are open; try again later."), res);
+            writeReply(claim.refusal == StreamSlots::Refusal::memberFull
+                           ? errorReply(429, "too_many_streams", "You have too many streams open; close one and try again.")
+                           : errorReply(503, "too_many_streams", "Too many streams are open; try again later."),
+                       res);
             return;
         }
         streams.add(stream);
@@ -316,7 +376,7 @@ struct DevServer::Impl {
                 stream->cancel();
                 return false;
             },
-            [this, stream](bool) {
+            [this, stream, slot = std::move(claim.slot)](bool) {
                 stream->cancel();
                 --eventStreamsOpen;
             });
@@ -445,6 +505,8 @@ struct DevServer::Impl {
     Router storageRouter;
     OpenStreams streams;
     std::atomic<int> eventStreamsOpen{0};
+    StreamSlots eventStreamSlots{kEventStreamSlots};
+    StreamSlots grpcStreamSlots{kGrpcStreamSlots};
     GrpcServices grpcServices;
     // The request headers the areas read (lower case).
     std::set<std::string> readHeaders;

@@ -9,15 +9,19 @@
 #include "devserver/server/tls_material.h"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace quorvane::devserver {
+
+inline constexpr std::size_t kDefaultConnectionsPerClient = 256;
 
 struct DevServerOptions {
     int port = 8787;  // 0 binds a free port; port() tells which
@@ -50,12 +54,18 @@ struct DevServerOptions {
     std::function<void(const std::string&)> mailbox;
     // Every API answer waits this long first (benchmarks).
     std::chrono::milliseconds latency{0};
+    // Connections one client address may hold open on each listener; one
+    // more is answered 429 and closed.
+    std::size_t connectionsPerClient = kDefaultConnectionsPerClient;
     // The areas' settings, by flag ({"filtered-feed", "404"}); the others
     // keep their defaults. A flag no area declares, or a value its area
     // refuses, stops the start (std::invalid_argument).
     std::map<std::string, std::string> settings;
     // Areas served after the built-in ones (tests add their own).
     std::vector<AreaMaker> extraAreas;
+    // Built-in areas left out, by name: a test serving its own version of
+    // their gRPC services.
+    std::set<std::string> withoutAreas;
 };
 
 // One route or gRPC method the server answers, as its README lists it.

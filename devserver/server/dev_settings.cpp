@@ -47,6 +47,11 @@ std::string apply(DevSettings& settings, const std::vector<AreaMaker>& areas, co
         auto ms = parseWhole(value);
         if (!ms || *ms < 0 || *ms > 10000) return origin + ": the latency must be a number of milliseconds from 0 to 10000";
         settings.latencyMs = static_cast<int>(*ms);
+    } else if (name == "connections-per-client") {
+        auto count = parseWhole(value);
+        if (!count || *count < 1 || *count > 100000)
+            return origin + ": the connections per client must be a number from 1 to 100000";
+        settings.connectionsPerClient = static_cast<std::size_t>(*count);
     } else if (name == "demo-email") {
         if (value.empty() || value.find('@') == std::string::npos) return origin + ": not an e-mail address";
         settings.demoEmail = value;
@@ -96,6 +101,7 @@ ParsedSettings parseDevSettings(const std::vector<std::string>& args, const Envi
         {"QUORVANE_DEVSERVER_GRPC_PORT", "grpc-port"},
         {"QUORVANE_DEVSERVER_STORAGE_PORT", "storage-port"},
         {"QUORVANE_DEVSERVER_LATENCY", "latency"},
+        {"QUORVANE_DEVSERVER_CONNECTIONS_PER_CLIENT", "connections-per-client"},
     };
     for (const auto& [variable, name] : envSettings) {
         if (auto value = env(variable)) {
@@ -165,6 +171,9 @@ std::string devSettingsUsage(const std::vector<AreaMaker>& areas) {
         "  --storage-port N      port of the storage listener the signed upload URLs name\n"
         "                        (default: two after --port; a free one when --port is 0)\n"
         "  --latency MS          every API answer waits MS milliseconds first (default 0)\n"
+        "  --connections-per-client N\n"
+        "                        connections one client address may hold open on each\n"
+        "                        listener (default 256); one more is answered 429\n"
         "  --state-dir DIR       where the signing key, sessions and gRPC TLS keys are kept\n"
         "                        (default $XDG_STATE_HOME/quorvane/devserver)\n"
         "  --ephemeral           keep nothing on disk: a random signing key, sessions in memory\n"
@@ -175,7 +184,7 @@ std::string devSettingsUsage(const std::vector<AreaMaker>& areas) {
         "QUORVANE_DEVSERVER_PORT, QUORVANE_DEVSERVER_DEMO_EMAIL,\n"
         "QUORVANE_DEVSERVER_DEMO_PASSWORD, QUORVANE_DEVSERVER_TOKEN_LIFETIME,\n"
         "QUORVANE_DEVSERVER_STATE_DIR, QUORVANE_DEVSERVER_GRPC_PORT, QUORVANE_DEVSERVER_STORAGE_PORT,\n"
-        "QUORVANE_DEVSERVER_LATENCY";
+        "QUORVANE_DEVSERVER_LATENCY, QUORVANE_DEVSERVER_CONNECTIONS_PER_CLIENT";
     for (const auto& area : areas) {
         for (const auto& setting : area.settings) {
             usage += "  --" + setting.flag + " " + setting.usage + "\n";

@@ -5,6 +5,7 @@
 #include "devserver/server/area.h"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,6 +31,8 @@ struct DevSettings {
     bool quiet = false;
     bool testFaults = false;  // --test-faults: the /test/faults routes
     int latencyMs = 0;        // --latency: every API answer waits this long
+    // --connections-per-client; nullopt: the server's default.
+    std::optional<std::size_t> connectionsPerClient;
     // The areas' settings that were given, by flag (checked); the others
     // keep their defaults.
     std::map<std::string, std::string> areaSettings;

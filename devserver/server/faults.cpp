@@ -1,5 +1,7 @@
 #include "devserver/server/faults.h"
 
+#include "devserver/server/client_json.h"
+
 #include <nlohmann/json.hpp>
 
 namespace quorvane::devserver {
@@ -71,10 +73,10 @@ std::optional<int> FaultPlan::take(const std::string& method, const std::string&
     auto it = faults_.find({method, pattern});
     if (it == faults_.end()) return std::nullopt;
     if (const auto& match = it->second.bodyMatch) {
-        const auto json = nlohmann::json::parse(body, nullptr, false);
-        if (!json.is_object()) return std::nullopt;
-        const auto value = json.find(match->first);
-        if (value == json.end() || !value->is_string() || value->get<std::string>() != match->second)
+        const auto json = parseClientJson(body);
+        if (!json || !json->is_object()) return std::nullopt;
+        const auto value = json->find(match->first);
+        if (value == json->end() || !value->is_string() || value->get<std::string>() != match->second)
             return std::nullopt;
     }
     const int status = it->second.status;

@@ -8,9 +8,12 @@
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
 #include <grpcpp/server_context.h>
+#include <grpcpp/support/server_interceptor.h>
 #include <grpcpp/support/status.h>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 namespace quorvane::devserver {
 
@@ -45,6 +48,34 @@ grpc::Status refusal(AccessOutcome outcome) {
     return grpc::Status(grpc::StatusCode::INTERNAL, "Something went wrong on the server.");
 }
 
+// A request that is not the method's message (or holds text that is not
+// UTF-8) fails to parse before any handler runs, and grpc++ answers that
+// INTERNAL; it is the caller's fault, so it is INVALID_ARGUMENT.
+class UnreadRequestInterceptor final : public grpc::experimental::Interceptor {
+public:
+    void Intercept(grpc::experimental::InterceptorBatchMethods* methods) override {
+        using Hook = grpc::experimental::InterceptionHookPoints;
+        if (methods->QueryInterceptionHookPoint(Hook::POST_RECV_MESSAGE) && methods->GetRecvMessage() == nullptr) {
+            unread_ = true;
+        }
+        if (methods->QueryInterceptionHookPoint(Hook::PRE_SEND_STATUS) && unread_ &&
+            methods->GetSendStatus().error_code() == grpc::StatusCode::INTERNAL) {
+            methods->ModifySendStatus(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "The request is not a valid message."));
+        }
+        methods->Proceed();
+    }
+
+private:
+    bool unread_ = false;
+};
+
+class UnreadRequestInterceptors final : public grpc::experimental::ServerInterceptorFactoryInterface {
+public:
+    grpc::experimental::Interceptor* CreateServerInterceptor(grpc::experimental::ServerRpcInfo*) override {
+        return new UnreadRequestInterceptor();
+    }
+};
+
 class Server final : public RunningGrpcServer {
 public:
     Server(std::unique_ptr<grpc::Server> server, int port) : server_(std::move(server)), port_(port) {}
@@ -65,6 +96,9 @@ std::unique_ptr<RunningGrpcServer> start(int port, const TlsMaterial& tls, const
     // No port sharing, for the same reason as the HTTP server.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
     for (const auto& service : services.services()) builder.RegisterService(service.get());
+    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> interceptors;
+    interceptors.push_back(std::make_unique<UnreadRequestInterceptors>());
+    builder.experimental().SetInterceptorCreators(std::move(interceptors));
     std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
     if (!server || bound == 0) return nullptr;
     return std::make_unique<Server>(std::move(server), bound);

@@ -25,13 +25,14 @@ GrpcServiceRegistration::GrpcServiceRegistration(std::string name, GrpcServiceMa
 }
 
 GrpcServices::GrpcServices(const AccessGate& gate, Transaction transaction, Log log, Store& store, Clock clock,
-                           OpenStreams& streams)
+                           OpenStreams& streams, StreamSlots& streamSlots)
     : gate_(gate),
       transaction_(std::move(transaction)),
       log_(std::move(log)),
       store_(store),
       clock_(std::move(clock)),
-      streams_(streams) {}
+      streams_(streams),
+      streamSlots_(streamSlots) {}
 
 void GrpcServices::addService(const std::string& name, std::vector<GrpcMethod> methods, GrpcServiceMaker make) {
     for (auto& method : methods) declare("/" + name + "/" + method.name, std::move(method.access), method.writes);

@@ -28,6 +28,7 @@ namespace quorvane::devserver {
 
 class OpenStreams;
 class Store;
+class StreamSlots;
 
 struct GrpcMethodInfo {
     std::string method;  // "/vorn.v1.UserService/SetUserHandle"
@@ -69,7 +70,7 @@ public:
     using Log = std::function<void(const std::string&)>;
 
     GrpcServices(const AccessGate& gate, Transaction transaction, Log log, Store& store, Clock clock,
-                 OpenStreams& streams);
+                 OpenStreams& streams, StreamSlots& streamSlots);
 
     void setArea(std::string area) { area_ = std::move(area); }
     // The service `name` ("vorn.v1.UserService") with its methods, made by
@@ -87,6 +88,9 @@ public:
     std::vector<GrpcMethodInfo> methods() const;
     // Where the server keeps its open streams (grpc_streams.h).
     OpenStreams& openStreams() const { return streams_; }
+    // The slots of the server streams: each open stream holds one of its
+    // member's (grpc_streams.h).
+    StreamSlots& streamSlots() const { return streamSlots_; }
 
 private:
     void declare(std::string method, Access access, bool writes);
@@ -97,6 +101,7 @@ private:
     Store& store_;
     Clock clock_;
     OpenStreams& streams_;
+    StreamSlots& streamSlots_;
     std::string area_;
     std::vector<std::shared_ptr<grpc::Service>> services_;
     std::map<std::string, GrpcMethodInfo> methods_;

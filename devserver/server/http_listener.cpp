@@ -12,10 +12,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quorvane::devserver {
@@ -104,14 +109,17 @@ bool lengthsDisagree(std::string_view head) {
     return false;
 }
 
-void answerAndClose(socket_t sock, int status, const char* reason, const char* code, const char* message) {
+// Sends a short JSON answer without waiting: the socket's buffer is empty
+// or nearly so when this is sent, and a client that reads nothing gets no
+// more than it takes.
+void answerNow(socket_t sock, int status, const char* reason, const char* code, const char* message) {
     const std::string body = std::string("{\"error\":\"") + code + "\",\"message\":\"" + message + "\"}";
     const std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + reason +
                               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                               "\r\nConnection: close\r\n\r\n" + body;
     std::size_t sent = 0;
     while (sent < reply.size()) {
-        const ssize_t n = ::send(sock, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(sock, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
@@ -119,8 +127,10 @@ void answerAndClose(socket_t sock, int status, const char* reason, const char* c
 }
 
 // One connection's socket for the requests it carries, read through a
-// buffer (the library reads a request's head a byte at a time). Reads and
-// writes wait as long as the server's timeouts allow.
+// buffer (the library reads a request's head a byte at a time). The poller
+// fills the buffer with the next request's head without waiting; the
+// library's reads and writes then wait as long as the server's timeouts
+// allow.
 class ConnectionStream : public httplib::Stream {
 public:
     ConnectionStream(socket_t sock, int readTimeoutMs, int writeTimeoutMs)
@@ -128,36 +138,51 @@ public:
 
     bool buffered() const { return offset_ < filled_; }
 
-    enum class Head { whole, timedOut, conflictingLengths, unread };
-    // Reads the next request's head into the buffer before the library
-    // parses it, by `until`. `unread`: the peer closed, or the head is too
-    // large to be a head (the library refuses it), or `halted` became
-    // readable (the server stops).
-    Head readHead(Deadline until, int halted) {
+    enum class Head { partial, whole, conflictingLengths, tooLarge };
+    // What the buffer holds of the next request's head.
+    Head head() {
+        const std::string_view seen(buffer_.data() + offset_, filled_ - offset_);
+        const std::size_t from = scanned_ > 3 ? scanned_ - 3 : 0;
+        std::size_t end = std::string_view::npos;
+        for (const char* ending : {"\r\n\r\n", "\n\n"}) end = std::min(end, seen.find(ending, from));
+        if (end != std::string_view::npos)
+            return lengthsDisagree(seen.substr(0, end)) ? Head::conflictingLengths : Head::whole;
+        scanned_ = seen.size();
+        return seen.size() >= kMaxHeadBytes ? Head::tooLarge : Head::partial;
+    }
+
+    // Reads what has arrived of the next head, without waiting; false once
+    // the peer has closed or the socket failed.
+    bool receiveWaiting() {
+        if (filled_ - offset_ >= kMaxHeadBytes) return true;  // head() refuses it
+        if (filled_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, offset_ + kMaxHeadBytes));
+        const ssize_t got = receive(buffer_.data() + filled_, buffer_.size() - filled_, MSG_DONTWAIT);
+        if (got > 0) {
+            filled_ += static_cast<std::size_t>(got);
+            return true;
+        }
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+
+    // Drops what the peer still sends after a refusal; false once it has closed.
+    bool discardWaiting() const {
+        std::array<char, 4096> scratch;
+        for (;;) {
+            const ssize_t got = receive(scratch.data(), scratch.size(), MSG_DONTWAIT);
+            if (got == 0) return false;
+            if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+    }
+
+    // Moves what is left of the buffer (a pipelined request) to its front,
+    // before the next head is looked for.
+    void compact() {
         if (offset_ > 0) {
             std::memmove(buffer_.data(), buffer_.data() + offset_, filled_ - offset_);
             filled_ -= offset_;
             offset_ = 0;
         }
-        std::size_t scanned = 0;
-        for (;;) {
-            const std::string_view seen(buffer_.data(), filled_);
-            for (const char* end : {"\r\n\r\n", "\n\n"}) {
-                const std::size_t at = seen.find(end, scanned > 3 ? scanned - 3 : 0);
-                if (at != std::string_view::npos) {
-                    return lengthsDisagree(seen.substr(0, at)) ? Head::conflictingLengths : Head::whole;
-                }
-            }
-            scanned = filled_;
-            if (filled_ >= kMaxHeadBytes) return Head::unread;
-            if (filled_ == buffer_.size()) buffer_.resize(std::min(buffer_.size() * 2, kMaxHeadBytes));
-            std::array<pollfd, 2> fds{pollfd{sock_, POLLIN, 0}, pollfd{halted, POLLIN, 0}};
-            if (pollUntil(fds.data(), fds.size(), until) <= 0) return Head::timedOut;
-            if (fds[1].revents != 0) return Head::unread;
-            const ssize_t got = receive(buffer_.data() + filled_, buffer_.size() - filled_);
-            if (got <= 0) return Head::unread;
-            filled_ += static_cast<std::size_t>(got);
-        }
+        scanned_ = 0;
     }
 
     bool is_readable() const override { return buffered() || ready(sock_, POLLIN, readTimeoutMs_); }
@@ -167,8 +192,8 @@ public:
     ssize_t read(char* ptr, size_t size) override {
         if (!buffered()) {
             if (!is_readable()) return -1;
-            if (size >= buffer_.size()) return receive(ptr, size);
-            const ssize_t got = receive(buffer_.data(), buffer_.size());
+            if (size >= buffer_.size()) return receive(ptr, size, 0);
+            const ssize_t got = receive(buffer_.data(), buffer_.size(), 0);
             if (got <= 0) return got;
             offset_ = 0;
             filled_ = static_cast<size_t>(got);
@@ -204,9 +229,9 @@ public:
     socket_t socket() const override { return sock_; }
 
 private:
-    ssize_t receive(char* ptr, size_t size) const {
+    ssize_t receive(char* ptr, size_t size, int flags) const {
         for (;;) {
-            const ssize_t got = ::recv(sock_, ptr, size, 0);
+            const ssize_t got = ::recv(sock_, ptr, size, flags);
             if (got >= 0 || errno != EINTR) return got;
         }
     }
@@ -222,21 +247,251 @@ private:
     std::vector<char> buffer_;
     size_t offset_ = 0;
     size_t filled_ = 0;
+    size_t scanned_ = 0;  // bytes past offset_ known to hold no end of a head
 };
+
+// The library's accept loop hands each new connection to this queue, which
+// passes it on at once: the connection waits in the poller, not in a thread.
+class HandOver : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
+// The open connections of each client address.
+class ClientCounts {
+public:
+    bool admit(const std::string& client, std::size_t limit) {
+        std::lock_guard lock(mutex_);
+        std::size_t& open = open_[client];
+        if (open >= limit) return false;
+        ++open;
+        return true;
+    }
+    void release(const std::string& client) {
+        std::lock_guard lock(mutex_);
+        auto it = open_.find(client);
+        if (it != open_.end() && --it->second == 0) open_.erase(it);
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::size_t> open_;
+};
+
+// How long a refused connection is read (and what it sends dropped) before
+// it closes, so that its client reads the refusal rather than a reset.
+constexpr std::chrono::milliseconds kRefusalLinger{1000};
+// Connections the kernel queues for the accept loop.
+constexpr int kListenBacklog = 1024;
 
 }  // namespace
 
-HttpListener::HttpListener() : halted_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+struct HttpListener::Connection {
+    Connection(socket_t sock, int readTimeoutMs, int writeTimeoutMs)
+        : sock(sock), stream(sock, readTimeoutMs, writeTimeoutMs) {}
+    ~Connection() {
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        if (counts) counts->release(client);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Idle waits for a request's first byte (the keep-alive), head for the
+    // rest of its head, closing for the peer to go after a refusal.
+    enum class Phase { idle, head, closing };
+
+    // Waits for the next request, from `now`.
+    void awaitRequest(Deadline now, std::chrono::milliseconds keepAlive, std::chrono::milliseconds headTimeout) {
+        stream.compact();
+        phase = stream.buffered() ? Phase::head : Phase::idle;
+        deadline = now + (stream.buffered() ? headTimeout : keepAlive);
+    }
+    // Answers `status` and waits a moment for the peer to close.
+    void refuse(Deadline now, int status, const char* reason, const char* code, const char* message) {
+        answerNow(sock, status, reason, code, message);
+        ::shutdown(sock, SHUT_WR);
+        phase = Phase::closing;
+        deadline = now + kRefusalLinger;
+    }
+
+    socket_t sock;
+    ConnectionStream stream;
+    // Set while the connection counts against its client's limit.
+    std::shared_ptr<ClientCounts> counts;
+    std::string client;
+    std::size_t requestsLeft = 0;
+    Phase phase = Phase::idle;
+    Deadline deadline;
+};
+
+// The poller: one thread that holds every connection waiting for a request
+// and hands each to a handler once its head is whole.
+class HttpListener::Waiting {
+public:
+    Waiting(HttpListener& listener, int halted)
+        : listener_(listener), halted_(halted), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        if (wake_ < 0) throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+    }
+    ~Waiting() {
+        stop();
+        ::close(wake_);
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+    void start() {
+        {
+            std::lock_guard lock(mutex_);
+            running_ = true;
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    // Closes every waiting connection; those handed over later are closed
+    // as they come.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            running_ = false;
+        }
+        notify();
+        if (thread_.joinable()) thread_.join();
+    }
+    void add(std::shared_ptr<Connection> connection) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!running_) return;  // the last copy goes: it closes
+            incoming_.push_back(std::move(connection));
+        }
+        notify();
+    }
+
+    const std::shared_ptr<ClientCounts>& counts() const { return counts_; }
+
+private:
+    void notify() const {
+        const std::uint64_t one = 1;
+        while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+    }
+
+    void run() {
+        std::vector<std::shared_ptr<Connection>> waiting, kept, added;
+        std::vector<pollfd> fds;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (!running_) break;
+                added.swap(incoming_);
+            }
+            for (auto& connection : added) {
+                // One given back may hold the next head already (pipelined).
+                if (advance(connection, false, std::chrono::steady_clock::now())) waiting.push_back(std::move(connection));
+            }
+            added.clear();
+            fds.clear();
+            fds.push_back(pollfd{halted_, POLLIN, 0});
+            fds.push_back(pollfd{wake_, POLLIN, 0});
+            Deadline next = std::chrono::steady_clock::now() + std::chrono::hours(1);
+            for (const auto& connection : waiting) {
+                fds.push_back(pollfd{connection->sock, POLLIN, 0});
+                next = std::min(next, connection->deadline);
+            }
+            if (pollUntil(fds.data(), fds.size(), next) < 0) continue;
+            if (fds[0].revents != 0) break;
+            if (fds[1].revents != 0) {
+                std::uint64_t count = 0;
+                while (::read(wake_, &count, sizeof count) > 0) {
+                }
+            }
+            const Deadline now = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < waiting.size(); ++i) {
+                if (advance(waiting[i], fds[i + 2].revents != 0, now)) kept.push_back(std::move(waiting[i]));
+            }
+            waiting.swap(kept);
+            // What was handed over or dropped goes now: a handler closes
+            // a connection when it holds its last copy.
+            kept.clear();
+        }
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        incoming_.clear();
+    }
+
+    // Reads what `connection` sent, hands it over once its head is whole,
+    // refuses or drops it; true while it waits on.
+    bool advance(const std::shared_ptr<Connection>& connection, bool readable, Deadline now) {
+        using Phase = Connection::Phase;
+        using Head = ConnectionStream::Head;
+        if (connection->phase == Phase::closing) {
+            if (readable && !connection->stream.discardWaiting()) return false;
+            return now < connection->deadline;
+        }
+        if (readable) {
+            if (!connection->stream.receiveWaiting()) return false;
+            if (connection->phase == Phase::idle && connection->stream.buffered()) {
+                connection->phase = Phase::head;
+                connection->deadline = now + listener_.headTimeout_;
+            }
+        }
+        switch (connection->stream.head()) {
+            case Head::whole:
+                listener_.handlers_->enqueue([&listener = listener_, connection] { listener.answer(connection); });
+                return false;
+            case Head::conflictingLengths:
+                connection->refuse(now, 400, "Bad Request", "invalid_request",
+                                   "The request has conflicting Content-Length headers.");
+                return true;
+            case Head::tooLarge:
+                connection->refuse(now, 431, "Request Header Fields Too Large", "headers_too_large",
+                                   "The request's head is too large.");
+                return true;
+            case Head::partial: break;
+        }
+        if (now < connection->deadline) return true;
+        if (connection->phase == Phase::idle) return false;
+        connection->refuse(now, 408, "Request Timeout", "request_timeout", "The request took too long to arrive.");
+        return true;
+    }
+
+    HttpListener& listener_;
+    const int halted_;
+    const int wake_;
+    std::shared_ptr<ClientCounts> counts_ = std::make_shared<ClientCounts>();
+    std::mutex mutex_;
+    bool running_ = false;
+    std::vector<std::shared_ptr<Connection>> incoming_;
+    std::thread thread_;
+};
+
+HttpListener::HttpListener()
+    : handlerThreads_(CPPHTTPLIB_THREAD_POOL_COUNT), halted_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (halted_ < 0) throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+    waiting_ = std::make_unique<Waiting>(*this, halted_);
 }
 
-HttpListener::~HttpListener() { ::close(halted_); }
+HttpListener::~HttpListener() {
+    waiting_.reset();
+    ::close(halted_);
+}
 
 bool HttpListener::serve() {
     std::uint64_t count = 0;
     while (::read(halted_, &count, sizeof count) > 0) {
     }
-    return listen_after_bind();
+    // The library's backlog is a handful: a burst of connections would be
+    // refused by the kernel before the accept loop sees them.
+    if (const socket_t sock = svr_sock_; sock != INVALID_SOCKET) ::listen(sock, kListenBacklog);
+    handlers_ = std::make_unique<httplib::ThreadPool>(handlerThreads_);
+    waiting_->start();
+    new_task_queue = [] { return new HandOver; };
+    const bool served = listen_after_bind();
+    waiting_->stop();
+    // Requests in hand are answered; their connections then close.
+    handlers_->shutdown();
+    handlers_.reset();
+    return served;
 }
 
 void HttpListener::halt() {
@@ -246,36 +501,33 @@ void HttpListener::halt() {
     stop();
 }
 
-bool HttpListener::awaitRequest(socket_t sock) const {
-    std::array<pollfd, 2> fds{pollfd{sock, POLLIN, 0}, pollfd{halted_, POLLIN, 0}};
-    const int n = pollUntil(fds.data(), fds.size(), std::chrono::steady_clock::now() +
-                                                        std::chrono::seconds(keep_alive_timeout_sec_));
-    // A closed or failed socket counts: reading the request finds out.
-    return n > 0 && fds[1].revents == 0;
+bool HttpListener::process_and_close_socket(socket_t sock) {
+    auto connection = std::make_shared<Connection>(sock, millisecondsOf(read_timeout_sec_, read_timeout_usec_),
+                                                   millisecondsOf(write_timeout_sec_, write_timeout_usec_));
+    const Deadline now = std::chrono::steady_clock::now();
+    std::string client;
+    int port = 0;
+    connection->stream.get_remote_ip_and_port(client, port);
+    if (!waiting_->counts()->admit(client, connectionsPerClient_)) {
+        connection->refuse(now, 429, "Too Many Requests", "too_many_connections",
+                           "Too many connections are open from this address.");
+    } else {
+        connection->counts = waiting_->counts();
+        connection->client = std::move(client);
+        connection->requestsLeft = keep_alive_max_count_;
+        connection->awaitRequest(now, std::chrono::seconds(keep_alive_timeout_sec_), headTimeout_);
+    }
+    waiting_->add(std::move(connection));
+    return true;
 }
 
-bool HttpListener::process_and_close_socket(socket_t sock) {
-    ConnectionStream stream(sock, millisecondsOf(read_timeout_sec_, read_timeout_usec_),
-                            millisecondsOf(write_timeout_sec_, write_timeout_usec_));
-    bool answered = false;
-    for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
-        if (!stream.buffered() && !awaitRequest(sock)) break;
-        const auto head = stream.readHead(std::chrono::steady_clock::now() + headTimeout_, halted_);
-        if (head == ConnectionStream::Head::timedOut) {
-            answerAndClose(sock, 408, "Request Timeout", "request_timeout", "The request took too long to arrive.");
-            break;
-        }
-        if (head == ConnectionStream::Head::conflictingLengths) {
-            answerAndClose(sock, 400, "Bad Request", "invalid_request", "The request has conflicting Content-Length headers.");
-            break;
-        }
-        bool closed = false;
-        answered = process_request(stream, left == 1, closed, nullptr);
-        if (!answered || closed) break;
-    }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return answered;
+void HttpListener::answer(const std::shared_ptr<Connection>& connection) {
+    bool closed = false;
+    const bool answered = process_request(connection->stream, connection->requestsLeft <= 1, closed, nullptr);
+    if (!answered || closed || --connection->requestsLeft == 0 || svr_sock_ == INVALID_SOCKET) return;
+    connection->awaitRequest(std::chrono::steady_clock::now(), std::chrono::seconds(keep_alive_timeout_sec_),
+                             headTimeout_);
+    waiting_->add(connection);
 }
 
 }  // namespace quorvane::devserver

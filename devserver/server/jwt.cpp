@@ -1,5 +1,6 @@
 #include "devserver/server/jwt.h"
 
+#include "devserver/server/client_json.h"
 #include "devserver/server/crypto.h"
 
 namespace quorvane::devserver {
@@ -8,8 +9,8 @@ namespace {
 std::optional<nlohmann::ordered_json> decodeObject(std::string_view part) {
     auto bytes = base64UrlDecode(part);
     if (!bytes) return std::nullopt;
-    auto value = nlohmann::ordered_json::parse(*bytes, nullptr, false);
-    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    auto value = parseClientJson(*bytes);
+    if (!value || !value->is_object()) return std::nullopt;
     return value;
 }
 

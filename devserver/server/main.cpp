@@ -5,6 +5,7 @@
 #include "devserver/server/dev_settings.h"
 #include "devserver/areas/assistant/assistant_api.h"
 #include "devserver/areas/photo/upload_controls.h"
+#include "devserver/areas/realtime/realtime_api.h"
 #include "devserver/server/state_directory.h"
 
 #include <signal.h>
@@ -55,7 +56,9 @@ int main(int argc, char** argv) {
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<UploadControlsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<ChatFaultsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<AssistantControlsArea>());
+    if (settings.testFaults) options.extraAreas.push_back(areaMaker<RealtimeControlsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
+    if (settings.connectionsPerClient) options.connectionsPerClient = *settings.connectionsPerClient;
     static std::mutex logMutex;
     if (!settings.quiet) {
         options.requestLog = [](const std::string& line) {

@@ -20,26 +20,15 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// Whether `text` nests arrays and objects deeper than `limit`, counted
-// outside strings. Malformed text is left to the parser.
-bool nestsDeeperThan(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
+// Whether `text` holds a C0 or C1 control character, or DEL.
+bool hasControlCharacter(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        // U+0080 to U+009F in UTF-8.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80)
+            return true;
     }
     return false;
 }
@@ -124,9 +113,10 @@ ApiReply jsonReply(nlohmann::ordered_json body, int status) {
     return reply;
 }
 
-ApiReply eventStreamReply(std::shared_ptr<SseStream> stream) {
+ApiReply eventStreamReply(std::shared_ptr<SseStream> stream, StreamSlots* slots) {
     ApiReply reply;
     reply.events = std::move(stream);
+    reply.eventSlots = slots;
     return reply;
 }
 
@@ -154,16 +144,21 @@ std::optional<std::string> bodyText(const nlohmann::ordered_json& body, const ch
 }
 
 std::optional<nlohmann::ordered_json> readJsonObject(const ApiRequest& request, ApiReply& error) {
-    if (nestsDeeperThan(request.body, kMaxBodyDepth)) {
+    ClientJsonFault fault = ClientJsonFault::none;
+    auto value = parseClientJson(request.body, &fault);
+    if (fault == ClientJsonFault::tooDeep) {
         error = invalidRequest("The body is nested too deeply.");
         return std::nullopt;
     }
-    auto value = nlohmann::ordered_json::parse(request.body, nullptr, false);
-    if (value.is_discarded()) {
+    if (fault == ClientJsonFault::tooLarge) {
+        error = errorReply(413, "payload_too_large", "The body is too large.");
+        return std::nullopt;
+    }
+    if (!value) {
         error = invalidRequest("The body is not valid JSON.");
         return std::nullopt;
     }
-    if (!value.is_object()) {
+    if (!value->is_object()) {
         error = invalidRequest("The body must be a JSON object.");
         return std::nullopt;
     }
@@ -176,38 +171,90 @@ ApiReply invalidField(const std::string& field, const std::string& message) {
     return reply;
 }
 
+std::size_t maxLengthOf(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::id: return kMaxIdLength;
+        case FieldKind::name: return kMaxNameLength;
+        case FieldKind::title: return kMaxTitleLength;
+        case FieldKind::freeText: break;
+    }
+    return kMaxFreeTextLength;
+}
+
+std::optional<std::string> textKindFault(std::string_view text, FieldKind kind) {
+    if (text.size() > maxLengthOf(kind)) return "is longer than " + std::to_string(maxLengthOf(kind)) + " characters.";
+    if (kind != FieldKind::freeText && hasControlCharacter(text)) return std::string("must not hold control characters.");
+    return std::nullopt;
+}
+
 const nlohmann::ordered_json* BodyFields::find(const char* key) const {
+    if (!body_.is_object()) return nullptr;
     auto it = body_.find(key);
     return it == body_.end() || it->is_null() ? nullptr : &*it;
 }
 
+std::string BodyFields::pathOf(const char* key) const { return path_.empty() ? std::string(key) : path_ + "." + key; }
+
 void BodyFields::fail(const char* key, const std::string& message) {
-    if (!fault_) fault_ = invalidField(key, "\"" + std::string(key) + "\" " + message);
+    const std::string field = pathOf(key);
+    if (!*fault_) *fault_ = invalidField(field, "\"" + field + "\" " + message);
 }
 
-std::optional<std::string> BodyFields::text(const char* key, std::size_t maxLength) {
+std::optional<std::string> BodyFields::checkedText(const char* key, std::size_t maxLength, std::optional<FieldKind> kind) {
     const auto* value = find(key);
     if (value == nullptr) return std::nullopt;
     if (!value->is_string()) {
         fail(key, "must be text.");
         return std::nullopt;
     }
-    if (value->get_ref<const std::string&>().size() > maxLength) {
+    const auto& text = value->get_ref<const std::string&>();
+    if (text.size() > maxLength) {
         fail(key, "is longer than " + std::to_string(maxLength) + " characters.");
         return std::nullopt;
     }
-    return value->get<std::string>();
+    if (kind && *kind != FieldKind::freeText) {
+        if (auto why = textKindFault(text, *kind)) {
+            fail(key, *why);
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> BodyFields::text(const char* key, FieldKind kind) {
+    return checkedText(key, maxLengthOf(kind), kind);
+}
+
+std::optional<std::string> BodyFields::text(const char* key, FieldKind kind, std::size_t maxLength) {
+    return checkedText(key, std::min(maxLength, maxLengthOf(kind)), kind);
+}
+
+std::optional<std::string> BodyFields::text(const char* key, std::size_t maxLength) {
+    return checkedText(key, maxLength, std::nullopt);
+}
+
+std::string BodyFields::requiredText(const char* key, FieldKind kind) {
+    return requiredText(key, kind, maxLengthOf(kind));
+}
+
+std::string BodyFields::requiredText(const char* key, FieldKind kind, std::size_t maxLength) {
+    const bool present = find(key) != nullptr;
+    return required(key, present, text(key, kind, maxLength));
 }
 
 std::string BodyFields::requiredText(const char* key, std::size_t maxLength) {
     const bool present = find(key) != nullptr;
-    auto value = text(key, maxLength);
+    return required(key, present, text(key, maxLength));
+}
+
+std::string BodyFields::required(const char* key, bool present, std::optional<std::string> value) {
+    // A present field that was refused already names its own fault.
     if (present && !value) return {};
     if (!value || value->empty()) {
         fail(key, "is required.");
         return {};
     }
-    return *value;
+    return std::move(*value);
 }
 
 std::optional<bool> BodyFields::flag(const char* key) {
@@ -237,7 +284,7 @@ std::optional<std::int64_t> BodyFields::whole(const char* key, std::int64_t low,
     return number;
 }
 
-std::optional<std::vector<std::string>> BodyFields::texts(const char* key, std::size_t maxItems) {
+std::optional<std::vector<std::string>> BodyFields::texts(const char* key, std::size_t maxItems, FieldKind kind) {
     const auto* value = find(key);
     if (value == nullptr) return std::nullopt;
     if (!value->is_array() || value->size() > maxItems) {
@@ -250,7 +297,41 @@ std::optional<std::vector<std::string>> BodyFields::texts(const char* key, std::
             fail(key, "must be a list of texts.");
             return std::nullopt;
         }
-        out.push_back(item.get<std::string>());
+        const auto& text = item.get_ref<const std::string&>();
+        if (auto why = textKindFault(text, kind)) {
+            fail(key, "item " + std::to_string(out.size()) + " " + *why);
+            return std::nullopt;
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+std::optional<BodyFields> BodyFields::object(const char* key) {
+    const auto* value = find(key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_object()) {
+        fail(key, "must be an object.");
+        return std::nullopt;
+    }
+    return BodyFields(*value, pathOf(key), fault_);
+}
+
+std::optional<std::vector<BodyFields>> BodyFields::objects(const char* key, std::size_t maxItems) {
+    const auto* value = find(key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_array() || value->size() > maxItems) {
+        fail(key, "must be a list of at most " + std::to_string(maxItems) + " objects.");
+        return std::nullopt;
+    }
+    std::vector<BodyFields> out;
+    for (std::size_t i = 0; i < value->size(); ++i) {
+        const std::string item = pathOf(key) + "[" + std::to_string(i) + "]";
+        if (!(*value)[i].is_object()) {
+            if (!*fault_) *fault_ = invalidField(item, "\"" + item + "\" must be an object.");
+            return std::nullopt;
+        }
+        out.push_back(BodyFields((*value)[i], item, fault_));
     }
     return out;
 }
@@ -441,8 +522,10 @@ ApiReply Router::dispatch(ApiRequest& request, Resolved resolved) const {
     const Access& access = best->info.access;
     std::map<std::string, std::string> policyParams = request.pathParams;
     if (access.paramInBody()) {
-        // The resource the policy names is given in the body.
-        if (!request.bearerToken()) return accessDenied(AccessOutcome::missingToken);
+        // The resource the policy names is given in the body, which is read
+        // only for a caller whose token holds.
+        AccessDecision caller = gate_.check(Access::member(), request.bearerToken(), {});
+        if (caller.outcome != AccessOutcome::allowed) return accessDenied(caller.outcome);
         ApiReply error;
         auto body = readJsonObject(request, error);
         if (!body) return error;

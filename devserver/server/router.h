@@ -6,6 +6,7 @@
 // shadows another is refused when it is added. Free of the HTTP library so
 // that the areas only deal with requests and replies.
 #include "devserver/server/access.h"
+#include "devserver/server/client_json.h"
 #include "devserver/server/faults.h"
 #include "devserver/server/server_stream.h"
 
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace quorvane::devserver {
+
+class StreamSlots;
 
 // How the server undoes a request whose handler throws.
 enum class Undo {
@@ -76,6 +79,9 @@ struct ApiReply {
     // Set: the answer is this stream of server-sent events (200,
     // text/event-stream), sent as the area writes it.
     std::shared_ptr<SseStream> events;
+    // The slots the stream's kind is counted in; null: the server's own
+    // for event streams.
+    StreamSlots* eventSlots = nullptr;
 };
 
 // The token of an "Authorization: Bearer <token>" header value.
@@ -83,8 +89,10 @@ std::optional<std::string> bearerTokenOf(const std::optional<std::string>& autho
 
 ApiReply jsonReply(nlohmann::ordered_json body, int status = 200);
 // A stream of server-sent events; the handler hands `stream` to whatever
-// writes it before it returns.
-ApiReply eventStreamReply(std::shared_ptr<SseStream> stream);
+// writes it before it returns. A kind of stream with limits of its own
+// names its `slots` (the area's, living as long as the area); every kind
+// counts towards the server's total of event streams as well.
+ApiReply eventStreamReply(std::shared_ptr<SseStream> stream, StreamSlots* slots = nullptr);
 // Every error answer has the body {"error": code, "message": text}.
 ApiReply errorReply(int status, std::string code, std::string message);
 ApiReply invalidRequest(std::string message);
@@ -92,10 +100,6 @@ ApiReply notFound(std::string message = "Not found.");
 ApiReply forbidden(std::string message = "You may not do that.");
 // 422 "possible_phi": the text of `field` may identify a patient.
 ApiReply possiblePhi(std::string field, std::string message);
-
-// Bodies nested deeper than this are refused: copying and writing a JSON
-// value recurse, and a deep enough one ends the process.
-inline constexpr int kMaxBodyDepth = 32;
 
 // The request body as a JSON object. Anything else (empty, malformed, an
 // array, nested deeper than kMaxBodyDepth) fills `error` with a 400 answer
@@ -107,34 +111,76 @@ std::optional<std::string> bodyText(const nlohmann::ordered_json& body, const ch
 // 400 "invalid_request" naming the field: {"error", "message", "field"}.
 ApiReply invalidField(const std::string& field, const std::string& message);
 
+// What a text field holds, which sets its length limit and whether it may
+// hold control characters (free text keeps its line breaks).
+enum class FieldKind {
+    id,        // an id, a code, a token, a key
+    name,      // a person's, place's or group's name, a city
+    title,     // a title, a subject, a label
+    freeText,  // a description, a message, a note
+};
+inline constexpr std::size_t kMaxIdLength = 200;
+inline constexpr std::size_t kMaxNameLength = 200;
+inline constexpr std::size_t kMaxTitleLength = 500;
+inline constexpr std::size_t kMaxFreeTextLength = 100000;
+std::size_t maxLengthOf(FieldKind kind);
+// Why `text` cannot be a field of that kind ("is longer than 200
+// characters.", "must not hold control characters."), or nullopt: for the
+// areas that read a field without BodyFields.
+std::optional<std::string> textKindFault(std::string_view text, FieldKind kind);
+
 // The fields of a JSON body, each read with its type (and range) checked:
 // a field that is there with the wrong type is a fault, kept as a 400 that
 // names it; absent and null fields read as nullopt. Read every field, then
 // look at ok() once:
 //   BodyFields fields(*body);
-//   auto kind = fields.text("followType");
+//   auto kind = fields.text("followType", FieldKind::id);
 //   auto published = fields.flag("published");
 //   if (!fields.ok()) return fields.refusal();
+// A nested object is read the same way through object() or objects(), and
+// its faults name the field by its path ("messages[0].role").
 class BodyFields {
 public:
-    explicit BodyFields(const nlohmann::ordered_json& body) : body_(body) {}
+    explicit BodyFields(const nlohmann::ordered_json& body)
+        : body_(body), fault_(std::make_shared<std::optional<ApiReply>>()) {}
 
-    std::optional<std::string> text(const char* key, std::size_t maxLength = 100000);
+    std::optional<std::string> text(const char* key, FieldKind kind);
     // Text that must be there and not empty.
-    std::string requiredText(const char* key, std::size_t maxLength = 100000);
+    std::string requiredText(const char* key, FieldKind kind);
+    // The same with a lower length limit than the kind's.
+    std::optional<std::string> text(const char* key, FieldKind kind, std::size_t maxLength);
+    std::string requiredText(const char* key, FieldKind kind, std::size_t maxLength);
+    // Free text of at most `maxLength` bytes.
+    std::optional<std::string> text(const char* key, std::size_t maxLength = kMaxFreeTextLength);
+    std::string requiredText(const char* key, std::size_t maxLength = kMaxFreeTextLength);
     std::optional<bool> flag(const char* key);
     std::optional<std::int64_t> whole(const char* key, std::int64_t low, std::int64_t high);
-    std::optional<std::vector<std::string>> texts(const char* key, std::size_t maxItems);
+    std::optional<std::vector<std::string>> texts(const char* key, std::size_t maxItems,
+                                                  FieldKind kind = FieldKind::freeText);
+    // The object field `key`, whose own fields are read through what this
+    // gives; nullopt when absent, null or not an object (a fault).
+    std::optional<BodyFields> object(const char* key);
+    // The list field `key` of at most `maxItems` objects, each read so.
+    std::optional<std::vector<BodyFields>> objects(const char* key, std::size_t maxItems);
 
-    bool ok() const { return !fault_; }
-    const ApiReply& refusal() const { return *fault_; }
+    // The value these fields are read from.
+    const nlohmann::ordered_json& value() const { return body_; }
+    bool ok() const { return !*fault_; }
+    const ApiReply& refusal() const { return **fault_; }
 
 private:
+    BodyFields(const nlohmann::ordered_json& body, std::string path, std::shared_ptr<std::optional<ApiReply>> fault)
+        : body_(body), path_(std::move(path)), fault_(std::move(fault)) {}
     const nlohmann::ordered_json* find(const char* key) const;
+    std::string pathOf(const char* key) const;
     void fail(const char* key, const std::string& message);
+    std::string required(const char* key, bool present, std::optional<std::string> value);
+    std::optional<std::string> checkedText(const char* key, std::size_t maxLength, std::optional<FieldKind> kind);
 
     const nlohmann::ordered_json& body_;
-    std::optional<ApiReply> fault_;
+    std::string path_;  // where this object sits in the body, "" at the top
+    // The first fault, shared with the nested objects' fields.
+    std::shared_ptr<std::optional<ApiReply>> fault_;
 };
 
 // The answer to a refused access check: 401 "invalid_token" with a

@@ -301,6 +301,12 @@ public:
 
     // Where a write keeps what it changes.
     UndoLog& undoLog() { return undo_; }
+    // Runs `step` once the request under way is over and the store's lock
+    // let go (live updates go out then, never while the lock is held); a
+    // request that fails drops it.
+    void afterCommit(std::function<void()> step) { committed_.push_back(std::move(step)); }
+    // The steps of the request under way, for the server to run after it.
+    std::vector<std::function<void()>> takeAfterCommit() { return std::exchange(committed_, {}); }
     // Runs `work`, a write whose every change is kept in undoLog() before
     // it is made; when it throws, its changes are undone, newest first, and
     // the exception goes on. Costs what the write changes, not a copy of
@@ -317,6 +323,7 @@ private:
     };
     std::map<std::type_index, std::unique_ptr<PartHolder>> parts_;
     UndoLog undo_;
+    std::vector<std::function<void()>> committed_;
 };
 
 inline void Store::recordedWrite(const std::function<void()>& work) {
@@ -326,6 +333,7 @@ inline void Store::recordedWrite(const std::function<void()>& work) {
         work();
     } catch (...) {
         undo_.recording_ = false;
+        committed_.clear();
         auto steps = std::move(undo_.steps_);
         undo_.steps_.clear();
         for (auto step = steps.rbegin(); step != steps.rend(); ++step) (*step)();

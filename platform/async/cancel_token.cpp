@@ -8,6 +8,33 @@ namespace platform {
 
 CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
 
+CancelToken::State::~State() {
+    for (auto& [parent, id] : parents) {
+        auto& l = parent->listeners;
+        const int mine = id;
+        l.erase(std::remove_if(l.begin(), l.end(), [mine](const auto& p) { return p.first == mine; }), l.end());
+    }
+}
+
+CancelToken CancelToken::joined(const CancelToken& a, const CancelToken& b) {
+    if (a == b) return a;
+    CancelToken out;
+    for (const CancelToken* parent : {&a, &b}) {
+        if (parent->isCancelled()) {
+            out.cancel(parent->state_->reason);
+            return out;
+        }
+    }
+    std::weak_ptr<State> weak = out.state_;
+    for (const CancelToken* parent : {&a, &b}) {
+        const int id = parent->onCancel([weak](const std::string& reason) {
+            if (auto state = weak.lock()) CancelToken(std::move(state)).cancel(reason);
+        });
+        out.state_->parents.emplace_back(parent->state_, id);
+    }
+    return out;
+}
+
 void CancelToken::cancel(std::string reason) {
     if (state_->cancelled) return;
     state_->cancelled = true;

@@ -122,7 +122,7 @@ VexoException failureFor(const RequestOptions& o, const DoneEvent& ev) {
         case TransferFailure::receiveTimeout: return VexoException::receiveTimeout(o, o.timeouts.receive);
         case TransferFailure::badCertificate: return VexoException::badCertificate(o, ev.errorMessage);
         case TransferFailure::connectionError: return VexoException::connectionError(o, err(), ev.errorMessage);
-        case TransferFailure::bodyTooLarge: return VexoException::bodyTooLarge(o, o.wire.maxBodyBytes);
+        case TransferFailure::bodyTooLarge: return VexoException::bodyTooLarge(o, http_detail::bodyCapOf(o));
         case TransferFailure::redirectRefused:
         case TransferFailure::unknown:
         case TransferFailure::none: break;

@@ -12,6 +12,10 @@
 
 namespace platform {
 
+// The cap on a JSON answer of a client that sets none of its own: well above
+// the largest page a real answer fills, far below what a hostile one could.
+inline constexpr std::int64_t kDefaultMaxJsonBodyBytes = 32 * 1024 * 1024;
+
 // Whether a redirect may be followed to `uri` (absolute). Runs on the
 // transport's thread: it may only read what it holds.
 using RedirectRule = std::function<bool(const std::string& uri)>;
@@ -28,6 +32,8 @@ struct WireOptions {
     // The largest body kept, streamed or written; a longer one fails the
     // request as bodyTooLarge. 0: no cap.
     std::int64_t maxBodyBytes = 0;
+    // The cap on an answer read as JSON when maxBodyBytes sets none; 0: none.
+    std::int64_t maxJsonBodyBytes = kDefaultMaxJsonBodyBytes;
     // A 2xx body goes to this file: written to a temporary file (0600) beside
     // it, renamed into place on success, removed on failure or cancel.
     std::string downloadPath;

@@ -19,6 +19,13 @@ WireOptions composeWire(const BaseOptions& base, const Options& call) {
     return w;
 }
 
+std::int64_t bodyCapOf(const RequestOptions& request) {
+    const WireOptions& w = request.wire;
+    if (w.maxBodyBytes > 0) return w.maxBodyBytes;
+    if (request.responseType == ResponseType::json && w.maxJsonBodyBytes > 0) return w.maxJsonBodyBytes;
+    return 0;
+}
+
 std::optional<std::string> applyWire(const RequestOptions& request, TransferSpec& spec) {
     const WireOptions& w = request.wire;
     if (w.httpsOnly && spec.url.compare(0, 8, "https://") != 0) return std::string("refused: only https URLs are allowed");
@@ -27,7 +34,7 @@ std::optional<std::string> applyWire(const RequestOptions& request, TransferSpec
     spec.plainHeaders = w.plainHeaders;
     spec.httpsOnly = w.httpsOnly;
     spec.hostMappings = w.hostMappings;
-    spec.maxBodyBytes = w.maxBodyBytes > 0 ? w.maxBodyBytes : 0;
+    spec.maxBodyBytes = bodyCapOf(request);
     spec.downloadPath = w.downloadPath;
     spec.redirectRule = w.redirectRule;
     if (request.responseType == ResponseType::stream) spec.flow = w.flow;

@@ -35,6 +35,13 @@ RouteRequest RouteRequest::fromLocation(const std::string& location) {
     return r;
 }
 
+std::string RouteRequest::location() const {
+    std::string out = path.empty() ? "/" : path;
+    if (!query.empty()) out += "?" + query;
+    if (!fragment.empty()) out += "#" + fragment;
+    return out;
+}
+
 BackDispatcher::Registration RouteRequests::addObserver(Observer observer) {
     static std::uint64_t nextId = 1;
     const std::uint64_t id = nextId++;

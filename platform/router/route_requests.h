@@ -16,6 +16,9 @@ struct RouteRequest {
 
     // From a location text such as "/cases/7?tab=photos#top".
     static RouteRequest fromLocation(const std::string& location);
+    // The location text again: "/" for an empty path, "?query" and
+    // "#fragment" when not empty.
+    std::string location() const;
     bool operator==(const RouteRequest&) const = default;
 };
 

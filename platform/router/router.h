@@ -86,6 +86,8 @@ public:
     // The container redirects, guards and builders read providers from.
     void attachContainer(ProviderContainer* container) { container_ = container; }
     ProviderContainer* container() const { return container_; }
+    // The route tree as configured.
+    const std::vector<GoRoute>& routes() const { return config_.routes; }
     RouteContext context() { return RouteContext(*this, container_); }
 
     // Navigates to the initial location once, unless a navigation was asked

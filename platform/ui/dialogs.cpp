@@ -13,7 +13,7 @@ namespace platform {
 namespace detail {
 
 std::function<void()> presentModal(Gtk::Widget& context, Gtk::Widget& content, bool sheet,
-                                   std::function<void()> onDismiss) {
+                                   std::function<void()> onDismiss, const std::string& scrimLabel) {
     OverlayHost* host = OverlayHost::nearest(context);
     if (!host) {
         // Nowhere to show it: it counts as dismissed.
@@ -24,6 +24,7 @@ std::function<void()> presentModal(Gtk::Widget& context, Gtk::Widget& content, b
     LayerOptions options;
     options.placement = sheet ? LayerPlacement::bottom : LayerPlacement::center;
     options.onDismiss = std::move(onDismiss);
+    options.scrimLabel = scrimLabel;
     return host->pushLayer(content, std::move(options));
 }
 

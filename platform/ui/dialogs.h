@@ -22,7 +22,7 @@ namespace detail {
 // Presents `content` modally; returns the closer. `onDismiss` runs when it
 // is dismissed rather than closed.
 std::function<void()> presentModal(Gtk::Widget& context, Gtk::Widget& content, bool sheet,
-                                   std::function<void()> onDismiss);
+                                   std::function<void()> onDismiss, const std::string& scrimLabel = {});
 // Holds `object` for as long as `widget` exists.
 void keepWhileAlive(Gtk::Widget& widget, std::shared_ptr<void> object);
 // Wraps the builder's content in a dialog or sheet frame with a title.
@@ -59,6 +59,8 @@ private:
 
 struct DialogOptions {
     std::string title;
+    // The accessible name of the scrim behind it; none when empty.
+    std::string scrimLabel;
 };
 
 template <class T>
@@ -78,9 +80,12 @@ Future<std::optional<T>> showDialogOrSheet(Gtk::Widget& context, DialogBuilder<T
     Gtk::Widget& framed = detail::frameContent(*content, options.title, sheet);
     // The open layer keeps the handle alive.
     detail::keepWhileAlive(framed, handle);
-    handle->closer = detail::presentModal(context, framed, sheet, [weak]() {
-        if (auto h = weak.lock()) h->dismiss();
-    });
+    handle->closer = detail::presentModal(
+        context, framed, sheet,
+        [weak]() {
+            if (auto h = weak.lock()) h->dismiss();
+        },
+        options.scrimLabel);
     return result;
 }
 

@@ -93,6 +93,26 @@ gboolean rowDraw(GtkWidget* w, cairo_t* cr) {
     return FALSE;
 }
 
+// The row first, then the controls inside it; out of the last control to
+// the next row. A focusable container's own handler would take the focus
+// back onto the row from inside it instead.
+gboolean rowFocus(GtkWidget* w, GtkDirectionType direction) {
+    if (!gtk_widget_get_can_focus(w)) return GTK_WIDGET_CLASS(platform_list_item_row_parent_class)->focus(w, direction);
+    const bool forward = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_DOWN || direction == GTK_DIR_RIGHT;
+    GtkWidget* c = child(w);
+    const bool usable = c && gtk_widget_get_visible(c) && gtk_widget_is_sensitive(c);
+    if (gtk_container_get_focus_child(GTK_CONTAINER(w))) {
+        if (usable && gtk_widget_child_focus(c, direction)) return TRUE;
+        if (forward) return FALSE;
+        gtk_widget_grab_focus(w);
+        return TRUE;
+    }
+    if (gtk_widget_has_focus(w)) return forward && usable && gtk_widget_child_focus(c, direction);
+    if (!forward && usable && gtk_widget_child_focus(c, direction)) return TRUE;
+    gtk_widget_grab_focus(w);
+    return TRUE;
+}
+
 void platform_list_item_row_class_init(PlatformListItemRowClass* klass) {
     auto* wc = GTK_WIDGET_CLASS(klass);
     wc->get_preferred_width = rowPreferredWidth;
@@ -103,6 +123,7 @@ void platform_list_item_row_class_init(PlatformListItemRowClass* klass) {
     wc->realize = rowRealize;
     wc->size_allocate = rowSizeAllocate;
     wc->draw = rowDraw;
+    wc->focus = rowFocus;
     gtk_widget_class_set_css_name(wc, "row");
     gtk_widget_class_set_accessible_type(wc, platform_list_item_accessible_get_type());
     gtk_widget_class_set_accessible_role(wc, ATK_ROLE_LIST_ITEM);

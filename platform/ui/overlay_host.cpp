@@ -1,5 +1,6 @@
 #include "platform/ui/overlay_host.h"
 
+#include <atk/atk.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
@@ -141,6 +142,9 @@ std::function<void()> OverlayHost::pushLayer(Gtk::Widget& content, LayerOptions 
     if (!layer->options.scrimClass.empty()) layer->scrim->get_style_context()->add_class(layer->options.scrimClass);
     layer->scrim->set_halign(Gtk::ALIGN_FILL);
     layer->scrim->set_valign(Gtk::ALIGN_FILL);
+    if (!layer->options.scrimLabel.empty())
+        atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(layer->scrim->gobj())),
+                            layer->options.scrimLabel.c_str());
     Layer* raw = layer.get();
     layer->scrim->signal_button_press_event().connect([this, raw](GdkEventButton*) {
         if (raw->options.dismissOnScrimClick && mayDismiss(*raw)) removeLayer(raw, true);

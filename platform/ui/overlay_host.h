@@ -29,6 +29,8 @@ struct LayerOptions {
     std::function<bool()> mayDismiss;
     // A style class added to the scrim (its colour).
     std::string scrimClass;
+    // The scrim's accessible name; none when empty.
+    std::string scrimLabel;
 };
 
 class OverlayHost : public Gtk::Overlay {

@@ -4,6 +4,9 @@
 
 namespace platform {
 
+static_assert(kThemeStylePriority == GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+static_assert(kFeatureStylePriority < GTK_STYLE_PROVIDER_PRIORITY_USER);
+
 namespace {
 
 bool addScreenStyles(const char* text, guint priority) {
@@ -20,7 +23,7 @@ bool addScreenStyles(const char* text, guint priority) {
 
 bool addFallbackStyles(const char* text) { return addScreenStyles(text, GTK_STYLE_PROVIDER_PRIORITY_FALLBACK + 1); }
 
-bool addStylesAboveTheme(const char* text) { return addScreenStyles(text, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION); }
+bool addStylesAboveTheme(const char* text) { return addScreenStyles(text, kFeatureStylePriority); }
 
 void ensureUiStyles() {
     static bool done = false;

@@ -11,6 +11,7 @@
 #include "devserver/areas/user/member_store.h"
 #include "devserver/server/router.h"
 #include "devserver/server/store.h"
+#include "devserver/server/stream_slots.h"
 #include "vorn/v1/realtime.grpc.pb.h"
 
 #include <atomic>
@@ -54,14 +55,16 @@ public:
     std::string name() const override { return "stream_probe"; }
     std::vector<std::string> requestHeaders() const override { return {"Last-Event-ID"}; }
 
-    // GET /stream-probe/events?count&pad&endless: "tick" events with ids
+    // GET /stream-probe/events?count&pad&endless&own: "tick" events with ids
     // 1..count (after Last-Event-ID when sent), then "done"; `pad` bytes of
-    // padding each; endless ticks until the client goes.
+    // padding each; endless ticks until the client goes; with own=1 the
+    // stream is of the probe's own kind (one a member, two in all).
     void addRoutes(Router& router) override {
         router.add("GET", "/stream-probe/events", Access::member(), [this](ApiRequest& request) -> ApiReply {
             const int count = std::stoi(request.queryValue("count").value_or("3"));
             const std::size_t pad = std::stoul(request.queryValue("pad").value_or("0"));
             const bool endless = request.queryValue("endless") == std::optional<std::string>("1");
+            const bool own = request.queryValue("own") == std::optional<std::string>("1");
             auto after = request.headers.find("last-event-id");
             const int first = after == request.headers.end() ? 1 : std::stoi(after->second) + 1;
             auto stream = std::make_shared<SseStream>(4);
@@ -75,7 +78,7 @@ public:
                 }
                 s->write(SseEvent{"done", "", "{}"});
             });
-            return eventStreamReply(stream);
+            return eventStreamReply(stream, own ? &ownKind_ : nullptr);
         });
         router.add("GET", "/stream-probe/stats", Access::open(), [this](ApiRequest&) {
             return jsonReply({{"opened", counters_->opened.load()},
@@ -87,7 +90,8 @@ public:
     // StreamFeedEvents: a snapshot (or "resumed" from the request's cursor),
     // then three postings with cursors "1".."3", a step apart; with the
     // space "endless", postings until the client goes, and with "pad" too,
-    // 64 KB of space id each.
+    // 64 KB of space id each; with the space "own" first, of the probe's own
+    // kind of stream, as own=1 above.
     void addGrpc(GrpcServices& services) override {
         services.addService(kStreamProbeFeed, {{"StreamFeedEvents", Access::member()}},
                             [this](const GrpcServices& declared, Store&, const Clock&) {
@@ -111,6 +115,7 @@ private:
             const bool padded = request->space_ids_size() > 1 && request->space_ids(1) == "pad";
             const int after = request->has_cursor() ? std::stoi(request->cursor()) : 0;
             const bool resumed = request->has_cursor();
+            const bool own = request->space_ids_size() > 0 && request->space_ids(0) == "own";
             return serveStream<Feed>(
                 services_, context, method, {}, writer,
                 [&](const GrpcCall& call, const std::shared_ptr<ServerStream<Feed>>& stream) {
@@ -138,7 +143,8 @@ private:
                                    }
                                });
                     return grpc::Status::OK;
-                });
+                },
+                16, own ? &area_.ownKind_ : nullptr);
         }
 
     private:
@@ -167,6 +173,7 @@ private:
     std::function<void(const std::function<void()>&)> withStore_;
     int stepMs_;
     std::shared_ptr<Counters> counters_ = std::make_shared<Counters>();
+    StreamSlots ownKind_{{.perMember = 1, .total = 2}};
     std::mutex threadsMutex_;
     std::vector<std::thread> threads_;
 };

@@ -80,5 +80,62 @@ TEST(FeaturesDocTest, EveryWiringRouteTableAndAreaIsNamed) {
     for (const auto& path : expected) EXPECT_TRUE(paths.contains(path)) << path << " is not named in docs/features.md";
 }
 
+// The cells of a row: what stands between its bars.
+std::vector<std::string> cellsOf(const std::string& row) {
+    std::vector<std::string> cells;
+    std::size_t from = row.find('|');
+    while (from != std::string::npos) {
+        const std::size_t to = row.find('|', from + 1);
+        if (to == std::string::npos) break;
+        cells.push_back(row.substr(from + 1, to - from - 1));
+        from = to;
+    }
+    return cells;
+}
+
+TEST(FeaturesDocTest, EveryRowHasACellForEachColumnAndEndsAtItsLastBar) {
+    const auto rows = tableRows();
+    ASSERT_FALSE(rows.empty());
+    const std::size_t columns = cellsOf(rows.front()).size();
+    EXPECT_EQ(columns, 7u) << rows.front();
+    for (const auto& row : rows) {
+        EXPECT_EQ(cellsOf(row).size(), columns) << row;
+        EXPECT_TRUE(row.ends_with(" |")) << "text after the last cell: " << row.substr(row.rfind('|'));
+    }
+}
+
+TEST(FeaturesDocTest, EveryRowSaysHowFarItsSubsystemIsBuilt) {
+    const auto rows = tableRows();
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const auto cells = cellsOf(rows[i]);
+        ASSERT_GE(cells.size(), 2u) << rows[i];
+        const std::string& status = cells[1];
+        const bool known = status == " built " || status == " not yet " || status.starts_with(" in part: ");
+        EXPECT_TRUE(known) << cells[0] << " has status '" << status << "'";
+    }
+}
+
+// A feature folder of a kind (`app/views/chat`) is named by a row, by itself, by a
+// folder or file inside it, or by the kind's folder or a parent named whole.
+TEST(FeaturesDocTest, EveryFeatureFolderOfEveryKindIsNamed) {
+    const auto paths = namedPaths();
+    const auto named = [&](const std::string& folder) {
+        for (const auto& path : paths) {
+            if (path == folder || path.starts_with(folder + "/") || folder.starts_with(path + "/")) return true;
+        }
+        return false;
+    };
+    std::size_t seen = 0;
+    for (const auto& kind : treeEntries("app", "", true)) {
+        for (const auto& entry : fs::directory_iterator(kSource / kind)) {
+            if (!entry.is_directory()) continue;
+            const std::string feature = kind + "/" + entry.path().filename().string();
+            ++seen;
+            EXPECT_TRUE(named(feature)) << feature << " is not named in docs/features.md";
+        }
+    }
+    EXPECT_GT(seen, 100u);
+}
+
 }  // namespace
 }  // namespace quorvane::testing

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "embedding/app/app_host.h"
+#include "embedding/app/platform_channel.h"
+#include "embedding/channel_names.h"
 #include "platform/async/glib_event_loop.h"
 #include "platform/prefs/file_preferences.h"
 
@@ -78,6 +80,19 @@ void addContent(GtkWidget* view) {
 
 extern "C" const char* quorvane_shell_probe();
 
+// The locations the program hands over its navigation channel, in order;
+// QUORVANE_TEST_NAVIGATION_AFTER_MS starts listening that much later.
+void listenForLocations() {
+    static const embedding::PlatformChannel channel(embedding::channels::kNavigation);
+    report["locations"] = nlohmann::ordered_json::array();
+    channel.setMethodCallHandler([](const std::string& method, const embedding::Json& args) {
+        if (method == "pushRouteInformation" && args.contains("location"))
+            report["locations"].push_back(args["location"]);
+        writeReport();
+        return platform::makeReadyFuture(embedding::Json(true));
+    });
+}
+
 void recordingMain() {
     auto& host = embedding::AppHost::instance();
     report["probe"] = quorvane_shell_probe();
@@ -112,6 +127,15 @@ void recordingMain() {
     report["viewHoldsFocusWithContent"] = static_cast<bool>(gtk_widget_is_focus(host.view()));
     writeReport();
     if (std::getenv("QUORVANE_TEST_PREFS")) openTestPreferences(top);
+    if (const char* after = std::getenv("QUORVANE_TEST_NAVIGATION_AFTER_MS")) {
+        g_timeout_add(static_cast<guint>(std::atoi(after)), [](gpointer) -> gboolean {
+            listenForLocations();
+            writeReport();
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+    } else {
+        listenForLocations();
+    }
     host.loop().addPostFrameCallback([top]() {
         report["framePainted"] = true;
         writeReport();

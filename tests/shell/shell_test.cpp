@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tests/shell/private_session_bus.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -36,6 +38,9 @@ public:
         gchar** envp = g_get_environ();
         envp = g_environ_setenv(envp, "QUORVANE_TEST_REPORT", reportPath_.c_str(), TRUE);
         envp = g_environ_setenv(envp, "HOME", tmp_.c_str(), TRUE);
+        // No session bus unless the test gives one: launches of tests side
+        // by side would find each other's instance.
+        envp = g_environ_setenv(envp, "DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + tmp_ + "/no-bus").c_str(), TRUE);
         for (const auto& e : env) {
             auto eq = e.find('=');
             envp = g_environ_setenv(envp, e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), TRUE);
@@ -109,7 +114,7 @@ private:
 
 class ShellTest : public ::testing::Test {
 protected:
-    ShellTest() : display_(XOpenDisplay(nullptr)) {
+    ShellTest() : display_(openDisplay()) {
         // Windows of other programs on the display come and go while we look.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
@@ -117,6 +122,14 @@ protected:
         if (display_) XCloseDisplay(display_);
     }
     void SetUp() override { ASSERT_NE(display_, nullptr) << "the UI tests need a display"; }
+
+    // The X server resets once the last program of the previous test has
+    // gone, and refuses connections meanwhile: wait for it.
+    static Display* openDisplay() {
+        Display* d = nullptr;
+        Program::waitFor(5, [&] { return (d = XOpenDisplay(nullptr)) != nullptr; });
+        return d;
+    }
 
     Atom atom(const char* name) { return XInternAtom(display_, name, False); }
 
@@ -199,8 +212,12 @@ protected:
     Display* display_;
 };
 
+using PrivateBus = shell_testing::PrivateSessionBus;
+
 TEST_F(ShellTest, WindowIsTitledSizedAndBoundedBelow) {
-    Program program(RECORDING_BUNDLE, {});
+    // The application's id is on the window once it holds its name on the bus.
+    PrivateBus bus;
+    Program program(RECORDING_BUNDLE, {}, {bus.env()});
     ASSERT_TRUE(program.started());
     Window w = findWindow(program.pid());
     ASSERT_NE(w, 0u);
@@ -260,7 +277,48 @@ TEST_F(ShellTest, ArgumentsReachTheLibraryUnchanged) {
     }
 }
 
-TEST_F(ShellTest, EachLaunchIsAnIndependentInstance) {
+// The first launch opens the window and hands its own locations over once
+// the application listens; a later launch hands its locations to that
+// instance (links of the product's host and of the program's scheme made
+// route paths, anything else left out) and ends without a window of its own.
+TEST_F(ShellTest, ALaterLaunchHandsItsLocationsToTheRunningInstanceAndEnds) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "could not start a session bus";
+    const std::string web = std::string("https://") + WEB_HOST;
+    Program first(RECORDING_BUNDLE, {"/case/7?tab=photos", "--verbose", "https://example.org/c/x1"},
+                  {bus.env(), "QUORVANE_TEST_NAVIGATION_AFTER_MS=300"});
+    Window a = findWindow(first.pid());
+    ASSERT_NE(a, 0u);
+    const auto locationsAre = [&](const Json& wanted) {
+        Json seen;
+        Program::waitFor(20, [&] {
+            seen = first.report("locations", 1).value("locations", Json::array());
+            return seen == wanted;
+        });
+        return seen;
+    };
+    EXPECT_EQ(locationsAre(Json::array({"/case/7?tab=photos"})), Json::array({"/case/7?tab=photos"}));
+    EXPECT_EQ(first.report("arguments")["arguments"],
+              Json::array({"/case/7?tab=photos", "--verbose", "https://example.org/c/x1"}));
+
+    Program second(RECORDING_BUNDLE, {web + "/c/x1", "quorvane://space/9", "/etc/passwd\n"}, {bus.env()});
+    EXPECT_EQ(second.waitExit(), 0);
+    const Json all = Json::array({"/case/7?tab=photos", "/c/x1", "/space/9"});
+    EXPECT_EQ(locationsAre(all), all);
+    // It never ran the application.
+    EXPECT_FALSE(second.report("arguments", 1).contains("arguments"));
+
+    // A launch without a location only brings the window forward.
+    Program third(RECORDING_BUNDLE, {}, {bus.env()});
+    EXPECT_EQ(third.waitExit(), 0);
+    EXPECT_EQ(locationsAre(all), all);
+    EXPECT_EQ(size(a), std::make_pair(1440, 900));
+    close(a);
+    EXPECT_EQ(first.waitExit(), 0);
+}
+
+// Without a session bus every launch runs on its own.
+TEST_F(ShellTest, WithoutASessionBusEachLaunchIsItsOwnInstance) {
     Program first(RECORDING_BUNDLE, {"first"});
     Window a = findWindow(first.pid());
     ASSERT_NE(a, 0u);
@@ -271,10 +329,23 @@ TEST_F(ShellTest, EachLaunchIsAnIndependentInstance) {
     EXPECT_EQ(second.report("arguments")["arguments"], Json::array({"second"}));
     close(a);
     EXPECT_EQ(first.waitExit(), 0);
-    // The second one is unaffected by the first one ending.
     EXPECT_EQ(size(b), std::make_pair(1440, 900));
     close(b);
     EXPECT_EQ(second.waitExit(), 0);
+}
+
+// The bundle's desktop entry starts the program with the links of its scheme.
+TEST(DesktopEntry, DeclaresTheProgramsSchemeAndHandsItTheLink) {
+    GKeyFile* entry = g_key_file_new();
+    const std::string path = std::string(PRODUCTION_BUNDLE) + "/" + DESKTOP_APPLICATION_ID + ".desktop";
+    ASSERT_TRUE(g_key_file_load_from_file(entry, path.c_str(), G_KEY_FILE_NONE, nullptr)) << path;
+    gchar* mime = g_key_file_get_string(entry, "Desktop Entry", "MimeType", nullptr);
+    gchar* exec = g_key_file_get_string(entry, "Desktop Entry", "Exec", nullptr);
+    EXPECT_STREQ(mime, "x-scheme-handler/quorvane;");
+    EXPECT_STREQ(exec, (std::string(PRODUCTION_BUNDLE) + "/quorvane %u").c_str());
+    g_free(mime);
+    g_free(exec);
+    g_key_file_free(entry);
 }
 
 TEST_F(ShellTest, StartsWithoutItsIcon) {

@@ -2,6 +2,7 @@
 
 #include "app/config/router/records/cases.h"
 #include "app/config/router/router_hooks.h"
+#include "app/services/auth/session/session_hooks.h"
 #include "app/services/realtime/realtime_event_sink.h"
 #include "app/views/auth/primer/notification_primer.h"
 #include "app/views/feed/feed_page.h"
@@ -13,6 +14,7 @@
 #include "app/views/search/search_field.h"
 #include "app/views/search/search_result_view.h"
 #include "app/views/shared/deep_link/deep_link_recovery_screen.h"
+#include "app/views/shared/tiles/tile_rules.h"
 #include "app/views/spaces/widgets/space_tile.h"
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "platform/router/route.h"
@@ -32,6 +34,9 @@ void wireFeed(FeatureWiring& wiring) {
         if (s.extra.has_value()) return withComment ? withComment(ctx, s) : nullptr;
         return ImageCommentRouteEntry::buildPage(ctx, s);
     };
+
+    // The tiles' text of the member's posts goes with the member.
+    wiring.sessionSteps.purge.clearTileTextCache = [] { clearPostableMarkdownCache(); };
 
     wiring.mainPageSlots.desktopCreate = [](Gtk::Widget& context) {
         CreateButtonActions actions;

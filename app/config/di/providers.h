@@ -23,7 +23,7 @@
 #include "app/repositories/cases/case_draft_store_provider.h"
 #include "app/repositories/cdt/cdt_providers.h"
 #include "app/repositories/follow/follow_repository_provider.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/treatments/treatments_provider.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "app/services/assistant/ai_service.h"

@@ -12,9 +12,11 @@
 #include "app/config/theme/theme_provider.h"
 #include "app/services/auth/session/idle_auto_logoff.h"
 #include "app/services/auth/session/session_hooks.h"
+#include "app/widgets/quorvane/accessibility.h"
 #include "platform/async/best_effort.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/ui/overlay_host.h"
+#include "platform/ui/popover_accessibility.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/discard_child.h"
@@ -171,6 +173,16 @@ void QuorvaneApp::showView(const RootView& view) {
         navigator_->set_vexpand(true);
         navigator_->show();
         content_ = wrap(*navigator_, *router, signedIn);
+        // A location the platform asks to open goes through the shown
+        // router: signed in it opens, signed out the router keeps it for
+        // after the sign-in.
+        std::weak_ptr<platform::Router> weakRouter = router;
+        routeRequests_ = platform::RouteRequests::addObserver([weakRouter](const platform::RouteRequest& r) {
+            auto shown = weakRouter.lock();
+            if (!shown) return false;
+            shown->go(r.location());
+            return true;
+        });
     }
     overlays_->add(*content_);
     // Only show(): the pages decide themselves which of their parts show.
@@ -180,6 +192,9 @@ void QuorvaneApp::showView(const RootView& view) {
 QuorvaneApp* mountQuorvaneApp(Gtk::Widget& view, platform::ProviderContainer& container) {
     auto* host = dynamic_cast<Gtk::Container*>(&view);
     if (!host) return nullptr;
+    // Before any page makes a popover.
+    platform::guardPopoverAccessibles();
+    a11y::guardReleasedNodes();
     for (Gtk::Widget* child : host->get_children()) platform::discardChild(*host, *child);
     auto* app = Gtk::make_managed<QuorvaneApp>(container);
     host->add(*app);

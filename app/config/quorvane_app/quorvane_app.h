@@ -82,7 +82,7 @@ private:
     Gtk::Widget* navigator_ = nullptr;
     Gtk::Widget* boundary_ = nullptr;
     bool swapping_ = false;
-    // The splash's hold on the platform's route requests.
+    // The splash's or the shown router's hold on the platform's route requests.
     platform::BackDispatcher::Registration routeRequests_;
 };
 

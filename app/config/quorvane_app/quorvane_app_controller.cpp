@@ -11,6 +11,7 @@
 #include "app/utils/uuid_text.h"
 #include "platform/async/best_effort.h"
 #include "platform/prefs/preferences.h"
+#include "platform/router/route_requests.h"
 #include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/async/errors.h"
@@ -218,9 +219,7 @@ std::vector<std::string> QuorvaneAppController::runningServices() const {
 bool QuorvaneAppController::routeRequested(const std::string& path, const std::string& query,
                                            const std::string& fragment) {
     if (view_.mode != RootMode::splash) return false;
-    std::string location = path.empty() ? "/" : path;
-    if (!query.empty()) location += "?" + query;
-    if (!fragment.empty()) location += "#" + fragment;
+    const std::string location = platform::RouteRequest{path, query, fragment}.location();
     if (auto prefs = preferencesOf(container_)) AppRouter::stashNotificationRoute(*prefs, location);
     return true;
 }

@@ -18,7 +18,8 @@ std::string AuthedPasswordResetPageRoute::location() const {
     return LocationBuilder().path("/reset-password").segment(correspondenceId).build();
 }
 
-Gtk::Widget* AuthedPasswordResetPageRoute::build(RouteContext&, const RouterState&) const {
+Gtk::Widget* AuthedPasswordResetPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    if (Gtk::Widget* page = arrivedPage(ctx, s, kName)) return page;
     return placeholderPage("EmailPasswordResetPage", {{"correspondenceId", correspondenceId}, {"openedSignedIn", "true"}});
 }
 
@@ -41,7 +42,8 @@ ActivateAccountPageRoute ActivateAccountPageRoute::fromState(const RouterState& 
 
 std::string ActivateAccountPageRoute::location() const { return LocationBuilder().path("/activate").segment(token).build(); }
 
-Gtk::Widget* ActivateAccountPageRoute::build(RouteContext&, const RouterState&) const {
+Gtk::Widget* ActivateAccountPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    if (Gtk::Widget* page = arrivedPage(ctx, s, kName)) return page;
     return placeholderPage("ActivateAccountPage", {{"token", token}, {"openedSignedIn", "true"}});
 }
 

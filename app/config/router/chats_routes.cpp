@@ -102,7 +102,9 @@ Gtk::Widget* chatMediaRouteEntry(RouteContext& ctx, const std::string& chatId,
         p.secondaryAction = back;
         return p;
     };
-    auto* page = Gtk::make_managed<LoadingRoutePage<ChatMediaMessages>>("Photos", load, mediaPage, error);
+    // The chat's photos page has its own bar with Back.
+    auto* page = Gtk::make_managed<LoadingRoutePage<ChatMediaMessages>>("Photos", load, mediaPage, error,
+                                                                         bool(featureRouteSeamsOf(ctx)->chatMediaPage));
     page->set_name("chat-media-route");
     return page;
 }

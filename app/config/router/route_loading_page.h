@@ -25,6 +25,7 @@ public:
         set_hexpand(true);
         set_vexpand(true);
         auto* bar = Gtk::make_managed<Gtk::Label>();
+        bar_ = bar;
         bar->set_name("route-app-bar-title");
         bar->set_markup("<b>" + Glib::Markup::escape_text(title) + "</b>");
         bar->set_xalign(0);
@@ -51,20 +52,26 @@ public:
     }
 
 protected:
+    Gtk::Label* bar_ = nullptr;
     Gtk::Widget* body_ = nullptr;
     platform::WidgetLifetime lifetime_;
 };
 
 // Loads a record, then builds the page from it; a failure shows an error
-// with a retry, and the last error stays while the retry runs.
+// with a retry, and the last error stays while the retry runs. A built page
+// with a title bar of its own (`builtHasItsBar`) takes the route's place.
 template <class T>
 class LoadingRoutePage : public TitledPage {
 public:
     using Loader = std::function<platform::Future<T>()>;
     using Builder = std::function<Gtk::Widget*(const T&)>;
     LoadingRoutePage(const std::string& title, Loader load, Builder build,
-                     std::function<MErrorState::Params(std::exception_ptr)> errorView)
-        : TitledPage(title), load_(std::move(load)), build_(std::move(build)), errorView_(std::move(errorView)) {
+                     std::function<MErrorState::Params(std::exception_ptr)> errorView, bool builtHasItsBar = false)
+        : TitledPage(title),
+          load_(std::move(load)),
+          build_(std::move(build)),
+          errorView_(std::move(errorView)),
+          builtHasItsBar_(builtHasItsBar) {
         showProgress();
         start();
     }
@@ -77,8 +84,10 @@ private:
             if (!alive || run != runs_) return;
             if (value) {
                 setBody(build_(*value));
+                if (bar_) bar_->set_visible(!builtHasItsBar_);
                 return;
             }
+            if (bar_) bar_->show();
             MErrorState::Params p = errorView_(error);
             p.error = error;
             p.onRetry = [this] { retry(); };
@@ -88,6 +97,7 @@ private:
     Loader load_;
     Builder build_;
     std::function<MErrorState::Params(std::exception_ptr)> errorView_;
+    bool builtHasItsBar_ = false;
     int runs_ = 0;
 };
 

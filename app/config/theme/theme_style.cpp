@@ -14,6 +14,7 @@
 
 #include "app/config/theme/app_theme.h"
 #include "app/config/theme/theme_css.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
@@ -176,7 +177,7 @@ void ThemeStyle::apply(Brightness b, bool animate) {
             if (w->get_window_type() == Gtk::WINDOW_TOPLEVEL || w->get_mapped()) d.startCrossFade(*w);
     }
     if (d.installed) Gtk::StyleContext::remove_provider_for_screen(d.screen, d.provider(d.current));
-    Gtk::StyleContext::add_provider_for_screen(d.screen, d.provider(b), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    Gtk::StyleContext::add_provider_for_screen(d.screen, d.provider(b), platform::kThemeStylePriority);
     d.current = b;
     d.installed = true;
 }

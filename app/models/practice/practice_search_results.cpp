@@ -65,7 +65,10 @@ std::optional<AddressStateAndCity> stateAndCityFromAddress(std::string_view addr
     }
     if (parts.size() < 3) return std::nullopt;
     for (std::size_t i = parts.size() - 2; i >= 1; --i) {
-        if (stateLike(parts[i])) return AddressStateAndCity{std::string(parts[i].substr(0, 2)), std::string(parts[i - 1])};
+        if (!stateLike(parts[i])) continue;
+        AddressStateAndCity found{std::string(parts[i].substr(0, 2)), std::string(parts[i - 1]), std::nullopt};
+        if (parts[i].size() > 2) found.postalCode = std::string(parts[i].substr(parts[i].size() - 5));
+        return found;
     }
     return std::nullopt;
 }
@@ -109,6 +112,19 @@ std::optional<std::string> GooglePlaceSuggestion::stateFromAddress() const {
 std::optional<std::string> GooglePlaceSuggestion::cityFromAddress() const {
     auto found = stateAndCityFromAddress(formattedAddress);
     return found ? std::optional<std::string>(found->city) : std::nullopt;
+}
+
+PracticeModel GooglePlaceSuggestion::asPractice() const {
+    PracticeModel p;
+    p.googlePlaceId = placeId;
+    p.practiceName = name;
+    p.formattedAddress = formattedAddress;
+    if (auto found = stateAndCityFromAddress(formattedAddress)) {
+        p.city = found->city;
+        p.state = found->state;
+        p.postalCode = found->postalCode;
+    }
+    return p;
 }
 
 const PracticeSearchResults& PracticeSearchResults::empty() {

@@ -31,15 +31,19 @@ struct GooglePlaceSuggestion {
     bool isLikelyHealthcare() const { return isHealthcarePractice() || hasHealthcareKeywords(); }
     std::optional<std::string> stateFromAddress() const;
     std::optional<std::string> cityFromAddress() const;
+    // The practice this suggestion stands for, with what its address gives.
+    PracticeModel asPractice() const;
 
     friend bool operator==(const GooglePlaceSuggestion&, const GooglePlaceSuggestion&) = default;
 };
 
 // The state ("IL") and the city before it in "1 A St, Springfield, IL 62701,
-// USA"; none with fewer than three parts or no part of two capitals.
+// USA", with the five-digit code after the state when there is one; none
+// with fewer than three parts or no part of two capitals.
 struct AddressStateAndCity {
     std::string state;
     std::string city;
+    std::optional<std::string> postalCode;
 };
 std::optional<AddressStateAndCity> stateAndCityFromAddress(std::string_view address);
 

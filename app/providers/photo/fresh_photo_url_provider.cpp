@@ -1,6 +1,6 @@
 #include "app/providers/photo/fresh_photo_url_provider.h"
 
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/utils/signed_url.h"
 #include "platform/async/developer_lines.h"
 #include "platform/async/errors.h"

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/api/vexo_instance.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/utils/signed_url.h"
 #include "platform/async/developer_lines.h"
 #include "platform/async/errors.h"

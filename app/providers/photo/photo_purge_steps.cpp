@@ -2,7 +2,7 @@
 
 #include "app/providers/photo/photo_decoder_provider.h"
 #include "app/services/auth/session/session_hooks.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 
 namespace quorvane {
 

@@ -4,6 +4,7 @@
 #include "app/services/auth/session/session_state.h"
 #include "app/services/auth/store/session_preferences.h"
 #include "platform/async/combinators.h"
+#include "platform/async/errors.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
 
@@ -36,6 +37,10 @@ platform::Future<std::string> awaitUid(platform::Ref ref) {
 }
 
 }  // namespace
+
+bool isSignedOutError(const std::exception_ptr& error) {
+    return platform::errorAs<NotAuthenticated>(error) != nullptr;
+}
 
 const platform::Provider<std::optional<std::string>> currentUIDProvider(
     "currentUIDProvider", [](platform::Ref ref) { return storedUid(ref); });

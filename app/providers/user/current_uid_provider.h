@@ -1,6 +1,7 @@
 #pragma once
 // The signed-in member's id, read through the latch-aware credential
 // accessor of the session store.
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -14,5 +15,7 @@ extern const platform::Provider<std::optional<std::string>> currentUIDProvider;
 // signed in without a stored id; otherwise the error
 // "User not authenticated - auth status is <status>".
 extern const platform::FutureProvider<std::string> currentUIDAsyncProvider;
+// The id's error says only that no member is signed in (after a sign-out).
+bool isSignedOutError(const std::exception_ptr& error);
 
 }  // namespace quorvane

@@ -58,7 +58,11 @@ Future<std::optional<UserModel>> CurrentUserController::build() {
     // A previous id kept while the id provider reloads does not count.
     if (uid.isLoading()) return platform::makeReadyFuture(std::optional<UserModel>());
     if (uid.hasError()) {
-        logger_->error("UID error", uid.error());
+        // Nobody signed in is the state after a sign-out, not a fault.
+        if (isSignedOutError(uid.error()))
+            logger_->dependencyState("currentUIDAsyncProvider", "signed out");
+        else
+            logger_->error("UID error", uid.error());
         return platform::makeReadyFuture(std::optional<UserModel>());
     }
 

@@ -6,7 +6,7 @@
 #include "app/providers/user/current_user_errors.h"
 #include "app/providers/user/user_cache_service.h"
 #include "app/repositories/follow/follow_repository.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/user/user_repository.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/utils/json_fields.h"
@@ -149,7 +149,9 @@ Future<UserModel> saveProfile(std::shared_ptr<UserRepository> users, std::shared
             photoFailed = true;
         }
     }
-    UserModel result = withRelationsOf(updated, member, uploaded ? uploaded : updated.photo);
+    // The answer may leave the photo out: the member's own stays unless a new one went up.
+    std::optional<PhotoModel> kept = updated.photo ? updated.photo : member.photo;
+    UserModel result = withRelationsOf(updated, member, uploaded ? uploaded : kept);
     if (photoFailed) throw ProfilePhotoUploadException(std::move(result));
     co_return result;
 }

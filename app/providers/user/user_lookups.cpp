@@ -203,7 +203,11 @@ Future<UsersState> UsersController::build() {
                              uid.isLoading() ? "loading" : uid.hasError() ? "error" : "data");
     if (uid.isLoading()) return platform::makeReadyFuture(UsersState{{}, StateStatus::loading});
     if (uid.hasError()) {
-        logger_->error("UID error", uid.error());
+        // Nobody signed in is the state after a sign-out, not a fault.
+        if (isSignedOutError(uid.error()))
+            logger_->dependencyState("currentUIDAsyncProvider", "signed out");
+        else
+            logger_->error("UID error", uid.error());
         return platform::makeReadyFuture(UsersState{{}, StateStatus::error});
     }
     currentUID_ = *uid.valueOrNull();

@@ -1,7 +1,7 @@
 #include "app/providers/user/user_providers.h"
 
 #include "app/repositories/follow/follow_repository_provider.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "platform/state/providers.h"
 

@@ -86,9 +86,10 @@ Future<Schools> grpcSearch(std::shared_ptr<ReferenceServiceClient> client, int l
         auto pendingPage = client->listDentalSchools(*request);
         vorn::v1::ListDentalSchoolsResponse page = co_await std::move(pendingPage);
         if (!page.error().empty()) throwInBand(page.error());
-        // A repeated token or another paging fault ends the listing with
-        // what came so far: a server that never stops must not hang it.
-        if (gathering.accept(page)) break;
+        // A repeated token or another paging fault fails the listing: a
+        // server that never stops must not hang it, and what came so far is
+        // not the whole list.
+        if (gathering.accept(page)) throw DentalSchoolDirectoryError("The dental-school directory's pages broke off");
     }
     Schools out;
     for (const auto& school : gathering.schools()) out.push_back(DentalSchoolModel::fromProto(school));

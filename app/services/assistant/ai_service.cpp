@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/api/auth_retry_interceptor.h"
 #include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
 #include "app/models/ai/veska_json.h"
@@ -105,10 +106,11 @@ platform::Future<bool> AIService::deleteChatSession(std::string) { return platfo
 platform::Future<std::vector<Json>> AIService::getChatMessages(std::string, int, int) {
     return platform::Future<std::vector<Json>>::failed(std::make_exception_ptr(notServed("getChatMessages")));
 }
-platform::Future<std::optional<Json>> AIService::sendMessage(std::string, std::vector<Json>, std::optional<std::string>) {
+platform::Future<std::optional<Json>> AIService::sendMessage(std::string, std::vector<Json>, std::optional<std::string>,
+                                                            std::optional<std::uint64_t>) {
     return platform::Future<std::optional<Json>>::ready(std::nullopt);
 }
-platform::Future<std::optional<Json>> AIService::regenerateMessage(std::string) {
+platform::Future<std::optional<Json>> AIService::regenerateMessage(std::string, std::optional<std::uint64_t>) {
     return platform::Future<std::optional<Json>>::ready(std::nullopt);
 }
 platform::Stream<std::string> AIService::sendMessageStream(VeskaChatStreamRequest) {
@@ -215,14 +217,16 @@ platform::Future<std::vector<Json>> AIServiceImpl::getChatMessages(std::string s
 }
 
 platform::Future<std::optional<Json>> AIServiceImpl::sendMessage(std::string idempotencyKey, std::vector<Json> messages,
-                                                                 std::optional<std::string> sessionId) {
+                                                                 std::optional<std::string> sessionId,
+                                                                 std::optional<std::uint64_t> sessionGeneration) {
     auto api = api_;
     try {
         Json body = Json::object();
         body["messages"] = Json(messages);
         if (sessionId) body["sessionId"] = *sessionId;
         body["idempotencyKey"] = idempotencyKey;
-        auto pending = api->client()->post("/ai/chat/messages", platform::RequestData::json(body));
+        auto pending = api->client()->post("/ai/chat/messages", platform::RequestData::json(body), {},
+                                           boundToSession(sessionGeneration));
         auto r = co_await std::move(pending);
         if (r.statusCode != 200) throw statusFailure("Failed to send message: ", r.statusCode);
         const Json* out = r.data.json();
@@ -234,11 +238,13 @@ platform::Future<std::optional<Json>> AIServiceImpl::sendMessage(std::string ide
     co_return std::nullopt;
 }
 
-platform::Future<std::optional<Json>> AIServiceImpl::regenerateMessage(std::string messageId) {
+platform::Future<std::optional<Json>> AIServiceImpl::regenerateMessage(std::string messageId,
+                                                                       std::optional<std::uint64_t> sessionGeneration) {
     auto api = api_;
     try {
         const std::string path = "/ai/chat/messages/" + idSegment(messageId, "message") + "/regenerate";
-        auto pending = api->client()->post(path, platform::RequestData::json(Json::object()));
+        auto pending =
+            api->client()->post(path, platform::RequestData::json(Json::object()), {}, boundToSession(sessionGeneration));
         auto r = co_await std::move(pending);
         if (r.statusCode != 200) throw statusFailure("Failed to regenerate message: ", r.statusCode);
         const Json* out = r.data.json();
@@ -431,17 +437,6 @@ platform::Future<void> openAndRead(std::shared_ptr<TokenReader> reader) {
     readTokens(reader, std::move(*bytes));
 }
 
-// Holds the reader until its text is listened to; from then on the work
-// in flight holds it.
-struct TokenText final : platform::detail::StreamSource<std::string> {
-    std::shared_ptr<TokenReader> reader;
-    platform::StreamSubscription listen(platform::StreamListener<std::string> listener) override {
-        return reader->out.stream().listen(std::move(listener.onData), std::move(listener.onError),
-                                           std::move(listener.onDone));
-    }
-    bool isBroadcast() const override { return false; }
-};
-
 platform::Stream<std::string> tokenStream(std::shared_ptr<TokenReader> reader) {
     std::weak_ptr<TokenReader> weak = reader;
     reader->out.setOnListen([weak]() {
@@ -454,9 +449,8 @@ platform::Stream<std::string> tokenStream(std::shared_ptr<TokenReader> reader) {
             r->text.cancel();
         }
     });
-    auto source = std::make_shared<TokenText>();
-    source->reader = std::move(reader);
-    return platform::Stream<std::string>(source);
+    auto& out = reader->out;
+    return veskaStreamHolding(std::move(reader), out);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // meta line) is handed to callbacks in frame order.
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,10 +99,13 @@ public:
     // Reported, then passed on.
     virtual platform::Future<std::vector<nlohmann::ordered_json>> getChatMessages(std::string sessionId, int limit = 50,
                                                                                    int offset = 0);
-    // Reported; none.
+    // Reported; none. With `sessionGeneration` the request belongs to that
+    // session: once it ended, nothing is sent and the answer is none.
     virtual platform::Future<std::optional<nlohmann::ordered_json>> sendMessage(
-        std::string idempotencyKey, std::vector<nlohmann::ordered_json> messages, std::optional<std::string> sessionId);
-    virtual platform::Future<std::optional<nlohmann::ordered_json>> regenerateMessage(std::string messageId);
+        std::string idempotencyKey, std::vector<nlohmann::ordered_json> messages, std::optional<std::string> sessionId,
+        std::optional<std::uint64_t> sessionGeneration = std::nullopt);
+    virtual platform::Future<std::optional<nlohmann::ordered_json>> regenerateMessage(
+        std::string messageId, std::optional<std::uint64_t> sessionGeneration = std::nullopt);
     // The answer's text pieces; the request goes out when the stream is
     // listened to, and cancelling the subscription cancels the transport's.
     virtual platform::Stream<std::string> sendMessageStream(VeskaChatStreamRequest request);
@@ -120,10 +124,11 @@ public:
     platform::Future<bool> deleteChatSession(std::string sessionId) override;
     platform::Future<std::vector<nlohmann::ordered_json>> getChatMessages(std::string sessionId, int limit,
                                                                            int offset) override;
-    platform::Future<std::optional<nlohmann::ordered_json>> sendMessage(std::string idempotencyKey,
-                                                                        std::vector<nlohmann::ordered_json> messages,
-                                                                        std::optional<std::string> sessionId) override;
-    platform::Future<std::optional<nlohmann::ordered_json>> regenerateMessage(std::string messageId) override;
+    platform::Future<std::optional<nlohmann::ordered_json>> sendMessage(
+        std::string idempotencyKey, std::vector<nlohmann::ordered_json> messages, std::optional<std::string> sessionId,
+        std::optional<std::uint64_t> sessionGeneration = std::nullopt) override;
+    platform::Future<std::optional<nlohmann::ordered_json>> regenerateMessage(
+        std::string messageId, std::optional<std::uint64_t> sessionGeneration = std::nullopt) override;
     platform::Stream<std::string> sendMessageStream(VeskaChatStreamRequest request) override;
     platform::Stream<std::string> sendCaseChatStream(VeskaCaseChatStreamRequest request) override;
 

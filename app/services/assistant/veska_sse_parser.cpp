@@ -214,17 +214,6 @@ struct DecodeLink {
     Utf8ChunkDecoder decoder;
 };
 
-// Holds the link until the text is listened to; from then on the bytes'
-// listener holds it for as long as the bytes flow.
-struct DecodedText final : platform::detail::StreamSource<std::string> {
-    std::shared_ptr<DecodeLink> link;
-    platform::StreamSubscription listen(platform::StreamListener<std::string> listener) override {
-        return link->out.stream().listen(std::move(listener.onData), std::move(listener.onError),
-                                         std::move(listener.onDone));
-    }
-    bool isBroadcast() const override { return false; }
-};
-
 }  // namespace
 
 platform::Stream<std::string> decodeSseBytes(platform::Stream<std::string> bytes) {
@@ -248,9 +237,7 @@ platform::Stream<std::string> decodeSseBytes(platform::Stream<std::string> bytes
     link->out.setOnCancel([weak]() {
         if (auto held = weak.lock()) held->upstream.cancel();
     });
-    auto source = std::make_shared<DecodedText>();
-    source->link = link;
-    return platform::Stream<std::string>(source);
+    return veskaStreamHolding(link, link->out);
 }
 
 // ---------------------------------------------------------------------------
@@ -293,14 +280,86 @@ void VeskaSseParser::line(std::string_view text, std::vector<VeskaStreamEventPtr
     }
 }
 
-VeskaStreamEventPtr VeskaSseParser::decode(std::string_view payload, const std::optional<std::string>& eventName) {
+namespace {
+
+// The top-level text fields a stream event reads, taken in one pass
+// without building the document: a frame arrives for every token, and a
+// document costs an allocation per key and value. The last value of a
+// repeated key counts, as it does in a parsed document; a value that is not
+// text leaves its field unset.
+class SseEventFields {
+public:
+    enum Field { type, content, tier, effort, label, count };
+
+    bool isObject() const { return object_; }
+    const std::optional<std::string>& operator[](Field f) const { return values_[f]; }
+    std::optional<std::string> take(Field f) { return std::move(values_[f]); }
+
+    bool null() { return scalar(); }
+    bool boolean(bool) { return scalar(); }
+    bool number_integer(Json::number_integer_t) { return scalar(); }
+    bool number_unsigned(Json::number_unsigned_t) { return scalar(); }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return scalar(); }
+    bool binary(Json::binary_t&) { return scalar(); }
+    bool string(Json::string_t& value) {
+        if (depth_ == 1 && current_ != count) values_[current_] = std::move(value);
+        current_ = count;
+        return true;
+    }
+    bool start_object(std::size_t) {
+        if (depth_ == 0) object_ = true;
+        nested();
+        return true;
+    }
+    bool key(Json::string_t& name) {
+        if (depth_ == 1) current_ = fieldOf(name);
+        return true;
+    }
+    bool end_object() {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) {
+        nested();
+        return true;
+    }
+    bool end_array() {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    static Field fieldOf(const std::string& name) {
+        static constexpr std::string_view kNames[count] = {"type", "content", "tier", "effort", "label"};
+        for (int f = 0; f < count; ++f)
+            if (name == kNames[f]) return static_cast<Field>(f);
+        return count;
+    }
+    bool scalar() {
+        if (depth_ == 1 && current_ != count) values_[current_].reset();
+        current_ = count;
+        return true;
+    }
+    void nested() {
+        if (depth_ == 1 && current_ != count) values_[current_].reset();
+        current_ = count;
+        ++depth_;
+    }
+
+    int depth_ = 0;
+    bool object_ = false;
+    Field current_ = count;
+    std::optional<std::string> values_[count];
+};
+
+// The tool events, which read the whole document.
+VeskaStreamEventPtr decodeToolEvent(std::string_view payload, const std::optional<std::string>& eventName) {
     Json object = Json::parse(payload.begin(), payload.end(), nullptr, false);
     if (object.is_discarded() || !object.is_object()) return nullptr;
     const Json* type = veska::field(object, "type");
-    const auto typeIs = [&](const char* t) { return type != nullptr && type->is_string() && *type == t; };
-    const auto is = [&](const char* t) { return eventName == std::optional<std::string>(t) || typeIs(t); };
-    const auto content = [&]() -> std::string {
-        return veska::stringOf(veska::field(object, "content")).value_or("");
+    const auto is = [&](const char* t) {
+        return eventName == std::optional<std::string>(t) || (type != nullptr && type->is_string() && *type == t);
     };
     if (is("tool_proposal")) {
         auto proposal = VeskaToolProposal::fromServerPreview(object);
@@ -312,25 +371,34 @@ VeskaStreamEventPtr VeskaSseParser::decode(std::string_view payload, const std::
         if (run.tool.empty()) return nullptr;
         return std::make_shared<VeskaToolRunEvent>(std::move(run));
     }
-    if (is("tool_plan")) {
-        auto plan = VeskaPlan::fromJson(object);
-        if (!plan) return nullptr;
-        return std::make_shared<VeskaToolPlanEvent>(std::move(*plan));
-    }
+    auto plan = VeskaPlan::fromJson(object);
+    if (!plan) return nullptr;
+    return std::make_shared<VeskaToolPlanEvent>(std::move(*plan));
+}
+
+}  // namespace
+
+VeskaStreamEventPtr VeskaSseParser::decode(std::string_view payload, const std::optional<std::string>& eventName) {
+    using F = SseEventFields;
+    F fields;
+    if (!Json::sax_parse(payload.begin(), payload.end(), &fields) || !fields.isObject()) return nullptr;
+    const auto typeIs = [&](std::string_view t) { return fields[F::type] && *fields[F::type] == t; };
+    const auto is = [&](std::string_view t) { return (eventName && *eventName == t) || typeIs(t); };
+    if (is("tool_proposal") || is("tool_result") || is("tool_plan")) return decodeToolEvent(payload, eventName);
     if (is("thinking")) {
-        std::string text = content();
+        std::string text = fields.take(F::content).value_or("");
         if (text.empty()) return nullptr;
         return std::make_shared<VeskaThinkingEvent>(std::move(text));
     }
     if (is("meta")) {
-        std::string tier = veska::stringOf(veska::field(object, "tier")).value_or("");
-        std::string effort = veska::stringOf(veska::field(object, "effort")).value_or("");
-        std::string label = veska::stringOf(veska::field(object, "label")).value_or("");
+        std::string tier = fields.take(F::tier).value_or("");
+        std::string effort = fields.take(F::effort).value_or("");
+        std::string label = fields.take(F::label).value_or("");
         if (tier.empty() && effort.empty() && label.empty()) return nullptr;
         return std::make_shared<VeskaMetaEvent>(std::move(tier), std::move(effort), std::move(label));
     }
     if (typeIs("token")) {
-        std::string text = content();
+        std::string text = fields.take(F::content).value_or("");
         if (text.empty()) return nullptr;
         return std::make_shared<VeskaTokenEvent>(std::move(text));
     }

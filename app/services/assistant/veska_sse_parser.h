@@ -112,6 +112,25 @@ private:
 // the text cancels the bytes.
 platform::Stream<std::string> decodeSseBytes(platform::Stream<std::string> bytes);
 
+// The stream of `out`, a member of `owner`, holding the owner until it is
+// listened to; from then on the work it starts holds the owner, and `out`
+// holds nothing of it, so a finished stream leaves nothing behind.
+template <class Owner>
+platform::Stream<std::string> veskaStreamHolding(std::shared_ptr<Owner> owner,
+                                                 platform::StreamController<std::string>& out) {
+    struct Source final : platform::detail::StreamSource<std::string> {
+        std::shared_ptr<Owner> owner;
+        platform::Stream<std::string> stream;
+        Source(std::shared_ptr<Owner> o, platform::Stream<std::string> s) : owner(std::move(o)), stream(std::move(s)) {}
+        platform::StreamSubscription listen(platform::StreamListener<std::string> listener) override {
+            return stream.listen(std::move(listener.onData), std::move(listener.onError), std::move(listener.onDone));
+        }
+        bool isBroadcast() const override { return false; }
+    };
+    auto stream = out.stream();
+    return platform::Stream<std::string>(std::make_shared<Source>(std::move(owner), std::move(stream)));
+}
+
 class VeskaSseParser {
 public:
     // The events the text completes, in the order of their data lines.

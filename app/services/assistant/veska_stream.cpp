@@ -12,7 +12,8 @@
 #include "app/services/grpc/contract/grpc_status_error.h"
 #include "app/services/grpc/dispatch/grpc_call_event.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
-#include "platform/http/stream_flow.h"
+#include "platform/async/event_loop.h"
+#include "platform/http/event_stream_reader.h"
 #include "platform/http/vexo.h"
 #include "platform/http/vexo_exception.h"
 #include "vorn/v1/assistant_service.pb.h"
@@ -21,8 +22,122 @@ namespace quorvane {
 
 using Json = nlohmann::ordered_json;
 
+namespace {
+
+platform::RequestOptions postTo(const std::string& path) {
+    platform::RequestOptions r;
+    r.method = "POST";
+    r.path = path;
+    return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The whole answer's limit
+
+VeskaDeadline::VeskaDeadline(platform::Duration limit) {
+    platform::CancelToken passed = passed_;
+    timer_ = platform::EventLoop::current().postDelayed(limit, [passed]() mutable { passed.cancel("deadline"); });
+}
+
+VeskaDeadline::~VeskaDeadline() { timer_.cancel(); }
+
+platform::CancelToken VeskaDeadline::join(const std::optional<platform::CancelToken>& own) const {
+    return own ? platform::CancelToken::joined(*own, passed_) : passed_;
+}
+
+bool VeskaDeadline::ended(const std::optional<platform::CancelToken>& own) const {
+    return passed_.isCancelled() && !(own && own->isCancelled());
+}
+
 // ---------------------------------------------------------------------------
 // REST
+
+namespace {
+
+// One event of the bounded reader written back as the frames the answer
+// reader reads: its type as the event line unless it is the default, and
+// each line of its data as a data line of its own, so that what the server
+// sent on several data lines reads as it would have unjoined.
+void appendVeskaFrame(std::string& out, const platform::ServerSentEventView& event) {
+    if (!event.type.empty() && event.type != "message") {
+        out += "event: ";
+        out += event.type;
+        out += '\n';
+    }
+    std::string_view data = event.data;
+    for (;;) {
+        const std::size_t end = data.find('\n');
+        out += "data: ";
+        out += data.substr(0, end);
+        out += '\n';
+        if (end == std::string_view::npos) break;
+        data.remove_prefix(end + 1);
+    }
+    out += '\n';
+}
+
+// The answer's frames out of the bounded reader, one chunk per burst.
+struct RestFramePump {
+    platform::StreamController<std::string> out{platform::StreamController<std::string>::Kind::single};
+    std::shared_ptr<platform::EventStreamReader> reader;
+    std::shared_ptr<VeskaDeadline> deadline;
+    std::optional<platform::CancelToken> token;
+    bool listenerGone = false;
+    bool closed = false;
+
+    void end() {
+        deadline.reset();
+        reader->cancel("answer ended");
+        if (!closed) {
+            closed = true;
+            out.close();
+        }
+    }
+};
+
+platform::Future<void> pumpRestFrames(std::shared_ptr<RestFramePump> pump) {
+    std::exception_ptr failure;
+    try {
+        while (!pump->listenerGone) {
+            auto reading = pump->reader->nextBatch();
+            platform::EventBatch burst = co_await std::move(reading);
+            if (pump->listenerGone || burst.empty()) break;
+            std::string frames;
+            for (platform::ServerSentEventView event : burst) appendVeskaFrame(frames, event);
+            pump->out.add(std::move(frames));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && !pump->listenerGone) {
+        // The whole answer's limit ends it as on the gRPC road: with the
+        // error frame. Every other failure is the stream's own.
+        if (pump->deadline && pump->deadline->ended(pump->token))
+            pump->out.add(std::string(kVeskaErrorFrame));
+        else
+            pump->out.addError(failure);
+    }
+    pump->end();
+}
+
+platform::Stream<std::string> restFramesOf(std::shared_ptr<RestFramePump> pump) {
+    std::weak_ptr<RestFramePump> weak = pump;
+    pump->out.setOnCancel([weak]() {
+        if (auto p = weak.lock()) {
+            p->listenerGone = true;
+            p->reader->cancel("listener gone");
+        }
+    });
+    pump->out.setOnListen([weak]() {
+        if (auto p = weak.lock()) pumpRestFrames(p).ignore();
+    });
+    auto& out = pump->out;
+    return veskaStreamHolding(std::move(pump), out);
+}
+
+}  // namespace
 
 VexoVeskaStreamTransport::VexoVeskaStreamTransport(std::shared_ptr<VexoInstance> api) : api_(std::move(api)) {}
 
@@ -32,25 +147,39 @@ std::shared_ptr<VexoVeskaStreamTransport> createPlatformVeskaStreamTransport(std
 
 platform::Future<platform::Stream<std::string>> VexoVeskaStreamTransport::openStream(
     const std::string& path, std::optional<platform::CancelToken> cancelToken, const Json& body) {
-    std::shared_ptr<platform::Vexo> client = api_->client();
-    auto flow = std::make_shared<platform::StreamFlow>();
-    platform::Options options;
-    options.responseType = platform::ResponseType::stream;
-    options.headers.set("accept", "text/event-stream");
+    const auto limit = std::chrono::duration_cast<platform::Duration>(kVeskaStreamLimit);
+    auto deadline = std::make_shared<VeskaDeadline>(limit);
+    platform::EventStreamRequest request;
+    request.method = "POST";
+    request.path = path;
+    request.body = platform::RequestData::json(body);
+    request.headers.set("accept", "text/event-stream");
     // An answer may think for minutes between frames; the shared 60 s
-    // receive limit would cut it.
-    options.receiveTimeout = std::chrono::duration_cast<platform::Duration>(kVeskaStreamLimit);
-    options.flow = flow;
-    auto sent = client->post(path, platform::RequestData::json(body), {}, options, std::move(cancelToken));
-    auto response = co_await std::move(sent);
-    const platform::Stream<std::string>* chunks = response.data.stream();
-    if (chunks == nullptr || !chunks->valid()) throw std::runtime_error("stream connect failed: empty response body");
-    // Each chunk counts as taken in once the reader has it; the client stays
-    // with the stream so that the transfer lives as long as its reader.
-    co_return chunks->map([flow, client](const std::string& chunk) {
-        flow->consumed(chunk.size());
-        return chunk;
-    });
+    // receive limit would cut it. The whole answer has the deadline.
+    request.receiveTimeout = limit;
+    request.cancelToken = deadline->join(cancelToken);
+    std::shared_ptr<platform::EventStreamReader> reader;
+    std::exception_ptr failure;
+    try {
+        auto opening = platform::EventStreamReader::open(api_->client(), std::move(request));
+        reader = co_await std::move(opening);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (deadline->ended(cancelToken)) throw platform::VexoException::receiveTimeout(postTo(path), limit);
+        std::rethrow_exception(failure);
+    }
+    const platform::Stream<std::string>* chunks = reader->response().data.stream();
+    if (chunks == nullptr || !chunks->valid()) {
+        reader->cancel("empty response body");
+        throw std::runtime_error("stream connect failed: empty response body");
+    }
+    auto pump = std::make_shared<RestFramePump>();
+    pump->reader = std::move(reader);
+    pump->deadline = std::move(deadline);
+    pump->token = std::move(cancelToken);
+    co_return restFramesOf(std::move(pump));
 }
 
 // ---------------------------------------------------------------------------
@@ -74,13 +203,6 @@ std::optional<VeskaOperation> operationFor(const std::string& path) {
     if (path == kVeskaChatStreamPath) return VeskaOperation::chat;
     if (path == kVeskaCaseChatStreamPath) return VeskaOperation::caseChat;
     return std::nullopt;
-}
-
-platform::RequestOptions postTo(const std::string& path) {
-    platform::RequestOptions r;
-    r.method = "POST";
-    r.path = path;
-    return r;
 }
 
 std::string bodyText(const Json& body, const char* key) {
@@ -208,6 +330,7 @@ struct FramePump {
     platform::StreamController<std::string> out{platform::StreamController<std::string>::Kind::single};
     std::shared_ptr<EventPuller> puller;
     std::optional<platform::CancelToken> token;
+    std::shared_ptr<VeskaDeadline> deadline;
     std::shared_ptr<GrpcCallObserver> observer;
     OperationNames names{};
     bool generalChat = true;
@@ -232,6 +355,7 @@ struct FramePump {
         finish(false);
     }
     void end() {
+        deadline.reset();
         puller->cancel();
         if (!closed) {
             closed = true;
@@ -277,10 +401,14 @@ platform::Stream<std::string> framesOf(std::shared_ptr<FramePump> pump, vorn::v1
             p->puller->cancel();
         }
     });
-    // Nothing is written until the stream is listened to; the pump holds
-    // itself while it runs.
-    pump->out.setOnListen([pump, first]() { pumpFrames(pump, first).ignore(); });
-    return pump->out.stream();
+    // Nothing is written until the stream is listened to.
+    pump->out.setOnListen([weak, first]() {
+        if (auto p = weak.lock()) pumpFrames(p, first).ignore();
+    });
+    // The pump's controller holds nothing of the pump: a finished answer
+    // leaves nothing behind.
+    auto& out = pump->out;
+    return veskaStreamHolding(std::move(pump), out);
 }
 
 platform::Future<platform::Stream<std::string>> timedRest(std::shared_ptr<VeskaStreamTransport> rest,
@@ -307,16 +435,19 @@ platform::Future<platform::Stream<std::string>> openOverGrpc(
     std::shared_ptr<AssistantServiceClient> client, VeskaOperation op, std::string path,
     std::optional<platform::CancelToken> token, Json body) {
     const OperationNames names = namesOf(op);
+    const auto limit = std::chrono::duration_cast<platform::Duration>(kVeskaStreamLimit);
     auto pump = std::make_shared<FramePump>();
     pump->puller = std::make_shared<EventPuller>();
     pump->token = token;
+    pump->deadline = std::make_shared<VeskaDeadline>(limit);
     pump->observer = observer;
     pump->names = names;
     pump->generalChat = op == VeskaOperation::chat;
 
     CallOptions options;
     options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kVeskaStreamLimit);
-    options.cancelToken = token;
+    // The same limit on the loop's clock, as on the REST road.
+    options.cancelToken = pump->deadline->join(token);
     if (op == VeskaOperation::chat) {
         pump->puller->start(client->streamChat(GrpcVeskaStreamTransport::chatRequest(body), options)
                                 .map([](const vorn::v1::StreamChatResponse& r) { return r.event(); }));
@@ -343,6 +474,11 @@ platform::Future<platform::Stream<std::string>> openOverGrpc(
         } catch (const GrpcStatusError& e) {
             status = &e;
             const int code = e.codeNumber();
+            if (pump->deadline->ended(token)) {
+                const GrpcStatusError late(GrpcStatusCode::deadlineExceeded, "deadline");
+                recordCall(observer, names.call, GrpcCallOutcome::grpcError, late.codeNumber(), pump->watch.elapsedMs());
+                throw vexoFromStatus(late, path);
+            }
             if ((token && token->isCancelled()) || code == static_cast<int>(GrpcStatusCode::cancelled)) {
                 recordCall(observer, names.call, GrpcCallOutcome::grpcError, code, pump->watch.elapsedMs());
                 throw platform::VexoException::cancel(postTo(path), token && token->reason() ? *token->reason()

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/async/cancel_token.h"
+#include "platform/async/event_loop.h"
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
 
@@ -37,9 +38,27 @@ class GrpcStatusError;
 class RestFallback;
 class VexoInstance;
 
-// The limit of a whole streamed answer over gRPC, and of silence on the
-// REST stream.
+// The limit of a whole streamed answer, on either road.
 inline constexpr std::chrono::seconds kVeskaStreamLimit{615};
+
+// A whole answer's limit on the loop's clock, from its opening: once it
+// passes, the tokens it joined are cancelled.
+class VeskaDeadline {
+public:
+    explicit VeskaDeadline(platform::Duration limit);
+    ~VeskaDeadline();
+    VeskaDeadline(const VeskaDeadline&) = delete;
+    VeskaDeadline& operator=(const VeskaDeadline&) = delete;
+
+    // A token that the caller's cancel and the deadline both cancel.
+    platform::CancelToken join(const std::optional<platform::CancelToken>& own) const;
+    // True once the limit passed, unless the caller had cancelled first.
+    bool ended(const std::optional<platform::CancelToken>& own) const;
+
+private:
+    platform::CancelToken passed_;
+    platform::TimerHandle timer_;
+};
 
 inline constexpr const char* kVeskaChatStreamPath = "/ai/chat/messages/stream";
 inline constexpr const char* kVeskaCaseChatStreamPath = "/ai/case-chat/stream";

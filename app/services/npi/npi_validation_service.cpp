@@ -42,6 +42,12 @@ std::map<std::string, Inflight>& sharedInflight() {
     static std::map<std::string, Inflight> inflight;
     return inflight;
 }
+// Moves on at every purge: a lookup answered after one belongs to a session
+// that has ended and stays out of the cache.
+std::uint64_t& sharedCacheEpoch() {
+    static std::uint64_t epoch = 0;
+    return epoch;
+}
 std::uint64_t nextInflightId() {
     static std::uint64_t id = 0;
     return ++id;
@@ -224,6 +230,7 @@ NPIValidationService::NPIValidationService(std::shared_ptr<platform::Vexo> backe
 void NPIValidationService::clearSharedCache() {
     sharedCache().clear();
     sharedInflight().clear();
+    ++sharedCacheEpoch();
 }
 
 std::shared_ptr<platform::Vexo> NPIValidationService::backendVexoFor(std::shared_ptr<platform::Vexo> client,
@@ -260,6 +267,7 @@ platform::Future<NPIValidationResult> NPIValidationService::validateNPI(std::str
 }
 
 platform::Future<NPIValidationResult> NPIValidationService::_lookup(std::string npi) {
+    const std::uint64_t epoch = sharedCacheEpoch();
     std::optional<NPIValidationResult> result;
     if (backendVexo_) {
         auto viaBackend = _validateViaBackend(npi);
@@ -273,7 +281,7 @@ platform::Future<NPIValidationResult> NPIValidationService::_lookup(std::string 
         auto viaPublic = _validateViaPublicLookup(npi);
         result = co_await std::move(viaPublic);
     }
-    if (result->isValid)
+    if (result->isValid && epoch == sharedCacheEpoch())
         sharedCache()[npi] = CachedResult{*result, platform::EventLoop::current().now() + kCacheLifetime};
     co_return std::move(*result);
 }

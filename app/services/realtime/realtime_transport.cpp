@@ -10,6 +10,8 @@
 #include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 
+#include <cstdlib>
+
 #ifndef QUORVANE_REALTIME_STREAMS
 #define QUORVANE_REALTIME_STREAMS 0
 #endif
@@ -115,6 +117,12 @@ RealtimeConfig realtimeBuildConfig(bool switchOn, const std::string& endpoint, b
 
 RealtimeConfig realtimeBuildConfig() {
 #ifdef QUORVANE_DEV_FLAVOR
+    // `make run` switches the streams on for the local backend it starts:
+    // in the dev flavour only, and for a loopback endpoint alone.
+    if (const char* env = std::getenv("QUORVANE_REALTIME_ENDPOINT"); env && *env) {
+        const RealtimeConfig local = realtimeBuildConfig(true, env, true);
+        if (local.enabled && GrpcEndpoint{local.secure, local.host, local.port}.isLoopback()) return local;
+    }
     const bool dev = true;
 #else
     const bool dev = false;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/config/photo/imaging_config.h"
+#include "app/config/imaging/imaging_config.h"
 #include "platform/async/cancel_token.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"

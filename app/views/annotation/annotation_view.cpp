@@ -13,7 +13,7 @@
 #include "app/providers/photo/photo_decoder_provider.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/utils/semantic_labels.h"
 #include "app/utils/uuid_text.h"
 #include "app/views/annotation/annotation_controller.h"

@@ -15,12 +15,13 @@
 #include "app/repositories/follow/follow_repository_provider.h"
 #include "app/repositories/notifications/notification_repository.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/uuid_text.h"
 #include "app/views/feed/providers/feed_providers.h"
+#include "app/views/postable/postable_controller.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/sentry/stack_trace.h"
 #include "platform/state/future_provider.h"
@@ -113,6 +114,11 @@ Future<CommentsState> CommentsController::build() {
     repos_ = {ref().read(commentRepositoryProvider), ref().read(followRepositoryProvider),
               ref().read(galleryRepositoryProvider), ref().read(notificationRepositoryProvider)};
     container_ = &ref().container();
+    // The member's id arriving rebuilds this: the page is read once, then.
+    if (uid.isLoading()) {
+        const CommentsState* now = current();
+        co_return now ? *now : CommentsState::loadingState();
+    }
     std::exception_ptr failure;
     try {
         auto pending = repos_.comments->getCommentsByPost(postId_);
@@ -278,6 +284,10 @@ Future<CommentAddOutcome> CommentsController::add(Comment comment, std::string, 
         settle(std::nullopt, StateStatus::error);
     }
     invalidateSpaceFeeds();
+    // The feed's card counts it as the post's page does.
+    if (outcome != CommentAddOutcome::failed && container_ != nullptr &&
+        platform::exists(*container_, postableControllerProvider))
+        platform::notifier(*container_, postableControllerProvider)->noteCommentAdded(postId_);
     if (refusal) std::rethrow_exception(refusal);
     co_return outcome;
 }

@@ -113,9 +113,24 @@ Gtk::Widget* sharedPostBubble(const TextPostModel& post) {
     return box;
 }
 
-PostableTile::Options feedTileOptions(const PostablePtr& post, platform::ProviderContainer* container) {
+// The actions of the tile `*self` shows `post` in. The comments: a case's
+// page scrolled to them, an article's page.
+PostableTile::Options feedTileOptions(const PostablePtr& post, platform::ProviderContainer* container,
+                                      std::shared_ptr<Gtk::Widget*> self) {
     PostableTile::Options options;
     if (container) options.onLike = postableLikeAction(*container, post);
+    options.onComment = [self = std::move(self), post] {
+        platform::Router* router = *self ? platform::routerOf(**self) : nullptr;
+        if (!router) return;
+        std::string location = PostableTile::locationOf(*post);
+        if (post->postKind() == PostKind::cases) {
+            CaseDetailPageRoute r;
+            r.caseId = post->id();
+            r.scrollToComments = true;
+            location = r.location();
+        }
+        router->push(location).ignore();
+    };
     return options;
 }
 
@@ -132,8 +147,11 @@ Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& cu
         tile = Gtk::make_managed<PollCard>(PollCard::Params{*poll, spaceId, {}, nullptr});
     else if (auto* text = dynamic_cast<const TextPostModel*>(post.get()))
         tile = text->referencedPostId() ? sharedPostBubble(*text) : Gtk::make_managed<FeedTextPostRow>(*text);
-    else
-        tile = Gtk::make_managed<PostableTile>(post, currentUserId, feedTileOptions(post, container));
+    else {
+        auto self = std::make_shared<Gtk::Widget*>(nullptr);
+        tile = Gtk::make_managed<PostableTile>(post, currentUserId, feedTileOptions(post, container, self));
+        *self = tile;
+    }
     tile->show_all();
     return tile;
 }
@@ -148,7 +166,7 @@ FeedTileKind feedTileKindOf(const Postable& post) {
 bool rebindPostableFeedTile(Gtk::Widget& tile, const PostablePtr& post, const std::string& currentUserId,
                             platform::ProviderContainer* container) {
     if (auto* kept = dynamic_cast<PostableTile*>(&tile); kept && feedTileKindOf(*post) == FeedTileKind::postTile) {
-        kept->rebind(post, currentUserId, feedTileOptions(post, container));
+        kept->rebind(post, currentUserId, feedTileOptions(post, container, std::make_shared<Gtk::Widget*>(kept)));
         return true;
     }
     auto* row = dynamic_cast<FeedTextPostRow*>(&tile);

@@ -4,8 +4,8 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/utils/semantic_labels.h"
 #include "app/views/cases/components/photo_card.h"
 #include "app/views/postable/postable_controller.h"

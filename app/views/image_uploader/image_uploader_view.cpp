@@ -8,8 +8,8 @@
 
 #include "app/core/errors/log_ui_error.h"
 #include "app/core/errors/user_message.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/platform_shims.h"
 #include "app/utils/semantic_labels.h"

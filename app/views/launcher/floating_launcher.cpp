@@ -421,7 +421,8 @@ Future<FloatingLauncher::Choice> FloatingLauncher::showPopover(const LauncherMed
     frame->set_margin_end(24);
     frame->set_margin_bottom(static_cast<int>(bottomInsetFor(media, location) + 48 + 12));
     const LauncherStyle style = LauncherStyle::of(*this);
-    const LauncherContext context = launcherContextFor(location);
+    const auto [selfId, selfHandle] = launcherSelf(container());
+    const LauncherContext context = launcherContextFor(location, selfId, selfHandle);
     auto panel = std::make_shared<LauncherPopoverPanel*>(nullptr);
     auto* sessions = Gtk::make_managed<LauncherSessions>(
         launcherAssistantOf(container()), [&, panel](const std::vector<VeskaSessionSummary>& summaries) -> Gtk::Widget* {
@@ -462,7 +463,8 @@ Future<FloatingLauncher::Choice> FloatingLauncher::showPopover(const LauncherMed
 Future<FloatingLauncher::Choice> FloatingLauncher::showSheet(const LauncherMedia& media) {
     const std::string location = location_->value();
     const LauncherStyle style = LauncherStyle::of(*this);
-    const LauncherContext context = launcherContextFor(location);
+    const auto [selfId, selfHandle] = launcherSelf(container());
+    const LauncherContext context = launcherContextFor(location, selfId, selfHandle);
     DialogBuilder<Choice> build = [=, assistant = launcherAssistantOf(container())](
                                       std::shared_ptr<DialogHandle<Choice>> handle) {
         std::weak_ptr<DialogHandle<Choice>> weak = handle;

@@ -1,12 +1,16 @@
 #include "app/views/launcher/launcher_model.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <utility>
 
 #include "app/config/router/records/route_locations.h"
+#include "app/providers/user/current_user_controller.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/unicode_text.h"
 #include "platform/async/event_loop.h"
+#include "platform/base/ascii.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -80,7 +84,29 @@ std::vector<LauncherChip> caseChips() {
 
 }  // namespace
 
-LauncherContext launcherContextFor(const std::string& location) {
+namespace {
+
+bool launcherSameHandle(const std::string& a, const std::string& b) {
+    gchar* la = g_utf8_strdown(a.c_str(), -1);
+    gchar* lb = g_utf8_strdown(b.c_str(), -1);
+    const bool same = g_strcmp0(la, lb) == 0;
+    g_free(la);
+    g_free(lb);
+    return same;
+}
+
+}  // namespace
+
+std::pair<std::optional<std::string>, std::optional<std::string>> launcherSelf(platform::ProviderContainer* container) {
+    if (!container) return {};
+    auto state = platform::read(*container, currentUserControllerProvider);
+    const auto* value = state.hasError() ? nullptr : state.valueOrNull();
+    if (!value || !*value) return {};
+    return {(*value)->id, (*value)->handle};
+}
+
+LauncherContext launcherContextFor(const std::string& location, const std::optional<std::string>& selfId,
+                                   const std::optional<std::string>& selfHandle) {
     const std::string cont = "Continue with Veska";
     if (LauncherLocations::launcherCaseId(location))
         return {"Ask Veska", cont, "Attached so Veska can summarize, draft and share it.", "Ask about this case",
@@ -89,7 +115,11 @@ LauncherContext launcherContextFor(const std::string& location) {
         return {"Ask Veska about this space", cont,
                 "Veska can catch you up on this space, share one of your cases into it, or draft a post for you.",
                 "Ask about this space", generalChips(), "This space", "groups_outlined"};
-    if (LauncherLocations::launcherProfileUid(location) || LauncherLocations::launcherHandle(location))
+    const auto uid = LauncherLocations::launcherProfileUid(location);
+    const auto handle = LauncherLocations::launcherHandle(location);
+    const bool own = (uid && selfId && *uid == *selfId) ||
+                     (handle && selfHandle && launcherSameHandle(*handle, platform::asciiTrim(*selfHandle)));
+    if ((uid || handle) && !own)
         return {"Ask Veska about this colleague", cont,
                 "Veska can draft an introduction, refer one of your cases, or find the spaces you both belong to.",
                 "Ask about this colleague", generalChips(), "This colleague", "person_outline"};

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/views/assistant/components/session_drawer/veska_session_summary.h"
-#include "app/views/assistant/controller/veska_intent.h"
+#include "app/views/veska_chat/components/veska_session_summary.h"
+#include "app/views/veska_chat/controller/veska_intent.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 
@@ -86,8 +86,13 @@ struct LauncherContext {
     bool operator==(const LauncherContext&) const = default;
 };
 
-// The wording for a location: a case, a space, a colleague or nothing.
-LauncherContext launcherContextFor(const std::string& location);
+// The wording for a location: a case, a space, a colleague or nothing. The
+// member's own profile (`self`'s id or handle) is no colleague's.
+LauncherContext launcherContextFor(const std::string& location,
+                                   const std::optional<std::string>& selfId = std::nullopt,
+                                   const std::optional<std::string>& selfHandle = std::nullopt);
+// The signed-in member's id and handle, when loaded.
+std::pair<std::optional<std::string>, std::optional<std::string>> launcherSelf(platform::ProviderContainer* container);
 
 // -- the assistant's side ------------------------------------------------------
 

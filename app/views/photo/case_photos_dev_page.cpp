@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "app/providers/user/current_uid_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/views/cases/components/case_images_view.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"

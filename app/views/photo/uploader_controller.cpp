@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/services/photo/image_service.h"
+#include "app/services/image/image_service.h"
 #include "app/utils/temporary_files.h"
 #include "app/views/annotation/annotation_compositor.h"
 #include "app/views/photo/filter_page.h"

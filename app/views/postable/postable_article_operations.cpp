@@ -6,7 +6,7 @@
 #include "app/models/enums/state_status.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/notifications/notification_repository.h"
 #include "app/views/articles/article_provider.h"
 #include "app/views/feed/providers/feed_providers.h"

@@ -11,7 +11,7 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/follow/follow_repository.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/notifications/notification_repository.h"
 #include "app/repositories/treatments/treatment_repository.h"
 #include "app/services/assistant/ai_service.h"
@@ -135,6 +135,20 @@ const PostablePtr* findLoaded(const PostableState& s, const std::string& id, std
 
 // ---------------------------------------------------------------------------
 // Shared by the operations
+
+void PostableController::noteCommentAdded(const std::string& postId) {
+    const PostableState* now = current();
+    const PostablePtr* loaded = now ? findLoaded(*now, postId) : nullptr;
+    if (!loaded) return;
+    const PostablePtr& post = *loaded;
+    if (post->postKind() == PostKind::cases) {
+        const auto& c = static_cast<const CaseModel&>(*post);
+        publishPost(std::make_shared<CaseModel>(c.copyWith({.commentCount = c.commentCount().value_or(0) + 1})));
+    } else if (post->postKind() == PostKind::articles) {
+        const auto& a = static_cast<const ArticleModel&>(*post);
+        publishPost(std::make_shared<ArticleModel>(a.copyWith({.commentCount = a.commentCount().value_or(0) + 1})));
+    }
+}
 
 bool PostableController::publishPost(const PostablePtr& post, bool appendWhenMissing,
                                      std::optional<StateStatus> updateStatus) {

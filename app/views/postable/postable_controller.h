@@ -145,6 +145,9 @@ public:
     // The saved order of a case's or an article's photos, put into every
     // loaded post with that id; nothing when none is loaded.
     void applyReorderedPhotos(const std::string& parentId, const std::vector<PhotoModel>& photos);
+    // A comment stored on a loaded case or article: its count goes up by
+    // one (nothing when none is loaded).
+    void noteCommentAdded(const std::string& postId);
 
     // -- text posts ----------------------------------------------------------
     // Shown first as "sending" while it is stored, then as stored; a refusal

@@ -6,7 +6,7 @@
 #include "app/models/postable/text_post_model.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/utils/uuid_text.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "app/views/postable/postable_controller.h"

@@ -12,6 +12,7 @@
 #include "app/repositories/dental_schools/dental_school_providers.h"
 #include "app/widgets/profile/shared/profile_picker_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/shared/searchable_list.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
@@ -166,56 +167,30 @@ DentalSchoolSelectorCompact::DentalSchoolSelectorCompact(platform::ProviderConta
     expandedStatus_->set_no_show_all(true);
     unfolded->pack_start(*expandedStatus_, Gtk::PACK_SHRINK);
 
-    searchBox_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    auto* searchLabel = profilePickerLine("Search Schools", "profile-picker-muted");
-    searchBox_->pack_start(*searchLabel, Gtk::PACK_SHRINK);
-    search_ = Gtk::make_managed<Gtk::Entry>();
-    search_->set_placeholder_text("Type to search dental schools...");
-    a11y::setName(*search_, "Search Schools");
-    a11y::setKey(*search_, "dentalSchools.search");
-    search_->signal_changed().connect([this] {
-        if (settingSearch_) return;
-        searchText_ = search_->get_text().raw();
-        applyFilter();
-    });
-    // Down leaves the search for the first school shown; arrows then move
-    // between rows and Enter picks one.
-    search_->signal_key_press_event().connect(
-        [this](GdkEventKey* key) {
-            if (key->keyval != GDK_KEY_Down) return false;
-            for (std::size_t i = 0; i < rows_.size(); ++i) {
-                if (rowVisible_[i]) {
-                    rows_[i]->grab_focus();
-                    return true;
-                }
-            }
-            return false;
-        },
-        false);
-    searchBox_->pack_start(*search_, Gtk::PACK_SHRINK);
-    scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller_->set_max_content_height(200);
-    scroller_->set_propagate_natural_height(true);
-    list_ = Gtk::make_managed<Gtk::ListBox>();
-    list_->get_style_context()->add_class("profile-picker-list");
-    list_->set_selection_mode(Gtk::SELECTION_NONE);
-    a11y::setName(*list_, "Dental schools");
-    list_->set_filter_func([this](Gtk::ListBoxRow* row) {
-        const int i = row->get_index();
-        return i >= 0 && static_cast<std::size_t>(i) < rowVisible_.size() && rowVisible_[static_cast<std::size_t>(i)];
-    });
-    list_->signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
-        const int i = row->get_index();
-        if (!params_.enabled || i < 0 || static_cast<std::size_t>(i) >= rowSchools_.size()) return;
-        choose(rowSchools_[static_cast<std::size_t>(i)]);
-    });
-    scroller_->add(*list_);
-    searchBox_->pack_start(*scroller_, Gtk::PACK_SHRINK);
     empty_ = profilePickerLine("", "profile-picker-muted");
     empty_->set_xalign(0.5);
     empty_->set_no_show_all(true);
-    searchBox_->pack_start(*empty_, Gtk::PACK_SHRINK);
+    SearchableList::Options options;
+    options.caption = profilePickerLine("Search Schools", "profile-picker-muted");
+    options.placeholder = "Type to search dental schools...";
+    options.searchName = "Search Schools";
+    options.listName = "Dental schools";
+    options.listClass = "profile-picker-list";
+    options.maxContentHeight = 200;
+    options.emptyNote = empty_;
+    searchBox_ = Gtk::make_managed<SearchableList>(
+        std::move(options),
+        [this](const std::string& text) {
+            searchText_ = text;
+            applyFilter();
+        },
+        [this](std::size_t i) {
+            if (!params_.enabled || i >= rowSchools_.size()) return;
+            choose(rowSchools_[i]);
+        });
+    search_ = &searchBox_->entry();
+    a11y::setKey(*search_, "dentalSchools.search");
+    scroller_ = &searchBox_->scroller();
     searchBox_->set_no_show_all(true);
     unfolded->pack_start(*searchBox_, Gtk::PACK_SHRINK);
     revealer_->add(*unfolded);
@@ -302,41 +277,31 @@ void DentalSchoolSelectorCompact::onLookup(const platform::AsyncValue<std::optio
 }
 
 void DentalSchoolSelectorCompact::rebuildRows() {
-    for (Gtk::ListBoxRow* row : rows_) list_->remove(*row);
-    rows_.clear();
+    std::vector<Gtk::ListBoxRow*> rows;
     rowSchools_ = schools_.hasValue() ? *schools_.value() : std::vector<DentalSchoolModel>{};
     for (const DentalSchoolModel& school : rowSchools_) {
         Gtk::ListBoxRow* row = schoolRow(school, chosen_ && chosen_->id == school.id);
         row->show_all();
-        list_->append(*row);
-        rows_.push_back(row);
+        rows.push_back(row);
     }
+    searchBox_->setRows(std::move(rows));
     applyFilter();
 }
 
 // Rows are filtered in place, never rebuilt, as the member types.
 void DentalSchoolSelectorCompact::applyFilter() {
-    rowVisible_.assign(rowSchools_.size(), false);
-    std::size_t shownCount = 0;
-    for (std::size_t i = 0; i < rowSchools_.size(); ++i) {
-        rowVisible_[i] = dentalSchoolMatches(rowSchools_[i], searchText_);
-        shownCount += rowVisible_[i] ? 1 : 0;
-    }
-    list_->invalidate_filter();
-    const bool none = shownCount == 0;
+    std::vector<bool> visible(rowSchools_.size(), false);
+    for (std::size_t i = 0; i < rowSchools_.size(); ++i) visible[i] = dentalSchoolMatches(rowSchools_[i], searchText_);
     empty_->set_text(rowSchools_.empty() ? "No dental schools available. Please check your connection."
                                          : "No schools match your search.");
-    empty_->set_visible(none);
-    scroller_->set_visible(!none);
+    searchBox_->setShown(std::move(visible));
 }
 
 void DentalSchoolSelectorCompact::choose(const DentalSchoolModel& school) {
     const bool changed = !chosen_ || chosen_->id != school.id;
     chosen_ = school;
     expanded_ = false;
-    settingSearch_ = true;
-    search_->set_text("");
-    settingSearch_ = false;
+    searchBox_->clearQuery();
     searchText_.clear();
     if (changed) rebuildRows();
     else applyFilter();
@@ -362,14 +327,14 @@ void DentalSchoolSelectorCompact::setSearchText(const std::string& text) { searc
 std::vector<DentalSchoolModel> DentalSchoolSelectorCompact::visibleSchools() const {
     std::vector<DentalSchoolModel> out;
     for (std::size_t i = 0; i < rowSchools_.size(); ++i)
-        if (rowVisible_[i]) out.push_back(rowSchools_[i]);
+        if (searchBox_->shown(i)) out.push_back(rowSchools_[i]);
     return out;
 }
 
 bool DentalSchoolSelectorCompact::pick(const std::string& schoolId) {
     for (std::size_t i = 0; i < rowSchools_.size(); ++i) {
-        if (rowVisible_[i] && rowSchools_[i].id == schoolId) {
-            rows_[i]->activate();
+        if (searchBox_->shown(i) && rowSchools_[i].id == schoolId) {
+            searchBox_->row(i)->activate();
             return true;
         }
     }

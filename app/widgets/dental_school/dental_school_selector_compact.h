@@ -33,6 +33,8 @@ class ProviderContainer;
 
 namespace quorvane {
 
+class SearchableList;
+
 class DentalSchoolSelectorCompact : public Gtk::Box {
 public:
     struct Params {
@@ -85,10 +87,7 @@ private:
     platform::AsyncValue<std::vector<DentalSchoolModel>> schools_ =
         platform::AsyncValue<std::vector<DentalSchoolModel>>::loading();
     std::vector<DentalSchoolModel> rowSchools_;
-    std::vector<bool> rowVisible_;
-    std::vector<Gtk::ListBoxRow*> rows_;
     bool lookupDone_ = false;
-    bool settingSearch_ = false;
 
     Gtk::Box* loadingBox_ = nullptr;
     Gtk::Box* errorBox_ = nullptr;
@@ -104,10 +103,9 @@ private:
     Gtk::Spinner* expandedSpinner_ = nullptr;
     Gtk::Label* expandedText_ = nullptr;
     Gtk::Button* expandedRetry_ = nullptr;
-    Gtk::Box* searchBox_ = nullptr;
+    SearchableList* searchBox_ = nullptr;
     Gtk::Entry* search_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
-    Gtk::ListBox* list_ = nullptr;
     Gtk::Label* empty_ = nullptr;
     platform::WidgetLifetime lifetime_;
 };

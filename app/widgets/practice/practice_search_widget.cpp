@@ -62,6 +62,7 @@ PracticeSearchWidget::PracticeSearchWidget(platform::ProviderContainer& containe
     field_.set_name("practice-search-field");
     field_.set_placeholder_text("Enter practice name or location");
     field_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    a11y::nameEntryIcon(field_, "Search");
     field_.set_input_purpose(Gtk::INPUT_PURPOSE_FREE_FORM);
     a11y::setName(field_, "Search for your practice");
     field_.signal_changed().connect(lifetime_.guard([this] { onTextChanged(); }));
@@ -301,11 +302,7 @@ void PracticeSearchWidget::tapRow(const UnifiedPracticeItem& row) {
 
 void PracticeSearchWidget::selectSuggestion(const GooglePlaceSuggestion& suggestion) {
     if (suggestion.isLikelyHealthcare()) {
-        PracticeModel p;
-        p.googlePlaceId = suggestion.placeId;
-        p.practiceName = suggestion.name;
-        p.formattedAddress = suggestion.formattedAddress;
-        if (params_.onPracticeSelected) params_.onPracticeSelected(p);
+        if (params_.onPracticeSelected) params_.onPracticeSelected(suggestion.asPractice());
         return;
     }
     const std::string name = suggestion.name;

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,6 +24,10 @@ struct Extra {
     bool checked = false;
     bool merged = false;
     gulong mapHandler = 0;
+    // The name given instead of an icon's glyph, kept for the caller.
+    std::string glyphFallback;
+    // What the accessible "click" does, for a control that is no button.
+    std::function<void()> click;
 };
 
 GQuark extraQuark() {
@@ -57,6 +62,8 @@ AtkStateSet* defunctStateSet() {
 }
 
 AtkStateSet* refStateSet(AtkObject* obj) {
+    // Some toolkit accessibles (a popover's) read their widget unchecked.
+    if (GTK_IS_ACCESSIBLE(obj) && !widgetOf(obj)) return defunctStateSet();
     AtkStateSet* set = parentClassOf(obj)->ref_state_set(obj);
     if (!set) return defunctStateSet();
     if (GtkWidget* w = widgetOf(obj)) {
@@ -151,12 +158,95 @@ AtkObject* refChild(AtkObject* obj, gint i) {
     return ATK_OBJECT(g_object_ref(child));
 }
 
+GQuark iconQuark() {
+    static GQuark q = g_quark_from_static_string("quorvane-a11y-icon-glyph");
+    return q;
+}
+
+// Whether a label under `w` that draws an icon's glyph shows `text`.
+bool drawsGlyph(GtkWidget* w, const char* text) {
+    if (GTK_IS_LABEL(w))
+        return g_object_get_qdata(G_OBJECT(w), iconQuark()) && g_strcmp0(gtk_label_get_text(GTK_LABEL(w)), text) == 0;
+    if (!GTK_IS_CONTAINER(w)) return false;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    bool found = false;
+    for (GList* l = children; l && !found; l = l->next) found = drawsGlyph(GTK_WIDGET(l->data), text);
+    g_list_free(children);
+    return found;
+}
+
+// The text of the first label under `w` that draws words, not a glyph.
+const char* firstWordsLabel(GtkWidget* w) {
+    if (GTK_IS_LABEL(w)) {
+        const char* text = gtk_label_get_text(GTK_LABEL(w));
+        return !g_object_get_qdata(G_OBJECT(w), iconQuark()) && text && *text ? text : nullptr;
+    }
+    if (!GTK_IS_CONTAINER(w)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    const char* found = nullptr;
+    for (GList* l = children; l && !found; l = l->next) found = firstWordsLabel(GTK_WIDGET(l->data));
+    g_list_free(children);
+    return found;
+}
+
+// A control named after the text inside it (a button) is never read as
+// the glyph an icon font draws: the words beside the icon, else its
+// tooltip, say what it does.
+const gchar* getName(AtkObject* obj) {
+    AtkObjectClass* parent = parentClassOf(obj);
+    const gchar* name = parent->get_name ? parent->get_name(obj) : nullptr;
+    GtkWidget* w = widgetOf(obj);
+    if (!name || !*name || !w || !GTK_IS_CONTAINER(w) || !drawsGlyph(w, name)) return name;
+    Extra* e = extraOf(w, true);
+    if (const char* words = firstWordsLabel(w)) {
+        e->glyphFallback = words;
+    } else {
+        gchar* tip = gtk_widget_get_tooltip_text(w);
+        e->glyphFallback = tip ? tip : "";
+        g_free(tip);
+    }
+    return e->glyphFallback.c_str();
+}
+
 void classInit(gpointer klass, gpointer) {
     auto* ac = ATK_OBJECT_CLASS(klass);
+    ac->get_name = getName;
     ac->ref_state_set = refStateSet;
     ac->get_attributes = getAttributes;
     ac->get_n_children = nChildren;
     ac->ref_child = refChild;
+}
+
+const Extra* clickExtra(AtkAction* action) {
+    GtkWidget* w = widgetOf(ATK_OBJECT(action));
+    const Extra* e = w ? extraOf(w, false) : nullptr;
+    return e && e->click ? e : nullptr;
+}
+
+gint nActions(AtkAction* action) { return clickExtra(action) ? 1 : 0; }
+
+gboolean doAction(AtkAction* action, gint i) {
+    const Extra* e = clickExtra(action);
+    if (!e || i != 0) return FALSE;
+    // After the call: the action may rebuild what asked.
+    auto click = e->click;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(click)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    return TRUE;
+}
+
+const gchar* actionName(AtkAction* action, gint i) { return clickExtra(action) && i == 0 ? "click" : nullptr; }
+
+void actionInit(gpointer iface, gpointer) {
+    auto* a = static_cast<AtkActionIface*>(iface);
+    a->get_n_actions = nActions;
+    a->do_action = doAction;
+    a->get_name = actionName;
 }
 
 // Our subclass of a widget's accessible type, made once per type.
@@ -173,7 +263,15 @@ GType derivedType(GType parent) {
     info.instance_size = static_cast<guint16>(q.instance_size);
     const std::string name = std::string("Quorvane") + g_type_name(parent);
     GType t = g_type_from_name(name.c_str());
-    if (!t) t = g_type_register_static(parent, name.c_str(), &info, static_cast<GTypeFlags>(0));
+    if (!t) {
+        t = g_type_register_static(parent, name.c_str(), &info, static_cast<GTypeFlags>(0));
+        // A control that is no button can still be clicked by assistive
+        // technology (setClickAction).
+        if (!g_type_is_a(parent, ATK_TYPE_ACTION)) {
+            const GInterfaceInfo action{actionInit, nullptr, nullptr};
+            g_type_add_interface_static(t, ATK_TYPE_ACTION, &action);
+        }
+    }
     made[parent] = t;
     made[t] = t;
     return t;
@@ -211,12 +309,60 @@ void ensureOurAccessible(GtkWidget* w) {
     g_type_set_qdata(type, classDone, GINT_TO_POINTER(1));
 }
 
+// Our accessible for `type` and the gtkmm class made over it, whichever
+// exist now; a gtkmm class made later takes the toolkit class's.
+void guardType(GType type, const char* gtkmmName) {
+    GtkWidget* probe = GTK_WIDGET(g_object_new(type, nullptr));
+    g_object_ref_sink(probe);
+    const GType current = G_OBJECT_TYPE(gtk_widget_get_accessible(probe));
+    gtk_widget_destroy(probe);
+    g_object_unref(probe);
+    const GType ours = derivedType(current);
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(g_type_class_ref(type)), ours);
+    if (GType wrapped = g_type_from_name(gtkmmName))
+        gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(g_type_class_ref(wrapped)), ours);
+}
+
 AtkObject* atkOf(Gtk::Widget& w) {
     ensureOurAccessible(w.gobj());
     return gtk_widget_get_accessible(w.gobj());
 }
 
 }  // namespace
+
+void guardReleasedNodes() {
+    static const bool done = [] {
+        guardType(GTK_TYPE_POPOVER, "gtkmm__GtkPopover");
+        guardType(GTK_TYPE_TEXT_VIEW, "gtkmm__GtkTextView");
+        guardType(GTK_TYPE_ENTRY, "gtkmm__GtkEntry");
+        return true;
+    }();
+    (void)done;
+}
+
+void nameEntryIcon(Gtk::Widget& entry, const std::string& name) {
+    if (!GTK_IS_ENTRY(entry.gobj())) return;
+    // The toolkit names an entry's icon by its icon name; the icons are the
+    // entry's only accessible children, the primary first.
+    AtkObject* acc = gtk_widget_get_accessible(entry.gobj());
+    if (atk_object_get_n_accessible_children(acc) < 1) return;
+    if (AtkObject* icon = atk_object_ref_accessible_child(acc, 0)) {
+        atk_object_set_name(icon, name.c_str());
+        g_object_unref(icon);
+    }
+}
+
+void markIconGlyph(Gtk::Widget& widget) {
+    g_object_set_qdata(G_OBJECT(widget.gobj()), iconQuark(), GINT_TO_POINTER(1));
+    exclude(widget);
+}
+
+void setClickAction(Gtk::Widget& widget, std::function<void()> click) {
+    GtkWidget* w = widget.gobj();
+    Extra* e = extraOf(w, true);
+    ensureOurAccessible(w);
+    e->click = std::move(click);
+}
 
 void setRole(Gtk::Widget& widget, AtkRole role) { atk_object_set_role(atkOf(widget), role); }
 

@@ -3,6 +3,7 @@
 // ATK: its role, its name, extra states (selectable, selected), whether it
 // is a live region, and whether it is left out (a child whose parent already
 // says everything).
+#include <functional>
 #include <string>
 
 #include <atk/atk.h>
@@ -21,10 +22,23 @@ void setDescription(Gtk::Widget& widget, const std::string& description);
 void setKey(Gtk::Widget& widget, const std::string& key);
 // Left out of what is announced: no role of its own, no name.
 void exclude(Gtk::Widget& widget);
+// A label that draws an icon font's glyph: left out, and a control around
+// it that would be named by its text is named by its tooltip instead.
+void markIconGlyph(Gtk::Widget& widget);
+// The name of an entry's primary icon (set there first), which the toolkit
+// reads out by its icon name otherwise.
+void nameEntryIcon(Gtk::Widget& entry, const std::string& name);
+// Nodes whose widget is gone, still asked about by assistive technology
+// that keeps them, answer as defunct rather than failing inside the
+// toolkit. Once, before such widgets are made.
+void guardReleasedNodes();
 // One node for assistive technology: `widget` is read as `name`, and its
 // children are only the controls inside it (buttons, progress bars), so
 // the labels, icons and pictures inside are not read on their own.
 void merge(Gtk::Widget& widget, const std::string& name);
+// What assistive technology's "click" of a control that is no button does
+// (none: no action); a button's own click needs nothing.
+void setClickAction(Gtk::Widget& widget, std::function<void()> click);
 // Reports selectable/selected; `selectable` false removes both states.
 void setSelection(Gtk::Widget& widget, bool selectable, bool selected);
 // Reports an expandable control and whether what it opens is open.

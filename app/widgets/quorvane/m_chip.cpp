@@ -12,6 +12,7 @@
 
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
@@ -80,12 +81,8 @@ constexpr const char* kKitLook =
 
 void ensureKitLook() {
     static bool done = false;
-    auto screen = Gdk::Screen::get_default();
-    if (done || !screen) return;
-    done = true;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(kKitLook);
-    Gtk::StyleContext::add_provider_for_screen(screen, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (done) return;
+    done = platform::addStylesAboveTheme(kKitLook);
 }
 
 void markChips(Gtk::Widget& w) {
@@ -106,21 +103,17 @@ void tintMChip(Gtk::Widget& chip, const std::string& tint, const std::string& co
     static std::set<std::string> installed;
     const std::string cls = "m-chip-tint-" + tint;
     if (!installed.count(tint)) {
-        auto screen = Gdk::Screen::get_default();
-        if (screen) {
-            installed.insert(tint);
-            std::ostringstream opacity;
-            opacity.imbue(std::locale::classic());
-            opacity << iconOpacity;
-            // Above the kit's chosen chip (primary container) by specificity.
-            const std::string rule = "button.m-chip.selectable." + cls + " image.leading { color: @on_surface_variant; }\n" +
-                                     "button.m-chip.selectable.selected." + cls + " { background-color: alpha(" + colour +
-                                     ", 0.15); }\n" + "button.m-chip.selectable.selected." + cls +
-                                     " image.leading { color: alpha(" + colour + ", " + opacity.str() + "); }\n";
-            auto css = Gtk::CssProvider::create();
-            css->load_from_data(rule);
-            Gtk::StyleContext::add_provider_for_screen(screen, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        }
+        ensureKitLook();
+        std::ostringstream opacity;
+        opacity.imbue(std::locale::classic());
+        opacity << iconOpacity;
+        // Above the kit's chosen chip (primary container): installed after it.
+        const std::string rule =
+            "button.m-chip.selectable." + cls + " image.leading { color: @on_surface_variant; }\n" +
+            "button.m-chip.selectable.selected." + cls + " { background-color: alpha(" + colour + ", 0.15); }\n" +
+            "button.m-chip.selectable.selected." + cls + " image.leading { color: alpha(" + colour + ", " +
+            opacity.str() + "); }\n";
+        if (platform::addStylesAboveTheme(rule.c_str())) installed.insert(tint);
     }
     chip.get_style_context()->add_class(cls);
 }

@@ -28,7 +28,7 @@ MIcon::MIcon(const std::string& name, double size) : Glib::ObjectBase("QuorvaneM
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);
     refresh();
-    a11y::exclude(*this);
+    a11y::markIconGlyph(*this);
 }
 
 void MIcon::setIcon(const std::string& name) {

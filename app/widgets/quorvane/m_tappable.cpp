@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "app/widgets/quorvane/accessibility.h"
+
 namespace quorvane {
 
 void roundedRectPath(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
@@ -26,6 +28,11 @@ MTappable::MTappable(const char* typeName) : Glib::ObjectBase(typeName) {
 void MTappable::setOnTap(std::function<void()> onTap) {
     onTap_ = std::move(onTap);
     set_can_focus(tappable());
+    // A screen reader's click does what a click does.
+    if (tappable())
+        a11y::setClickAction(*this, lifetime_.guard([this] { activate(); }));
+    else
+        a11y::setClickAction(*this, nullptr);
     if (tappable())
         get_style_context()->add_class("tappable");
     else

@@ -7,6 +7,9 @@
 #include <gtkmm/eventbox.h>
 
 #include <functional>
+#include <memory>
+
+#include "platform/async/lifetime.h"
 
 namespace quorvane {
 
@@ -53,6 +56,8 @@ private:
     bool clip_ = false;
     int inset_ = 0;
     bool pressed_ = false;
+    // Gone with the widget: a queued accessible click then does nothing.
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

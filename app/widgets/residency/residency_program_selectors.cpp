@@ -10,6 +10,7 @@
 
 #include "app/widgets/profile/shared/profile_picker_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/shared/searchable_list.h"
 
 namespace quorvane {
 
@@ -80,69 +81,41 @@ SearchableResidencyProgramSelector::SearchableResidencyProgramSelector(Params pa
     revealer_ = Gtk::make_managed<Gtk::Revealer>();
     revealer_->set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
     revealer_->set_transition_duration(300);
-    auto* unfolded = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    unfolded->pack_start(*profilePickerLine("Search Programs", "profile-picker-muted"), Gtk::PACK_SHRINK);
-    search_ = Gtk::make_managed<Gtk::Entry>();
-    search_->set_placeholder_text("Type to search residency programs...");
-    a11y::setName(*search_, "Search Programs");
-    search_->signal_changed().connect([this] {
-        if (settingSearch_) return;
-        searchText_ = search_->get_text().raw();
-        applyFilter();
-    });
-    // Down leaves the search for the first programme shown.
-    search_->signal_key_press_event().connect(
-        [this](GdkEventKey* key) {
-            if (key->keyval != GDK_KEY_Down) return false;
-            for (std::size_t i = 0; i < rows_.size(); ++i) {
-                if (visible_[i]) {
-                    rows_[i]->grab_focus();
-                    return true;
-                }
-            }
-            return false;
-        },
-        false);
-    unfolded->pack_start(*search_, Gtk::PACK_SHRINK);
-    scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller_->set_max_content_height(params_.compact ? 200 : 250);
-    scroller_->set_propagate_natural_height(true);
-    list_ = Gtk::make_managed<Gtk::ListBox>();
-    list_->get_style_context()->add_class("profile-picker-list");
-    list_->set_selection_mode(Gtk::SELECTION_NONE);
-    a11y::setName(*list_, "Residency programs");
-    list_->set_filter_func([this](Gtk::ListBoxRow* row) {
-        const int i = row->get_index();
-        return i >= 0 && static_cast<std::size_t>(i) < visible_.size() && visible_[static_cast<std::size_t>(i)];
-    });
-    list_->signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
-        const int i = row->get_index();
-        if (i < 0 || static_cast<std::size_t>(i) >= available_.size()) return;
-        const ResidencyProgram program = available_[static_cast<std::size_t>(i)];
-        // A copy: the owner may pass new parameters from inside the callback.
-        if (OnResidencyProgram changed = params_.onChanged) changed(program);
-        expanded_ = false;
-        settingSearch_ = true;
-        search_->set_text("");
-        settingSearch_ = false;
-        searchText_.clear();
-        applyFilter();
-        refreshHeader();
-        header_->grab_focus();
-    });
-    scroller_->add(*list_);
-    unfolded->pack_start(*scroller_, Gtk::PACK_SHRINK);
     empty_ = profilePickerLine("", "profile-picker-muted");
     empty_->set_xalign(0.5);
     empty_->set_no_show_all(true);
-    unfolded->pack_start(*empty_, Gtk::PACK_SHRINK);
-    revealer_->add(*unfolded);
+    SearchableList::Options options;
+    options.caption = profilePickerLine("Search Programs", "profile-picker-muted");
+    options.placeholder = "Type to search residency programs...";
+    options.searchName = "Search Programs";
+    options.listName = "Residency programs";
+    options.listClass = "profile-picker-list";
+    options.maxContentHeight = params_.compact ? 200 : 250;
+    options.emptyNote = empty_;
+    list_ = Gtk::make_managed<SearchableList>(
+        std::move(options),
+        [this](const std::string& text) {
+            searchText_ = text;
+            applyFilter();
+        },
+        [this](std::size_t i) {
+            if (i >= available_.size()) return;
+            const ResidencyProgram program = available_[i];
+            // A copy: the owner may pass new parameters from inside the callback.
+            if (OnResidencyProgram changed = params_.onChanged) changed(program);
+            expanded_ = false;
+            list_->clearQuery();
+            searchText_.clear();
+            applyFilter();
+            refreshHeader();
+            header_->grab_focus();
+        });
+    revealer_->add(*list_);
     revealer_->set_no_show_all(true);
     frame->pack_start(*revealer_, Gtk::PACK_SHRINK);
     pack_start(*frame, Gtk::PACK_SHRINK);
     show_all();
-    unfolded->show_all();
+    list_->show_all();
     rebuildRows();
     refreshHeader();
 }
@@ -157,8 +130,7 @@ void SearchableResidencyProgramSelector::setParams(Params params) {
 }
 
 void SearchableResidencyProgramSelector::rebuildRows() {
-    for (Gtk::ListBoxRow* row : rows_) list_->remove(*row);
-    rows_.clear();
+    std::vector<Gtk::ListBoxRow*> rows;
     checks_.clear();
     available_ = params_.programs ? *params_.programs : allResidencyPrograms();
     for (ResidencyProgram p : available_) {
@@ -174,10 +146,10 @@ void SearchableResidencyProgramSelector::rebuildRows() {
         row->add(*line);
         a11y::setName(*row, std::string(p.label()));
         row->show_all();
-        list_->append(*row);
-        rows_.push_back(row);
+        rows.push_back(row);
         checks_.push_back(check);
     }
+    list_->setRows(std::move(rows));
     markSelected();
     applyFilter();
 }
@@ -185,26 +157,21 @@ void SearchableResidencyProgramSelector::rebuildRows() {
 void SearchableResidencyProgramSelector::markSelected() {
     for (std::size_t i = 0; i < available_.size(); ++i) {
         const bool marked = params_.selectedProgram && *params_.selectedProgram == available_[i];
-        if (marked) rows_[i]->get_style_context()->add_class("marked");
-        else rows_[i]->get_style_context()->remove_class("marked");
+        Gtk::ListBoxRow& row = *list_->row(i);
+        if (marked) row.get_style_context()->add_class("marked");
+        else row.get_style_context()->remove_class("marked");
         checks_[i]->set_visible(marked);
-        a11y::setSelection(*rows_[i], true, marked);
+        a11y::setSelection(row, true, marked);
     }
 }
 
 // Rows are filtered in place as the member types, never rebuilt.
 void SearchableResidencyProgramSelector::applyFilter() {
     const std::string needle = residencyLower(searchText_);
-    visible_.assign(available_.size(), false);
-    bool any = false;
-    for (std::size_t i = 0; i < available_.size(); ++i) {
-        visible_[i] = residencyMatches(available_[i], needle);
-        any = any || visible_[i];
-    }
-    list_->invalidate_filter();
+    std::vector<bool> visible(available_.size(), false);
+    for (std::size_t i = 0; i < available_.size(); ++i) visible[i] = residencyMatches(available_[i], needle);
     empty_->set_text(emptyText());
-    empty_->set_visible(!any);
-    scroller_->set_visible(any);
+    list_->setShown(std::move(visible));
 }
 
 std::string SearchableResidencyProgramSelector::emptyText() const {
@@ -216,29 +183,29 @@ std::string SearchableResidencyProgramSelector::emptyText() const {
 void SearchableResidencyProgramSelector::toggleExpanded() {
     expanded_ = !expanded_;
     if (expanded_) {
-        settingSearch_ = true;
-        search_->set_text("");
-        settingSearch_ = false;
+        list_->clearQuery();
         searchText_.clear();
         applyFilter();
     }
     refreshHeader();
-    if (expanded_) search_->grab_focus();
+    if (expanded_) list_->entry().grab_focus();
 }
 
-void SearchableResidencyProgramSelector::setSearchText(const std::string& text) { search_->set_text(text); }
+void SearchableResidencyProgramSelector::setSearchText(const std::string& text) { list_->entry().set_text(text); }
+
+Gtk::Entry* SearchableResidencyProgramSelector::searchField() const { return &list_->entry(); }
 
 std::vector<ResidencyProgram> SearchableResidencyProgramSelector::visiblePrograms() const {
     std::vector<ResidencyProgram> out;
     for (std::size_t i = 0; i < available_.size(); ++i)
-        if (visible_[i]) out.push_back(available_[i]);
+        if (list_->shown(i)) out.push_back(available_[i]);
     return out;
 }
 
 bool SearchableResidencyProgramSelector::pick(ResidencyProgram program) {
     for (std::size_t i = 0; i < available_.size(); ++i) {
-        if (visible_[i] && available_[i] == program) {
-            rows_[i]->activate();
+        if (list_->shown(i) && available_[i] == program) {
+            list_->row(i)->activate();
             return true;
         }
     }

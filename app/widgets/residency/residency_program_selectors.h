@@ -27,6 +27,8 @@ class ScrolledWindow;
 
 namespace quorvane {
 
+class SearchableList;
+
 using OnResidencyProgram = std::function<void(ResidencyProgram)>;
 
 // The programmes whose lower-cased label holds the lower-cased `search`
@@ -60,7 +62,7 @@ public:
     std::string emptyText() const;
 
     Gtk::Button* header() const { return header_; }
-    Gtk::Entry* searchField() const { return search_; }
+    Gtk::Entry* searchField() const;
     Gtk::Label* chosenLabel() const { return chosen_; }
 
 private:
@@ -71,12 +73,9 @@ private:
 
     Params params_;
     std::vector<ResidencyProgram> available_;
-    std::vector<bool> visible_;
-    std::vector<Gtk::ListBoxRow*> rows_;
     std::vector<Gtk::Image*> checks_;
     std::string searchText_;
     bool expanded_ = false;
-    bool settingSearch_ = false;
 
     Gtk::Button* header_ = nullptr;
     Gtk::Box* headingSlot_ = nullptr;
@@ -84,9 +83,7 @@ private:
     Gtk::Label* chosen_ = nullptr;
     Gtk::Image* arrow_ = nullptr;
     Gtk::Revealer* revealer_ = nullptr;
-    Gtk::Entry* search_ = nullptr;
-    Gtk::ScrolledWindow* scroller_ = nullptr;
-    Gtk::ListBox* list_ = nullptr;
+    SearchableList* list_ = nullptr;
     Gtk::Label* empty_ = nullptr;
 };
 

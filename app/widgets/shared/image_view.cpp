@@ -9,7 +9,7 @@
 #include "app/core/errors/user_message.h"
 #include "app/providers/photo/fresh_photo_url_provider.h"
 #include "app/providers/photo/photo_decoder_provider.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/full_screen_hold.h"
 #include "app/widgets/shared/page_bar.h"

@@ -13,7 +13,12 @@ namespace quorvane {
 
 using PageArguments = std::vector<std::pair<std::string, std::string>>;
 
-// A managed widget: the page's name as its heading, then one line per argument.
+// The placeholder's Back button.
+inline constexpr const char* kPlaceholderBackName = "placeholder-back";
+
+// A managed widget: the page's name as its heading, then one line per
+// argument. Outside the rail (no navigation shell or main page around it)
+// it has the page bar with Back: one page back, or home from a first page.
 Gtk::Widget* placeholderPage(const std::string& pageName, const PageArguments& arguments = {});
 
 // "true" or "false".

@@ -75,15 +75,47 @@ std::optional<int> pagingValue(const ApiRequest& request, const char* name, int 
     return v;
 }
 
+// A text member of a body whose fields were checked; "" when absent.
+std::string checkedTextOf(const Json& body, const char* key) {
+    auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 // The text of the last user turn of a body's messages.
 std::string lastUserTurn(const Json& body) {
     auto it = body.find("messages");
     if (it == body.end() || !it->is_array()) return "";
     for (auto m = it->rbegin(); m != it->rend(); ++m) {
         if (!m->is_object()) continue;
-        if (m->value("role", "") == "user" && (*m)["content"].is_string()) return (*m)["content"].get<std::string>();
+        if (checkedTextOf(*m, "role") == "user" && m->contains("content") && (*m)["content"].is_string())
+            return (*m)["content"].get<std::string>();
     }
     return "";
+}
+
+// Turns one chat request may carry.
+constexpr std::size_t kMaxChatTurns = 1000;
+
+// The fields of a chat body, each of its kind; the refusal names the first
+// that is not.
+std::optional<ApiReply> chatBodyRefusal(const Json& body) {
+    BodyFields fields(body);
+    if (auto turns = fields.objects("messages", kMaxChatTurns)) {
+        for (auto& turn : *turns) {
+            turn.text("role", FieldKind::id);
+            turn.text("content", FieldKind::freeText);
+        }
+    }
+    for (const char* key : {"caseId", "sessionId", "effort", "idempotencyKey", "regenerate_of"}) fields.text(key, FieldKind::id);
+    if (!fields.ok()) return fields.refusal();
+    return std::nullopt;
+}
+
+// The arguments of a tool call as the previews and runs read them: a
+// wrong type names its field ("arguments.case_id").
+void readToolArguments(BodyFields& arguments) {
+    for (const char* key : {"case_id", "space_id", "type", "number", "submission_id"}) arguments.text(key, FieldKind::id);
+    arguments.text("summary", FieldKind::freeText);
 }
 
 std::string firstWords(const std::string& text) {
@@ -251,6 +283,11 @@ ChatOpening openChat(Store& store, AssistantEngine& engine, const std::string& m
     ChatOpening opening;
     auto& a = store.part<AssistantStore>();
     const auto now = engine.now();
+    if (auto refusal = chatBodyRefusal(body)) {
+        opening.refusalCode = "invalid_argument:" + refusal->body.value("field", "");
+        opening.refusal = std::move(refusal);
+        return opening;
+    }
     if (!body.contains("messages") || !body["messages"].is_array()) {
         opening.refusal = invalidField("messages", "messages is a list of turns.");
         opening.refusalCode = "invalid_argument:messages";
@@ -258,7 +295,7 @@ ChatOpening openChat(Store& store, AssistantEngine& engine, const std::string& m
     }
     const std::string turn = lastUserTurn(body);
     if (!generalChat) {
-        const std::string caseId = body.value("caseId", "");
+        const std::string caseId = checkedTextOf(body, "caseId");
         const auto access = caseAccess(store, member, caseId);
         if (access != CaseAccess::readable) {
             opening.refusal = access == CaseAccess::missing ? errorReply(404, "not_found", "No such case.") : forbidden();
@@ -280,14 +317,14 @@ ChatOpening openChat(Store& store, AssistantEngine& engine, const std::string& m
                                            [&](Json plan) { return storePlan(a, engine, std::move(plan), member); });
         return opening;
     }
-    std::string sessionId = body.contains("sessionId") && body["sessionId"].is_string() ? body["sessionId"].get<std::string>() : "";
+    std::string sessionId = checkedTextOf(body, "sessionId");
     if (!sessionId.empty() && ownSession(a, sessionId, member) == nullptr) {
         opening.refusal = sessionNotFound();
         opening.refusalCode = "not_found";
         return opening;
     }
     if (sessionId.empty()) sessionId = newSession(a, member, kDefaultTitle, now);
-    opening.script = engine.answer(store, member, turn, body.value("effort", ""), true);
+    opening.script = engine.answer(store, member, turn, checkedTextOf(body, "effort"), true);
     opening.script.sessionId = sessionId;
     for (auto& step : opening.script.steps)
         if (step.kind == ScriptStep::Kind::plan) step.data = storePlan(a, engine, step.data, member);
@@ -499,7 +536,7 @@ ApiReply AssistantApi::createSession(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    auto title = fields.text("title", 200);
+    auto title = fields.text("title", FieldKind::title, 200);
     if (!fields.ok()) return fields.refusal();
     const std::string id = newSession(assistant_, request.memberId, title && !title->empty() ? *title : kDefaultTitle, clock_());
     return jsonReply(Json{{"sessionId", id}, {"session", sessionView(assistant_.sessions.at(id), clock_())}});
@@ -510,7 +547,7 @@ ApiReply AssistantApi::renameSession(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const std::string title = fields.requiredText("title", 200);
+    const std::string title = fields.requiredText("title", FieldKind::title, 200);
     if (!fields.ok()) return fields.refusal();
     if (title.find_first_not_of(" \t\r\n") == std::string::npos) return invalidField("title", "title must not be blank.");
     Json& s = assistant_.sessions.edit(request.param("id"));
@@ -633,10 +670,14 @@ ApiReply AssistantApi::preview(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
+    BodyFields fields(*body);
+    auto argumentFields = fields.object("arguments");
+    if (argumentFields) readToolArguments(*argumentFields);
+    if (!fields.ok()) return fields.refusal();
     const std::string tool = request.param("tool");
     if (!isWorkTool(tool) && std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
         return errorReply(404, "unknown_tool", "No such tool.");
-    const Json arguments = body->contains("arguments") && (*body)["arguments"].is_object() ? (*body)["arguments"] : Json::object();
+    const Json arguments = argumentFields ? argumentFields->value() : Json::object();
     const bool writes = tool != "list_my_cases";
     Json out{{"tool", tool}, {"arguments", arguments}, {"preview", toolPreview(store_, tool, arguments)}, {"is_write", writes}};
     if (tool == "share_case_to_space") out["summary"] = "Share this case to the space";
@@ -661,15 +702,17 @@ ApiReply AssistantApi::execute(const ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
+    BodyFields fields(*body);
+    auto argumentFields = fields.object("arguments");
+    if (argumentFields) readToolArguments(*argumentFields);
+    const std::string token = fields.text("confirmation_token", FieldKind::id).value_or("");
+    if (!fields.ok()) return fields.refusal();
     const std::string tool = request.param("tool");
     if (!isWorkTool(tool) && std::find(knownTools().begin(), knownTools().end(), tool) == knownTools().end())
         return toolRefusal(404, "unknown_tool");
-    const Json arguments = body->contains("arguments") && (*body)["arguments"].is_object() ? (*body)["arguments"] : Json::object();
+    const Json arguments = argumentFields ? argumentFields->value() : Json::object();
     if (tool == "list_my_cases")
         return jsonReply(Json{{"ok", true}, {"data", {{"cases", AssistantEngine::casesOf(store_, request.memberId)}}}});
-    const std::string token = body->contains("confirmation_token") && (*body)["confirmation_token"].is_string()
-                                  ? (*body)["confirmation_token"].get<std::string>()
-                                  : "";
     switch (engine_->checkToken(token, request.memberId, tool, arguments,
                                 [this](const std::string& t) { return assistant_.spentTokens.contains(t); })) {
         case TokenCheck::ok: break;
@@ -842,7 +885,9 @@ ApiReply AssistantApi::plan(const ApiRequest& request, const std::string& action
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
-    const std::string token = body->value("confirmation_token", "");
+    BodyFields fields(*body);
+    const std::string token = fields.text("confirmation_token", FieldKind::id).value_or("");
+    if (!fields.ok()) return fields.refusal();
     const std::string key = stored["step"].value("key", "");
     const std::string stepTool = "plan:" + id + ":" + key;
     switch (engine_->checkToken(token, request.memberId, stepTool, Json::object(),

@@ -10,6 +10,7 @@
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/treatments/treatments_api.h"
 #include "devserver/areas/user/member_store.h"
+#include "devserver/server/client_json.h"
 #include "devserver/server/crypto.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/store.h"
@@ -595,12 +596,27 @@ Json cardCredentials(const Json& saved) {
     return Json{{"id", "root"}, {"component", "CredentialCard"}, {"credentials", credentials}, {"addTool", "add_my_credential"}};
 }
 
+// A client's object member by reference (a copy of a deep value recurses),
+// or an empty object.
+const Json& interactionObjectOf(const Json& holder, const char* key) {
+    static const Json kEmpty = Json::object();
+    const auto it = holder.find(key);
+    return it != holder.end() && it->is_object() ? *it : kEmpty;
+}
+
+std::string interactionTextOf(const Json& holder, const char* key) {
+    const auto it = holder.find(key);
+    return it != holder.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 // The interaction object a user turn carries, or none.
 std::optional<Json> cardInteractionOf(const std::string& turn) {
-    auto outer = Json::parse(turn, nullptr, false);
-    if (!outer.is_object() || !outer.contains("interaction") || !outer["interaction"].is_string()) return std::nullopt;
-    auto inner = Json::parse(outer["interaction"].get<std::string>(), nullptr, false);
-    if (!inner.is_object()) return std::nullopt;
+    const auto outer = parseClientJson(turn);
+    if (!outer || !outer->is_object()) return std::nullopt;
+    const auto carried = outer->find("interaction");
+    if (carried == outer->end() || !carried->is_string()) return std::nullopt;
+    auto inner = parseClientJson(carried->get_ref<const std::string&>());
+    if (!inner || !inner->is_object()) return std::nullopt;
     return inner;
 }
 
@@ -622,15 +638,16 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
     if (auto interaction = cardInteractionOf(lastTurn)) {
         if (interaction->contains("action") && (*interaction)["action"].is_object()) {
             const Json& action = (*interaction)["action"];
-            const std::string name = action.value("name", "");
+            const std::string name = interactionTextOf(action, "name");
             if (name == "note.regenerate") {
                 const std::string id = surfaceId("note");
                 text = "Here is another draft.\n\n```json\n" +
                        Json::array({cardCreateSurface(id), cardUpdateComponents(id, Json::array({cardNoteEditor(theCase, 2)}))}).dump() +
                        "\n```\n";
             } else if (name == "referralNote.regenerate") {
-                const Json context = action.contains("context") && action["context"].is_object() ? action["context"] : Json::object();
-                const auto card = rewrittenReferral(store, member, context.value("subject", ""), context.value("body", ""));
+                const Json& context = interactionObjectOf(action, "context");
+                const auto card = rewrittenReferral(store, member, interactionTextOf(context, "subject"),
+                                                    interactionTextOf(context, "body"));
                 const std::string id = surfaceId(card.kind.c_str());
                 text = card.intro + "\n" + cardCreateSurface(id).dump() + "\n" +
                        cardUpdateComponents(id, Json::array({card.component})).dump();
@@ -638,7 +655,7 @@ Script AssistantEngine::caseAnswer(Store& store, const std::string& member, cons
                 text = "Understood, nothing was changed.";
             } else if (name.ends_with("Picker.select")) {
                 std::string picked;
-                const Json context = action.contains("context") && action["context"].is_object() ? action["context"] : Json::object();
+                const Json& context = interactionObjectOf(action, "context");
                 for (const char* key : {"selectedIds", "emails"})
                     if (context.contains(key) && context[key].is_array())
                         for (const auto& id : context[key])

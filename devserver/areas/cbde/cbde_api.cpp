@@ -1,6 +1,7 @@
 #include "devserver/areas/cbde/cbde_api.h"
 
 #include <algorithm>
+#include <set>
 
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/postable/posts_api.h"
@@ -14,6 +15,9 @@ namespace quorvane::devserver {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// What an assignment's description may hold.
+constexpr std::size_t kMaxAssignmentDescription = 4000;
 
 // Refusals carry a sentence in "error" and a machine word in "code".
 ApiReply cbdeRefusal(int status, const std::string& sentence, const std::string& code, Json details = nullptr) {
@@ -115,6 +119,40 @@ bool sameOrg(const Json& t, const std::optional<std::string>& org) {
     const Json& o = t["organization_id"];
     if (!org) return o.is_null();
     return o.is_string() && o.get<std::string>() == *org;
+}
+
+// The field types a rubric form can show.
+bool knownRubricFieldType(const std::string& type) {
+    static const std::set<std::string> kTypes{"text", "longtext", "select", "multiselect", "likert5", "boolean", "number", "date"};
+    return kTypes.count(type) != 0;
+}
+
+// A rubric's schema as the app reads it: {"version", "fields": [{"key",
+// "type", "label", ...}]}, at least one field, each key once.
+std::optional<ApiReply> rubricSchemaRefusal(const Json& body) {
+    BodyFields fields(body);
+    auto schema = fields.object("schema_json");
+    if (!schema) return fields.ok() ? std::optional<ApiReply>(invalidField("schema_json", "schema_json must be an object."))
+                                    : fields.refusal();
+    schema->whole("version", 1, 1000000);
+    auto list = schema->objects("fields", 200);
+    if (!fields.ok()) return fields.refusal();
+    if (!list || list->empty()) return invalidField("schema_json.fields", "A rubric needs at least one field.");
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        BodyFields& field = (*list)[i];
+        const std::string where = "schema_json.fields[" + std::to_string(i) + "]";
+        const std::string key = field.requiredText("key", FieldKind::id);
+        const std::string type = field.requiredText("type", FieldKind::id);
+        field.text("label", FieldKind::title);
+        for (const char* texts : {"options", "scale_labels", "critical_fail_values"}) field.texts(texts, 100, FieldKind::title);
+        for (const char* flag : {"required", "critical"}) field.flag(flag);
+        field.whole("max_chars", 1, 100000);
+        if (!fields.ok()) return fields.refusal();
+        if (!knownRubricFieldType(type)) return invalidField(where + ".type", "\"" + where + ".type\" is not a field type.");
+        if (!keys.insert(key).second) return invalidField(where + ".key", "\"" + where + ".key\" repeats another field's key.");
+    }
+    return std::nullopt;
 }
 
 Json schemaOf(const char* kind) {
@@ -342,6 +380,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
     // stay out of the feeds: only their owner and the course read them here.
     struct Case {
         const char* name;
+        const char* title;
         const char* student;
         const char* course;
         const char* assignmentName;
@@ -351,25 +390,34 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         const char* claimant = "helen-brooks";  // of a submission in review
     };
     const Case cases[] = {
-        {"student-crown-sam", "sam-okafor", "umich-fixed-pros-3", "crown-lab", "self_submitted", "crown_prep"},
-        {"student-crown-aisha", "aisha-bello", "umich-fixed-pros-3", "crown-lab", "faculty_reviewing", "crown_prep"},
-        {"student-crown-ben", "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "signed_off", "crown_prep"},
-        {"student-composite-sam", "sam-okafor", "umich-operative-2", "composite-lab", "needs_work", "class_ii_composite"},
-        {"student-composite-chloe", "chloe-dumont", "umich-operative-2", "composite-lab", "draft", "class_ii_composite"},
+        {"student-crown-sam", "Crown prep on #30",
+         "sam-okafor", "umich-fixed-pros-3", "crown-lab", "self_submitted", "crown_prep"},
+        {"student-crown-aisha", "All-ceramic crown prep on #8",
+         "aisha-bello", "umich-fixed-pros-3", "crown-lab", "faculty_reviewing", "crown_prep"},
+        {"student-crown-ben", "PFM crown prep on #19",
+         "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "signed_off", "crown_prep"},
+        {"student-composite-sam", "Class II composite on #14 MO",
+         "sam-okafor", "umich-operative-2", "composite-lab", "needs_work", "class_ii_composite"},
+        {"student-composite-chloe", "Class II composite on #3 DO",
+         "chloe-dumont", "umich-operative-2", "composite-lab", "draft", "class_ii_composite"},
         // Sam's earlier composite, signed off, and a molar root canal he has not submitted yet.
-        {"student-composite-sam-first", "sam-okafor", "umich-operative-2", "composite-lab", "signed_off",
-         "class_ii_composite", 30},
-        {"student-endo-sam", "sam-okafor", "umich-fixed-pros-3", nullptr, nullptr, nullptr, 2},
+        {"student-composite-sam-first", "Class II composite on #12 MO",
+         "sam-okafor", "umich-operative-2", "composite-lab", "signed_off", "class_ii_composite", 30},
+        {"student-endo-sam", "Molar root canal on #18",
+         "sam-okafor", "umich-fixed-pros-3", nullptr, nullptr, nullptr, 2},
         // Helen's queue also holds Ben's provisional crown, handed in after its
         // assignment was due, and Chloe's composite, which Dana is grading.
-        {"student-crown-ben-provisional", "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "self_submitted",
-         "crown_prep", 1},
-        {"student-composite-chloe-claimed", "chloe-dumont", "umich-operative-2", "composite-lab", "faculty_reviewing",
-         "class_ii_composite", 1, "dana-reyes"},
+        {"student-crown-ben-provisional", "Provisional crown on #19",
+         "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "self_submitted", "crown_prep", 1},
+        {"student-composite-chloe-claimed", "Class II composite on #20 DO",
+         "chloe-dumont", "umich-operative-2", "composite-lab", "faculty_reviewing", "class_ii_composite", 1,
+         "dana-reyes"},
         // Logged outside any course (a clinic rotation): the school's own
         // inbox, for its administrators to sign off.
-        {"student-extramural-aisha", "aisha-bello", "umich-dentistry", nullptr, "self_submitted", "crown_prep", 4},
-        {"student-extramural-ben", "ben-carter", "umich-dentistry", nullptr, "signed_off", "crown_prep", 12},
+        {"student-extramural-aisha", "Crown prep on #3, clinic rotation",
+         "aisha-bello", "umich-dentistry", nullptr, "self_submitted", "crown_prep", 4},
+        {"student-extramural-ben", "Crown seat on #14, clinic rotation",
+         "ben-carter", "umich-dentistry", nullptr, "signed_off", "crown_prep", 12},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -383,7 +431,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
                       {"createdAt", utcTimestamp(created)},
                       {"published", false},
                       {"postableType", "case"},
-                      {"title", std::string("Course case · ") + c.name},
+                      {"title", c.title},
                       {"description", "De-identified photos and notes."}};
             posts_.posts.push_back(std::move(post));
         }
@@ -827,8 +875,8 @@ ApiReply CbdeCoursesApi::createAssignment(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const std::string name = fields.requiredText("name", 200);
-    const auto description = fields.text("description", 4000);
+    const std::string name = fields.requiredText("name", FieldKind::name);
+    const auto description = fields.text("description", kMaxAssignmentDescription);
     const auto due = fields.text("due_at");
     const auto category = fields.text("default_category_id");
     if (!fields.ok()) return fields.refusal();
@@ -866,6 +914,8 @@ ApiReply CbdeCoursesApi::patchAssignment(const ApiRequest& request) {
     };
     if (const Json* v = member("name")) {
         if (!v->is_string() || blankText(v->get<std::string>())) return invalidField("name", "The name must not be blank.");
+        if (auto why = textKindFault(v->get_ref<const std::string&>(), FieldKind::name))
+            return invalidField("name", "\"name\" " + *why);
         a.name = trimmedText(v->get<std::string>());
     }
     auto optionalText = [&](const char* key, std::optional<std::string>& into) -> std::optional<ApiReply> {
@@ -876,6 +926,9 @@ ApiReply CbdeCoursesApi::patchAssignment(const ApiRequest& request) {
             return std::nullopt;
         }
         if (!v->is_string()) return invalidField(key, std::string(key) + " must be text or null.");
+        const std::size_t limit = std::string_view(key) == "description" ? kMaxAssignmentDescription : kMaxIdLength;
+        if (v->get_ref<const std::string&>().size() > limit)
+            return invalidField(key, "\"" + std::string(key) + "\" is longer than " + std::to_string(limit) + " characters.");
         into = v->get<std::string>();
         return std::nullopt;
     };
@@ -1036,6 +1089,7 @@ ApiReply CbdeCoursesApi::publishVersion(const ApiRequest& request) {
     if (!body) return error;
     auto schema = body->find("schema_json");
     if (schema == body->end() || !schema->is_object()) return invalidField("schema_json", "schema_json must be an object.");
+    if (auto refusal = rubricSchemaRefusal(*body)) return *refusal;
     for (std::size_t i = 0; i < store_.templates.size(); ++i) {
         if (store_.templates[i].id() != request.param("templateId")) continue;
         Json& t = store_.templates.edit(i).json;
@@ -1056,7 +1110,7 @@ ApiReply CbdeCoursesApi::cloneTemplate(const ApiRequest& request) {
     if (!body) return error;
     BodyFields fields(*body);
     const std::string org = fields.requiredText("organization_id");
-    const std::string name = fields.requiredText("name", 200);
+    const std::string name = fields.requiredText("name", FieldKind::name);
     const std::string category = fields.requiredText("procedure_category_id");
     if (!fields.ok()) return fields.refusal();
     const StoredCbdeTemplate* source = templateById(store_, request.param("templateId"));

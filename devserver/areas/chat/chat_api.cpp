@@ -3,6 +3,7 @@
 #include "devserver/areas/follow/follow_store.h"
 #include "devserver/areas/notifications/notifications_api.h"
 #include "devserver/areas/photo/photo_store.h"
+#include "devserver/areas/realtime/realtime_events.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/server/access.h"
 #include "devserver/server/crypto.h"
@@ -115,7 +116,8 @@ std::vector<const Json*> chatRoomsOf(const ChatStore& chats, const FollowStore& 
 }
 
 ChatApi::ChatApi(AreaContext& context)
-    : chats_(context.store.part<ChatStore>()),
+    : store_(context.store),
+      chats_(context.store.part<ChatStore>()),
       follows_(context.store.part<FollowStore>()),
       members_(context.store.part<MemberStore>()),
       photos_(context.store.part<PhotoStore>()),
@@ -248,8 +250,8 @@ ApiReply ChatApi::createRoom(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const std::string id = fields.requiredText("id", 128);
-    const auto name = fields.text("roomName", 200);
+    const std::string id = fields.requiredText("id", FieldKind::id, 128);
+    const auto name = fields.text("roomName", FieldKind::name);
     const std::string type = fields.requiredText("roomType", 20);
     const auto adminId = fields.text("adminId", 128);
     if (!fields.ok()) return fields.refusal();
@@ -269,6 +271,7 @@ ApiReply ChatApi::createRoom(const ApiRequest& request) {
                   {"followerId", request.memberId},
                   {"followingId", id},
                   {"followType", "chat"}});
+    publishChatRoomJoined(store_, id, request.memberId);
     return jsonReply(Json{{"success", true}, {"id", id}});
 }
 
@@ -277,12 +280,13 @@ ApiReply ChatApi::renameRoom(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const auto name = fields.text("roomName", 200);
+    const auto name = fields.text("roomName", FieldKind::name);
     if (!fields.ok()) return fields.refusal();
     // Only the name changes; members and the type have calls of their own.
     const std::string id = request.param("id");
     Json& room = chats_.rooms.edit(id);
     room["roomName"] = name ? Json(*name) : Json(nullptr);
+    publishChatRoomUpdated(store_, id);
     return jsonReply(chatRoomWithMembers(room, follows_));
 }
 
@@ -305,6 +309,7 @@ std::size_t ChatApi::removeMessagesOf(const std::string& roomId) {
 ApiReply ChatApi::deleteRoom(const ApiRequest& request) {
     const std::string id = request.param("id");
     if (chats_.room(id)->value("adminId", "") != request.memberId) return forbidden("Only the room's admin deletes it.");
+    const std::vector<std::string> members = chatMembersOf(follows_, id);
     const std::size_t deletedMessages = removeMessagesOf(id);
     follows_.removeIf([&](const Json& f) { return isChatFollow(f, id); });
     notifications_.notifications.eraseIf([&](const Json& n) { return n.value("referenceId", "") == id; });
@@ -312,6 +317,7 @@ ApiReply ChatApi::deleteRoom(const ApiRequest& request) {
         return key.size() > id.size() && key.compare(key.size() - id.size(), id.size(), id) == 0;
     });
     chats_.rooms.erase(id);
+    publishChatRoomLeft(store_, id, members);
     return jsonReply(Json{{"success", true}, {"deletedMessages", deletedMessages}});
 }
 
@@ -329,6 +335,8 @@ ApiReply ChatApi::addMember(const ApiRequest& request) {
                       {"followerId", userId},
                       {"followingId", id},
                       {"followType", "chat"}});
+        publishChatRoomJoined(store_, id, userId);
+        publishChatRoomUpdated(store_, id);
     }
     return jsonReply(Json{{"success", true}}, 201);
 }
@@ -348,6 +356,11 @@ ApiReply ChatApi::removeMember(const ApiRequest& request) {
     const auto removed = follows_.removeIf([&](const Json& f) {
         return isChatFollow(f, id) && f.value("followerId", "") == userId;
     });
+    if (!removed.empty()) {
+        // Gone from the room's streams at once.
+        publishChatRoomLeft(store_, id, {userId});
+        publishChatRoomUpdated(store_, id);
+    }
     return jsonReply(Json{{"success", true}, {"removed", removed.size()}});
 }
 
@@ -408,7 +421,7 @@ ApiReply ChatApi::createMessage(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const std::string id = fields.requiredText("id", 128);
+    const std::string id = fields.requiredText("id", FieldKind::id, 128);
     const std::string chatId = fields.requiredText("chatId", 128);
     const std::string creatorId = fields.requiredText("creatorId", 128);
     const auto text = fields.text("message", 20000);
@@ -434,6 +447,7 @@ ApiReply ChatApi::createMessage(const ApiRequest& request) {
     chats_.messages.push_back({record, at});
     // The sender has read what it sent.
     chats_.readThrough.set(request.memberId + "/" + chatId, at);
+    publishChatMessage(store_, record, at, false, request.memberId);
     Json answer{{"success", true}, {"id", id}};
     if (storesCaption) answer["caption"] = *caption;
     return jsonReply(std::move(answer));
@@ -457,6 +471,7 @@ ApiReply ChatApi::deleteMessage(const ApiRequest& request) {
     m.record["messageType"] = "deleted";
     m.record.erase("caption");
     removePhotosOf(id);
+    publishChatMessage(store_, m.record, clock_() * 1000000, true, request.memberId);
     return jsonReply(Json{{"success", true}});
 }
 
@@ -464,19 +479,24 @@ ApiReply ChatApi::deleteMessagesOfRoom(const ApiRequest& request) {
     const std::string id = request.param("id");
     if (chats_.room(id)->value("adminId", "") != request.memberId) return forbidden("Only the room's admin clears it.");
     const std::size_t deleted = removeMessagesOf(id);
+    publishChatRoomUpdated(store_, id);
     return jsonReply(Json{{"success", true}, {"deleted", deleted}});
 }
 
-std::int64_t ChatApi::unreadIn(const std::string& roomId, const std::string& memberId) const {
-    auto it = chats_.readThrough.find(memberId + "/" + roomId);
-    const std::int64_t through = it == chats_.readThrough.end() ? -1 : it->second;
+std::int64_t chatUnreadIn(const ChatStore& chats, const std::string& roomId, const std::string& memberId) {
+    auto it = chats.readThrough.find(memberId + "/" + roomId);
+    const std::int64_t through = it == chats.readThrough.end() ? -1 : it->second;
     std::int64_t count = 0;
-    for (const auto& m : chats_.messages) {
+    for (const auto& m : chats.messages) {
         if (m.record.value("chatId", "") == roomId && m.record.value("creatorId", "") != memberId && m.at > through &&
             m.record.value("messageType", "") != "deleted")
             ++count;
     }
     return count;
+}
+
+std::int64_t ChatApi::unreadIn(const std::string& roomId, const std::string& memberId) const {
+    return chatUnreadIn(chats_, roomId, memberId);
 }
 
 ApiReply ChatApi::unreadTotal(const ApiRequest& request) const {
@@ -511,6 +531,7 @@ ApiReply ChatApi::markRead(const ApiRequest& request) {
         return accessDenied(outcome);
     const StoredChatMessage* last = lastChatMessage(chats_, id);
     chats_.readThrough.set(request.memberId + "/" + id, last ? last->at : 0);
+    publishChatRead(store_, id, request.memberId);
     return jsonReply(Json{{"success", true}});
 }
 
@@ -529,7 +550,8 @@ ApiReply ChatApi::messagesOfMember(const ApiRequest& request) const {
 }
 
 ChatFaultsArea::ChatFaultsArea(AreaContext& context)
-    : chats_(context.store.part<ChatStore>()),
+    : store_(context.store),
+      chats_(context.store.part<ChatStore>()),
       follows_(context.store.part<FollowStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)) {}
 
@@ -556,6 +578,7 @@ ApiReply ChatFaultsArea::postAsMember(const ApiRequest& request) {
                 {"status", "sent"}};
     chats_.messages.push_back({record, at});
     chats_.readThrough.set(senderId + "/" + chatId, at);
+    publishChatMessage(store_, record, at, false, senderId);
     return jsonReply(Json{{"success", true}, {"id", id}});
 }
 

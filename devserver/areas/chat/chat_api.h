@@ -36,6 +36,9 @@ std::string demoChatRoomId(std::string_view name);
 nlohmann::ordered_json chatRoomWithMembers(const nlohmann::ordered_json& room, const FollowStore& follows);
 // The newest message of a room, if any.
 const StoredChatMessage* lastChatMessage(const ChatStore& chats, const std::string& roomId);
+// The member's unread messages in the room (others' messages after what it
+// read through, deleted ones left out).
+std::int64_t chatUnreadIn(const ChatStore& chats, const std::string& roomId, const std::string& memberId);
 // The rooms the member belongs to, newest activity first.
 std::vector<const nlohmann::ordered_json*> chatRoomsOf(const ChatStore& chats, const FollowStore& follows,
                                                         const std::string& memberId);
@@ -77,6 +80,7 @@ private:
     std::size_t removeMessagesOf(const std::string& roomId);
     std::int64_t nowMicros() const;
 
+    Store& store_;
     ChatStore& chats_;
     FollowStore& follows_;
     MemberStore& members_;
@@ -103,6 +107,7 @@ public:
 private:
     ApiReply postAsMember(const ApiRequest& request);
 
+    Store& store_;
     ChatStore& chats_;
     FollowStore& follows_;
     Clock clock_;

@@ -184,7 +184,7 @@ ApiReply CommentsApi::create(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const std::string id = fields.requiredText("id", 200);
+    const std::string id = fields.requiredText("id", FieldKind::id);
     const std::string creator = fields.requiredText("creatorId", 200);
     const std::string postId = fields.requiredText("postableId", 200);
     const auto text = fields.text("commentText", 20000);

@@ -72,7 +72,8 @@ FlagsApi::FlagsApi(AreaContext& context)
       mapNetworkOn_(context.settings.value("map-network") == "on"),
       thisWeekCardOn_(context.settings.value("this-week-card") == "on"),
       feedThumbTiersOn_(context.settings.value("feed-thumb-tiers") == "on"),
-      ceFrontDoorOn_(context.settings.value("ce-front-door") == "on") {}
+      ceFrontDoorOn_(context.settings.value("ce-front-door") == "on"),
+      realtimeOn_(context.settings.value("realtime", "on") == "on") {}
 
 void FlagsApi::seed(const SeedOptions&) {
     // Features add their switches here as they land.
@@ -90,6 +91,7 @@ void FlagsApi::seed(const SeedOptions&) {
     flags["this_week_card"] = thisWeekCardOn_ ? "on" : "off";
     flags["feed_thumb_tiers"] = feedThumbTiersOn_ ? "on" : "off";
     flags["ce_front_door"] = ceFrontDoorOn_ ? "on" : "off";
+    flags["realtime_streams"] = realtimeOn_ ? "on" : "off";
 }
 
 void FlagsApi::addRoutes(Router& router) {

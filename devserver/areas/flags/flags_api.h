@@ -46,6 +46,8 @@ private:
     bool thisWeekCardOn_ = true;
     bool feedThumbTiersOn_ = false;
     bool ceFrontDoorOn_ = false;
+    // The realtime area's setting "realtime".
+    bool realtimeOn_ = true;
 };
 
 }  // namespace quorvane::devserver

@@ -158,7 +158,7 @@ std::optional<FollowsApi::Described> FollowsApi::described(const ApiRequest& req
     auto body = readJsonObject(request, error);
     if (!body) return std::nullopt;
     BodyFields fields(*body);
-    fields.text("id", 200);
+    fields.text("id", FieldKind::id);
     const auto kind = fields.text("followType");
     if (!fields.ok()) {
         error = fields.refusal();

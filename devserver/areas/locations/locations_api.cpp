@@ -49,12 +49,20 @@ std::optional<LocationFault> readFields(const Json& body, bool creating, Json& o
         if (!v->is_string()) return LocationFault{key, std::string(key) + " must be text."};
         if (std::string(key) != "country" && blank(v->get<std::string>()))
             return LocationFault{key, std::string(key) + " must not be blank."};
+        if (auto why = textKindFault(v->get_ref<const std::string&>(), FieldKind::name))
+            return LocationFault{key, std::string(key) + " " + *why};
         out[key] = *v;
     }
     for (const char* key : kOptionalTexts) {
         const Json* v = member(body, key);
         if (!v) continue;
         if (!v->is_null() && !v->is_string()) return LocationFault{key, std::string(key) + " must be text or null."};
+        if (v->is_string()) {
+            const std::string_view name(key);
+            const FieldKind kind = name == "practice_website" || name == "google_place_id" ? FieldKind::title : FieldKind::name;
+            if (auto why = textKindFault(v->get_ref<const std::string&>(), kind))
+                return LocationFault{key, std::string(key) + " " + *why};
+        }
         out[key] = *v;
     }
     for (auto [key, limit] : {std::pair<const char*, double>{"latitude", 90.0}, {"longitude", 180.0}}) {

@@ -1,6 +1,7 @@
 #include "devserver/areas/notifications/notifications_api.h"
 
 #include "devserver/areas/postable/posts_api.h"
+#include "devserver/areas/realtime/realtime_events.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/store.h"
 
@@ -43,7 +44,7 @@ std::string senderNameOf(const Json& record) {
 }  // namespace
 
 NotificationsApi::NotificationsApi(AreaContext& context)
-    : store_(context.store.part<NotificationStore>()), members_(context.store.part<MemberStore>()),
+    : whole_(context.store), store_(context.store.part<NotificationStore>()), members_(context.store.part<MemberStore>()),
       posts_(context.store.part<PostStore>()), follows_(context.store.part<FollowStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)) {}
 
@@ -109,7 +110,13 @@ void NotificationsApi::addRoutes(Router& router) {
 ApiReply NotificationsApi::removeAbout(const ApiRequest& request) {
     const std::string id = request.param("id");
     const auto before = store_.notifications.size();
-    store_.notifications.eraseIf([&](const Json& n) { return n.value("referenceId", "") == id; });
+    std::vector<Json> gone;
+    store_.notifications.eraseIf([&](const Json& n) {
+        if (n.value("referenceId", "") != id) return false;
+        gone.push_back(n);
+        return true;
+    });
+    for (const Json& n : gone) publishNotificationDeleted(whole_, n);
     return jsonReply(Json{{"deleted", before - store_.notifications.size()}});
 }
 
@@ -161,6 +168,7 @@ ApiReply NotificationsApi::create(const ApiRequest& request) {
                                     {"senderName", senderRecord ? senderNameOf(*senderRecord) : std::string()},
                                     {"createdAt", clock_()},
                                     {"read", false}});
+    publishNotificationCreated(whole_, store_.notifications.back());
     // The answer is the new notification's id.
     return jsonReply(Json(id));
 }
@@ -174,12 +182,15 @@ ApiReply NotificationsApi::removeBetween(const ApiRequest& request) {
     }
     if ((*body)["senderId"] != request.memberId && (*body)["receiverId"] != request.memberId) return forbidden();
     const auto before = store_.notifications.size();
+    std::vector<Json> gone;
     store_.notifications.eraseIf([&](const Json& n) {
         for (const char* key : {"senderId", "receiverId", "type", "referenceId"}) {
             if (n[key] != (*body)[key]) return false;
         }
+        gone.push_back(n);
         return true;
     });
+    for (const Json& n : gone) publishNotificationDeleted(whole_, n);
     return jsonReply(Json{{"deleted", before - store_.notifications.size()}});
 }
 

@@ -39,6 +39,7 @@ private:
     ApiReply removeBetween(const ApiRequest& request);
     ApiReply removeAbout(const ApiRequest& request);
 
+    Store& whole_;
     NotificationStore& store_;
     const MemberStore& members_;
     const PostStore& posts_;

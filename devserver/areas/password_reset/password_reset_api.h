@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace quorvane::devserver {
 
@@ -32,6 +33,8 @@ public:
     static constexpr int kMaxAttempts = 5;
 
     explicit PasswordResetApi(AreaContext& context);
+    // "reset-link-origins": the app's own origins, which alone a link may open.
+    static std::vector<AreaSetting> settings();
     std::string name() const override { return "password_reset"; }
     void seed(const SeedOptions& options) override;
     void addRoutes(Router& router) override;
@@ -39,9 +42,21 @@ public:
     // The correspondence id of the seeded reset that ran out.
     static constexpr const char* kExpiredSeedId = "expired-demo-reset";
 
+    // An origin a link may open: scheme and host in lower case, the port
+    // (empty: any).
+    struct LinkOrigin {
+        std::string scheme;
+        std::string host;
+        std::string port;
+    };
+
 private:
     ApiReply requestReset(const ApiRequest& request);
     ApiReply setPassword(const ApiRequest& request);
+
+    std::vector<LinkOrigin> linkOrigins_;
+    // Whether `url` is under one of the app's own origins.
+    bool allowedRedirect(const std::string& url) const;
 
     MemberStore& members_;
     PasswordResetStore& resets_;

@@ -338,12 +338,28 @@ void PhotosApi::addRoleResolvers(AccessGate& gate) {
     });
 }
 
+std::optional<std::string> PhotosApi::parentOwner(const std::string& parentId) const {
+    if (parentId.empty()) return std::nullopt;
+    if (members_.contains(parentId)) return parentId;
+    // A member's gallery is that member's.
+    static constexpr std::string_view kGallery = "-gallery";
+    if (parentId.size() > kGallery.size() && parentId.ends_with(kGallery)) {
+        const std::string member = parentId.substr(0, parentId.size() - kGallery.size());
+        if (members_.contains(member)) return member;
+    }
+    if (const auto* post = posts_.find(parentId)) return post->value("ownerId", "");
+    if (auto removed = posts_.removedOwners.find(parentId); removed != posts_.removedOwners.end()) return removed->second;
+    if (const auto* comment = comments_.find(parentId)) return comment->value("creatorId", "");
+    for (const auto& m : chats_.messages)
+        if (m.record.value("id", "") == parentId) return m.record.value("creatorId", "");
+    // A parent nothing else knows (a case not made yet) is its first uploader's.
+    for (const auto& [id, photo] : photos_.photos)
+        if (photo.parentId == parentId) return photo.ownerId;
+    return std::nullopt;
+}
+
 bool PhotosApi::holdsParent(const std::string& parentId, const std::string& memberId) const {
-    if (parentId == memberId) return true;
-    if (const auto* post = posts_.find(parentId)) return post->value("ownerId", "") == memberId;
-    if (const auto* comment = comments_.find(parentId)) return comment->value("creatorId", "") == memberId;
-    auto removed = posts_.removedOwners.find(parentId);
-    return removed != posts_.removedOwners.end() && removed->second == memberId;
+    return parentOwner(parentId) == memberId;
 }
 
 void PhotosApi::addRoutes(Router& router) {
@@ -422,9 +438,10 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    for (const char* key : {"parentId", "caption", "cdtCode", "procedureStage", "toothNumber", "displayVariant"}) {
-        fields.text(key, 10000);
+    for (const char* key : {"id", "parentId", "contentType", "cdtCode", "procedureStage", "toothNumber", "displayVariant"}) {
+        fields.text(key, FieldKind::id);
     }
+    fields.text("caption", 10000);
     fields.flag("isPrimary");
     fields.whole("displayOrder", -1000000, 1000000);
     if (!fields.ok()) return fields.refusal();
@@ -442,17 +459,17 @@ ApiReply PhotosApi::requestUpload(const ApiRequest& request) {
             return possiblePhi("caption", "The caption may identify a patient. Remove it to post.");
         }
     }
-    // Photos go under a post only by its owner; a parent the posts do not
-    // know yet is the uploader's own (a case's photos go up before the case).
+    // Photos go under a parent only by its owner: a member's own photos and
+    // gallery, a post's or comment's author, a chat message's sender (a
+    // member of its room), and a parent nothing knows yet is its first
+    // uploader's alone (a case's photos go up before the case).
     const std::string parentId = bodyText(*body, "parentId").value_or("");
-    // A member's own photos (the profile photo) are that member's alone.
-    if (parentId != request.memberId && members_.contains(parentId)) return forbidden();
-    // A comment's image is its author's to add.
-    if (const auto* comment = comments_.find(parentId); comment && comment->value("creatorId", "") != request.memberId) {
-        return forbidden();
+    if (chats_.roomOfMessage(parentId)) {
+        if (const auto outcome = request.readOutcome("chat message", parentId); outcome != AccessOutcome::allowed)
+            return accessDenied(outcome);
     }
+    if (const auto owner = parentOwner(parentId); owner && *owner != request.memberId) return forbidden();
     if (const auto* post = posts_.find(parentId)) {
-        if (post->value("ownerId", "") != request.memberId) return forbidden();
         // A case's photos wait for the member's privacy attestation.
         if (post->value("postableType", "") == "case" && !attestations_.has(parentId)) {
             return errorReply(428, "attestation_required", "Confirm the privacy statement first.");

@@ -47,8 +47,11 @@ public:
     void addRoleResolvers(AccessGate& gate) override;
 
 private:
-    // Who may change the photos of `parentId` beside their uploaders: the
-    // member whose photos they are, or the post's owner.
+    // Who owns `parentId`: the only member who may add photos under it, and
+    // who may remove any of them beside their uploaders. The member whose
+    // photos or gallery they are, a post's or comment's author, a chat
+    // message's sender, else the first uploader; nullopt for none yet.
+    std::optional<std::string> parentOwner(const std::string& parentId) const;
     bool holdsParent(const std::string& parentId, const std::string& memberId) const;
     ApiReply byParents(const ApiRequest& request) const;
     ApiReply lastOfParent(const ApiRequest& request) const;

@@ -249,7 +249,7 @@ ApiReply PollsApi::create(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const auto id = fields.text("id", 200);
+    const auto id = fields.text("id", FieldKind::id);
     const auto question = fields.text("question", 100000);
     const auto allowsMultiple = fields.flag("allowsMultiple");
     const auto visibility = fields.text("resultsVisibility", 40);
@@ -286,7 +286,7 @@ ApiReply PollsApi::create(const ApiRequest& request) {
     for (const Json& o : *options) {
         if (!o.is_object()) return pollError(400, "Each option is an object.");
         BodyFields option(o);
-        const auto optionId = option.text("id", 200);
+        const auto optionId = option.text("id", FieldKind::id);
         const auto label = option.text("label", 100000);
         const auto photoId = option.text("photoId", 200);
         if (!option.ok()) return pollError(400, option.refusal().body.value("message", "An option is not valid."));

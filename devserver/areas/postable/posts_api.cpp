@@ -9,6 +9,7 @@
 #include "devserver/areas/postable/demo_posts.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/areas/user/member_store.h"
+#include "devserver/areas/realtime/realtime_events.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/store.h"
 #include "platform/base/ascii.h"
@@ -59,7 +60,8 @@ const char* kDeltaBody =
 std::string demoCaseId(std::string_view name) { return demoId("case", name); }
 
 PostsApi::PostsApi(AreaContext& context)
-    : posts_(context.store.part<PostStore>()),
+    : store_(context.store),
+      posts_(context.store.part<PostStore>()),
       members_(context.store.part<MemberStore>()),
       photos_(context.store.part<PhotoStore>()),
       spaces_(context.store.part<SpaceStore>()),
@@ -334,10 +336,10 @@ ApiReply PostsApi::createText(const ApiRequest& request) {
     BodyFields fields(*body);
     const auto type = fields.text("postableType");
     const auto text = fields.text("description");
-    const auto givenId = fields.text("id", 200);
-    const auto spaceId = fields.text("spaceId", 200);
+    const auto givenId = fields.text("id", FieldKind::id);
+    const auto spaceId = fields.text("spaceId", FieldKind::id);
     const auto published = fields.flag("published");
-    const auto owner = fields.text("ownerId", 200);
+    const auto owner = fields.text("ownerId", FieldKind::id);
     if (!fields.ok()) return fields.refusal();
     // The author is the acting member: a body naming someone else is refused.
     if (owner && *owner != request.memberId) return forbidden();
@@ -358,6 +360,7 @@ ApiReply PostsApi::createText(const ApiRequest& request) {
     post["published"] = published.value_or(true);
     post["status"] = "active";
     posts_.posts.insert(0, post);
+    if (spaceId) publishPostableCreated(store_, post, {*spaceId});
     return jsonReply(post, 201);
 }
 
@@ -395,6 +398,7 @@ ApiReply PostsApi::share(const ApiRequest& request) {
     const std::string id = request.param("id");
     if (posts_.find(id) == nullptr) return notFound("No such post.");
     auto& shares = posts_.shares.edit(id);
+    std::vector<std::string> added;
     for (const Json& sid : *ids) {
         if (!sid.is_string()) return invalidRequest("\"spaceIds\" must be a list of ids");
         const StoredSpace* space = spaces_.find(sid.get<std::string>());
@@ -404,8 +408,10 @@ ApiReply PostsApi::share(const ApiRequest& request) {
                                          [&](const Json& s) { return s.value("spaceId", "") == sid.get<std::string>(); });
         if (!already) {
             shares.push_back(Json{{"spaceId", sid}, {"sharedAt", utcTimestamp(clock_())}, {"sharedBy", request.memberId}});
+            added.push_back(sid.get<std::string>());
         }
     }
+    publishPostableCreated(store_, *posts_.find(id), added);
     return jsonReply(Json{{"data", sharesOf(id)}});
 }
 
@@ -420,6 +426,7 @@ ApiReply PostsApi::unshare(const ApiRequest& request) {
                                     [&](const Json& s) { return s.value("spaceId", "") == sid; });
     if (!shared) return notFound("The post is not shared there.");
     std::erase_if(posts_.shares.edit(id), [&](const Json& s) { return s.value("spaceId", "") == sid; });
+    publishPostableRemoved(store_, id, {sid});
     return jsonReply(Json::object());
 }
 
@@ -440,9 +447,9 @@ bool writableKey(const std::string& key) {
 // wrong one is refused rather than stored.
 std::optional<ApiReply> wrongTypes(const Json& body) {
     BodyFields fields(body);
-    for (const char* key : {"id", "ownerId", "title", "description", "deltaContent", "spaceId", "primaryCdtCode"}) {
-        fields.text(key);
-    }
+    for (const char* key : {"id", "ownerId", "spaceId", "primaryCdtCode"}) fields.text(key, FieldKind::id);
+    fields.text("title", FieldKind::title);
+    for (const char* key : {"description", "deltaContent"}) fields.text(key);
     for (const char* key : {"published", "featured"}) fields.flag(key);
     if (!fields.ok()) return fields.refusal();
     return std::nullopt;
@@ -488,6 +495,7 @@ ApiReply PostsApi::createWritten(const ApiRequest& request, const std::string& k
     if (kind == "article") post["editedAt"] = post["createdAt"];
     if (!post.contains("published")) post["published"] = true;
     posts_.posts.insert(0, post);
+    if (auto sid = bodyText(*body, "spaceId")) publishPostableCreated(store_, post, {*sid});
     return jsonReply(post, 201);
 }
 
@@ -521,6 +529,11 @@ ApiReply PostsApi::removeWritten(const ApiRequest& request, const std::string& k
     const std::string id = request.param("id");
     const Json* post = posts_.find(id);
     if (post == nullptr || post->value("postableType", "") != kind) return notFound("No such " + kind + ".");
+    std::vector<std::string> spaces;
+    if (auto it = posts_.shares.find(id); it != posts_.shares.end()) {
+        for (const Json& s : it->second) spaces.push_back(s.value("spaceId", ""));
+    }
+    publishPostableRemoved(store_, id, spaces);
     posts_.removedOwners.set(id, post->value("ownerId", ""));
     posts_.posts.eraseIf([&](const Json& p) { return p.value("id", "") == id; });
     posts_.shares.erase(id);

@@ -58,6 +58,7 @@ private:
     nlohmann::ordered_json withPoll(nlohmann::ordered_json post, const std::string& memberId) const;
     nlohmann::ordered_json sharesOf(const std::string& postId) const;
 
+    Store& store_;
     PostStore& posts_;
     // The post owner's first and last name hold the lower-cased needle.
     bool authorNamed(const std::string& ownerId, const std::string& needle) const;

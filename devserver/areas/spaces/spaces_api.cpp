@@ -11,6 +11,8 @@
 #include "devserver/server/store.h"
 #include "devserver/areas/handles/handles_api.h"
 #include "devserver/areas/postable/posts_api.h"
+#include "platform/base/ascii.h"
+#include "devserver/areas/realtime/realtime_events.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -149,9 +151,11 @@ std::vector<AreaSetting> SpacesApi::settings() {
 }
 
 SpacesApi::SpacesApi(AreaContext& context)
-    : spaces_(context.store.part<SpaceStore>()),
+    : store_(context.store),
+      spaces_(context.store.part<SpaceStore>()),
       members_(context.store.part<MemberStore>()),
       posts_(context.store.part<PostStore>()),
+      invites_(context.store.part<SpaceInviteStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       generatedMembers_(generatedCount(context.settings.value("generated-space-members", "0")).value_or(0)) {}
 
@@ -515,6 +519,17 @@ bool SpacesApi::hasPendingRequest(const std::string& spaceId, const std::string&
     });
 }
 
+bool SpacesApi::invitedTo(const StoredSpace& space, const std::string& memberId) const {
+    if (const StoredSpaceMember* entry = space.entry(memberId); entry && entry->invitedBy) return true;
+    const auto member = members_.findById(memberId);
+    const std::string email = member ? platform::asciiLower(member->record.value("email", "")) : std::string();
+    if (email.empty()) return false;
+    return std::any_of(invites_.invites.begin(), invites_.invites.end(), [&](const StoredInvite& invite) {
+        return invite.spaceId == space.id && invite.status == "pending" && invite.email &&
+               platform::asciiLower(*invite.email) == email;
+    });
+}
+
 bool SpacesApi::listedTo(const StoredSpace& space, const std::string& viewer) const {
     return !space.isPrivate || space.hasMember(viewer) || spaces_.isManager(space, viewer) || members_.isAdmin(viewer);
 }
@@ -654,7 +669,9 @@ ApiReply SpacesApi::discover(const ApiRequest& request) const {
 
 ApiReply SpacesApi::one(const ApiRequest& request) const {
     const StoredSpace* s = spaces_.find(request.param("id"));
-    if (s == nullptr) return notFound("No such space.");
+    // A hidden space is not there for a member neither in it nor invited to it.
+    if (s == nullptr || (!listedTo(*s, request.memberId) && !invitedTo(*s, request.memberId)))
+        return notFound("No such space.");
     return jsonReply(recordFor(*s, request.memberId, true));
 }
 
@@ -703,7 +720,7 @@ struct SpaceEdits {
 
 std::optional<ApiReply> readEdits(const Json& body, SpaceEdits& edits) {
     BodyFields fields(body);
-    edits.name = fields.text("name", 200);
+    edits.name = fields.text("name", FieldKind::name);
     edits.description = fields.text("description", 5000);
     edits.isPrivate = fields.flag("isPrivate");
     edits.visibility = fields.text("visibility", 40);
@@ -861,7 +878,7 @@ ApiReply SpacesApi::createSubspace(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
-    const std::string name = fields.requiredText("name", 200);
+    const std::string name = fields.requiredText("name", FieldKind::name);
     const std::string kind = fields.requiredText("subspaceKind", 40);
     const auto isPrivate = fields.flag("isPrivate");
     const auto description = fields.text("description", 5000);
@@ -921,6 +938,7 @@ void SpacesApi::admit(std::size_t place, const std::string& memberId, const std:
             m.isActive = true;
             m.role = role;
             m.joinedAt = now;
+            publishFeedSnapshot(store_, memberId);
             return;
         }
     }
@@ -928,6 +946,7 @@ void SpacesApi::admit(std::size_t place, const std::string& memberId, const std:
     if (by != memberId) invitedBy = by;
     s.members.push_back({memberId, role, now, invitedBy, true, {}});
     s.updatedAt = now;
+    publishFeedSnapshot(store_, memberId);
 }
 
 ApiReply SpacesApi::join(const ApiRequest& request) {
@@ -987,6 +1006,7 @@ ApiReply SpacesApi::leave(const ApiRequest& request) {
     StoredSpace& changed = spaces_.spaces.edit(*place);
     std::erase_if(changed.members, [&](const StoredSpaceMember& m) { return m.userId == me; });
     changed.updatedAt = utcTimestamp(clock_());
+    publishFeedSnapshot(store_, me);
     return jsonReply(Json::object());
 }
 
@@ -1168,6 +1188,7 @@ ApiReply SpacesApi::removeMember(const ApiRequest& request) {
     StoredSpace& changed = spaces_.spaces.edit(*place);
     std::erase_if(changed.members, [&](const StoredSpaceMember& m) { return m.userId == target; });
     changed.updatedAt = utcTimestamp(clock_());
+    publishFeedSnapshot(store_, target);
     return jsonReply(Json::object());
 }
 

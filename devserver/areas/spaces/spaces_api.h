@@ -11,6 +11,7 @@
 #include "devserver/server/router.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/user/member_store.h"
+#include "devserver/areas/space_invites/space_invites_api.h"
 #include "devserver/areas/spaces/space_store.h"
 
 #include <nlohmann/json.hpp>
@@ -62,6 +63,9 @@ private:
     // members inline only when asked and readable to the viewer.
     nlohmann::ordered_json recordFor(const StoredSpace& space, const std::string& viewer, bool withMembers) const;
     bool listedTo(const StoredSpace& space, const std::string& viewer) const;
+    // An invitation waits for the member: an entry a manager made, or a
+    // pending invitation to the member's e-mail address.
+    bool invitedTo(const StoredSpace& space, const std::string& memberId) const;
     bool hasPendingRequest(const std::string& spaceId, const std::string& memberId) const;
     // Adds the member, or makes an inactive entry active again.
     void admit(std::size_t place, const std::string& memberId, const std::string& role, const std::string& by);
@@ -71,9 +75,11 @@ private:
     void seedLargeCourse();
     void seedGeneratedSpace();
 
+    Store& store_;
     SpaceStore& spaces_;
     const MemberStore& members_;
     PostStore& posts_;
+    const SpaceInviteStore& invites_;
     Clock clock_;
     int generatedMembers_ = 0;
 };

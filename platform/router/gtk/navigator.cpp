@@ -69,10 +69,40 @@ public:
         page->show();
     }
 
+    ~PageHost() override { rememberFocus(nullptr); }
+    // The control that had the focus when another page came over this one,
+    // given it back when this page is on top again; forgotten when it goes.
+    void rememberFocus(Gtk::Widget* w) {
+        if (focus_) g_object_remove_weak_pointer(G_OBJECT(focus_), reinterpret_cast<gpointer*>(&focus_));
+        focus_ = w ? w->gobj() : nullptr;
+        // A widget never named is named by its type: no name to find it by.
+        focusName_ = w && w->get_name().raw() != G_OBJECT_TYPE_NAME(w->gobj()) ? w->get_name().raw() : std::string();
+        if (focus_) g_object_add_weak_pointer(G_OBJECT(focus_), reinterpret_cast<gpointer*>(&focus_));
+    }
+    // The remembered control, or the one that took its place under the
+    // same name (a feed draws a changed post's card anew).
+    GtkWidget* rememberedFocus() {
+        if (focus_ && gtk_widget_is_ancestor(focus_, GTK_WIDGET(gobj()))) return focus_;
+        if (focusName_.empty()) return nullptr;
+        return namedFocusable(GTK_WIDGET(gobj()));
+    }
+
 private:
+    GtkWidget* namedFocusable(GtkWidget* w) const {
+        if (gtk_widget_get_can_focus(w) && gtk_widget_get_mapped(w) && focusName_ == gtk_widget_get_name(w)) return w;
+        if (!GTK_IS_CONTAINER(w)) return nullptr;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        GtkWidget* found = nullptr;
+        for (GList* l = children; l && !found; l = l->next) found = namedFocusable(GTK_WIDGET(l->data));
+        g_list_free(children);
+        return found;
+    }
+
     RouterState state_;
     std::string arguments_;
     Gtk::Widget* page_ = nullptr;
+    GtkWidget* focus_ = nullptr;
+    std::string focusName_;
 };
 
 class NavigatorWidget : public Gtk::Stack {
@@ -164,6 +194,10 @@ private:
         const auto& pages = router_->pages();
         std::map<std::string, PageHost*> next;
         bool focusLost = false;
+        auto* before = dynamic_cast<PageHost*>(get_visible_child());
+        Gtk::Widget* focusBefore = nullptr;
+        if (before && hasFocusInside(*before))
+            if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) focusBefore = top->get_focus();
         for (std::size_t i = 0; i < pages.size(); ++i) {
             const PageEntry& entry = pages[i];
             std::string arguments = argumentsOf(pages, i);
@@ -194,11 +228,24 @@ private:
         auto it = hosts_.find(pages.back().state.pageKey);
         if (it == hosts_.end()) return;
         PageHost* top = it->second;
-        bool changedTop = get_visible_child() != top;
+        // Compared with what showed before: a discarded top has already
+        // handed the stack to the page under it.
+        bool changedTop = get_visible_child() != top || (before != nullptr && before != top);
         if (changedTop && !focusLost) {
             if (auto* previous = get_visible_child()) focusLost = hasFocusInside(*previous);
         }
+        if (changedTop && before && focusBefore) {
+            for (auto& [key, host] : hosts_)
+                if (host == before) before->rememberFocus(focusBefore);
+        }
         set_visible_child(*top);
+        // Back on a page: the control the member left it from.
+        GtkWidget* back = changedTop ? top->rememberedFocus() : nullptr;
+        if (back && gtk_widget_is_sensitive(back)) {
+            top->rememberFocus(nullptr);
+            gtk_widget_grab_focus(back);
+            return;
+        }
         if (focusLost) top->child_focus(Gtk::DIR_TAB_FORWARD);
     }
 

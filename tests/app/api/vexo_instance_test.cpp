@@ -84,7 +84,12 @@ TEST_F(VexoInstanceTest, EveryRequestCarriesTheSessionHeaders) {
     EXPECT_EQ(seen.header("Content-Type"), "application/json");
     EXPECT_EQ(seen.header("X-Client-Id"), "11111111-2222-3333-4444-555555555555");
     EXPECT_EQ(seen.header("X-Quorvane-App-Version"), "1.4.0+77");
-    EXPECT_EQ(f.get().requestOptions.cancelToken, vi->cancelToken());
+    // The request's token is the client's session's: it ends with it.
+    std::optional<CancelToken> token = f.get().requestOptions.cancelToken;
+    ASSERT_TRUE(token);
+    EXPECT_FALSE(token->isCancelled());
+    vi->cancelAllRequests("signed out");
+    EXPECT_TRUE(token->isCancelled());
 }
 
 TEST_F(VexoInstanceTest, ABytesBodyKeepsTheTypeItsCallerSet) {
@@ -470,12 +475,15 @@ TEST_F(VexoInstanceTest, CancelAllRequestsEndsOnlyThoseInFlight) {
     auto vi = instance();
     auto first = vi->client()->get("/slow");
     auto own = CancelToken();
-    auto withOwnToken = vi->client()->get("/fast", {}, {}, own);
+    // A token of the caller's own is joined with the session's, not put in its place.
+    auto withOwnToken = vi->client()->get("/slow", {}, {}, own);
     loop.post([vi] { vi->cancelAllRequests(); });
     auto e = failureOf(loop, first);
     EXPECT_EQ(e.type, VexoExceptionType::cancel);
     EXPECT_EQ(e.cancelReason(), "cancelAllRequests");
-    EXPECT_TRUE(withOwnToken.hasValue());
+    EXPECT_EQ(failureOf(loop, withOwnToken).type, VexoExceptionType::cancel);
+    EXPECT_FALSE(own.isCancelled());
+    server.openGate();
     auto later = vi->client()->get("/fast");
     loop.runUntilIdle();
     EXPECT_TRUE(later.hasValue());
@@ -572,8 +580,8 @@ TEST_F(VexoInstanceTest, ARequestIsNeverReplayedOrEndedAcrossSessions) {
 }
 
 TEST_F(VexoInstanceTest, ARetryOfAnotherSessionIsNotSent) {
-    // A request with its own cancel token survives a sign-out's
-    // cancelAllRequests; its retry must not go out under the next session.
+    // A retry waiting while the session changed (the generation moved on
+    // before any token was cancelled) must not go out under the next one.
     server.server().Get("/busy", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
     server.start();
     session.bearer = "a-token";
@@ -582,7 +590,6 @@ TEST_F(VexoInstanceTest, ARetryOfAnotherSessionIsNotSent) {
     auto f = vi->client()->get("/busy", {}, {}, own);
     loop.runUntilIdle();
     EXPECT_EQ(server.count("/busy"), 1u);
-    vi->cancelAllRequests("signed out");
     session.generation = 2;
     session.bearer = "b-token";
     loop.advance(250ms);
@@ -716,4 +723,72 @@ TEST_F(VexoInstanceTest, APollReplayedAfterA401GetsAFullAnswer) {
     EXPECT_FALSE(seen[2].hasHeader("If-None-Match"));
     EXPECT_EQ(seen[2].header("Authorization"), "Bearer fresh-token");
     EXPECT_EQ(session.cleared, 0);
+}
+
+TEST_F(VexoInstanceTest, TheSessionsEndCancelsARequestWithItsOwnToken) {
+    stallAt("/slow");
+    server.server().Get("/fast", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    server.start();
+    auto vi = instance();
+    CancelToken own;
+    auto f = vi->client()->get("/slow", {}, {}, own);
+    loop.post([vi] { vi->cancelAllRequests("signed out"); });
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "signed out");
+    EXPECT_FALSE(own.isCancelled()) << "a join cancels nothing it joined";
+    server.openGate();
+    // A request of the next session goes out.
+    auto later = vi->client()->get("/fast", {}, {}, CancelToken());
+    loop.runUntilIdle();
+    EXPECT_TRUE(later.hasValue());
+}
+
+TEST_F(VexoInstanceTest, ARequestBoundToAnEndedSessionIsNeverSent) {
+    server.server().Post("/ai/chat/messages", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    server.start();
+    session.bearer = "a-token";
+    auto vi = instance();
+    const std::uint64_t a = session.generation;
+    auto sentInA = vi->client()->post("/ai/chat/messages", json{{"q", 1}}, {}, boundToSession(a));
+    loop.runUntilIdle();
+    ASSERT_TRUE(sentInA.hasValue());
+    EXPECT_EQ(server.count("/ai/chat/messages"), 1u);
+
+    session.generation = a + 1;
+    session.bearer = "b-token";
+    auto late = vi->client()->post("/ai/chat/messages", json{{"q", 2}}, {}, boundToSession(a));
+    auto e = failureOf(loop, late);
+    EXPECT_TRUE(isSessionExpiry(e)) << e.message;
+    EXPECT_EQ(server.count("/ai/chat/messages"), 1u);
+    EXPECT_EQ(session.cleared, 0);
+}
+
+TEST_F(VexoInstanceTest, AJsonAnswerPastTheSettingFailsAsTooLarge) {
+    const std::string big = "[\"" + std::string(4096, 'x') + "\"]";
+    server.server().Get("/page", [big](const httplib::Request&, httplib::Response& res) { ok(res, big); });
+    server.server().Get("/photo", [big](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "image/jpeg");
+    });
+    server.start();
+    ApiConfig c = config();
+    EXPECT_EQ(c.maxJsonAnswerBytes, kDefaultMaxJsonBodyBytes);
+    c.maxJsonAnswerBytes = 1024;
+    auto vi = VexoInstance::create(session.hooks(), std::nullopt, c);
+    auto page = vi->client()->get("/page");
+    auto e = failureOf(loop, page);
+    EXPECT_EQ(e.type, VexoExceptionType::bodyTooLarge);
+    EXPECT_NE(e.message.find("1024"), std::string::npos) << e.message;
+    // Bytes are not JSON: their callers set their own caps.
+    Options bytes;
+    bytes.responseType = ResponseType::bytes;
+    auto photo = vi->client()->get("/photo", {}, bytes);
+    loop.runUntilIdle();
+    EXPECT_TRUE(photo.hasValue());
+    // A larger cap of the call's own wins over the setting.
+    Options larger;
+    larger.maxBodyBytes = 64 * 1024;
+    auto allowed = vi->client()->get("/page", {}, larger);
+    loop.runUntilIdle();
+    EXPECT_TRUE(allowed.hasValue());
 }

@@ -7,6 +7,9 @@
 
 #include "app/api/grpc_remote_flags.h"
 #include "app/models/enums/phi_attestation.h"
+#include "app/providers/user/current_uid_provider.h"
+#include "app/providers/user/current_user_controller.h"
+#include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/error_reporting/diagnostics_service.h"
 #include "app/services/grpc/contract/grpc_status_error.h"
@@ -16,6 +19,7 @@
 #include "app/api/session_expired_exception.h"
 #include "app/services/auth/store/token_refresh_service.h"
 #include "platform/async/errors.h"
+#include "app/views/comments/comments_controller.h"
 #include "app/views/postable/postable_controller.h"
 
 namespace quorvane::two_member {
@@ -153,6 +157,111 @@ TEST_F(TwoMemberTest, TheBugReportBOpensCarriesNoDiagnosticsOfA) {
 
     switchToB();
     EXPECT_TRUE(platform::notifier(*container, diagnosticsServiceProvider)->snapshot().recentApiErrors.empty());
+}
+
+// A connect request from A's colleague, whose acceptance waits on the wire.
+class HeldFollows : public postable_fakes::FakeFollows {
+public:
+    using FakeFollows::FakeFollows;
+    platform::Future<std::vector<FollowModel>> getConnectRequests(std::string id) override {
+        ++requestReads[id];
+        if (id != "member-a") return platform::Future<std::vector<FollowModel>>::ready({});
+        return platform::Future<std::vector<FollowModel>>::ready(
+            {FollowModel{"request-of-a", "colleague-of-a", "member-a", FollowKind::connect}});
+    }
+    platform::Future<bool> acceptConnectRequest(std::string) override {
+        heldAccepts.emplace_back();
+        return heldAccepts.back().future();
+    }
+    // A like's follow waits on the wire too.
+    platform::Future<bool> createFollow(FollowModel f) override {
+        if (f.followType != FollowKind::comment) return FakeFollows::createFollow(std::move(f));
+        heldLikes.emplace_back();
+        return heldLikes.back().future();
+    }
+    std::deque<platform::Promise<bool>> heldAccepts;
+    std::deque<platform::Promise<bool>> heldLikes;
+    std::map<std::string, int> requestReads;
+};
+
+class RelationshipsTwoMemberTest : public TwoMemberTest {
+protected:
+    std::vector<platform::ProviderOverride> wiredOverrides() override {
+        return {followRepositoryProvider.overrideWithValue(heldFollows)};
+    }
+    std::shared_ptr<HeldFollows> heldFollows = std::make_shared<HeldFollows>(calls);
+};
+
+TEST_F(RelationshipsTwoMemberTest, AnAcceptAnsweredAfterTheSwitchLeavesBsRelationsAlone) {
+    auto me = platform::listen(*container, currentUserControllerProvider, [](auto*, auto&) {});
+    auto relations = platform::listen(*container, userRelationshipsControllerProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] {
+        auto state = platform::read(*container, currentUserControllerProvider);
+        const auto* member = state.valueOrNull();
+        return member && *member && !(*member)->connectRequests.empty();
+    }));
+    ASSERT_TRUE(settleOpen([&] { return platform::read(*container, userRelationshipsControllerProvider).hasValue(); }));
+    auto accepting = platform::notifier(*container, userRelationshipsControllerProvider)->acceptConnectRequest("colleague-of-a");
+    ASSERT_TRUE(settleOpen([&] { return heldFollows->heldAccepts.size() == 1; }));
+
+    switchToB();
+    settleFor(1s);
+    const int bReads = heldFollows->requestReads[kMemberB];
+    // The accept of A's request is refused now: it would put A's requests
+    // into B's member and read B's relations again.
+    heldFollows->heldAccepts.front().setValue(false);
+    settleFor(1s);
+    EXPECT_EQ(heldFollows->requestReads[kMemberB], bReads) << "A's accept changed B's relations";
+    auto state = platform::read(*container, currentUserControllerProvider);
+    if (const auto* member = state.valueOrNull(); member && *member) {
+        EXPECT_EQ((*member)->id, kMemberB);
+        for (const FollowModel& f : (*member)->connectRequests) EXPECT_NE(f.followerId, "colleague-of-a");
+    }
+    me.close();
+    relations.close();
+}
+
+// A's like of a comment in flight across the switch, then refused: B opens
+// the same post's comments and sees neither A's like nor A's failure.
+TEST_F(RelationshipsTwoMemberTest, ACommentLikeAnsweredAfterTheSwitchReachesNothingOfBs) {
+    Comment comment;
+    comment.id = "comment-1";
+    comment.creatorId = "colleague-of-a";
+    comment.postableId = "case-1";
+    comment.createdAt = platform::DateTime::utc(2026, 1, 6, 9);
+    comment.commentType = CommentType::general;
+    comment.commentText = "Margins look good";
+    comments->lists["case-1"] = {comment};
+    auto uidWatching = platform::listen(*container, currentUIDAsyncProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] {
+        const platform::AsyncValue<std::string> uid = platform::read(*container, currentUIDAsyncProvider);
+        return uid.valueOrNull() != nullptr && *uid.valueOrNull() == kMemberA;
+    }));
+    auto aWatching = platform::listen(*container, commentsControllerProvider("case-1"), [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return platform::read(*container, commentsControllerProvider("case-1")).hasValue(); }));
+    auto liking = platform::notifier(*container, commentsControllerProvider("case-1"))->like(comment);
+    ASSERT_TRUE(settleOpen([&] { return heldFollows->heldLikes.size() == 1; }));
+    {
+        const auto aState = platform::read(*container, commentsControllerProvider("case-1"));
+        const auto* a = aState.valueOrNull();
+        ASSERT_TRUE(a);
+        ASSERT_EQ(a->comments.size(), 1u);
+        EXPECT_TRUE(a->comments[0].isLikedBy(kMemberA)) << "A sees the like at once";
+    }
+
+    switchToB();
+    aWatching.close();
+    uidWatching.close();
+    auto bWatching = platform::listen(*container, commentsControllerProvider("case-1"), [](auto*, auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return platform::read(*container, commentsControllerProvider("case-1")).hasValue(); }));
+    heldFollows->heldLikes.front().setValue(false);
+    settleFor(1s);
+    const auto b = platform::read(*container, commentsControllerProvider("case-1"));
+    ASSERT_TRUE(b.valueOrNull());
+    ASSERT_EQ(b.valueOrNull()->comments.size(), 1u);
+    EXPECT_FALSE(b.valueOrNull()->comments[0].isLikedBy(kMemberA));
+    EXPECT_NE(b.valueOrNull()->updateStatus, StateStatus::error) << "A's refused like shows as B's failure";
+    bWatching.close();
 }
 
 }  // namespace

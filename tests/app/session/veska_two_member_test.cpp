@@ -7,10 +7,10 @@
 #include "tests/app/session/two_member_harness.h"
 
 #include "app/config/quorvane_app/production_wiring.h"
-#include "app/views/assistant/controller/veska_chat_controller.h"
-#include "app/views/assistant/controller/veska_intent.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_intent.h"
 #include "app/views/launcher/launcher_model.h"
-#include "tests/app/views/assistant/fake_ai_service.h"
+#include "tests/app/views/veska_chat/controller/fake_ai_service.h"
 
 namespace quorvane::two_member {
 namespace {

@@ -22,6 +22,7 @@
 #include "app/db/db_helper.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"
+#include "tests/app/startup/real_program.h"
 
 using namespace quorvane;
 using namespace platform;
@@ -39,76 +40,11 @@ bool waitUntil(std::chrono::seconds limit, const std::function<bool()>& done) {
     return true;
 }
 
-// The production program of the bundle, with a home of its own and its
-// standard error read line by line.
-class RealProgram {
+// The production program of the bundle with a home of its own.
+class RealProgram : public startup_testing::RealProgram {
 public:
-    explicit RealProgram(const std::string& home) {
-        std::string binary = PRODUCTION_BUNDLE "/quorvane";
-        std::vector<char*> argv{binary.data(), nullptr};
-        gchar** envp = g_get_environ();
-        envp = g_environ_setenv(envp, "HOME", home.c_str(), TRUE);
-        for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            envp = g_environ_unsetenv(envp, var);
-        gint err = -1;
-        GError* error = nullptr;
-        started_ = g_spawn_async_with_pipes(
-            nullptr, argv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD,
-            [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, &pid_, nullptr, nullptr, &err, &error);
-        if (error) g_error_free(error);
-        g_strfreev(envp);
-        if (!started_) return;
-        reader_ = std::thread([this, err] {
-            std::string pending;
-            char buf[512];
-            for (ssize_t n; (n = ::read(err, buf, sizeof buf)) > 0;) {
-                std::lock_guard lock(mutex_);
-                pending.append(buf, static_cast<std::size_t>(n));
-                for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
-                    lines_.push_back(pending.substr(0, nl));
-                    pending.erase(0, nl + 1);
-                }
-            }
-            ::close(err);
-        });
-    }
-    ~RealProgram() {
-        stop();
-        if (reader_.joinable()) reader_.join();
-    }
-    bool started() const { return started_; }
-
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-
-    // Whether the program holds `path` open.
-    bool holdsOpen(const std::string& path) const {
-        std::error_code ec;
-        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
-            std::error_code linkError;
-            if (fs::read_symlink(fd.path(), linkError) == path) return true;
-        }
-        return false;
-    }
-
-    std::vector<std::string> linesWith(const std::string& text) {
-        std::lock_guard lock(mutex_);
-        std::vector<std::string> out;
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) out.push_back(l);
-        return out;
-    }
-
-private:
-    bool started_ = false;
-    GPid pid_ = 0;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
+    explicit RealProgram(const std::string& home)
+        : startup_testing::RealProgram({}, {"HOME=" + home}, {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {}
 };
 
 std::string readAll(const std::string& path) {

@@ -17,6 +17,7 @@ inline std::vector<Gtk::Widget*> tabWalk(Gtk::Window& window, platform::TestEven
                                          int most = 60) {
     // Keys reach a window only while it is the active one.
     window.present();
+    giveToplevelFocus(window);
     first.grab_focus();
     settle(loop, 2);
     // Tab goes by where things are drawn: rows just added need a layout
@@ -24,6 +25,8 @@ inline std::vector<Gtk::Widget*> tabWalk(Gtk::Window& window, platform::TestEven
     paintFrames(window, loop, 1);
     std::vector<Gtk::Widget*> reached{window.get_focus()};
     for (int i = 0; i < most; ++i) {
+        // Another program's window on the display may take the focus away.
+        giveToplevelFocus(window);
         sendKey(window, loop, GDK_KEY_Tab);
         Gtk::Widget* f = window.get_focus();
         if (!f || f == reached.front()) break;

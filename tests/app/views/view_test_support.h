@@ -120,6 +120,19 @@ inline void screenshotIfAsked(Gtk::Window& window, const std::string& name) {
     screenshot(window, std::string(dir) + "/" + name + ".png");
 }
 
+// Tells `window` it has the keyboard, as the X server would when it gave it
+// the focus: on a display that other test programs share, their windows
+// may have taken it, and no window manager hands it back.
+inline void giveToplevelFocus(Gtk::Window& window) {
+    if (gtk_window_has_toplevel_focus(window.gobj()) || !window.get_window()) return;
+    GdkEvent* e = gdk_event_new(GDK_FOCUS_CHANGE);
+    e->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    e->focus_change.in = TRUE;
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+}
+
 // Sends a key press and release to `window`, then lets the loop settle.
 inline void sendKey(Gtk::Window& window, platform::TestEventLoop& loop, guint keyval,
                     GdkModifierType state = GdkModifierType(0)) {

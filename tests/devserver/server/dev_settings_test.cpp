@@ -33,6 +33,7 @@ TEST(DevserverSettingsTest, DefaultsServeTheDemoOnPort8787) {
     EXPECT_FALSE(s.testFaults);
     EXPECT_EQ(s.effectiveGrpcPort(), 8788);
     EXPECT_TRUE(s.areaSettings.empty()) << "every area setting keeps its default";
+    EXPECT_EQ(s.connectionsPerClient, std::nullopt) << "the server's default";
     auto withFaults = parse({"--test-faults"});
     ASSERT_TRUE(withFaults.settings) << withFaults.error;
     EXPECT_TRUE(withFaults.settings->testFaults);
@@ -78,6 +79,7 @@ TEST(DevserverSettingsTest, EnvironmentSetsAndTheCommandLineWins) {
                {"QUORVANE_DEVSERVER_DEMO_PASSWORD", "from-env"},
                {"QUORVANE_DEVSERVER_TOKEN_LIFETIME", "60"},
                {"QUORVANE_DEVSERVER_STATE_DIR", "/var/tmp/ds"},
+               {"QUORVANE_DEVSERVER_CONNECTIONS_PER_CLIENT", "12"},
                {"QUORVANE_DEVSERVER_SIGNING_KEY", std::string(32, 'k')}};
     auto fromEnv = parse({}, env);
     ASSERT_TRUE(fromEnv.settings) << fromEnv.error;
@@ -88,9 +90,10 @@ TEST(DevserverSettingsTest, EnvironmentSetsAndTheCommandLineWins) {
     EXPECT_EQ(fromEnv.settings->tokenLifetime, std::chrono::seconds(60));
     EXPECT_EQ(fromEnv.settings->stateDir, std::filesystem::path("/var/tmp/ds"));
     EXPECT_EQ(fromEnv.settings->signingKey, std::string(32, 'k'));
+    EXPECT_EQ(fromEnv.settings->connectionsPerClient, 12u);
 
     auto both = parse({"--port", "0", "--demo-email=cli@quorvane.test", "--token-lifetime", "30", "--ephemeral",
-                       "--quiet"},
+                       "--quiet", "--connections-per-client", "40"},
                       env);
     ASSERT_TRUE(both.settings) << both.error;
     EXPECT_EQ(both.settings->port, 0);
@@ -98,6 +101,7 @@ TEST(DevserverSettingsTest, EnvironmentSetsAndTheCommandLineWins) {
     EXPECT_EQ(both.settings->tokenLifetime, std::chrono::seconds(30));
     EXPECT_EQ(both.settings->stateDir, std::nullopt);
     EXPECT_TRUE(both.settings->quiet);
+    EXPECT_EQ(both.settings->connectionsPerClient, 40u);
 }
 
 TEST(DevserverSettingsTest, TheXdgStateHomeComesFirst) {
@@ -128,6 +132,8 @@ TEST(DevserverSettingsTest, BadSettingsAreExplained) {
         {{"--colour", "red"}, {}, "unknown option --colour"},
         {{"serve"}, {}, "unexpected argument serve"},
         {{"--grpc-port", "-2"}, {}, "--grpc-port"},
+        {{"--connections-per-client", "0"}, {}, "--connections-per-client"},
+        {{"--connections-per-client", "many"}, {}, "--connections-per-client"},
         {{"--grpc-areas", "users,friends"}, {}, "no backend area is called friends"},
         {{}, {{"QUORVANE_DEVSERVER_PORT", "-1"}}, "QUORVANE_DEVSERVER_PORT"},
         {{}, {{"QUORVANE_DEVSERVER_SIGNING_KEY", "short"}}, "QUORVANE_DEVSERVER_SIGNING_KEY"},

@@ -69,6 +69,8 @@ protected:
         DevServerOptions options = testOptions(clock());
         options.grpcPort = 0;
         options.extraAreas = {areaMaker<StreamProbeArea>()};
+        // The probe serves its own feed stream in place of the realtime area's.
+        options.withoutAreas = {"realtime"};
         options.settings["stream-probe-step-ms"] = "20";
         startServer(std::move(options));
         token_ = api().signIn().access;
@@ -90,8 +92,24 @@ protected:
         return context;
     }
 
+    // How a call of `request` ends that is refused before its first frame;
+    // OK when a frame came.
+    grpc::StatusCode refusalOf(v1::FeedStreamService::Stub& stub, const v1::StreamFeedEventsRequest& request,
+                               bool signedIn = true) {
+        auto context = call(signedIn);
+        auto reader = stub.StreamFeedEvents(context.get(), request);
+        v1::StreamFeedEventsResponse frame;
+        if (reader->Read(&frame)) {
+            context->TryCancel();
+            reader->Finish();
+            return grpc::StatusCode::OK;
+        }
+        return reader->Finish().error_code();
+    }
+
     // A GET that nobody reads: the raw socket, once the request is sent.
-    int unreadRequest(const std::string& path) {
+    int unreadRequest(const std::string& path) { return unreadRequest(path, token_); }
+    int unreadRequest(const std::string& path, const std::string& token) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         // A small receive window, so the kernel takes little of what the server sends.
         int small = 4096;
@@ -101,7 +119,7 @@ protected:
         address.sin_port = htons(static_cast<std::uint16_t>(server_->port()));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token_ +
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
                                     "\r\nAccept: text/event-stream\r\n\r\n";
         EXPECT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
         return fd;
@@ -146,6 +164,8 @@ TEST_F(DevserverStreamsTest, TheAreaOutsideTheCoreServesItsStreamsServiceAndSett
          {std::pair<std::string, std::string>{"stream-probe-step-ms", "-1"}, {"no-such-setting", "1"}}) {
         DevServerOptions options = testOptions(clock());
         options.extraAreas = {areaMaker<StreamProbeArea>()};
+        // The probe serves its own feed stream in place of the realtime area's.
+        options.withoutAreas = {"realtime"};
         options.settings[flag] = value;
         EXPECT_THROW(DevServer{std::move(options)}, std::invalid_argument) << flag;
     }
@@ -201,6 +221,8 @@ TEST_F(DevserverStreamsTest, AStreamWithNothingToSendNoticesItsClientLeaving) {
     // A second between events: the client leaves long before the next write.
     auto slow = testOptions(clock());
     slow.extraAreas = {areaMaker<StreamProbeArea>()};
+    // The probe serves its own feed stream in place of the realtime area's.
+    slow.withoutAreas = {"realtime"};
     slow.settings["stream-probe-step-ms"] = "1000";
     startServer(std::move(slow));
     token_ = api().signIn().access;
@@ -214,6 +236,8 @@ TEST_F(DevserverStreamsTest, AClientThatDoesNotReadHoldsItsWriterBack) {
     // Unpaced, 64 KB events, endless: only the client's reading could stop them.
     auto step = testOptions(clock());
     step.extraAreas = {areaMaker<StreamProbeArea>()};
+    // The probe serves its own feed stream in place of the realtime area's.
+    step.withoutAreas = {"realtime"};
     step.settings["stream-probe-step-ms"] = "0";
     startServer(std::move(step));
     token_ = api().signIn().access;
@@ -238,6 +262,8 @@ TEST_F(DevserverStreamsTest, AGrpcClientThatDoesNotReadHoldsItsWriterBack) {
     auto step = testOptions(clock());
     step.grpcPort = 0;
     step.extraAreas = {areaMaker<StreamProbeArea>()};
+    // The probe serves its own feed stream in place of the realtime area's.
+    step.withoutAreas = {"realtime"};
     step.settings["stream-probe-step-ms"] = "0";
     startServer(std::move(step));
     token_ = api().signIn().access;
@@ -290,12 +316,69 @@ TEST_F(DevserverStreamsTest, TheGrpcStreamPlaysItsScriptAndResumesFromTheCursor)
     again->TryCancel();
     EXPECT_EQ(resumed->Finish().error_code(), grpc::StatusCode::CANCELLED);
 
-    auto anonymous = call(false);
-    auto refused = stub->StreamFeedEvents(anonymous.get(), v1::StreamFeedEventsRequest());
-    v1::StreamFeedEventsResponse none;
-    EXPECT_FALSE(refused->Read(&none));
-    EXPECT_EQ(refused->Finish().error_code(), grpc::StatusCode::UNAUTHENTICATED);
+    EXPECT_EQ(refusalOf(*stub, v1::StreamFeedEventsRequest(), false), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_TRUE(eventually([&] { return stats()["opened"] == 2 && stats()["closed"] == 2; })) << stats().dump();
+}
+
+// A kind of stream that keeps slots of its own is held to its own limits,
+// and leaves the server's own kind its room.
+TEST_F(DevserverStreamsTest, AKindOfStreamWithSlotsOfItsOwnKeepsItsOwnLimits) {
+    const std::string marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    const std::string grace = api().signIn(memberEmail("grace-liu"), kTestPassword).access;
+    std::vector<int> sockets{unreadRequest("/stream-probe/events?endless=1&own=1")};
+    ASSERT_TRUE(eventually([&] { return stats()["opened"] == 1; })) << stats().dump();
+    EXPECT_EQ(api().get("/stream-probe/events?own=1", token_).status, 429);
+    httplib::Client client("127.0.0.1", server_->port());
+    auto plain = client.Get("/stream-probe/events?count=1", {{"Authorization", "Bearer " + token_}});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 200) << "the server's own kind still has room for the member";
+    auto stub = feed();
+    v1::StreamFeedEventsRequest ownKind;
+    ownKind.add_space_ids("own");
+    EXPECT_EQ(refusalOf(*stub, ownKind), grpc::StatusCode::RESOURCE_EXHAUSTED) << "over gRPC as well";
+    v1::StreamFeedEventsResponse frame;
+    auto plainCall = call();
+    auto served = stub->StreamFeedEvents(plainCall.get(), v1::StreamFeedEventsRequest());
+    while (served->Read(&frame)) {
+    }
+    EXPECT_TRUE(served->Finish().ok());
+
+    sockets.push_back(unreadRequest("/stream-probe/events?endless=1&own=1", marcus));
+    ASSERT_TRUE(eventually([&] { return stats()["opened"] == 5; })) << stats().dump();
+    EXPECT_EQ(api().get("/stream-probe/events?own=1", grace).status, 503) << "the kind's total is two";
+    for (int fd : sockets) ::close(fd);
+    EXPECT_TRUE(eventually([&] { return stats()["closed"] == stats()["opened"]; })) << stats().dump();
+}
+
+// A member past their share of gRPC streams is refused before the area
+// opens anything, while another member's stream opens as usual.
+TEST_F(DevserverStreamsTest, GrpcStreamsPastAMembersShareAreRefused) {
+    auto stub = feed();
+    v1::StreamFeedEventsRequest endless;
+    endless.add_space_ids("endless");
+    std::vector<std::unique_ptr<grpc::ClientContext>> contexts;
+    std::vector<std::unique_ptr<grpc::ClientReader<v1::StreamFeedEventsResponse>>> readers;
+    for (int i = 0; i < 4; ++i) {
+        contexts.push_back(call());
+        readers.push_back(stub->StreamFeedEvents(contexts.back().get(), endless));
+        v1::StreamFeedEventsResponse first;
+        ASSERT_TRUE(readers.back()->Read(&first)) << "stream " << i;
+    }
+    EXPECT_EQ(refusalOf(*stub, endless), grpc::StatusCode::RESOURCE_EXHAUSTED);
+    EXPECT_EQ(stats()["opened"], 4) << "the refused stream opened nothing";
+
+    token_ = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    auto other = call();
+    auto reader = stub->StreamFeedEvents(other.get(), v1::StreamFeedEventsRequest());
+    int frames = 0;
+    for (v1::StreamFeedEventsResponse frame; reader->Read(&frame);) ++frames;
+    EXPECT_TRUE(reader->Finish().ok());
+    EXPECT_EQ(frames, 4);
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        contexts[i]->TryCancel();
+        readers[i]->Finish();
+    }
+    EXPECT_TRUE(eventually([&] { return stats()["closed"] == 5; })) << stats().dump();
 }
 
 TEST_F(DevserverStreamsTest, StoppingTheServerEndsOpenStreamsAtOnce) {
@@ -322,15 +405,24 @@ TEST_F(DevserverStreamsTest, StoppingTheServerEndsOpenStreamsAtOnce) {
 }
 
 TEST_F(DevserverStreamsTest, EventStreamsBeyondTheLimitAreRefused) {
+    // Four members with four streams each fill every slot.
     std::vector<int> sockets;
-    for (int i = 0; i < 16; ++i) sockets.push_back(unreadRequest("/stream-probe/events?endless=1"));
+    std::vector<std::string> tokens{token_};
+    for (const char* name : {"marcus-chen", "grace-liu", "sam-okafor", "priya-natarajan"})
+        tokens.push_back(api().signIn(memberEmail(name), kTestPassword).access);
+    for (std::size_t member = 0; member < 4; ++member) {
+        for (int i = 0; i < 4; ++i) sockets.push_back(unreadRequest("/stream-probe/events?endless=1", tokens[member]));
+    }
     ASSERT_TRUE(eventually([&] { return stats()["opened"] == 16; })) << stats().dump();
-    Answer over = api().get("/stream-probe/events", token_);
+    Answer mine = api().get("/stream-probe/events", token_);
+    EXPECT_EQ(mine.status, 429) << "a member who holds their share is refused first";
+    EXPECT_EQ(mine.body["error"], "too_many_streams");
+    Answer over = api().get("/stream-probe/events", tokens[4]);
     EXPECT_EQ(over.status, 503);
     EXPECT_EQ(over.body["error"], "too_many_streams");
     EXPECT_EQ(api().get("/users/profile/" + demoId(), token_).status, 200) << "requests still have threads";
     for (int fd : sockets) ::close(fd);
-    EXPECT_TRUE(eventually([&] { return stats()["closed"] == 17; })) << stats().dump();
+    EXPECT_TRUE(eventually([&] { return stats()["closed"] == 18; })) << stats().dump();
     httplib::Client client("127.0.0.1", server_->port());
     EXPECT_TRUE(eventually([&] {
         auto again = client.Get("/stream-probe/events?count=1", {{"Authorization", "Bearer " + token_}});

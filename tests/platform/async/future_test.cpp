@@ -271,6 +271,46 @@ TEST(CancelToken, CancelsOnceWithReasonAndNotifies) {
     EXPECT_TRUE(late);
 }
 
+TEST(CancelToken, AJoinedTokenEndsWithEitherAndLeavesNothingOnThem) {
+    struct Case {
+        const char* cancelled;
+        bool first;
+    };
+    for (const Case& c : {Case{"the caller's", true}, Case{"the session's", false}}) {
+        SCOPED_TRACE(c.cancelled);
+        CancelToken own;
+        CancelToken session;
+        CancelToken joined = CancelToken::joined(own, session);
+        std::string heard;
+        joined.onCancel([&](const std::string& r) { heard = r; });
+        EXPECT_FALSE(joined.isCancelled());
+        (c.first ? own : session).cancel("ended");
+        EXPECT_TRUE(joined.isCancelled());
+        EXPECT_EQ(heard, "ended");
+        EXPECT_FALSE((c.first ? session : own).isCancelled()) << "a join cancels nothing it joined";
+    }
+    // Already cancelled: the join is too.
+    CancelToken gone;
+    gone.cancel("signed out");
+    EXPECT_EQ(CancelToken::joined(CancelToken(), gone).reason(), "signed out");
+
+    // A join of joins holds its chain: the inner one may go first.
+    CancelToken outer;
+    CancelToken client;
+    CancelToken chained = CancelToken::joined(CancelToken(), CancelToken::joined(client, outer));
+    client.cancel("signed out");
+    EXPECT_EQ(chained.reason(), "signed out");
+
+    // A long-lived token joined once per request keeps no listener per request.
+    CancelToken session;
+    for (int i = 0; i < 100; ++i) {
+        CancelToken request = CancelToken::joined(CancelToken(), session);
+        EXPECT_EQ(session.listenerCount(), 1u);
+    }
+    EXPECT_EQ(session.listenerCount(), 0u);
+    session.cancel();
+}
+
 // The answer is posted from the worker thread, where no context is set; the
 // continuation still runs under the context of whoever awaited or chained.
 TEST(CallContext, FollowsAnAwaitAndAThenAcrossAWorkerAnswer) {

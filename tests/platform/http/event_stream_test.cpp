@@ -435,6 +435,58 @@ TEST_F(EventStreamTest, ALongIdThenManyTinyEventsToAReaderThatWaitsStayWithinThe
     EXPECT_LT(reader->stats().peakBufferedBytes, 2 * caps);
 }
 
+// Few events, each large but within the event cap: the count bound alone
+// would let a reader that waits hold all of them; the byte bound holds it
+// to about one.
+TEST_F(EventStreamTest, AFewLargeEventsToAReaderThatWaitsStayWithinTheDefaultByteCap) {
+    constexpr int total = 64;
+    const std::string data(512 * 1024, 'z');
+    std::string body;
+    for (int i = 0; i < total; ++i) body += "data:" + std::to_string(i % 10) + data + "\n\n";
+    server.server().Post("/large", [&body](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [&body](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body.size()) {
+                sink.done();
+                return true;
+            }
+            std::size_t n = std::min<std::size_t>(64 * 1024, body.size() - offset);
+            return sink.write(body.data() + offset, n);
+        });
+    });
+    server.start();
+    const EventStreamRequest defaults;
+    ASSERT_LT(data.size() + 1, defaults.maxEventBytes);
+    ASSERT_GT(static_cast<std::size_t>(total), defaults.maxUnreadBytes / data.size());
+    const std::size_t caps = defaults.maxUnreadBytes + defaults.maxEventBytes + defaults.byteWindow;
+    EventStreamRequest r;
+    r.path = "/large";
+    const std::size_t before = heapInUse();
+    auto reader = open(r);
+    ASSERT_TRUE(reader);
+    // Nobody reads: the wire runs until the reader's byte bound pauses it.
+    for (int i = 0; i < 50 && reader->stats().pauses == 0; ++i) loop.runUntilIdle();
+    loop.runUntilIdle();
+    const std::size_t waiting = heapInUse();
+    EXPECT_GT(reader->stats().pauses, 0);
+    EXPECT_LE(reader->unread(), defaults.maxUnreadBytes / data.size() + 1);
+    EXPECT_LT(waiting > before ? waiting - before : 0, 4 * caps);
+
+    // Then every event comes whole and in order.
+    int got = 0;
+    for (;;) {
+        auto f = reader->next();
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue());
+        const auto& ev = f.get();
+        if (!ev) break;
+        ASSERT_EQ(ev->data.size(), data.size() + 1);
+        ASSERT_EQ(ev->data[0], static_cast<char>('0' + got % 10));
+        ++got;
+    }
+    EXPECT_EQ(got, total);
+    EXPECT_LT(reader->stats().peakBufferedBytes, 2 * caps);
+}
+
 TEST_F(EventStreamTest, CancelMidStreamStopsTheTransfer) {
     std::atomic<bool> serverStopped{false};
     std::mutex m;

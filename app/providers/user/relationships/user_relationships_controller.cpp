@@ -238,6 +238,8 @@ Future<void> UserRelationshipsController::acceptConnectRequest(std::string other
         self->showConnected(member, otherId);
         auto pendingAccept = self->follows_->acceptConnectRequest(otherId);
         const bool accepted = co_await std::move(pendingAccept);
+        // The next member's caches are not this member's to change.
+        if (!self->mounted()) co_return;
         auto current = self->ref().notifier(currentUserControllerProvider);
         if (accepted) {
             self->ref().notifier(userDisplayCacheProvider)->removeUser(otherId);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
@@ -85,6 +86,14 @@ Future<std::optional<AuthResult>> AuthRepositoryImpl::signIn(std::string email, 
     try {
         ordered_json body = {{"email", email}, {"password", password}};
         std::string path = "/public/auth/v2";
+        // The password goes where a bearer may go, nowhere else.
+        if (!credentialsAllowed(config_, platform::joinUrl(sso_->options().baseUrl, path))) {
+            platform::RequestOptions refused;
+            refused.method = "POST";
+            refused.path = path;
+            const std::string why = "refused: the sign-on URL is not the API origin over https or loopback";
+            throw VexoException::unknown(refused, std::make_exception_ptr(std::runtime_error(why)), why);
+        }
         Future<platform::Response> sent = sso_->post(path, body);
         platform::Response response = co_await std::move(sent);
         const ordered_json* json = response.data.json();

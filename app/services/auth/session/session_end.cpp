@@ -267,6 +267,9 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
     syncStep(each, "photo_prefetch_cache", [&] {
         if (steps.clearPhotoPrefetchCache) steps.clearPhotoPrefetchCache();
     });
+    syncStep(each, "tile_text_cache", [&] {
+        if (steps.clearTileTextCache) steps.clearTileTextCache();
+    });
     syncStep(each, "share_copies", [] { platform::ShareService::removePrivateFiles(); });
     // Crops, drawings and edited copies of photos; kept with the member's
     // unsent work, which may still refer to them.

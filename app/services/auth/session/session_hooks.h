@@ -31,6 +31,7 @@ struct SessionPurgeSteps {
     std::function<void()> clearImageCache;
     std::function<void()> clearLiveImages;
     std::function<void()> clearPhotoPrefetchCache;
+    std::function<void()> clearTileTextCache;
     std::function<void(platform::ProviderContainer&)> invalidatePhotoDecoder;
     std::function<void(platform::ProviderContainer&)> clearUserDisplayCache;
     // Device-level steps, started and not awaited (the messaging credential

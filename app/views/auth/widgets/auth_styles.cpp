@@ -1,21 +1,15 @@
 #include "app/views/auth/widgets/auth_styles.h"
 
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
-
 #include <set>
+
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
 void installScreenStyleOnce(const std::string& name, const char* css) {
     static std::set<std::string> installed;
     if (installed.count(name)) return;
-    auto screen = Gdk::Screen::get_default();
-    if (!screen) return;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    installed.insert(name);
+    if (platform::addStylesAboveTheme(css)) installed.insert(name);
 }
 
 void ensureAuthStyles() {

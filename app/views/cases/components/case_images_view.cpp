@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "app/providers/photo/photo_decoder_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/semantic_labels.h"
 #include "app/views/annotation/annotation_view.h"
@@ -42,6 +42,13 @@ constexpr int kThumbRowHeight = 80;
 constexpr int kCoverDotSide = 12;
 constexpr int kPageDotSide = 8;
 constexpr int kPageGap = 5;
+// The "Primary" badge's distance from the photo's top and right edges, and
+// from the right beside the options button, which sits kOptionsInset in
+// from the photo's corner.
+constexpr int kBadgeTop = 20;
+constexpr int kBadgeEnd = 20;
+constexpr int kBadgeEndBesideOptions = 59;
+constexpr int kOptionsInset = 8;
 constexpr double kSeveralExtra = 18;
 constexpr const char* kExportItemId = "export-card";
 
@@ -90,6 +97,41 @@ Gtk::Widget* centredIcon(const char* icon, int size) {
     image->set_vexpand(true);
     a11y::exclude(*image);
     return image;
+}
+
+// The canvas under `root` that shows a picture now, if one does.
+const ImageCanvas* shownCanvas(Gtk::Widget& root) {
+    if (auto* canvas = dynamic_cast<const ImageCanvas*>(&root); canvas && canvas->get_visible() && canvas->image())
+        return canvas;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (!child->get_visible() || !child->get_child_visible()) continue;
+            if (const ImageCanvas* found = shownCanvas(*child)) return found;
+        }
+    }
+    return nullptr;
+}
+
+// Where the photo under `page` is drawn, in `in`'s coordinates.
+std::optional<Gdk::Rectangle> photoAreaIn(Gtk::Widget& page, Gtk::Widget& in) {
+    const ImageCanvas* canvas = shownCanvas(page);
+    if (!canvas) return std::nullopt;
+    const std::optional<Gdk::Rectangle> drawn = canvas->drawnArea();
+    if (!drawn) return std::nullopt;
+    int x = 0, y = 0;
+    if (!const_cast<ImageCanvas*>(canvas)->translate_coordinates(in, drawn->get_x(), drawn->get_y(), x, y))
+        return std::nullopt;
+    return Gdk::Rectangle(x, y, drawn->get_width(), drawn->get_height());
+}
+
+// The area an overlay child aligned to a corner (with its margins) is laid
+// out in: the photo under `page` rather than the whole page; false (the
+// overlay's own placement) while no photo shows.
+bool placeOverPhoto(Gtk::Widget& page, Gtk::Overlay& overlay, Gdk::Rectangle& out) {
+    const std::optional<Gdk::Rectangle> photo = photoAreaIn(page, overlay);
+    if (!photo) return false;
+    out = *photo;
+    return true;
 }
 
 Gtk::Widget* centredSpinner(int size) {
@@ -430,10 +472,17 @@ void CaseImagesView::buildCarousel() {
             badge->pack_start(*Gtk::make_managed<Gtk::Label>("Primary"), Gtk::PACK_SHRINK);
             badge->set_halign(Gtk::ALIGN_END);
             badge->set_valign(Gtk::ALIGN_START);
-            badge->set_margin_top(20);
-            badge->set_margin_end(withOptions ? 59 : 20);
+            badge->set_margin_top(kBadgeTop);
+            badge->set_margin_end(withOptions ? kBadgeEndBesideOptions : kBadgeEnd);
             frame->add_overlay(*badge);
             frame->set_overlay_pass_through(*badge, true);
+            // On the photo's own corner, not the page's, where the photo is
+            // narrower than the page.
+            frame->signal_get_child_position().connect(
+                [frame, image, badge](Gtk::Widget* child, Gdk::Rectangle& out) {
+                    return child == badge && placeOverPhoto(*image, *frame, out);
+                },
+                false);
         }
         tap->add(*frame);
         // A press and release in place is a tap; a drag belongs to the strip.
@@ -454,9 +503,12 @@ void CaseImagesView::buildCarousel() {
         pages.push_back(tap);
     }
     carousel->setPages(pages);
-    carousel->signalPageChanged().connect([this](std::size_t index) {
+    auto* stage = Gtk::make_managed<Gtk::Overlay>();
+    carousel->signalPageChanged().connect([this, stage](std::size_t index) {
         current_ = static_cast<int>(index);
         refreshCurrent();
+        // The options button goes to the corner of the photo now shown.
+        stage->queue_resize();
     });
     carousel->signal_key_press_event().connect(
         [this](GdkEventKey* e) {
@@ -469,16 +521,21 @@ void CaseImagesView::buildCarousel() {
         },
         false);
 
-    auto* stage = Gtk::make_managed<Gtk::Overlay>();
     stage->add(*carousel);
     stage->set_vexpand(true);
     if (withOptions) {
         auto* button = Gtk::make_managed<PhotoOptionsButton>([this] { runPhotoOptions(); });
         button->set_halign(Gtk::ALIGN_END);
         button->set_valign(Gtk::ALIGN_START);
-        button->set_margin_top(8);
-        button->set_margin_end(8);
+        button->set_margin_top(kOptionsInset);
+        button->set_margin_end(kOptionsInset);
         stage->add_overlay(*button);
+        stage->signal_get_child_position().connect(
+            [this, stage, button](Gtk::Widget* child, Gdk::Rectangle& out) {
+                if (child != button || current_ < 0 || current_ >= static_cast<int>(pages_.size())) return false;
+                return placeOverPhoto(*pages_[static_cast<std::size_t>(current_)], *stage, out);
+            },
+            false);
     }
     box->pack_start(*stage, Gtk::PACK_EXPAND_WIDGET);
 

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "app/config/photo/drop_image_downscale_config.h"
+#include "app/config/imaging/drop_image_downscale_config.h"
 #include "app/services/import/cloud_image_downscale.h"
-#include "app/services/photo/image_service.h"
+#include "app/services/image/image_service.h"
 #include "app/views/cases/components/photo_card.h"
 #include "app/views/photo/uploader_controller.h"
 #include "platform/state/providers.h"

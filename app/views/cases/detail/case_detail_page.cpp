@@ -27,7 +27,7 @@
 #include "app/views/comments/comments_controller.h"
 #include "app/views/comments/comments_view.h"
 #include "app/views/comments/inline_comment_composer.h"
-#include "app/views/education/case_courses.h"
+#include "app/views/cbde/case_courses.h"
 #include "app/views/galleries/gallery_page.h"
 #include "app/views/invites/share_link_for.h"
 #include "app/views/postable/postable_controller.h"

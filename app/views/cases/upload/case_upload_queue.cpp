@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/config/photo/drop_image_downscale_config.h"
+#include "app/config/imaging/drop_image_downscale_config.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/repositories/cases/case_draft_store.h"
 #include "app/repositories/cases/case_draft_store_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/utils/photo_upload.h"
 #include "app/utils/uuid_text.h"
 #include "app/views/cases/upload/case_upload_ports.h"

@@ -17,7 +17,7 @@
 
 #include "app/models/photo/photo_model.h"
 #include "app/models/photo/picked_file.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/cases/case_draft.h"
 #include "app/views/cases/upload/case_upload_batch.h"
 #include "platform/async/cancel_token.h"

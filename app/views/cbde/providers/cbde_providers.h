@@ -13,7 +13,7 @@
 #include "app/models/cbde/cbde_records.h"
 #include "app/models/cbde/rubric_template.h"
 #include "app/models/space/space_model.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 #include "app/db/db_helper.h"
 #include "app/providers/cbde/grading_queue_summary.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/views/cbde/providers/cbde_providers.h"

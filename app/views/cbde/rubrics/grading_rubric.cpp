@@ -1,7 +1,7 @@
 #include "app/views/cbde/rubrics/grading_rubric.h"
 
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "platform/state/cache_for.h"
 #include "platform/state/providers.h"

@@ -36,6 +36,7 @@ constexpr const char* kSetAsideForget = "DELETE FROM cbde_set_aside_reads WHERE 
 constexpr const char* kCbdeDraftAdd = "INSERT OR IGNORE INTO cbde_drafts (key, response_json, updated_at) VALUES (?1, ?2, ?3)";
 // instr, not LIKE: "_" in every key would match any character.
 constexpr const char* kCbdeDraftPurge = "DELETE FROM cbde_drafts WHERE instr(key, ?1) > 0";
+constexpr const char* kCbdeDraftCount = "SELECT COUNT(*) AS n FROM cbde_drafts WHERE instr(key, ?1) > 0";
 
 // Databases whose table this process has made; by identity, so a file set
 // aside and made anew gets its table again.
@@ -253,6 +254,15 @@ Future<void> CbdeDraftStore::purgeDraftsForUser(std::string userId) {
     } catch (...) {
         cbdeDraftTables().clear();
     }
+}
+
+Future<std::int64_t> CbdeDraftStore::countForUser(std::string userId) {
+    if (userId.empty()) co_return 0;
+    Future<std::shared_ptr<Database>> opened = db();
+    std::shared_ptr<Database> db = co_await std::move(opened);
+    Future<platform::SqlResult> counted = db->query(kCbdeDraftCount, sqlArgs("_" + userId + "_"));
+    platform::SqlResult rows = co_await std::move(counted);
+    co_return rows.empty() ? 0 : rows.integer(0, "n").value_or(0);
 }
 
 std::shared_ptr<CbdeDraftStore> cbdeDraftStoreOf(platform::ProviderContainer& container) {

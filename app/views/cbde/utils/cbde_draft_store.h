@@ -5,6 +5,7 @@
 // reads as no draft, or as nothing written or deleted.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ public:
     platform::Future<std::optional<nlohmann::ordered_json>> adoptSetAsideEntry(std::string key);
     // Every row of the member: drafts and the grade outbox entry.
     platform::Future<void> purgeDraftsForUser(std::string userId);
+    // How many rows purgeDraftsForUser would delete; fails on a database error.
+    platform::Future<std::int64_t> countForUser(std::string userId);
 
     // scope + "_" + user id + "_" + name.
     static std::string userScopedKey(const std::string& scope, const std::string& name, const std::string& userId);

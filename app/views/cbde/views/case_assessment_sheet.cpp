@@ -9,7 +9,7 @@
 
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/utils/cbde_draft_store.h"
 #include "app/views/cbde/views/cbde_form_frame.h"

@@ -1,5 +1,7 @@
 #include "app/views/cbde/views/my_progress_page.h"
 
+#include "app/providers/user/current_uid_provider.h"
+
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 
 #include "app/config/router/records/cases.h"
+#include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/views/start_submission_flow.h"
@@ -118,6 +121,9 @@ MyProgressPage::MyProgressPage(platform::ProviderContainer& container)
     set_hexpand(true);
     set_vexpand(true);
     memberId_ = platform::read(container_, currentUserIdProvider);
+    // Opened first, before the member's record has loaded: the signed-in
+    // member's stored id says whose progress this is.
+    if (!memberId_ || memberId_->empty()) memberId_ = platform::read(container_, currentUIDProvider);
     if (memberId_ && memberId_->empty()) memberId_.reset();
 
     auto* bar = Gtk::make_managed<PageBar>(

@@ -13,7 +13,7 @@
 #include "app/models/cases/case_model.h"
 #include "app/providers/cases/case_lists.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/views/case_assessment_sheet.h"
 #include "app/views/cbde/views/cbde_form_frame.h"

@@ -76,6 +76,7 @@ AssignmentPicker::AssignmentPicker(platform::ProviderContainer& container, std::
     search_.set_name("assignment-picker-search");
     search_.set_placeholder_text("Search assignments");
     search_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    a11y::nameEntryIcon(search_, "Search");
     search_.set_size_request(-1, 48);
     a11y::setName(search_, "Assignment (optional)");
     a11y::setDescription(search_, helpText);

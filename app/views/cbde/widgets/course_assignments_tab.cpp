@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/core/errors/snack_bar_messenger.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"

@@ -12,7 +12,7 @@
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/models/cases/case_model.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/providers/pending_grade_queue.h"
 #include "app/views/cbde/rubrics/grading_rubric.h"
@@ -762,7 +762,9 @@ Future<void> FacultyGradingSheet::show(Gtk::Widget& context, platform::ProviderC
         panel->set_size_request(width, height);
         return panel;
     };
-    auto opened = platform::showDialogOrSheet<bool>(context, build, {}, sheet);
+    platform::DialogOptions options;
+    if (!sheet) options.scrimLabel = kBarrierLabel;
+    auto opened = platform::showDialogOrSheet<bool>(context, build, std::move(options), sheet);
     co_await std::move(opened);
 }
 

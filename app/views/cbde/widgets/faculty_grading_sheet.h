@@ -52,6 +52,9 @@ public:
                         Gtk::Widget* opener = nullptr);
     ~FacultyGradingSheet() override;
 
+    // The side panel's backdrop, as assistive technology names it.
+    static constexpr const char* kBarrierLabel = "Close grading panel";
+
     // A side panel from 600 wide (560 from 1024, else 480), a bottom sheet
     // below; completes when it closes.
     static platform::Future<void> show(Gtk::Widget& context, platform::ProviderContainer& container, Args args);

@@ -73,6 +73,7 @@ ProcedureCategoryPicker::ProcedureCategoryPicker(platform::ProviderContainer& co
     search_.set_name("procedure-category-search");
     search_.set_placeholder_text("Search categories");
     search_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    a11y::nameEntryIcon(search_, "Search");
     search_.set_size_request(-1, 48);
     a11y::setName(search_, "Procedure categories");
     a11y::setDescription(search_, helpText);

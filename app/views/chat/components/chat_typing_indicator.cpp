@@ -25,7 +25,7 @@ std::string typingLabel(const std::vector<std::optional<std::string>>& names) {
 
 ChatTypingIndicator::ChatTypingIndicator(std::string chatId, std::string currentUserId)
     : chatId_(std::move(chatId)), currentUserId_(std::move(currentUserId)) {
-    set_name("chat-typing-indicator");
+    a11y::setKey(*this, "chat-typing-indicator");
     set_xalign(0);
     set_ellipsize(Pango::ELLIPSIZE_END);
     set_single_line_mode(true);

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/async/event_loop.h"
+#include "platform/base/ascii.h"
 #include "platform/time/date_format.h"
 #include "platform/time/date_time.h"
 #include "platform/ui/virtual_list.h"
@@ -33,6 +34,48 @@ std::string MessagesListView::dayLineText(const platform::CivilDate& day, const 
     return platform::formatDateSkeleton(noon, day.year() == today.year() ? "EEEMMMd" : "yMMMd");
 }
 
+std::string messagesSpokenMarkdown(const std::string& markdown) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= markdown.size()) {
+        std::size_t end = markdown.find('\n', start);
+        if (end == std::string::npos) end = markdown.size();
+        std::string line = markdown.substr(start, end - start);
+        start = end + 1;
+        // Block markers: headings, quotes, bullets, numbers, rules.
+        line = platform::asciiTrim(line);
+        if (line.empty()) continue;
+        if (line.find_first_not_of("-*_= ") == std::string::npos) continue;
+        while (!line.empty() && (line[0] == '#' || line[0] == '>')) line.erase(0, 1);
+        if (line.size() > 1 && (line[0] == '-' || line[0] == '*' || line[0] == '+') && line[1] == ' ') line.erase(0, 2);
+        std::size_t digits = 0;
+        while (digits < line.size() && g_ascii_isdigit(line[digits])) ++digits;
+        if (digits > 0 && digits + 1 < line.size() && (line[digits] == '.' || line[digits] == ')') && line[digits + 1] == ' ')
+            line.erase(0, digits + 2);
+        // Inline marks: emphasis, code, and a link's text without its address.
+        std::string plain;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '*' || c == '`' || (c == '_' && (i + 1 < line.size() && line[i + 1] == '_'))) continue;
+            if (c == '_' && (i == 0 || line[i - 1] == ' ' || i + 1 == line.size() || line[i + 1] == ' ')) continue;
+            if (c == ']' && i + 1 < line.size() && line[i + 1] == '(') {
+                const std::size_t close = line.find(')', i + 2);
+                if (close != std::string::npos) {
+                    i = close;
+                    continue;
+                }
+            }
+            if (c == '[') continue;
+            plain += c;
+        }
+        const std::string spoken = platform::asciiTrim(plain);
+        if (spoken.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += spoken;
+    }
+    return out;
+}
+
 MessagesListView::MessagesListView(ItemBuilder itemBuilder, std::string accessibleName)
     : itemBuilder_(std::move(itemBuilder)) {
     set_name("messages-list-view");
@@ -47,7 +90,20 @@ MessagesListView::MessagesListView(ItemBuilder itemBuilder, std::string accessib
     b.bind = [this](Gtk::Widget& row, const std::string& key) { bindRow(row, key); };
     b.estimatedHeight = [](int type) { return type == kDayLineRow ? 32.0 : 64.0; };
     b.accessibleName = [this](const std::string& key) -> std::string {
-        if (const Message* m = order_.messageOf(key)) return m->message.empty() ? std::string("Message") : m->message;
+        if (const Message* m = order_.messageOf(key)) {
+            // A photo's or a shared post's message field holds an id, not words.
+            switch (MessageType::Value(m->messageType)) {
+                case MessageType::image: return "Photo";
+                case MessageType::postable: return "Shared post";
+                case MessageType::ai: {
+                    // Read as the answer shows, not as its Markdown source.
+                    const std::string spoken = messagesSpokenMarkdown(m->message);
+                    return spoken.empty() ? std::string("Message") : spoken;
+                }
+                case MessageType::text: return m->message.empty() ? std::string("Message") : m->message;
+                default: return "Message";
+            }
+        }
         for (const auto& row : order_.rows())
             if (row.key == key) return dayLineText(row.day, localToday());
         return key;

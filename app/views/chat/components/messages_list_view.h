@@ -19,6 +19,10 @@ class VirtualList;
 
 namespace quorvane {
 
+// A Markdown answer as a screen reader should say it: the words without
+// the marks, its lines joined.
+std::string messagesSpokenMarkdown(const std::string& markdown);
+
 class MessagesListView : public Gtk::ScrolledWindow {
 public:
     // Draws one message; the widget is managed and belongs to its row.

@@ -56,6 +56,7 @@ PostablePicker::PostablePicker(platform::ProviderContainer& container, Params pa
     search_->set_name("postable-picker-search");
     search_->set_placeholder_text(searchHint_);
     search_->set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    a11y::nameEntryIcon(*search_, "Search");
     search_->set_size_request(-1, 40);
     a11y::setName(*search_, searchHint_);
     searchRow->pack_start(*search_, Gtk::PACK_EXPAND_WIDGET);

@@ -1,7 +1,7 @@
 #include "app/views/chat/controller/unified_message_polling_controller.h"
 
 #include "app/repositories/chat/chat_repository_provider.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/services/polling/simplified_polling_service.h"
 #include "app/views/chat/controller/chat_controller.h"
 #include "app/views/chat/controller/unread_messages_controller.h"

@@ -9,6 +9,7 @@
 
 #include "app/config/router/records/chats.h"
 #include "app/config/router/records/users.h"
+#include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/system_accounts.h"
@@ -251,6 +252,20 @@ ChatDetailsForm::ChatDetailsForm(platform::ProviderContainer& container, std::op
     platform::ProviderBinding::watch(*this, container_, allUsersControllerProvider, [this, alive](const auto&) {
         if (alive) refreshCandidates();
     });
+    platform::ProviderBinding::watch(*this, container_, currentUserProvider, [this, alive](const auto&) {
+        if (alive) refreshCandidates();
+    });
+    // The candidates are the member's connections: loaded here when the
+    // member's record came without them.
+    if (me_.followerModels.empty() && me_.followingModels.empty() && me_.id) {
+        connectionsLoading_ = true;
+        auto details = platform::notifier(container_, currentUserControllerProvider)->getUserDetails(*me_.id);
+        details.onResult([this, alive](const std::monostate*, std::exception_ptr) {
+            if (!alive) return;
+            connectionsLoading_ = false;
+            refreshCandidates();
+        });
+    }
     show_all();
     refresh();
 }
@@ -313,16 +328,20 @@ void ChatDetailsForm::refreshCandidates() {
     listedNames_.clear();
     noConnections_ = false;
     const auto users = platform::read(container_, allUsersControllerProvider);
-    if (!users.hasValue() && !users.hasError()) {
+    if ((!users.hasValue() && !users.hasError()) || connectionsLoading_) {
         listHeader_.clear();
         auto* loading = Gtk::make_managed<LoadingScreen>(std::string("Loading..."));
         candidates_.pack_start(*loading, Gtk::PACK_EXPAND_WIDGET);
         candidates_.show_all();
         return;
     }
+    // The member's record as it is now: the one the form opened with may be
+    // from before the member's connections loaded.
+    const std::optional<UserModel> current = platform::read(container_, currentUserProvider);
+    const UserModel& me = current && current->id == me_.id ? *current : me_;
     std::set<std::string> connections;
-    for (const std::string& id : me_.followerUIDs()) connections.insert(id);
-    for (const std::string& id : me_.followingUIDs()) connections.insert(id);
+    for (const std::string& id : me.followerUIDs()) connections.insert(id);
+    for (const std::string& id : me.followingUIDs()) connections.insert(id);
     std::vector<UserModel> candidates;
     if (const MemberList* all = users.valueOrNull())
         for (const UserModel& u : withoutSystemAccounts(all->members()))
@@ -701,6 +720,10 @@ EditChatPage::EditChatPage(platform::ProviderContainer& container, std::string c
                                                             [this, alive](const auto*, const auto&) {
                                                                 if (alive) refresh();
                                                             }));
+    platform::ProviderBinding::keep(*this, platform::listen(container_, allUsersControllerProvider,
+                                                            [this, alive](const auto*, const auto&) {
+                                                                if (alive) refresh();
+                                                            }));
     refresh();
     show_all();
 }
@@ -715,7 +738,11 @@ void EditChatPage::refresh() {
         for (const Chat& c : s->chats)
             if (c.id == chatId_) room = c;
     const std::optional<UserModel> me = platform::read(container_, currentUserProvider);
-    const bool loading = !room || !me || (s && s->updateStatus == StateStatus::loading);
+    // The form names the room's members from the members list: it waits
+    // for that list too when the page is the first one opened.
+    const auto users = platform::read(container_, allUsersControllerProvider);
+    const bool usersKnown = users.hasValue() || users.hasError();
+    const bool loading = !room || !me || !usersKnown || (s && s->updateStatus == StateStatus::loading);
     if (loading) {
         if (loadingShown_) return;
         for (Gtk::Widget* old : get_children()) gtk_widget_destroy(GTK_WIDGET(old->gobj()));

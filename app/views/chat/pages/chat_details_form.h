@@ -118,6 +118,9 @@ private:
     std::string listHeader_;
     std::vector<std::string> listedNames_;
     bool noConnections_ = false;
+    // While the member's connections are being loaded (a first page of a
+    // start comes before them).
+    bool connectionsLoading_ = false;
 
     Gtk::Entry name_;
     Gtk::SearchEntry search_;

@@ -155,8 +155,10 @@ void ChatDetailsPage::refresh() {
     const bool busy = s && (s->updateStatus == StateStatus::loading || s->status == StateStatus::loading);
     if (!room || busy) {
         state_ = "loading";
-        if (s && !room && !left_) {
-            // The room left the list (left, deleted, or never the member's).
+        if (s && !room && !left_ && s->status == StateStatus::success) {
+            // The room left the loaded list (left, deleted, or never the
+            // member's). A list still loading, as on a start at this page,
+            // is not a sign of that.
             platform::EventLoop::current().post([this, alive] {
                 if (alive) leaveToChats();
             });
@@ -388,6 +390,9 @@ void ChatMediaPage::rebuildGrid(int columns) {
     grid->set_row_spacing(2);
     grid->set_column_spacing(2);
     grid->set_column_homogeneous(true);
+    // From the start of the row: a row of fewer photos than columns keeps
+    // its photos square rather than stretching them across the page.
+    grid->set_halign(Gtk::ALIGN_START);
     const int width = std::min(1200, detailsWindowWidth(*this) > 0 ? detailsWindowWidth(*this) : 1200);
     const int cell = std::max(60, width / columns - 2);
     for (std::size_t i = 0; i < photos_.size(); ++i) {

@@ -160,7 +160,8 @@ std::string messagesPageTitle(const std::optional<Chat>& room, const platform::A
 MessagesViewV3::MessagesViewV3(std::string chatId, bool standalone)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), chatId_(std::move(chatId)), standalone_(standalone) {
     installScreenStyleOnce("chat-room-page", kPageCss);
-    set_name("messages-view");
+    // Its key: found by the same text in tests and by assistive tools.
+    a11y::setKey(*this, "messages-view");
     auto alive = lifetime_.token();
     // The bar.
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -467,6 +468,11 @@ void MessagesViewV3::refreshBody() {
         });
     }
     body_.set_visible_child("conversation");
+    // A room opened: what the member does next is write.
+    if (!composerFocused_ && composer_) {
+        composerFocused_ = true;
+        composer_->focusField();
+    }
 }
 
 MessageBubble::Params MessagesViewV3::bubbleParams(const Message& m) const {

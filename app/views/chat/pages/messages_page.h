@@ -111,6 +111,8 @@ private:
     Gtk::Stack listOrEmpty_;
     Gtk::Box olderBox_{Gtk::ORIENTATION_HORIZONTAL, 0};
     std::string olderShown_;
+    // The composer took the focus when the room first showed.
+    bool composerFocused_ = false;
     MessagesListView* list_ = nullptr;
     // The sizes of the texts the conversation has laid out.
     std::shared_ptr<BubbleTextSizes> textSizes_ = std::make_shared<BubbleTextSizes>();

@@ -6,8 +6,8 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/repositories/chat/chat_repository.h"
 #include "app/repositories/chat/chat_repository_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/views/chat/controller/chat_controller.h"
 #include "app/views/chat/controller/pending_messages.h"
 #include "app/views/chat/controller/unified_message_polling_controller.h"
@@ -113,6 +113,8 @@ Future<std::map<std::string, PhotoModel>> buildPrefetch(platform::Ref ref, std::
         auto batch = photos->getPhotosByParentBatch(missing);
         auto limited = platform::timeout(std::move(batch), kPrefetchPhotoWait);
         auto found = co_await std::move(limited);
+        // The photos of a session that ended stay out of the shared cache.
+        if (!ref.mounted()) co_return std::map<std::string, PhotoModel>{};
         for (const auto& [parent, list] : found)
             if (!list.empty()) byMessage[parent] = list.front();
         addToPhotoPrefetchCache(byMessage);

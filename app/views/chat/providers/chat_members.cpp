@@ -1,8 +1,8 @@
 #include "app/views/chat/providers/chat_members.h"
 
 #include "app/providers/user/current_uid_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/user/user_repository.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "app/views/chat/controller/chat_controller.h"

@@ -5,7 +5,7 @@
 #include "app/providers/photo/photo_decoder_provider.h"
 #include "app/repositories/chat/chat_repository.h"
 #include "app/repositories/chat/chat_repository_provider.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/views/chat/controller/pending_messages.h"
 #include "app/views/chat/providers/chat_composite_providers.h"
 #include "app/views/chat/providers/message_order.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "app/repositories/chat/chat_repository.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "platform/async/combinators.h"
 #include "platform/state/providers.h"
 

@@ -63,12 +63,16 @@ platform::Future<UnsentWork> countUnsentWork(platform::ProviderContainer* contai
         if (table == "case_create_drafts") work.caseDrafts = n;
         if (table == "cbde_drafts") work.assessmentDrafts = n;
     }
-    // The outbox is one row holding every grade: count the grades, apart
-    // from the drafts.
+    // Only the member's own rows: another member's drafts and kept outbox
+    // stay on this computer. The outbox is one row holding every grade:
+    // count the grades, apart from the drafts.
     const std::optional<std::string> member = platform::read(*container, currentUserIdProvider);
     if (work.assessmentDrafts > 0 && member && !member->empty()) {
-        auto reading = cbdeDraftStoreOf(*container)->readEntry(DraftStorePendingGradeStorage::entryKey(*member));
+        std::shared_ptr<CbdeDraftStore> store = cbdeDraftStoreOf(*container);
+        auto counting = store->countForUser(*member);
+        auto reading = store->readEntry(DraftStorePendingGradeStorage::entryKey(*member));
         try {
+            work.assessmentDrafts = co_await std::move(counting);
             std::optional<nlohmann::ordered_json> entry = co_await std::move(reading);
             if (entry) {
                 work.assessmentDrafts -= 1;

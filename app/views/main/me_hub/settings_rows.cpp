@@ -74,4 +74,10 @@ Gtk::Widget* privacySecuritySettingsRow() {
                        "PrivacySecuritySettingsPressed", "/settings/privacy");
 }
 
+Gtk::Widget* changePasswordRow() {
+    return settingsRow("settings.changePassword", "lock_outline", "Change password",
+                       "Set a new password for your account", std::nullopt, "ChangePasswordSettingsPressed",
+                       "/password");
+}
+
 }  // namespace quorvane

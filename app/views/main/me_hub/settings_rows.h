@@ -1,7 +1,7 @@
 #pragma once
-// Three settings rows that the privacy and profile settings pages show:
-// blocked members (with their number), active sessions, and privacy &
-// security.
+// Settings rows that the privacy and profile settings pages show: blocked
+// members (with their number), active sessions, privacy & security, and
+// the change-password page.
 #include "platform/state/provider_container.h"
 
 namespace Gtk {
@@ -13,5 +13,6 @@ namespace quorvane {
 Gtk::Widget* blockedMembersRow(platform::ProviderContainer& container);
 Gtk::Widget* activeSessionsRow();
 Gtk::Widget* privacySecuritySettingsRow();
+Gtk::Widget* changePasswordRow();
 
 }  // namespace quorvane

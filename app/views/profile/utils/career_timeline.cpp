@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/views/profile/utils/work_history.h"
 #include "platform/base/ascii.h"
@@ -46,42 +49,79 @@ OptDate latestStart(const CareerTimelineEntry& e) {
     return out;
 }
 
-bool entryBefore(const CareerTimelineEntry& a, const CareerTimelineEntry& b) {
+// What the entries are ordered by, read once per entry rather than at each
+// comparison.
+struct EntryOrder {
+    bool isCurrent;
+    OptDate endDate;
+    OptDate latestStart;
+    std::size_t index;
+};
+
+bool entryBefore(const EntryOrder& a, const EntryOrder& b) {
     if (a.isCurrent != b.isCurrent) return a.isCurrent;
     if (!a.isCurrent) {
         const int byEnd = compareDesc(a.endDate, b.endDate);
         if (byEnd != 0) return byEnd < 0;
     }
-    return compareDesc(latestStart(a), latestStart(b)) < 0;
+    return compareDesc(a.latestStart, b.latestStart) < 0;
 }
 
-std::vector<CareerPosition> positionsFrom(const std::vector<OrganizationMembershipModel>& memberships,
-                                          const CareerPlaces& places) {
+void sortEntries(std::vector<CareerTimelineEntry>& entries) {
+    std::vector<EntryOrder> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order.push_back({entries[i].isCurrent, entries[i].endDate, latestStart(entries[i]), i});
+    std::stable_sort(order.begin(), order.end(), entryBefore);
+    std::vector<CareerTimelineEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const EntryOrder& o : order) sorted.push_back(std::move(entries[o.index]));
+    entries = std::move(sorted);
+}
+
+// The places by id, hashed: a career of many places looks each up several times.
+using PlaceIndex = std::unordered_map<std::string_view, const CareerPlace*>;
+
+PlaceIndex indexPlaces(const CareerPlaces& places) {
+    PlaceIndex index;
+    index.reserve(places.size());
+    for (const auto& [id, place] : places) index.emplace(id, &place);
+    return index;
+}
+
+const CareerPlace* placeIn(const PlaceIndex& index, const std::string& id) {
+    auto it = index.find(id);
+    return it == index.end() ? nullptr : it->second;
+}
+
+std::vector<CareerPosition> positionsFrom(const std::vector<const OrganizationMembershipModel*>& memberships,
+                                          const PlaceIndex& places) {
     auto companyOf = [&places](const std::string& id) {
-        auto it = places.find(id);
-        if (it != places.end() && it->second.parentId) return *it->second.parentId;
+        const CareerPlace* place = placeIn(places, id);
+        if (place && place->parentId) return *place->parentId;
         return id;
     };
-    std::vector<std::string> order;
-    std::map<std::string, CareerPosition> buckets;
-    for (const auto& m : memberships) {
-        std::string key = companyOf(m.organizationId) + "|" + std::string(m.roleType.value()) + "|" +
-                          dayKey(m.startDate) + "|" + dayKey(m.endDate) + "|" +
+    // Positions in first-seen order, found by key.
+    std::vector<CareerPosition> out;
+    std::unordered_map<std::string, std::size_t> byKey;
+    byKey.reserve(memberships.size());
+    for (const OrganizationMembershipModel* member : memberships) {
+        const OrganizationMembershipModel& m = *member;
+        std::string company = companyOf(m.organizationId);
+        std::string key = company + "|" + std::string(m.roleType.value()) + "|" + dayKey(m.startDate) + "|" +
+                          dayKey(m.endDate) + "|" +
                           (m.title ? platform::asciiLower(careerTrimmed(*m.title)) : std::string());
-        auto [it, fresh] = buckets.try_emplace(key);
-        CareerPosition& p = it->second;
+        auto [it, fresh] = byKey.try_emplace(std::move(key), out.size());
         if (fresh) {
-            order.push_back(key);
-            p.companyId = companyOf(m.organizationId);
+            CareerPosition p;
+            p.companyId = std::move(company);
             p.roleType = m.roleType;
             p.title = m.title;
+            out.push_back(std::move(p));
         }
-        p.memberships.push_back(m);
+        out[it->second].memberships.push_back(m);
     }
-    std::vector<CareerPosition> out;
-    out.reserve(order.size());
-    for (const auto& key : order) {
-        CareerPosition p = std::move(buckets[key]);
+    for (CareerPosition& p : out) {
         OptDate end;
         for (const auto& m : p.memberships) {
             keepEarliest(p.startDate, m.startDate);
@@ -89,18 +129,21 @@ std::vector<CareerPosition> positionsFrom(const std::vector<OrganizationMembersh
             if (m.isCurrentAndActive()) p.isCurrent = true;
         }
         if (!p.isCurrent) p.endDate = end;
-        out.push_back(std::move(p));
     }
     return out;
 }
 
-std::vector<std::vector<CareerPosition>> clusters(const std::vector<CareerPosition>& positions,
+std::vector<std::vector<CareerPosition>> clusters(std::vector<CareerPosition> positions,
                                                   const platform::DateTime& now) {
     std::vector<std::vector<CareerPosition>> out;
     std::vector<CareerPosition> dated;
-    for (const auto& p : positions) {
-        if (p.startDate) dated.push_back(p);
-        else out.push_back({p});
+    for (auto& p : positions) {
+        if (p.startDate) {
+            dated.push_back(std::move(p));
+        } else {
+            out.emplace_back();
+            out.back().push_back(std::move(p));
+        }
     }
     std::stable_sort(dated.begin(), dated.end(),
                      [](const CareerPosition& a, const CareerPosition& b) { return a.startDate->isBefore(*b.startDate); });
@@ -109,22 +152,22 @@ std::vector<std::vector<CareerPosition>> clusters(const std::vector<CareerPositi
         return p.endDate ? *p.endDate : *p.startDate;
     };
     std::optional<platform::DateTime> runningEnd;
-    for (const auto& p : dated) {
+    for (auto& p : dated) {
+        const platform::DateTime end = effectiveEnd(p);
         // A start exactly 31 days after the running end still joins.
         if (!runningEnd || p.startDate->isAfter(runningEnd->addDays(31))) {
-            out.push_back({p});
-            runningEnd = effectiveEnd(p);
-        } else {
-            out.back().push_back(p);
-            const platform::DateTime end = effectiveEnd(p);
-            if (end.isAfter(*runningEnd)) runningEnd = end;
+            out.emplace_back();
+            runningEnd = end;
+        } else if (end.isAfter(*runningEnd)) {
+            runningEnd = end;
         }
+        out.back().push_back(std::move(p));
     }
     return out;
 }
 
 std::size_t companyCount(const std::vector<CareerPosition>& positions) {
-    std::set<std::string> ids;
+    std::unordered_set<std::string_view> ids;
     for (const auto& p : positions) ids.insert(p.companyId);
     return ids.size();
 }
@@ -140,9 +183,30 @@ void finishEntry(CareerTimelineEntry& e) {
     if (!e.isCurrent) e.endDate = end;
 }
 
-const CareerPlace* placeOf(const CareerPlaces& places, const std::string& id) {
-    auto it = places.find(id);
-    return it == places.end() ? nullptr : &it->second;
+// "Locum tenens, 3 practices in TX", over indexed places.
+std::string groupLabel(OrganizationRoleType role, const std::vector<CareerPosition>& positions,
+                       const PlaceIndex& places) {
+    const std::size_t n = companyCount(positions);
+    std::set<std::string> states;
+    bool fullyKnown = true;
+    for (const auto& p : positions) {
+        for (const auto& id : p.organizationIds()) {
+            std::optional<std::string> state;
+            if (const CareerPlace* place = placeIn(places, id)) {
+                if (place->state) {
+                    state = careerTrimmed(*place->state);
+                } else if (place->parentId) {
+                    const CareerPlace* parent = placeIn(places, *place->parentId);
+                    if (parent && parent->state) state = careerTrimmed(*parent->state);
+                }
+            }
+            if (state && !state->empty()) states.insert(*state);
+            else fullyKnown = false;
+        }
+    }
+    std::string label = careerRoleLabel(role) + ", " + std::to_string(n) + " " + (n == 1 ? "practice" : "practices");
+    if (fullyKnown && states.size() == 1) label += " in " + *states.begin();
+    return label;
 }
 
 }  // namespace
@@ -185,25 +249,29 @@ bool CareerPosition::showSeparately() const {
 CareerTimeline buildCareerTimeline(const std::vector<OrganizationMembershipModel>& memberships,
                                    const CareerPlaces& places, const platform::Clock& clock) {
     const platform::DateTime now = clock.now();
+    const PlaceIndex index = indexPlaces(places);
     CareerTimeline timeline;
-    std::vector<OrganizationMembershipModel> shown;
+    std::vector<const OrganizationMembershipModel*> shown;
+    shown.reserve(memberships.size());
     for (const auto& m : memberships) {
-        if (m.displayOnProfileExtended) shown.push_back(m);
+        if (m.displayOnProfileExtended) shown.push_back(&m);
         else timeline.hiddenMemberships.push_back(m);
     }
-    std::vector<CareerPosition> clusterPool, organizationPool;
-    for (auto& p : positionsFrom(shown, places)) {
-        if (p.roleType == OrganizationRoleType::locumTenens && !p.showSeparately()) clusterPool.push_back(std::move(p));
-        else organizationPool.push_back(std::move(p));
+    // Locum positions by role, roles in first-seen order.
+    std::vector<std::pair<OrganizationRoleType, std::vector<CareerPosition>>> clusterPools;
+    std::vector<CareerPosition> organizationPool;
+    for (auto& p : positionsFrom(shown, index)) {
+        if (p.roleType != OrganizationRoleType::locumTenens || p.showSeparately()) {
+            organizationPool.push_back(std::move(p));
+            continue;
+        }
+        auto pool = std::find_if(clusterPools.begin(), clusterPools.end(),
+                                 [&](const auto& entry) { return entry.first == p.roleType; });
+        if (pool == clusterPools.end()) pool = clusterPools.insert(clusterPools.end(), {p.roleType, {}});
+        pool->second.push_back(std::move(p));
     }
-    std::vector<OrganizationRoleType> roles;
-    for (const auto& p : clusterPool)
-        if (std::find(roles.begin(), roles.end(), p.roleType) == roles.end()) roles.push_back(p.roleType);
-    for (OrganizationRoleType role : roles) {
-        std::vector<CareerPosition> ofRole;
-        for (const auto& p : clusterPool)
-            if (p.roleType == role) ofRole.push_back(p);
-        for (auto& cluster : clusters(ofRole, now)) {
+    for (auto& [role, ofRole] : clusterPools) {
+        for (auto& cluster : clusters(std::move(ofRole), now)) {
             if (companyCount(cluster) < 2) {
                 for (auto& p : cluster) organizationPool.push_back(std::move(p));
                 continue;
@@ -212,27 +280,29 @@ CareerTimeline buildCareerTimeline(const std::vector<OrganizationMembershipModel
             e.kind = CareerEntryKind::collapsedGroup;
             e.positions = std::move(cluster);
             finishEntry(e);
-            e.label = careerGroupLabel(role, e.positions, places);
+            e.label = groupLabel(role, e.positions, index);
             timeline.entries.push_back(std::move(e));
         }
     }
-    std::vector<std::string> companies;
-    std::map<std::string, std::vector<CareerPosition>> byCompany;
+    // Companies in first-seen order.
+    std::unordered_map<std::string, std::size_t> companyEntry;
+    const std::size_t firstCompany = timeline.entries.size();
     for (auto& p : organizationPool) {
-        auto [it, fresh] = byCompany.try_emplace(p.companyId);
-        if (fresh) companies.push_back(p.companyId);
-        it->second.push_back(std::move(p));
+        auto [it, fresh] = companyEntry.try_emplace(p.companyId, timeline.entries.size());
+        if (fresh) {
+            CareerTimelineEntry e;
+            e.organizationId = p.companyId;
+            timeline.entries.push_back(std::move(e));
+        }
+        timeline.entries[it->second].positions.push_back(std::move(p));
     }
-    for (const auto& company : companies) {
-        CareerTimelineEntry e;
-        e.positions = std::move(byCompany[company]);
+    for (std::size_t i = firstCompany; i < timeline.entries.size(); ++i) {
+        CareerTimelineEntry& e = timeline.entries[i];
         finishEntry(e);
-        const CareerPlace* place = placeOf(places, company);
+        const CareerPlace* place = placeIn(index, *e.organizationId);
         e.label = place ? place->name : "Organization";
-        e.organizationId = company;
-        timeline.entries.push_back(std::move(e));
     }
-    std::stable_sort(timeline.entries.begin(), timeline.entries.end(), entryBefore);
+    sortEntries(timeline.entries);
     return timeline;
 }
 
@@ -255,27 +325,7 @@ std::string careerRoleLabel(OrganizationRoleType role) {
 
 std::string careerGroupLabel(OrganizationRoleType role, const std::vector<CareerPosition>& positions,
                              const CareerPlaces& places) {
-    const std::size_t n = companyCount(positions);
-    std::set<std::string> states;
-    bool fullyKnown = true;
-    for (const auto& p : positions) {
-        for (const auto& id : p.organizationIds()) {
-            std::optional<std::string> state;
-            if (const CareerPlace* place = placeOf(places, id)) {
-                if (place->state) {
-                    state = careerTrimmed(*place->state);
-                } else if (place->parentId) {
-                    const CareerPlace* parent = placeOf(places, *place->parentId);
-                    if (parent && parent->state) state = careerTrimmed(*parent->state);
-                }
-            }
-            if (state && !state->empty()) states.insert(*state);
-            else fullyKnown = false;
-        }
-    }
-    std::string label = careerRoleLabel(role) + ", " + std::to_string(n) + " " + (n == 1 ? "practice" : "practices");
-    if (fullyKnown && states.size() == 1) label += " in " + *states.begin();
-    return label;
+    return groupLabel(role, positions, indexPlaces(places));
 }
 
 namespace {

@@ -1362,7 +1362,7 @@ Gtk::Widget* ProfileSettingsPage::buildResidencyExtras() {
 Gtk::Widget* ProfileSettingsPage::buildAccountTab() {
     auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     auto* account = Gtk::make_managed<MGroupedSection>(std::string("Account"),
-                                                       std::vector<Gtk::Widget*>{privacySecuritySettingsRow()});
+                                                       std::vector<Gtk::Widget*>{privacySecuritySettingsRow(), changePasswordRow()});
     account->set_name("settings-section-privacy");
     col->pack_start(*account, Gtk::PACK_SHRINK);
     // Invitations and the rest of the notification settings come with

@@ -30,6 +30,7 @@
 #include "platform/ui/discard_child.h"
 #include "platform/ui/popover_menu.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
@@ -40,9 +41,7 @@ constexpr const char* kLoadFailed = "Couldn't load credentials. Please try again
 void ensureCredentialsStyles() {
     static bool done = false;
     if (done) return;
-    done = true;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
+    done = platform::addStylesAboveTheme(
         ".cr-card { border-radius: 12px; padding: 12px; border: 1px solid alpha(@on_surface_variant, 0.2); }\n"
         ".cr-avatar { border-radius: 999px; min-width: 40px; min-height: 40px; background-color: @primary_container; "
         "color: @on_primary_container; }\n"
@@ -54,8 +53,6 @@ void ensureCredentialsStyles() {
         ".cr-chip { border-radius: 999px; padding: 2px 10px; background-color: alpha(@tertiary, 0.12); "
         "color: @tertiary; }\n"
         ".cr-empty { border-radius: 12px; padding: 24px; border: 1px solid alpha(@on_surface_variant, 0.2); }\n");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 Gtk::Label* crLabel(const std::string& text, const std::string& classes = "") {

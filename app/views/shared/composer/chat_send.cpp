@@ -2,7 +2,7 @@
 
 #include "app/providers/user/current_uid_provider.h"
 #include "app/repositories/chat/chat_repository_provider.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/utils/photo_upload.h"
 #include "app/utils/uuid_text.h"
 #include "app/views/chat/controller/chat_controller.h"

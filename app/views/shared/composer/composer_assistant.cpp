@@ -1,6 +1,6 @@
 #include "app/views/shared/composer/composer_assistant.h"
 
-#include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
 #include "app/views/veska_chat/components/veska_effort_pill.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"

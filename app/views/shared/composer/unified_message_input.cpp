@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "app/models/cases/case_model.h"
@@ -166,6 +168,23 @@ const char* kComposerCss =
     ".composer-send.ready image { color: @primary; }"
     ".composer-assistant.ready image { color: @primary; }";
 
+
+
+}  // namespace
+
+// What was typed in each room's composer and not sent, for the signed-in
+// member's session: a room shows it again when it opens.
+struct ChatComposerDrafts {
+    std::map<std::string, std::string> byRoom;
+};
+
+namespace {
+
+const platform::Provider<std::shared_ptr<ChatComposerDrafts>> chatComposerDraftsProvider(
+    "chatComposerDraftsProvider",
+    // Kept while no room is open; a session's end drops it with the rest.
+    [](platform::Ref) { return std::make_shared<ChatComposerDrafts>(); }, platform::Lifetime::kept);
+
 }  // namespace
 
 UnifiedMessageInput::UnifiedMessageInput(platform::ProviderContainer& container, Params params)
@@ -299,6 +318,10 @@ void UnifiedMessageInput::build() {
     auto* drop = Gtk::make_managed<ComposerImageDropTarget>(*column, [this](PickedFile file) { attachImage(std::move(file)); });
     pack_start(*drop, Gtk::PACK_SHRINK);
 
+    if (params_.mode == UnifiedInputMode::chat && params_.chatId) {
+        drafts_ = platform::read(container_, chatComposerDraftsProvider);
+        if (auto it = drafts_->byRoom.find(*params_.chatId); it != drafts_->byRoom.end()) buffer_->set_text(it->second);
+    }
     changed_ = buffer_->signal_changed().connect([this] { onTextChange(); });
     if (params_.mode == UnifiedInputMode::space)
         inserting_ = buffer_->signal_insert().connect(
@@ -379,6 +402,13 @@ void UnifiedMessageInput::setError(std::optional<std::string> text) {
 }
 
 void UnifiedMessageInput::onTextChange() {
+    if (drafts_) {
+        const std::string now = text();
+        if (now.empty())
+            drafts_->byRoom.erase(*params_.chatId);
+        else
+            drafts_->byRoom[*params_.chatId] = now;
+    }
     if (error_ && !std::string(platform::asciiTrim(text())).empty()) error_.reset();
     refresh();
 }

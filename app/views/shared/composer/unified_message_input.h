@@ -45,6 +45,8 @@ class ComposerAssistant;
 
 enum class UnifiedInputMode { chat, space, veska };
 
+struct ChatComposerDrafts;
+
 class UnifiedMessageInput : public Gtk::Box {
 public:
     struct Params {
@@ -135,6 +137,8 @@ private:
     Gtk::Box* box_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     Gtk::TextView* text_ = nullptr;
+    // The session's unsent room texts (chat mode with a room).
+    std::shared_ptr<ChatComposerDrafts> drafts_;
     Gtk::Label* hint_ = nullptr;
     Gtk::Button* attach_ = nullptr;
     Gtk::Button* assistant_ = nullptr;

@@ -10,7 +10,7 @@
 
 #include "app/models/user/user_model.h"
 #include "app/providers/photo/photo_decoder_provider.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/views/shared/images/avatar_palette.h"
 #include "app/views/shared/images/cover_resize_image.h"
 #include "app/views/shared/images/image_failure_reports.h"
@@ -21,6 +21,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
@@ -49,11 +50,7 @@ const char* kCachedImageCss =
 void ensureCachedImageStyles() {
     static bool done = false;
     if (done) return;
-    done = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kCachedImageCss);
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    done = platform::addStylesAboveTheme(kCachedImageCss);
 }
 
 std::string roundedCss(const CachedImageParams& p) {

@@ -22,6 +22,20 @@ void ImageCanvas::setImage(std::shared_ptr<const platform::image::DecodedImage> 
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = image_ ? image_->newSurface() : nullptr;
     queue_draw();
+    // What lies over a contained picture follows where it is drawn.
+    if (fit_ == ImageFit::contain) queue_resize();
+}
+
+std::optional<Gdk::Rectangle> ImageCanvas::drawnArea() const {
+    const double w = get_allocated_width();
+    const double h = get_allocated_height();
+    if (!image_ || w <= 1 || h <= 1 || image_->width() <= 0 || image_->height() <= 0) return std::nullopt;
+    if (fit_ == ImageFit::cover) return Gdk::Rectangle(0, 0, static_cast<int>(w), static_cast<int>(h));
+    const double scale = std::min(w / image_->width(), h / image_->height());
+    const int dw = static_cast<int>(std::lround(image_->width() * scale));
+    const int dh = static_cast<int>(std::lround(image_->height() * scale));
+    return Gdk::Rectangle(static_cast<int>(std::lround((w - dw) / 2)), static_cast<int>(std::lround((h - dh) / 2)), dw,
+                          dh);
 }
 
 void ImageCanvas::setShownOpacity(double opacity) {

@@ -4,6 +4,7 @@
 #include <gtkmm/drawingarea.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/image/image_memory_cache.h"
 #include "platform/ui/tween.h"
@@ -26,6 +27,9 @@ public:
     void setShownOpacity(double opacity);
     void setFit(ImageFit fit);
     ImageFit fit() const { return fit_; }
+    // Where the picture is drawn, in the canvas's own coordinates, within
+    // its allocation; none before a picture is set or the canvas has a size.
+    std::optional<Gdk::Rectangle> drawnArea() const;
     double shownOpacity() const { return opacity_; }
 
 protected:

@@ -1,7 +1,7 @@
 #include "app/views/shared/images/image_request_headers.h"
 
 #include "app/services/auth/store/session_preferences.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/utils/signed_url.h"
 #include "platform/base/ascii.h"
 #include "platform/http/vexo.h"

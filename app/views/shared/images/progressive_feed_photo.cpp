@@ -1,7 +1,7 @@
 #include "app/views/shared/images/progressive_feed_photo.h"
 
 #include "app/core/startup_trace/journey_trace.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/utils/signed_url.h"
 #include "app/views/shared/images/signed_network_image.h"
 #include "app/widgets/quorvane/app_shimmer.h"

@@ -3,7 +3,7 @@
 #include <gtkmm/spinner.h>
 
 #include "app/providers/photo/fresh_photo_url_provider.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/views/shared/images/image_failure_reports.h"
 #include "app/views/shared/images/image_request_headers.h"
 #include "app/widgets/quorvane/accessibility.h"

@@ -1,5 +1,6 @@
 #include "app/views/shared/tiles/postable_tile.h"
 
+#include <gtk/gtk.h>
 #include <gdkmm/pixbuf.h>
 #include <gdkmm/pixbufloader.h>
 #include <glibmm/main.h>
@@ -37,6 +38,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/route.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
@@ -86,9 +88,7 @@ std::string tileMarkup(const std::string& text, const std::string& highlight) {
 void ensureTileStyles() {
     static bool done = false;
     if (done) return;
-    done = true;
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
+    done = platform::addStylesAboveTheme(
         "button.postable-tile, button.text-post-tile { padding: 0; border-radius: 16px;"
         " border: 1px solid alpha(@theme_fg_color, 0.12); background-image: none; background-color: @card_color;"
         " box-shadow: 0 1px 3px alpha(black, 0.08); transition: box-shadow 200ms ease-out; color: @theme_text_color; }"
@@ -100,8 +100,6 @@ void ensureTileStyles() {
         " font-size: smaller; }"
         ".postable-chip.accent { color: @accent_color; background-color: alpha(@accent_color, 0.12); }"
         ".postable-action.liked image { color: @error; }");
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void liftTile(platform::TransformBin& lift, bool over) {
@@ -354,6 +352,15 @@ bool tileFocus(Gtk::Button& tile, Gtk::Widget& inner, Gtk::DirectionType directi
     return true;
 }
 
+// The card's own input window is raised over everything inside it when it
+// maps; put it below, so a press on the like, comment or share target (or
+// the author) reaches that target and the rest of the card opens the post.
+void letTileTargetsTakeClicks(Gtk::Button& tile) {
+    tile.signal_map().connect([&tile] {
+        if (GdkWindow* input = gtk_button_get_event_window(tile.gobj())) gdk_window_lower(input);
+    });
+}
+
 int tileDistinctCodes(const CaseModel& c) {
     std::set<std::string> codes;
     if (c.primaryCdtCode() && !c.primaryCdtCode()->empty()) codes.insert(*c.primaryCdtCode());
@@ -380,6 +387,7 @@ PostableTile::PostableTile(PostablePtr post, std::string currentUserId, Options 
     build();
     lift_.add(*column_);
     add(lift_);
+    letTileTargetsTakeClicks(*this);
     show_all();
     signal_map().connect([this] {
         if (showsDerivedCodeTitle()) watchCodes();
@@ -707,7 +715,8 @@ void PostableTile::build() {
     }
     for (std::size_t i = 0; i < parts.size(); ++i) column_->reorder_child(*parts[i], static_cast<int>(i));
     applyLayout(narrow_);
-    a11y::setName(*this, title);
+    // Read as its title, with its targets inside it as controls of their own.
+    a11y::merge(*this, title);
     column_->show_all();
 }
 
@@ -722,7 +731,7 @@ void PostableTile::watchCodes() {
                                          if (!alive || !showsDerivedCodeTitle()) return;
                                          const std::string title = caseTitle();
                                          title_->set_markup("<b>" + tileMarkup(title, options_.highlightText) + "</b>");
-                                         a11y::setName(*this, title);
+                                         a11y::merge(*this, title);
                                      });
 }
 
@@ -839,7 +848,8 @@ TextPostTile::TextPostTile(const TextPostModel& post, std::string currentUserId,
     column->pack_start(*row, Gtk::PACK_SHRINK);
     lift_.add(*column);
     add(lift_);
-    a11y::setName(*this, post.content());
+    a11y::merge(*this, post.content());
+    letTileTargetsTakeClicks(*this);
     show_all();
 }
 

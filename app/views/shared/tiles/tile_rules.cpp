@@ -124,20 +124,47 @@ std::string markdownTextOf(const std::string& markdown) {
     return tileTrim(out);
 }
 
+namespace {
+
+// Tiles are drawn again on every scroll: each body is converted once. The
+// bodies are the member's: sign-out empties the cache.
+struct TileTextCache {
+    std::mutex guard;
+    std::unordered_map<std::string, std::pair<std::string, std::string>> entries;
+};
+
+TileTextCache& tileTextCache() {
+    static TileTextCache cache;
+    return cache;
+}
+
+}  // namespace
+
 std::string postableMarkdownText(const std::string& postId, const std::string& markdown) {
-    // Tiles are drawn again on every scroll: each body is converted once.
-    static std::mutex guard;
-    static std::unordered_map<std::string, std::pair<std::string, std::string>> cache;
     static constexpr std::size_t kLimit = 512;
+    TileTextCache& cache = tileTextCache();
     {
-        std::lock_guard<std::mutex> lock(guard);
-        if (auto it = cache.find(postId); it != cache.end() && it->second.first == markdown) return it->second.second;
+        std::lock_guard<std::mutex> lock(cache.guard);
+        if (auto it = cache.entries.find(postId); it != cache.entries.end() && it->second.first == markdown)
+            return it->second.second;
     }
     std::string text = markdownTextOf(markdown);
-    std::lock_guard<std::mutex> lock(guard);
-    if (cache.size() >= kLimit) cache.clear();
-    cache[postId] = {markdown, text};
+    std::lock_guard<std::mutex> lock(cache.guard);
+    if (cache.entries.size() >= kLimit) cache.entries.clear();
+    cache.entries[postId] = {markdown, text};
     return text;
+}
+
+void clearPostableMarkdownCache() {
+    TileTextCache& cache = tileTextCache();
+    std::lock_guard<std::mutex> lock(cache.guard);
+    cache.entries.clear();
+}
+
+std::size_t postableMarkdownCacheSize() {
+    TileTextCache& cache = tileTextCache();
+    std::lock_guard<std::mutex> lock(cache.guard);
+    return cache.entries.size();
 }
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 // What the post tiles show, decided apart from the widgets: the title and
 // its fallbacks, the detail chips of a case, the accessibility labels of
 // counts, the share link of each kind and the text of a Markdown body.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ std::optional<PhotoCountBadge> photoCountBadge(int photoCount);
 // The text of a Markdown body: the trimmed text of every heading and
 // paragraph of its HTML, one a line. Kept by post id and text.
 std::string postableMarkdownText(const std::string& postId, const std::string& markdown);
+// Empties that cache (the session's end) and tells its size.
+void clearPostableMarkdownCache();
+std::size_t postableMarkdownCacheSize();
 // The same without the cache.
 std::string markdownTextOf(const std::string& markdown);
 

@@ -6,8 +6,8 @@
 #include <type_traits>
 
 #include "app/models/photo/photo_model.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/space/space_repository_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/photo_upload.h"

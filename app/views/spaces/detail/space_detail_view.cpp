@@ -243,6 +243,7 @@ void SpaceDetailView::onSpace(const platform::AsyncValue<SpaceModel>& value) {
 void SpaceDetailView::apply(const SpaceModel& space) {
     const std::string viewer = viewerId();
     const bool same = space_ && *space_ == space && builtForViewer_ == viewer && builtWide_ == wide_ &&
+                      builtSignedIn_ == memberSignedIn() &&
                       (shown_ == Shown::member || shown_ == Shown::nonMember);
     if (same) return;
     space_ = space;
@@ -330,6 +331,7 @@ void SpaceDetailView::rebuild() {
     if (!space_) return;
     ++bodyBuilds_;
     builtForViewer_ = viewerId();
+    builtSignedIn_ = memberSignedIn();
     builtWide_ = wide_;
     const std::string viewer = builtForViewer_;
     const bool member =

@@ -168,6 +168,8 @@ private:
     int bodyBuilds_ = 0;
     std::optional<SpaceModel> space_;
     std::string builtForViewer_;
+    // Whether the member's record had loaded when the body was built.
+    bool builtSignedIn_ = false;
     bool builtWide_ = false;
     bool wide_ = false;
     bool widthKnown_ = false;

@@ -14,8 +14,8 @@
 #include <set>
 
 #include "app/providers/spaces/space_permission_providers.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/space_poll/space_poll_repository.h"
 #include "app/services/import/pick_single_image.h"
 #include "app/utils/photo_upload.h"

@@ -44,6 +44,9 @@ const char* const kEntriesCss =
     ".welcome-avatar { border-radius: 999px; min-width: 32px; min-height: 32px; color: #FFFFFF; font-weight: 700; "
     "font-size: 12px; border: 2px solid @surface; }\n"
     ".welcome-avatar.placeholder { background-color: @surface_container_highest; }\n"
+    // A box's spacing cannot be negative: the circles overlap by their margins.
+    ".welcome-overlap > label:not(:first-child) { margin-left: -8px; }\n"
+    ".welcome-overlap.placeholders > label:not(:first-child) { margin-left: -10px; }\n"
     ".welcome-primary { background-image: none; background-color: #3727BF; color: #FFFFFF; border: none; "
     "border-radius: 20px; padding: 8px 20px; }\n"
     ".welcome-primary:hover, .welcome-primary:active { background-color: #5B4ED9; }\n"
@@ -252,8 +255,10 @@ void SpaceWelcomeEmptyState::render() {
 
     // The roster: placeholders while loading, nothing for one member or a failure.
     if (members.isLoading() && !list) {
-        auto* roster = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, -10);
+        auto* roster = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
         roster->set_name("space-welcome-roster");
+        roster->get_style_context()->add_class("welcome-overlap");
+        roster->get_style_context()->add_class("placeholders");
         a11y::setName(*roster, "Members in this space");
         for (int i = 0; i < 3; ++i) {
             auto* dot = Gtk::make_managed<Gtk::Label>("");
@@ -266,7 +271,8 @@ void SpaceWelcomeEmptyState::render() {
         auto* roster = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         roster->set_name("space-welcome-roster");
         a11y::setName(*roster, "Members in this space");
-        auto* avatars = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, -8);
+        auto* avatars = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        avatars->get_style_context()->add_class("welcome-overlap");
         const std::vector<EnrichedSpaceMember> shown = welcomeRoster(*list, viewer);
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const bool isViewer = viewer && shown[i].userId == *viewer;

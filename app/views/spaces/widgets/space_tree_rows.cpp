@@ -83,6 +83,8 @@ bool spaceViewerBelongs(const SpaceModel& space, const std::string& memberId) {
 std::string membershipBadgeLabel(const SpaceModel& space, const std::string& memberId, bool joinedHere) {
     if (spaceViewerOwns(space, memberId)) return space.ownerOrganizationId ? "Admin" : "Owner";
     if (joinedHere || spaceViewerBelongs(space, memberId)) return "Member";
+    // Asked already: the pill says so rather than offering to ask again.
+    if (space.hasPendingJoinRequest) return "Request pending";
     return canSelfJoinFromDiscover(space) ? "Join" : "Request";
 }
 

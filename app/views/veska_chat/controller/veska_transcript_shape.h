@@ -5,7 +5,7 @@
 // row and never the whole list.
 #include <cstddef>
 
-#include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
 
 namespace quorvane {
 

@@ -13,6 +13,7 @@
 #include "app/repositories/comments/comment_repository.h"
 #include "app/services/assistant/ai_service.h"
 #include "app/services/assistant/veska_turn_timing.h"
+#include "app/services/auth/session/session_state.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/uuid_text.h"
 #include "app/views/case_export/case_export_sheet.h"
@@ -750,6 +751,7 @@ platform::Future<bool> CaseGenUiSheet::saveToCase(std::string title, std::string
     auto alive = lifetime_.token();
     const std::string caseId = caseId_;
     auto& container = container_;
+    const std::uint64_t session = sessionGeneration();
     try {
         const auto uid = platform::read(container, currentUIDProvider);
         if (!uid) throw std::runtime_error("no signed-in member");
@@ -757,6 +759,9 @@ platform::Future<bool> CaseGenUiSheet::saveToCase(std::string title, std::string
         auto repository = platform::read(container, commentRepositoryProvider);
         auto creating = repository->createComment(comment);
         const bool ok = co_await std::move(creating);
+        // Saved for a member who has signed out since: the next member's
+        // comments are not where it goes.
+        if (sessionGeneration() != session) co_return ok;
         if (ok) {
             platform::notifier(container, commentsControllerProvider(caseId))->appendAlreadyPersisted(comment);
             if (alive) uiEvent("CaseGenUiNoteSaved", Json{{"caseId", caseId}, {"commentId", comment.id}});

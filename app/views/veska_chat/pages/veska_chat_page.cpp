@@ -12,8 +12,8 @@
 #include "app/config/router/records/cases.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
-#include "app/views/assistant/components/session_drawer/session_drawer.h"
-#include "app/views/assistant/controller/veska_intent.h"
+#include "app/views/veska_chat/components/session_drawer.h"
+#include "app/views/veska_chat/controller/veska_intent.h"
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/chat/components/ai_message_box.h"
 #include "app/views/chat/components/message_bubble.h"
@@ -725,6 +725,8 @@ void VeskaChatPage::drainIntent() {
     const std::optional<VeskaIntent> intent = pending->take();
     if (!intent) return;
     if (!intent->openHistory) {
+        // A follow-up is what the member types next.
+        if (composer_) focusVeskaComposer(*composer_);
         if (intent->sessionId) {
             controller()->switchSession(*intent->sessionId).ignore();
             return;

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/assistant/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
 #include "app/views/veska_chat/controller/veska_transcript_shape.h"
 #include "platform/async/lifetime.h"
 #include "platform/ui/tween.h"

@@ -11,4 +11,8 @@ Gtk::Widget* createVeskaComposer(platform::ProviderContainer& container, std::fu
     return Gtk::make_managed<UnifiedMessageInput>(container, std::move(params));
 }
 
+void focusVeskaComposer(Gtk::Widget& composer) {
+    if (auto* input = dynamic_cast<UnifiedMessageInput*>(&composer)) input->focusField();
+}
+
 }  // namespace quorvane

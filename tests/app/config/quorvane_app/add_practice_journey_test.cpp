@@ -159,6 +159,11 @@ TEST_F(AddPracticeJourneyTest, DanaAddsAPastPositionAtASearchedPracticeAndSeesIt
     EXPECT_EQ(sent[0].first, "/api/practices/create-or-link");
     EXPECT_EQ(sent[0].second["relationship_type"], "past_employee");
     EXPECT_EQ(sent[0].second["google_place_id"], "qv-place-beacon-orthodontics");
+    // The place's city, state and code as its address gives them.
+    const auto& data = sent[0].second["practice_data"];
+    EXPECT_EQ(data["city"], "Boston") << data.dump();
+    EXPECT_EQ(data["state"], "MA") << data.dump();
+    EXPECT_EQ(data["postal_code"], "02108") << data.dump();
     EXPECT_EQ(sent[1].first, "/api/users/" + devserver::demoMemberId("dana-reyes") + "/memberships");
     EXPECT_EQ(sent[1].second["isCurrent"], false);
     EXPECT_EQ(sent[1].second["startDate"], sent[1].second["endDate"]) << "the same day passes";

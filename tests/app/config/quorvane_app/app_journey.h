@@ -2,6 +2,7 @@
 // The opening the journeys share: the areas wired as the start-up wires
 // them, the application mounted in a real window as main() mounts it, and a
 // member signed in through the login page's form.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +47,23 @@ protected:
         mountQuorvaneApp(*window, *container);
         window->present();
         viewtest::settle(loop);
+    }
+
+    // The loop with GTK answering the accessibility bus and the display
+    // server while the backend answers in real time, until `done` holds; at
+    // most a minute of real time.
+    bool waitAnsweringInRealTime(const std::function<bool()>& done) {
+        guint wake = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        bool ok = false;
+        const gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+        while (!(ok = done()) && g_get_monotonic_time() < until) {
+            loop.advance(std::chrono::milliseconds(20));
+            loop.runUntilIdle();
+            gtk_main_iteration_do(TRUE);
+        }
+        g_source_remove(wake);
+        viewtest::settle(loop, 2);
+        return ok || done();
     }
 
     Gtk::Widget* onScreen(const std::string& name) {

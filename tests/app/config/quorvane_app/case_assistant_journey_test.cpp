@@ -320,13 +320,13 @@ TEST_P(CaseAssistantJourneyTest, TheMemberPicksACaseThenFillsInAndConfirmsANewCa
     form->entry("treated_on")->set_text("2024-02-29");
     EXPECT_EQ(uitest::accessibleOf(*form->submitButton()).name, "Review case");
     form->submitButton()->clicked();
-    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return form->phase() == VeskaFormPhase::confirming; }));
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return form->phase() == VeskaWritePhase::confirming; }));
     viewtest::settle(loop, 2);
     EXPECT_NE(spoken(form).find("Nothing has been saved yet. Confirm below to go ahead."), std::string::npos);
     viewtest::screenshotIfAsked(*window, "case_assistant_journey_form_card");
     ASSERT_TRUE(form->actionCard());
     form->actionCard()->confirm();
-    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return form->phase() == VeskaFormPhase::done; }));
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return form->phase() == VeskaWritePhase::done; }));
     viewtest::settle(loop, 2);
     EXPECT_FALSE(form->editButton()->get_visible());
 

@@ -16,12 +16,16 @@
 #include "app/config/router/app_router.h"
 #include "app/core/buses/app_buses.h"
 #include "app/services/auth/session/session_end.h"
+#include "app/services/grpc/transport/grpc_transport_config.h"
 #include "app/services/realtime/realtime_chat_typing.h"
+#include "app/services/realtime/realtime_connection_manager.h"
+#include "app/services/realtime/realtime_transport.h"
 #include "app/views/chat/components/bubble_text.h"
 #include "app/views/chat/components/chat_typing_indicator.h"
 #include "app/views/chat/components/message_bubble.h"
 #include "app/views/chat/components/messages_list_view.h"
 #include "app/views/chat/controller/pending_messages.h"
+#include "app/views/chat/controller/unread_messages_controller.h"
 #include "app/views/chat/pages/chat_details_form.h"
 #include "app/views/chat/pages/chat_details_page.h"
 #include "app/views/chat/pages/chats_page.h"
@@ -31,12 +35,14 @@
 #include "app/views/shared/composer/unified_message_input.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "devserver/areas/chat/chat_api.h"
+#include "devserver/areas/realtime/realtime_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/virtual_list.h"
 #include "tests/app/widgets/gtk_test_support.h"
+#include "tests/devserver/dev_server_fixture.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -732,6 +738,164 @@ TEST_F(ChatsJourneyTest, TheLongRoomLoadsItsOlderPagesToTheStart) {
     EXPECT_EQ(room()->shownMessages().size(), 120u);
     EXPECT_EQ(room()->shownMessages().front().message, "Message 1 of 120");
     viewtest::screenshotIfAsked(*window, "chat_room_long_start");
+}
+
+}  // namespace
+
+namespace {
+
+// The same screens with the realtime streams on, as `make run` has them:
+// the backend in this process serves them over gRPC and its other members
+// write and type through the test routes.
+class RealtimeChatsJourneyTest : public ChatsJourneyTest {
+protected:
+    void SetUp() override {
+        backendGrpc = true;
+        backendSettings["realtime-heartbeat"] = "500";
+        if (pollingOnly()) backendSettings["realtime"] = "off";
+        tuneBackend = [](devserver::DevServerOptions& o) {
+            o.extraAreas.push_back(devserver::areaMaker<devserver::ChatFaultsArea>());
+            o.extraAreas.push_back(devserver::areaMaker<devserver::RealtimeControlsArea>());
+        };
+        AuthViewTest::SetUp();
+        wireAsTheStartUp();
+        marcusToken = devserver::testing::ApiClient(server->port()).signIn("marcus.chen@quorvane.test", kDemoPassword).access;
+        ASSERT_FALSE(marcusToken.empty());
+    }
+    void TearDown() override {
+        // Open streams are outside work the loop would wait for: they end
+        // with the container.
+        window.reset();
+        held = {};
+        container.reset();
+        loop.runUntilIdle();
+        AuthViewTest::TearDown();
+    }
+    virtual bool pollingOnly() const { return false; }
+    // The loop while streams are open: it never waits for them to end.
+    bool waitLive(const std::function<bool()>& done) { return runWhileHeld(done, std::chrono::seconds(60)); }
+    void openTheRail() {
+        waitLive([&] { return dynamic_cast<CNavItem*>(onScreen("desktop-rail-messages")) != nullptr; });
+        auto* entry = dynamic_cast<CNavItem*>(onScreen("desktop-rail-messages"));
+        ASSERT_NE(entry, nullptr);
+        entry->activate();
+    }
+
+    // The app wired as main() wires it, its realtime switch on and pointed
+    // at the backend's gRPC port, trusting the backend's authority.
+    void startLive(int width) {
+        const std::string origin = "https://127.0.0.1:" + std::to_string(server->grpcPort());
+        openTheApp(width, 900,
+                   {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>()),
+                    grpcTransportConfigProvider.overrideWithValue(
+                        GrpcTransportConfig{origin, "", server->grpcRootCertificatePem()}),
+                    realtimeBuildConfigProvider.overrideWithValue(resolveRealtimeConfig(true, origin))});
+        held = platform::listen(*container, realtimeConnectionManagerProvider, [](const auto*, const auto&) {});
+        ASSERT_NO_FATAL_FAILURE(submitSignIn(kDemoEmail));
+        ASSERT_TRUE(waitLive([&] { return onScreen("main-page") != nullptr; }));
+    }
+    RealtimeConnectionState live() { return platform::read(*container, realtimeConnectionManagerProvider); }
+    bool allHealthy() {
+        const RealtimeConnectionState s = live();
+        if (s.streams.size() != 4) return false;
+        for (const auto& [rpc, status] : s.streams)
+            if (status != RealtimeStreamStatus::healthy) return false;
+        return s.suppressed.count(SimplifiedPollingContext::messages) != 0;
+    }
+    std::size_t openOnServer(const std::string& member) {
+        return devserver::testing::ApiClient(server->port()).get("/test/realtime/streams/" + member).body.value("open", 0);
+    }
+    std::string typingLine() {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "chat-typing-indicator"))
+            if (w->get_mapped()) return dynamic_cast<Gtk::Label*>(w)->get_text();
+        return "";
+    }
+    int postAsMarcus(const std::string& roomId, const std::string& id, const std::string& text) {
+        return devserver::testing::ApiClient(server->port())
+            .post("/chat/messages",
+                  {{"id", id}, {"chatId", roomId}, {"creatorId", devserver::demoMemberId("marcus-chen")}, {"message", text}},
+                  marcusToken)
+            .status;
+    }
+    int marcusTypes(const std::string& roomId) {
+        return devserver::testing::ApiClient(server->port())
+            .post("/test/realtime/typing", {{"chatId", roomId}, {"userId", devserver::demoMemberId("marcus-chen")}})
+            .status;
+    }
+
+    std::string marcusToken;
+    platform::ProviderSubscription held;
+};
+
+class PollingChatsJourneyTest : public RealtimeChatsJourneyTest {
+protected:
+    bool pollingOnly() const override { return true; }
+};
+
+// Dana has Marcus's room open: his typing line, then his message, arrive
+// within a second with polling suppressed; a second room's unread count
+// rises with his message there and falls when she opens it.
+TEST_F(RealtimeChatsJourneyTest, MarcusTypingAndHisMessageArriveLiveAndASecondRoomsCountRisesAndFalls) {
+    const std::string marcus = devserver::demoChatRoomId("dana-marcus");
+    // A second room of the two, made by Marcus before she signs in.
+    devserver::testing::ApiClient backend(server->port());
+    ASSERT_EQ(backend.post("/chat/chat_rooms", {{"id", "rt-second-room"}, {"roomName", "Referrals"}, {"roomType", "group"}},
+                           marcusToken).status,
+              200);
+    ASSERT_EQ(backend.post("/chat/chat_rooms/rt-second-room/members",
+                           {{"userId", devserver::demoMemberId(devserver::kDemoMemberName)}}, marcusToken).status,
+              201);
+    ASSERT_NO_FATAL_FAILURE(startLive(1440));
+    ASSERT_NO_FATAL_FAILURE(openTheRail());
+    ASSERT_TRUE(waitLive([&] { return tile(marcus) != nullptr; }));
+    tile(marcus)->activate();
+    ASSERT_TRUE(waitLive([&] { return room() && room()->chatId() == marcus && room()->shownBody() == "conversation"; }));
+    ASSERT_TRUE(waitLive([&] { return allHealthy(); })) << live().toString();
+    // A call the app replaced (the room asked for typing) ends on the server a moment later.
+    EXPECT_TRUE(waitLive([&] { return openOnServer(devserver::demoMemberId(devserver::kDemoMemberName)) == 4; }));
+    auto unreadIn = [&](const std::string& id) {
+        return platform::read(*container, unreadMessagesControllerProvider).getChatUnreadCount(id);
+    };
+    EXPECT_EQ(unreadIn("rt-second-room"), 0);
+
+    // Typing, then the message: each within a second, no poll between.
+    const auto typedAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(marcusTypes(marcus), 200);
+    ASSERT_TRUE(runWhileHeld([&] { return typingLine() == "Marcus is typing\u2026"; }, std::chrono::seconds(5))) << typingLine();
+    EXPECT_LT(std::chrono::steady_clock::now() - typedAt, std::chrono::seconds(1));
+    viewtest::screenshotIfAsked(*window, "realtime_dana_sees_marcus_typing");
+    const auto sentAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(postAsMarcus(marcus, "rt-live-1", "Sending the scan now."), 200);
+    ASSERT_TRUE(runWhileHeld([&] { return roomShows([](const Message& m) { return m.id == "rt-live-1"; }); },
+                             std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - sentAt, std::chrono::seconds(1));
+    EXPECT_TRUE(live().suppressed.count(SimplifiedPollingContext::messages)) << "the streams carried it, not a poll";
+    ASSERT_TRUE(runWhileHeld([&] { return typingLine().empty(); }, std::chrono::seconds(5)))
+        << "his message ends his typing line";
+    viewtest::screenshotIfAsked(*window, "realtime_dana_sees_marcus_message");
+
+    // The second room: up with his message, down once she opens it.
+    ASSERT_EQ(postAsMarcus("rt-second-room", "rt-live-2", "Can you take a referral on Friday?"), 200);
+    ASSERT_TRUE(waitLive([&] { return unreadIn("rt-second-room") == 1; })) << unreadIn("rt-second-room");
+    AppRouter::authenticatedRouterConfig(*container)->go("/chat/rt-second-room");
+    ASSERT_TRUE(waitLive([&] { return room() && room()->chatId() == "rt-second-room"; }));
+    ASSERT_TRUE(waitLive([&] { return unreadIn("rt-second-room") == 0; })) << unreadIn("rt-second-room");
+    viewtest::screenshotIfAsked(*window, "realtime_dana_second_room_read");
+}
+
+
+// With the backend's flag off the app opens no stream, and his message
+// still arrives, by polling.
+TEST_F(PollingChatsJourneyTest, WithTheFlagOffTheMessageArrivesByPolling) {
+    const std::string marcus = devserver::demoChatRoomId("dana-marcus");
+    ASSERT_NO_FATAL_FAILURE(startLive(1440));
+    AppRouter::authenticatedRouterConfig(*container)->go("/chat/" + marcus);
+    ASSERT_TRUE(runOpen([&] { return room() && room()->shownBody() == "conversation"; }));
+    ASSERT_EQ(postAsMarcus(marcus, "rt-polled-1", "Polled, not pushed."), 200);
+    ASSERT_TRUE(runOpen([&] { return roomShows([](const Message& m) { return m.id == "rt-polled-1"; }); }));
+    EXPECT_FALSE(live().enabled) << live().toString();
+    EXPECT_EQ(openOnServer(devserver::demoMemberId(devserver::kDemoMemberName)), 0u);
+    EXPECT_GE(requestsTo("GET /chat/messages/by_room/" + marcus), 1u);
 }
 
 }  // namespace

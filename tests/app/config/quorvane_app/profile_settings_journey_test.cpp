@@ -513,3 +513,17 @@ TEST_F(ProfileSettingsJourneyTest, TheCareerTabShowsTheMembersPracticesAndOpensT
     press("practice_position_cancel");
     ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("practice-position-dialog") == nullptr; }));
 }
+
+// The Settings page's password row opens the change-password page.
+TEST_F(ProfileSettingsJourneyTest, TheSettingsPasswordRowOpensTheChangePasswordPage) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    router().go("/settings");
+    ASSERT_TRUE(waitFor([&] { return settingsShown() && settings()->settingsOnly(); }));
+    auto* row = mapped<MGroupedRow>("settings.changePassword");
+    ASSERT_NE(row, nullptr);
+    row->activate();
+    EXPECT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("resetPassScreen") != nullptr; }));
+    EXPECT_EQ(router().location(), "/password");
+    // Back leads to the Settings page again.
+    EXPECT_TRUE(router().canPop());
+}

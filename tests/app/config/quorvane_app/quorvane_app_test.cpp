@@ -28,7 +28,7 @@
 #include "app/config/router/router_hooks.h"
 #include "app/config/router/records/feature_locations.h"
 #include "app/config/router/main_routes.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "platform/image/image_disk_cache.h"
 #include "platform/ui/provider_binding.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
@@ -52,6 +52,7 @@
 #include "app/views/comments/comments_dev_page.h"
 #include "app/views/comments/comments_view.h"
 #include "app/views/comments/inline_comment_composer.h"
+#include "app/views/shared/tiles/tile_rules.h"
 #include "app/views/reports/report_content_sheet.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/server/demo_seed.h"
@@ -273,10 +274,36 @@ TEST_F(QuorvaneAppTest, AnExpiredSessionShowsTheSplashUntilTheRestoreThenStaysWh
     // The silent refresh keeps the member where they were: no post-sign-in
     // navigation to the stash.
     EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/");
-    // Past the splash the root takes no route requests.
+    // Past the splash nothing more is stashed: the shown router takes the
+    // platform's route requests.
     EXPECT_FALSE(app->controller().routeRequested("/spaces/s2"));
-    EXPECT_FALSE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/spaces/s2")));
-    EXPECT_EQ(platform::RouteRequests::observerCount(), 0u);
+    EXPECT_TRUE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/?tab=messages")));
+    EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
+    EXPECT_TRUE(runAdvancing(
+        [&] { return AppRouter::authenticatedRouterConfig(*container)->location() == "/?tab=messages"; }));
+    EXPECT_EQ(platform::RouteRequests::observerCount(), 1u);
+}
+
+TEST_F(QuorvaneAppTest, ALocationThePlatformAsksForOpensSignedInAndWaitsForTheSignInSignedOut) {
+    mount();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr; }));
+    // Signed out: the router keeps it for after the sign-in.
+    EXPECT_TRUE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/?tab=spaces")));
+    ASSERT_TRUE(runAdvancing([&] { return AppRouter::loginRouterConfig(*container)->location().rfind("/login", 0) == 0; }));
+    EXPECT_EQ(store->getString(AppRouter::kIntendedRouteKey), std::optional<std::string>("/?tab=spaces"));
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto signedIn = AppRouter::authenticatedRouterConfig(*container);
+    EXPECT_EQ(signedIn->location(), "/?tab=spaces");
+    // Signed in: it opens, and the next one too.
+    EXPECT_TRUE(platform::RouteRequests::dispatch(platform::RouteRequest::fromLocation("/?tab=messages")));
+    EXPECT_TRUE(runAdvancing([&] { return signedIn->location() == "/?tab=messages"; })) << signedIn->location();
+    EXPECT_EQ(platform::RouteRequests::observerCount(), 1u);
+    // Signed out again, the signed-out router's hold replaces the signed-in one.
+    runLogoutFromTap(*container).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(platform::RouteRequests::observerCount(), 1u);
 }
 
 TEST_F(QuorvaneAppTest, RemovedCredentialsLeadToTheSignedOutRouterAtTheNextRebuild) {
@@ -687,6 +714,20 @@ TEST_F(ProductionWiringTest, TheWiredDraftPurgeDeletesTheMembersCaseDrafts) {
     EXPECT_EQ(rows(), 1u);
     settle(wired->draftPurgeForUser(drafts, "member-9"));
     EXPECT_EQ(rows(), 0u);
+}
+
+// The tiles' text of the member's post bodies goes at the session's end:
+// the feed's wiring puts the purge in.
+TEST_F(ProductionWiringTest, TheWiredPurgeEmptiesTheTilesTextCache) {
+    start();
+    const std::shared_ptr<const SessionSteps> wired = sessionStepsOf(*container);
+    ASSERT_TRUE(wired->purge.clearTileTextCache);
+    EXPECT_FALSE(SessionSteps().purge.clearTileTextCache);
+    clearPostableMarkdownCache();
+    postableMarkdownText("post-of-a", "# A's private case\n\nTooth 14.");
+    ASSERT_EQ(postableMarkdownCacheSize(), 1u);
+    wired->purge.clearTileTextCache();
+    EXPECT_EQ(postableMarkdownCacheSize(), 0u);
 }
 
 // An upload failure's "Open" goes to the case on the signed-in router, as

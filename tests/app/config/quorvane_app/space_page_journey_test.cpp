@@ -446,17 +446,16 @@ TEST_F(SpacePageJourneyTest, TheRefreshWaitsForTheWindowKeepsThePageAndTheNextMe
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("sam.okafor@quorvane.test", kDemoPassword));
     ASSERT_LT(std::chrono::steady_clock::now() - heldSince, std::chrono::milliseconds(kHeldFor));
     go("/space/" + club);
-    ASSERT_TRUE(runOpen([&] { return openedOn(club, SpaceDetailView::Shown::nonMember); }));
-    EXPECT_EQ(nameOf("space-locked-title"), "This is a private space");
-    EXPECT_EQ(nameOf("space-locked-body"), "You need an invite to join.");
-    ASSERT_NE(buttonLabelled("Browse spaces"), nullptr);
+    // A hidden space is not there for a member neither in it nor invited.
+    ASSERT_TRUE(runOpen([&] { return openedOn(club, SpaceDetailView::Shown::unavailable); }));
+    EXPECT_NE(shown("space-unavailable-screen"), nullptr);
     shot("non-member-private");
     // Past the hold: her answer came and went without a trace.
     ASSERT_TRUE(runOpen([&] { return std::chrono::steady_clock::now() - heldSince > std::chrono::milliseconds(kHeldFor + 500); },
                         30000));
     runOpen([] { return false; }, 20);
     ASSERT_NE(page(), nullptr);
-    EXPECT_EQ(page()->shown(), SpaceDetailView::Shown::nonMember);
+    EXPECT_EQ(page()->shown(), SpaceDetailView::Shown::unavailable);
     EXPECT_EQ(shown("unified-message-input"), nullptr);
     EXPECT_EQ(shown("space-options"), nullptr);
     EXPECT_EQ(shown("space-manage-button"), nullptr);

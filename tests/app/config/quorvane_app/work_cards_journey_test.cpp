@@ -10,8 +10,6 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 
-#include <sstream>
-
 #include "app/config/router/app_router.h"
 #include "app/views/veska_chat/genui/case_genui_sheet.h"
 #include "app/views/veska_chat/genui/components/schedule_grid.h"
@@ -25,11 +23,7 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-// One node as the probe printed it.
-struct BusNode {
-    int depth = 0;
-    std::string role, id, name, checked, text;
-};
+using BusNode = a11y_probe::TreeNode;
 
 template <class W>
 std::vector<W*> allOf(Gtk::Widget* root) {
@@ -49,21 +43,7 @@ protected:
         wireAsTheStartUp();
     }
     CaseGenUiSheet* sheet() { return dynamic_cast<CaseGenUiSheet*>(onScreen("case-genui-sheet")); }
-    // The loop with GTK answering the bus while the backend answers in
-    // real time; at most a minute of real time.
-    bool waitFor(const std::function<bool()>& done) {
-        guint wake = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        bool ok = false;
-        const gint64 until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
-        while (!(ok = done()) && g_get_monotonic_time() < until) {
-            loop.advance(std::chrono::milliseconds(20));
-            loop.runUntilIdle();
-            gtk_main_iteration_do(TRUE);
-        }
-        g_source_remove(wake);
-        viewtest::settle(loop, 2);
-        return ok || done();
-    }
+    bool waitFor(const std::function<bool()>& done) { return waitAnsweringInRealTime(done); }
     void ask(const std::string& text) {
         sheet()->input().set_text(text);
         sheet()->sendButton().clicked();
@@ -79,17 +59,7 @@ protected:
             ADD_FAILURE() << id << ": " << failure;
             return {};
         }
-        std::vector<BusNode> nodes;
-        std::istringstream lines(*text);
-        for (std::string line; std::getline(lines, line);) {
-            std::vector<std::string> f;
-            std::size_t at = 0;
-            for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) f.push_back(line.substr(at, tab - at));
-            f.push_back(line.substr(at));
-            if (f.size() != 7 || f[0] != "node") continue;
-            nodes.push_back({std::stoi(f[1]), f[2], f[3], f[4], f[5], f[6]});
-        }
-        return nodes;
+        return a11y_probe::treeNodesOf(*text);
     }
     static const BusNode* byId(const std::vector<BusNode>& nodes, const std::string& id) {
         const BusNode* found = nullptr;
@@ -138,13 +108,13 @@ TEST_F(WorkCardsJourneyTest, AChangedDayIsReadOverTheBusPreviewedConfirmedAndSav
     EXPECT_EQ(byId(nodes, "veska-schedule-pattern-3")->checked, "0");
     EXPECT_EQ(byId(nodes, "veska-schedule-summary")->name, "4 working blocks \u00B7 2 exceptions");
     grid->submitButton()->clicked();
-    ASSERT_TRUE(waitFor([&] { return grid->phase() == VeskaSchedulePhase::confirming && grid->actionCard(); }));
+    ASSERT_TRUE(waitFor([&] { return grid->phase() == VeskaWritePhase::confirming && grid->actionCard(); }));
     nodes = overTheBus("veska-schedule-grid");
     const BusNode* note = byId(nodes, "veska-schedule-preview-note");
     ASSERT_TRUE(note);
     EXPECT_EQ(note->name, "Nothing has been saved yet. Confirm below to go ahead.");
     grid->actionCard()->confirm();
-    ASSERT_TRUE(waitFor([&] { return grid->phase() == VeskaSchedulePhase::done; }));
+    ASSERT_TRUE(waitFor([&] { return grid->phase() == VeskaWritePhase::done; }));
     EXPECT_EQ(requestsTo("POST /ai/tools/set_my_availability/execute 200", 1), 1u);
 
     // The store holds the new week: the next answer shows it.

@@ -23,7 +23,9 @@ using quorvane::testing::RouterFixture;
 
 namespace {
 
+// The page's own lines: a placeholder's page bar (its Back) is left out.
 void collectLabels(Gtk::Widget* w, std::vector<std::string>& out) {
+    if (w && w->get_name() == "placeholder-bar") return;
     if (auto* l = dynamic_cast<Gtk::Label*>(w)) out.push_back(l->get_text());
     if (auto* c = dynamic_cast<Gtk::Container*>(w))
         for (Gtk::Widget* child : c->get_children()) collectLabels(child, out);

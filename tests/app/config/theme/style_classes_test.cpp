@@ -668,3 +668,34 @@ TEST(StyleClasses, EveryListedClassIsStillUsedAndUnstyled) {
         EXPECT_FALSE(theme.count(cls) || src.defined.count(cls)) << cls << " is styled now: take it off the list";
     }
 }
+
+// A sheet for the whole screen that a feature adds itself sits at the
+// theme's own priority: the theme, put back after a light or dark switch,
+// then hides its rules. Every such sheet goes through the one helper that
+// installs above the theme; these files install screen sheets of their own,
+// for the reason given.
+const std::map<std::string, const char*> kOwnScreenSheets = {
+    {"platform/ui/ui_styles.cpp", "the helper itself"},
+    {"app/config/theme/theme_style.cpp", "the theme"},
+    {"app/config/theme/bundled_icons.cpp", "the spinner's icon, which the theme's sheets never set"},
+    {"app/views/design_system/design_system_gallery_page.cpp", "the gallery's previews of whole themes"},
+    {"app/staggered_grid/host/grid_test_host.cpp", "a test host's own window"},
+};
+
+TEST(FeatureStyleSheets, EveryScreenSheetGoesThroughTheHelperAboveTheTheme) {
+    std::set<std::string> seen;
+    for (const char* root : {"app", "shell", "platform", "plugins"}) {
+        if (!fs::exists(kSource / root)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(kSource / root)) {
+            const auto ext = entry.path().extension();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            const std::string code = scan(readFile(entry.path())).code;
+            if (code.find("add_provider_for_screen") == std::string::npos) continue;
+            const std::string file = fs::relative(entry.path(), kSource).string();
+            seen.insert(file);
+            EXPECT_TRUE(kOwnScreenSheets.count(file)) << file << " installs a screen sheet of its own";
+        }
+    }
+    for (const auto& [file, why] : kOwnScreenSheets)
+        EXPECT_TRUE(seen.count(file)) << file << " no longer does: " << why;
+}

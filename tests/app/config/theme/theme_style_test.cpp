@@ -2,7 +2,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -13,6 +12,7 @@
 
 #include "app/config/theme/app_theme.h"
 #include "app/config/theme/theme_style.h"
+#include "platform/ui/ui_styles.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;
@@ -64,6 +64,36 @@ Color styledColor(Gtk::Widget& w, const char* property) {
     return c;
 }
 
+// A feature's sheet keeps its rules over the theme's own for the same
+// widget however often the theme is switched and put back.
+TEST(ThemeStyle, AFeaturesSheetKeepsItsRulesThroughLightDarkAndLightAgain) {
+    uitest::ensureGtk();
+    // The toolkit's transitions would show the colour before the switch for a while.
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    ThemeStyle::instance().setFrameDriven(false);
+    ThemeStyle::instance().apply(Brightness::light, false);
+    ASSERT_TRUE(platform::addStylesAboveTheme(
+        "button.text-button.feature-tone-probe { color: @error; background-color: @app_success_container; }\n"));
+    Gtk::Window window;
+    Gtk::Button button("Probe");
+    button.get_style_context()->add_class("text-button");
+    button.get_style_context()->add_class("feature-tone-probe");
+    window.add(button);
+    window.show_all();
+    for (const Brightness b : {Brightness::light, Brightness::dark, Brightness::light}) {
+        SCOPED_TRACE(b == Brightness::light ? "light" : "dark");
+        ThemeStyle::instance().apply(b, false);
+        const AppColors& tones = b == Brightness::light ? AppColors::light() : AppColors::dark();
+        const ColorScheme& scheme = b == Brightness::light ? ColorScheme::light() : ColorScheme::dark();
+        EXPECT_EQ(styledColor(button, "color"), scheme.error);
+        EXPECT_EQ(styledColor(button, "background-color"), tones.successContainer);
+    }
+    g_object_set(settings, "gtk-enable-animations", animations, nullptr);
+}
+
 TEST(ThemeStyle, SuggestedAndDestructiveActionsTakeTheThemesColours) {
     uitest::ensureGtk();
     for (const Brightness b : {Brightness::light, Brightness::dark}) {
@@ -86,15 +116,6 @@ TEST(ThemeStyle, SuggestedAndDestructiveActionsTakeTheThemesColours) {
         EXPECT_EQ(styledColor(destructive, "color"), AppColorsContext::namedColor(suggested, "on_error", 0));
     }
     ThemeStyle::instance().apply(Brightness::light, false);
-}
-
-TEST(ThemeStyle, WithoutTheTokensAWidgetGetsTheLightSet) {
-    // No theme installed in this process.
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    Gtk::Main kit;
-    Gtk::Label label("x");
-    EXPECT_EQ(AppColorsContext::appColors(label), AppColors::light());
-    EXPECT_EQ(AppColorsContext::namedColor(label, "app_success", 0xFF000000), Color(0xFF000000));
 }
 
 TEST(ThemeStyle, FadeOpacityIsLinearOver200ms) {

@@ -65,6 +65,29 @@ TEST(GooglePlaceSuggestionTest, StateAndCityFromTheAddress) {
     }
 }
 
+TEST(GooglePlaceSuggestionTest, AsAPracticeItCarriesTheCityStateAndCodeOfItsAddress) {
+    struct Case {
+        const char* address;
+        std::optional<std::string> city, state, postalCode;
+    };
+    const Case cases[] = {
+        {"9 Beacon St, Boston, MA 02108, USA", "Boston", "MA", "02108"},
+        {"1 A St, Springfield, IL, USA", "Springfield", "IL", std::nullopt},
+        {"Springfield, IL", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const PracticeModel p = place("Beacon Dental", {"dentist"}, c.address).asPractice();
+        EXPECT_EQ(p.googlePlaceId, std::optional<std::string>("id"));
+        EXPECT_EQ(p.practiceName, "Beacon Dental");
+        EXPECT_EQ(p.formattedAddress, std::optional<std::string>(c.address));
+        EXPECT_EQ(p.city, c.city);
+        EXPECT_EQ(p.state, c.state);
+        EXPECT_EQ(p.postalCode, c.postalCode);
+        EXPECT_EQ(p.country, std::optional<std::string>("USA"));
+    }
+}
+
 TEST(GooglePlaceSuggestionTest, ReadsSnakeCaseThenCamelCase) {
     const auto a = GooglePlaceSuggestion::fromJson(
         Json{{"place_id", "a"}, {"placeId", "b"}, {"name", "N"}, {"formattedAddress", "F"}, {"types", {"dentist"}}});

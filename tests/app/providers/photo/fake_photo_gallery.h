@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 
 namespace quorvane::testing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/providers/photo/fresh_photo_url_provider.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/time/clock.h"

@@ -4,7 +4,7 @@
 
 #include "app/providers/photo/photo_decoder_provider.h"
 #include "app/services/auth/session/session_hooks.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/providers/photo/photo_purge_steps.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"

@@ -131,6 +131,42 @@ TEST_F(CurrentUserServiceTest, AFailedPhotoKeepsTheSavedFields) {
     EXPECT_EQ(backend.members["u1"]["lastName"], "Ruiz-Diaz");
 }
 
+TEST_F(CurrentUserServiceTest, AProfileSaveKeepsTheMembersPhotoUnlessANewOneWentUp) {
+    struct Case {
+        const char* what;
+        std::optional<PickedImageFile> picked;
+        bool uploadSucceeds;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"no photo picked", std::nullopt, true, false},
+        {"a picked photo that did not go up", PickedImageFile{"a.png", "image/png", {1}}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.uploadSucceeds = c.uploadSucceeds;
+        UserModel member = loaded().copyWith({.photo = PhotoModel{.id = "own"}});
+        auto f = backend.service->updateProfile(member, "Ana", c.picked, "Ruiz", "", Json{{"bio", "Hi"}});
+        backend.loop.runUntilIdle();
+        std::optional<UserModel> saved;
+        if (c.fails) {
+            ASSERT_TRUE(f.hasError());
+            try {
+                std::rethrow_exception(f.error());
+            } catch (const ProfilePhotoUploadException& e) {
+                saved = e.savedMember();
+            }
+        } else {
+            ASSERT_TRUE(f.hasValue());
+            saved = f.get();
+        }
+        ASSERT_TRUE(saved);
+        ASSERT_TRUE(saved->photo);
+        EXPECT_EQ(saved->photo->id, "own");
+        EXPECT_EQ(saved->bio, "Hi");
+    }
+}
+
 TEST_F(CurrentUserServiceTest, SettingsPatchKeepsTheMembersPhotoWhenTheAnswerHasNone) {
     PhotoModel own{.id = "own"};
     UserModel member = loaded().copyWith({.photo = own});

@@ -18,7 +18,7 @@
 #include "app/providers/user/current_user_service.h"
 #include "app/providers/user/user_cache_service.h"
 #include "app/repositories/follow/follow_repository.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/user/user_repository.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/api/fake_session.h"

@@ -11,7 +11,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/providers/user/user_providers.h"
 #include "app/repositories/follow/follow_repository_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "devserver/server/demo_seed.h"

@@ -1,7 +1,7 @@
 // The school directory over gRPC against a scripted reference service on a
 // loopback port: 200 schools arrive in two pages of 100, an in-band error
-// on a later page fails the search, a repeated page token ends the paging,
-// a school read by id; and the lookups by id that the pickers share: an
+// on a later page fails the search, a repeated page token ends the paging
+// and fails it, a school read by id; and the lookups by id that the pickers share: an
 // empty id asks nothing, a not-found answer is kept, a failure that may
 // pass is asked again at the next watch.
 #include <gtest/gtest.h>
@@ -132,14 +132,14 @@ TEST_F(DentalSchoolGrpcTest, AnInBandErrorOnALaterPageFailsTheSearch) {
     EXPECT_TRUE(f.hasError());
 }
 
-TEST_F(DentalSchoolGrpcTest, ARepeatedPageTokenEndsThePaging) {
+TEST_F(DentalSchoolGrpcTest, ARepeatedPageTokenEndsThePagingAndFailsTheSearch) {
     service.repeatToken = true;
     auto f = repository->searchDentalSchools(200, "");
     ASSERT_TRUE(settle(f));
-    ASSERT_FALSE(f.hasError());
-    // The second page repeats the token "50": no third request.
+    // The second page repeats the token "50": no third request, and the
+    // hundred that came are not given as the whole list.
     EXPECT_EQ(service.pageSizes.size(), 2u);
-    EXPECT_EQ(f.get().size(), 100u);
+    EXPECT_TRUE(f.hasError());
 }
 
 TEST_F(DentalSchoolGrpcTest, LookupsByIdAreSharedAndOnlyAnswersAreKept) {

@@ -110,9 +110,8 @@ TEST_F(SpaceRepositoryDevserverTest, ReadsTheMembersSpaces) {
     EXPECT_EQ(endo.currentUserRole, SpaceRole::member);
     EXPECT_EQ(endo.handle, "endo-forum");
     EXPECT_EQ(endo.contentReadable, true);
-    const SpaceModel club = value(as("sam-okafor").getSpaceById(demoSpaceId("implant-study-club")));
-    EXPECT_TRUE(club.contentLocked);
-    EXPECT_TRUE(club.members.empty());
+    // A hidden space is not there for a member neither in it nor invited.
+    EXPECT_EQ(platform::responseStatusOf(failure(as("sam-okafor").getSpaceById(demoSpaceId("implant-study-club")))), 404);
     EXPECT_EQ(platform::responseStatusOf(failure(as("sam-okafor").getSpaceById("no-such-space"))), 404);
 
     const auto discover = value(as("dana-reyes").getDiscoverSpaces());

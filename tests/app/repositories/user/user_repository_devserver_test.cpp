@@ -10,7 +10,7 @@
 #include "app/providers/user/current_user_service.h"
 #include "app/providers/user/user_cache_service.h"
 #include "app/repositories/follow/follow_repository.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/user/change_password_exception.h"
 #include "app/repositories/user/user_repository.h"
 #include "devserver/server/demo_seed.h"

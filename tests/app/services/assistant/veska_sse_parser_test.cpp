@@ -145,6 +145,12 @@ TEST(VeskaSseParserTest, ReaderRules) {
         {"tail without a line feed", "data: {\"type\":\"done\"}", {}},
         {"proposal without tool", "event: tool_proposal\ndata: {\"arguments\":{}}\n", {}},
         {"unknown type", "data: {\"type\":\"ping\"}\n", {}},
+        {"a repeated key counts its last value", "data: {\"type\":\"thinking\",\"type\":\"token\",\"content\":\"a\"}\n",
+         {Kind::token}},
+        {"a last value that is no text", "data: {\"type\":\"token\",\"content\":\"a\",\"content\":5}\n", {}},
+        {"content that is an object", "data: {\"type\":\"token\",\"content\":{\"text\":\"a\"}}\n", {}},
+        {"a type inside another field", "data: {\"data\":{\"type\":\"done\"},\"list\":[{\"type\":\"error\"}]}\n", {}},
+        {"text after the object", "data: {\"type\":\"done\"} x\n", {}},
     };
     for (const auto& c : cases) {
         std::vector<Kind> kinds;
@@ -152,6 +158,10 @@ TEST(VeskaSseParserTest, ReaderRules) {
         EXPECT_EQ(kinds, c.kinds) << c.name;
     }
     EXPECT_EQ(VeskaDoneEvent::instance(), readAll("data: {\"type\":\"done\"}\n")[0]);
+    // Escapes in the text are read.
+    const auto escaped = readAll("data: {\"content\":\"caf\\u00e9 \\\"ok\\\"\",\"type\":\"token\"}\n");
+    ASSERT_EQ(escaped.size(), 1u);
+    EXPECT_EQ(std::static_pointer_cast<const VeskaTokenEvent>(escaped[0])->text, "caf\u00e9 \"ok\"");
 }
 
 TEST(VeskaSseParserTest, AFrameSplitAtEveryByteGivesOneEventOnceComplete) {

@@ -308,5 +308,55 @@ TEST_F(VeskaStreamTest, TheRestRequestAsksForEventsAndARefusalKeepsItsBody) {
     EXPECT_EQ(rest.bodies[0]["effort"], "quick");
 }
 
+// One limit on the whole answer, on the loop's clock, on either road: an
+// answer still coming when it passes ends with the error frame and the
+// server's writes stop.
+TEST_F(VeskaStreamTest, AnAnswerThatNeverEndsEndsAtTheDeadlineOnEitherRoad) {
+    for (GrpcMode road : {GrpcMode::on, GrpcMode::off}) {
+        SCOPED_TRACE(road == GrpcMode::on ? "gRPC" : "REST");
+        mode = road;
+        assistant.setScript({std::nullopt, {tokenEvent("first")}, std::nullopt, true});
+        rest.endless = true;
+        rest.closed = false;
+        auto f = open(kVeskaChatStreamPath, Json::object());
+        ASSERT_TRUE(settle(loop, f));
+        ASSERT_TRUE(f.hasValue());
+        auto c = collect(f.get());
+        ASSERT_TRUE(runUntil(loop, [&] { return c->pieces.size() >= 3; }));
+        loop.advanceOpen(std::chrono::seconds(kVeskaStreamLimit) - std::chrono::seconds(1));
+        loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_FALSE(c->ended()) << "ended before the limit";
+        loop.advanceOpen(std::chrono::seconds(2));
+        ASSERT_TRUE(runUntil(loop, [&] { return c->ended(); }));
+        EXPECT_EQ(c->error, nullptr);
+        const std::string all = c->joined();
+        ASSERT_GE(all.size(), kVeskaErrorFrame.size());
+        EXPECT_EQ(all.substr(all.size() - kVeskaErrorFrame.size()), kVeskaErrorFrame);
+        if (road == GrpcMode::on)
+            EXPECT_TRUE(runUntil(loop, [&] { return assistant.stoppedByClient.load(); }));
+        else
+            EXPECT_TRUE(runUntil(loop, [&] { return rest.closed.load(); }));
+    }
+}
+
+// Before the first event the limit fails the opening as a receive time-out.
+TEST_F(VeskaStreamTest, AnAnswerThatNeverBeginsFailsAtTheDeadlineAsATimeout) {
+    testing_http::LoopbackServer silent;
+    silent.server().Post(kVeskaChatStreamPath, [&silent](const httplib::Request&, httplib::Response& res) {
+        silent.waitGate();
+        res.set_content(kRestFrames, "text/event-stream");
+    });
+    silent.start();
+    auto f = createPlatformVeskaStreamTransport(apiClient(session, silent.url()))
+                 ->openStream(kVeskaChatStreamPath, std::nullopt, Json::object());
+    ASSERT_TRUE(runUntil(loop, [&] { return silent.count(kVeskaChatStreamPath) == 1; }));
+    loop.advanceOpen(std::chrono::seconds(kVeskaStreamLimit) + std::chrono::seconds(1));
+    ASSERT_TRUE(settle(loop, f));
+    silent.openGate();
+    auto failure = exceptionAs<platform::VexoException>(f.hasError() ? f.error() : nullptr);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->type, platform::VexoExceptionType::receiveTimeout);
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/config/photo/drop_image_downscale_config.h"
+#include "app/config/imaging/drop_image_downscale_config.h"
 #include "app/services/import/cloud_image_downscale.h"
 #include "app/utils/temporary_files.h"
 #include "platform/async/developer_lines.h"

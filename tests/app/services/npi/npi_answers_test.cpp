@@ -7,6 +7,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app/services/npi/npi_validation_service.h"
@@ -23,6 +26,11 @@ protected:
     void SetUp() override {
         NPIValidationService::clearSharedCache();
         server.Get(R"(/public/npi/(\d+))", [this](const httplib::Request&, httplib::Response& res) {
+            ++lookups;
+            {
+                std::unique_lock<std::mutex> lock(holdMutex);
+                holdCv.wait_for(lock, std::chrono::seconds(10), [this] { return !holding; });
+            }
             res.status = status;
             res.set_content(body, contentType);
         });
@@ -33,6 +41,7 @@ protected:
         config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(port);
     }
     void TearDown() override {
+        release();
         server.stop();
         thread.join();
         loop.runUntilIdle();
@@ -47,7 +56,19 @@ protected:
         return f.get();
     }
 
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(holdMutex);
+            holding = false;
+        }
+        holdCv.notify_all();
+    }
+
     platform::TestEventLoop loop;
+    std::atomic<int> lookups{0};
+    std::mutex holdMutex;
+    std::condition_variable holdCv;
+    bool holding = false;
     httplib::Server server;
     std::thread thread;
     int port = 0;
@@ -146,6 +167,30 @@ TEST_F(NpiAnswersTest, AServerThatIsNotThereIsANetworkError) {
     thread = std::thread([] {});
     NPIValidationResult r = lookUp();
     EXPECT_EQ(r.errorMessage, "Network error - check your connection");
+}
+
+// A lookup of the member who signed out, answered after the purge, stays
+// out of the cache: the next member's lookup of the number asks again.
+TEST_F(NpiAnswersTest, AnAnswerAfterThePurgeIsNotKeptForTheNextMember) {
+    body = R"({"firstName":"ana","lastName":"ruiz"})";
+    holding = true;
+    NPIValidationService service(nullptr, config);
+    auto late = service.validateNPI("1234567893");
+    ASSERT_TRUE(loop.runUntil([&] { return lookups.load() == 1; }, std::chrono::seconds(5)));
+    NPIValidationService::clearSharedCache();
+    release();
+    ASSERT_TRUE(loop.runUntil([&] { return late.isReady(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(late.get().isValid);
+
+    auto next = service.validateNPI("1234567893");
+    loop.runUntilIdle();
+    ASSERT_TRUE(next.isReady());
+    EXPECT_TRUE(next.get().isValid);
+    EXPECT_EQ(lookups.load(), 2) << "answered from a cache the purge had emptied";
+    // Within one session a valid answer is kept as before.
+    auto again = service.validateNPI("1234567893");
+    loop.runUntilIdle();
+    EXPECT_EQ(lookups.load(), 2);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ protected:
         ds::DevServerOptions options = ds::testing::testOptions(clock);
         options.grpcPort = 0;
         options.extraAreas = {ds::areaMaker<ds::testing::StreamProbeArea>()};
+        // The probe serves its own feed stream in place of the realtime area's.
+        options.withoutAreas = {"realtime"};
         options.settings["stream-probe-step-ms"] = "30";
         backend = std::make_unique<ds::DevServer>(std::move(options));
         backend->start();

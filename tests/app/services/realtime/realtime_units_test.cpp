@@ -3,6 +3,8 @@
 // batches and the typing state.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "app/api/grpc_remote_flags.h"
@@ -39,6 +41,30 @@ TEST(RealtimeConfigTest, BuildSwitchAndEndpoint) {
     for (const Row& r : rows)
         EXPECT_EQ(realtimeBuildConfig(r.on, r.endpoint, r.dev).enabled, r.enabled) << r.endpoint << " dev " << r.dev;
     EXPECT_FALSE(realtimeBuildConfig().enabled) << "this build has the switch off";
+}
+
+// What `make run` sets: the dev flavour takes a loopback endpoint from the
+// environment; anything else leaves the build's switch as it is.
+TEST(RealtimeConfigTest, TheDevFlavourTakesALoopbackEndpointFromTheEnvironment) {
+    struct Row {
+        const char* endpoint;
+        bool enabled;
+    };
+    const std::vector<Row> rows = {
+        {"https://127.0.0.1:8788", true}, {"http://127.0.0.1:8788", true}, {"https://rt.example.com", false},
+        {"http://rt.example.com", false}, {"127.0.0.1:8788/path", false},  {"", false},
+    };
+    for (const Row& r : rows) {
+        ::setenv("QUORVANE_REALTIME_ENDPOINT", r.endpoint, 1);
+        const RealtimeConfig config = realtimeBuildConfig();
+        EXPECT_EQ(config.enabled, r.enabled) << r.endpoint;
+        if (r.enabled) {
+            EXPECT_EQ(config.host, "127.0.0.1");
+            EXPECT_EQ(config.port, 8788);
+        }
+    }
+    ::unsetenv("QUORVANE_REALTIME_ENDPOINT");
+    EXPECT_FALSE(realtimeBuildConfig().enabled);
 }
 
 TEST(RealtimeConfigTest, RemoteFlagReadsOnOnly) {

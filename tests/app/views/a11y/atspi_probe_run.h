@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,28 @@ inline std::optional<std::string> run(const std::string& probe, const std::vecto
         return std::nullopt;
     }
     return text;
+}
+
+// One node as atspi_tree_probe prints it.
+struct TreeNode {
+    int depth = 0;
+    std::string role, id, name, checked, text;
+};
+
+// The nodes of atspi_tree_probe's output, in its order.
+inline std::vector<TreeNode> treeNodesOf(const std::string& printed) {
+    std::vector<TreeNode> nodes;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> f;
+        std::size_t at = 0;
+        for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+            f.push_back(line.substr(at, tab - at));
+        f.push_back(line.substr(at));
+        if (f.size() != 7 || f[0] != "node") continue;
+        nodes.push_back({std::stoi(f[1]), f[2], f[3], f[4], f[5], f[6]});
+    }
+    return nodes;
 }
 
 }  // namespace quorvane::a11y_probe

@@ -4,7 +4,8 @@
 //   node<TAB><depth><TAB><role><TAB><accessible id><TAB><name><TAB><checked><TAB><text>
 // (checked "1", "0" or "-" for nodes that cannot be checked; the text of a
 // text node, line feeds as spaces) and exits 0; 2 when the program or the
-// id is not on the bus.
+// id is not on the bus. The id "-" stands for the whole program, what of it
+// is on screen (nodes not showing are left out with what is under them).
 #include <atspi/atspi.h>
 
 #include <cstdio>
@@ -38,8 +39,18 @@ std::string textOf(AtspiAccessible* node) {
     return out;
 }
 
+bool onlyShowing = false;
+
+bool showing(AtspiAccessible* node) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool shown = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states) g_object_unref(states);
+    return shown;
+}
+
 void print(AtspiAccessible* node, int depth) {
     if (depth > 64) return;
+    if (onlyShowing && depth >= 1 && !showing(node)) return;
     const AtspiRole role = atspi_accessible_get_role(node, nullptr);
     std::printf("node\t%d\t%s\t%s\t%s\t%s\t%s\n", depth, owned(atspi_accessible_get_role_name(node, nullptr)).c_str(),
                 owned(atspi_accessible_get_accessible_id(node, nullptr)).c_str(),
@@ -85,7 +96,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < apps; ++i) {
         AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
         if (!app) continue;
-        if (atspi_accessible_get_process_id(app, nullptr) == static_cast<guint>(pid)) found = find(app, argv[2], 0) || found;
+        if (atspi_accessible_get_process_id(app, nullptr) == static_cast<guint>(pid)) {
+            if (std::string(argv[2]) == "-") {
+                onlyShowing = true;
+                print(app, 0);
+                found = true;
+            } else {
+                found = find(app, argv[2], 0) || found;
+            }
+        }
         g_object_unref(app);
     }
     if (desktop) g_object_unref(desktop);

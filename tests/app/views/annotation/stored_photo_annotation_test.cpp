@@ -9,7 +9,7 @@
 
 #include "app/api/api_config.h"
 #include "app/api/vexo_instance.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/views/annotation/image_annotation_view.h"
 #include "app/views/shared/images/image_canvas.h"
 #include "app/views/shared/images/signed_network_image.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/views/cbde/widgets/course_assignments_tab.h"
 
 using namespace quorvane;

@@ -15,7 +15,7 @@
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/providers/spaces/space_permission_providers.h"
 #include "app/views/auth/login/sign_in_form.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/widgets/course_assignments_tab.h"
 #include "app/views/shared/widgets/c_button.h"

@@ -11,7 +11,7 @@
 #include "app/db/db_helper.h"
 #include "app/providers/cbde/grading_queue_summary.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/providers/pending_grade_queue.h"
@@ -213,7 +213,7 @@ TEST_F(FacultyGradingTest, HelenGradesFromTheQueueAndASignOffIsSent) {
            }() << " " << requestsTo("GET /cases/" + devserver::demoId("case", "student-crown-sam"))
         << dumpRequests();
     GradingQueueRow* row = rowOf(*page, "student-crown-sam");
-    EXPECT_EQ(row->accessibleLabel().rfind("Course case \u00b7 student-crown-sam, by ", 0), 0u) << row->accessibleLabel();
+    EXPECT_EQ(row->accessibleLabel().rfind("Crown prep on #30, by ", 0), 0u) << row->accessibleLabel();
     EXPECT_NE(row->accessibleLabel().find(", tap to grade"), std::string::npos);
     viewtest::screenshotIfAsked(*window, "grading_queue_wide");
     press(*row);
@@ -256,6 +256,25 @@ TEST_F(FacultyGradingTest, AnotherGradersClaimIsReadOnlyAndSendsNothing) {
     EXPECT_EQ(requestsTo("PATCH "), before);
     ASSERT_TRUE(runAdvancing([&] { return sheet()->form() != nullptr; }));
     EXPECT_EQ(sheet()->approveButton(), nullptr);
+}
+
+// The side panel's backdrop is named for what it does.
+TEST_F(FacultyGradingTest, TheSidePanelsBackdropIsNamedCloseGradingPanel) {
+    ASSERT_NO_FATAL_FAILURE(signInAsHelen());
+    CaseSubmissionModel s = submissionOf("student-crown-sam");
+    FacultyGradingSheet::show(*onScreen("main-page"), *container,
+                              {nullptr, s, std::string("crown_prep"), std::nullopt, s.courseSpaceId})
+        .ignore();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; }));
+    std::vector<Gtk::Widget*> scrims;
+    std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+        if (w->get_mapped() && w->get_style_context()->has_class("quorvane-scrim")) scrims.push_back(w);
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) walk(child);
+    };
+    walk(window.get());
+    ASSERT_EQ(scrims.size(), 1u);
+    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(scrims[0]->gobj())), "Close grading panel");
 }
 
 TEST_F(FacultyGradingTest, AFailedClaimIsCarriedToTheOutboxAndAQueuedGradeShowsTheToast) {
@@ -561,7 +580,7 @@ TEST_F(FacultyGradingTest, TheCoursesCasesTabFiltersByStatusMarksLatenessAndOpen
         << late->accessibleLabel();
     SubmissionInboxRow* sam = inboxRow(*tab, "student-crown-sam");
     EXPECT_FALSE(sam->late());
-    EXPECT_EQ(sam->accessibleLabel().rfind("Course case \u00b7 student-crown-sam, by ", 0), 0u) << sam->accessibleLabel();
+    EXPECT_EQ(sam->accessibleLabel().rfind("Crown prep on #30, by ", 0), 0u) << sam->accessibleLabel();
     viewtest::screenshotIfAsked(*window, "course_cases_tab_wide");
 
     // "In review": Aisha's crown, with who holds it.
@@ -592,7 +611,7 @@ TEST_F(FacultyGradingTest, TheSchoolsPendingSignOffsHoldOnlyWhatWasLoggedOutside
                inboxRow(*tab, "student-extramural-aisha")->hasCase();
     }));
     const std::string label = inboxRow(*tab, "student-extramural-aisha")->accessibleLabel();
-    EXPECT_EQ(label.rfind("Course case \u00b7 student-extramural-aisha, by ", 0), 0u) << label;
+    EXPECT_EQ(label.rfind("Crown prep on #3, clinic rotation, by ", 0), 0u) << label;
     EXPECT_EQ(label.substr(label.size() - std::string(", awaiting grading, tap to grade").size()),
               ", awaiting grading, tap to grade");
     EXPECT_EQ(label.find(", in "), std::string::npos);

@@ -16,7 +16,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/db/db_helper.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/providers/pending_grade_queue.h"
 #include "app/views/cbde/utils/cbde_draft_store.h"

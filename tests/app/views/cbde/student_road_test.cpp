@@ -14,7 +14,7 @@
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/db/db_helper.h"
 #include "app/providers/cases/case_lists.h"
-#include "app/repositories/cbde/cbde_api.h"
+#include "app/api/cbde_api.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/cbde/providers/cbde_providers.h"

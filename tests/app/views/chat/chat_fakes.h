@@ -11,7 +11,7 @@
 #include "app/repositories/chat/chat_repository.h"
 #include "app/repositories/follow/follow_repository.h"
 #include "app/repositories/notifications/notification_repository.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/user/user_repository.h"
 
 namespace quorvane::chat_fakes {

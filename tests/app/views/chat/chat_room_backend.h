@@ -4,6 +4,7 @@
 // counts (the batch route can answer 404 or 405, or fail), mark-read and
 // message deletion, with every request counted by route. The container is
 // built over real repositories on the API client of its base URL.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -25,8 +26,8 @@
 #include "app/repositories/follow/follow_repository.h"
 #include "app/repositories/follow/follow_repository_provider.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/unread_messages/unread_messages_repository.h"
 #include "app/repositories/unread_messages/unread_messages_repository_provider.h"
 #include "app/repositories/user/user_repository_provider.h"
@@ -145,6 +146,7 @@ public:
         });
         s.Post("/photos/batch/by_parents", [this](const httplib::Request& req, httplib::Response& res) {
             count("photos");
+            if (holdPhotos) server.waitGate();
             std::lock_guard lock(mutex);
             photoTiers.push_back(req.has_param("tiers") ? req.get_param_value("tiers") : "");
             Json data = Json::object();
@@ -270,6 +272,8 @@ public:
     std::map<std::string, std::vector<std::string>> rooms;
     std::map<std::string, std::vector<Json>> messages;
     std::map<std::string, Json> photos;  // parent id to a list of photos
+    // Photo reads wait for the server's gate.
+    std::atomic<bool> holdPhotos{false};
     std::map<std::string, std::int64_t> unread;
     std::optional<std::int64_t> batchTotal;
     int batchStatus = 200;

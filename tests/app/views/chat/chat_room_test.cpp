@@ -6,6 +6,7 @@
 // and their photos.
 #include "tests/app/views/chat/chat_room_backend.h"
 
+#include "app/providers/photo/photo_decoder_provider.h"
 #include "app/views/chat/controller/pending_messages.h"
 #include "app/views/chat/controller/unified_message_polling_controller.h"
 #include "app/views/chat/providers/chat_composite_providers.h"
@@ -215,6 +216,27 @@ TEST_F(ChatRoomTest, ImageMessagesGetTheirPhotosAndThePrefetchAsksOnlyForMissing
     ASSERT_EQ(prefetched.count("i1"), 1u);
     EXPECT_EQ(prefetched.at("i1").id, "photo-i1");
     EXPECT_EQ(backend.countOf("photos"), photoReads + 1);
+}
+
+// The photos of a prefetch answered after its session ended stay out of the
+// shared prefetch cache, which the next member's rooms read.
+TEST_F(ChatRoomTest, APrefetchAnsweredAfterItsSessionEndedKeepsNothing) {
+    backend.add("r1", messageJson("i1", "r1", 2, "image"));
+    backend.photos["i1"] = Json::array({{{"id", "photo-i1"}, {"parentId", "i1"}, {"createdAt", isoAt(2)}}});
+    start();
+    openRoom();
+    clearPhotoPrefetchCache();
+    const int photoReads = backend.countOf("photos");
+    backend.holdPhotos = true;
+    watch(chatImagePhotosPrefetchProvider("r1"));
+    ASSERT_TRUE(loop.runUntil([&] { return backend.countOf("photos") == photoReads + 1; }, std::chrono::seconds(5)));
+
+    for (auto& s : keep) s.close();
+    keep.clear();
+    container->endSessionScope([](const platform::ProviderDefBase&) { return false; });
+    backend.server.openGate();
+    drain(30);
+    EXPECT_EQ(photoPrefetchCacheSize(), 0u);
 }
 
 TEST_F(ChatRoomTest, ARoomWithoutImagesPrefetchesNothing) {

@@ -97,5 +97,25 @@ TEST_F(MessagesListViewUiTest, ShowsDaysOldestFirstAndKeepsRowsAsMessagesArrive)
     EXPECT_EQ(view->order().sortCount(), 2u);
 }
 
+// A row of Veska's answer is read as the answer shows, not as its Markdown.
+TEST(MessagesSpokenMarkdown, AnAnswerReadsWithoutItsMarks) {
+    struct Case {
+        const char* markdown;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {"## Technique\n\nUse a **rubber dam** and `2%` chlorhexidine.",
+         "Technique Use a rubber dam and 2% chlorhexidine."},
+        {"- first step\n- second _step_\n1. numbered", "first step second step numbered"},
+        {"> quoted\n\n---\nSee [the guideline](https://example.org/g).", "quoted See the guideline."},
+        {"plain_snake stays", "plain_snake stays"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        EXPECT_EQ(messagesSpokenMarkdown(c.markdown), c.spoken);
+    }
+}
+
 }  // namespace
 }  // namespace quorvane

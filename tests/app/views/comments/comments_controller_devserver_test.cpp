@@ -19,8 +19,8 @@
 #include "app/repositories/follow/follow_repository_provider.h"
 #include "app/repositories/notifications/notification_repository.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/views/comments/comments_controller.h"
 #include "app/views/feed/providers/feed_providers.h"
 #include "devserver/areas/comments/comments_api.h"
@@ -38,6 +38,29 @@ using Json = nlohmann::ordered_json;
 
 std::string postOf(const char* name) { return devserver::demoPostId(devserver::demoPost(name)); }
 
+// The real repository, counting the page reads.
+class CountingCommentRepository final : public CommentRepository {
+public:
+    explicit CountingCommentRepository(std::shared_ptr<VexoInstance> api) : real_(std::move(api)) {}
+    platform::Future<std::vector<Comment>> getCommentsByPost(std::string postId, std::optional<int> offset,
+                                                             std::optional<int> limit) override {
+        ++pageReads;
+        return real_.getCommentsByPost(std::move(postId), offset, limit);
+    }
+    platform::Future<std::optional<Comment>> getCommentById(std::string id) override {
+        return real_.getCommentById(std::move(id));
+    }
+    platform::Future<bool> createComment(Comment comment) override { return real_.createComment(std::move(comment)); }
+    platform::Future<bool> deleteComment(std::string id) override { return real_.deleteComment(std::move(id)); }
+    platform::Future<std::map<std::string, int>> getCommentCountsBatch(std::vector<std::string> ids) override {
+        return real_.getCommentCountsBatch(std::move(ids));
+    }
+    int pageReads = 0;
+
+private:
+    CommentRepositoryImpl real_;
+};
+
 class CommentsControllerDevserverTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,7 +71,9 @@ protected:
         PollEtagInterceptor::instance()->clear();
         api = VexoInstance::create(session.hooks(), std::nullopt, devserver_session::apiConfig(port));
         platform::ProviderContainer::Options o;
-        o.overrides.push_back(commentRepositoryProvider.overrideWithValue(std::make_shared<CommentRepositoryImpl>(api)));
+        comments = std::make_shared<CountingCommentRepository>(api);
+        o.overrides.push_back(
+            commentRepositoryProvider.overrideWithValue(std::shared_ptr<CommentRepository>(comments)));
         o.overrides.push_back(followRepositoryProvider.overrideWithValue(std::make_shared<FollowRepositoryImpl>(api)));
         o.overrides.push_back(
             notificationRepositoryProvider.overrideWithValue(std::make_shared<NotificationRepositoryImpl>(api)));
@@ -62,7 +87,12 @@ protected:
         };
         o.overrides.push_back(
             galleryRepositoryProvider.overrideWithValue(std::make_shared<GalleryRepositoryImpl>(api, uploader)));
-        o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(devserver::demoMemberId("dana-reyes")));
+        if (holdMemberId) {
+            auto id = memberId;
+            o.overrides.push_back(currentUIDAsyncProvider.overrideWith([id](platform::Ref) { return id->future(); }));
+        } else {
+            o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(devserver::demoMemberId("dana-reyes")));
+        }
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
     void TearDown() override {
@@ -122,7 +152,33 @@ protected:
     std::string post;
     int uploads = 0;
     bool uploadStores = true;
+    std::shared_ptr<CountingCommentRepository> comments;
+    // The member's id arrives only when the test gives it.
+    bool holdMemberId = false;
+    std::shared_ptr<platform::Promise<std::string>> memberId = std::make_shared<platform::Promise<std::string>>();
 };
+
+class CommentsWhileTheMemberLoadsTest : public CommentsControllerDevserverTest {
+protected:
+    void SetUp() override {
+        holdMemberId = true;
+        CommentsControllerDevserverTest::SetUp();
+    }
+};
+
+TEST_F(CommentsWhileTheMemberLoadsTest, ThePageIsReadOnceWhenTheMembersIdArrives) {
+    post = postOf(devserver::CommentsApi::kBusyCase);
+    subscription = std::make_unique<platform::ProviderSubscription>(
+        platform::listen(*container, commentsControllerProvider(post), [](auto*, auto&) {}));
+    loop.runUntilIdle();
+    EXPECT_EQ(state().status, StateStatus::loading);
+    EXPECT_EQ(comments->pageReads, 0) << "no read before the member is known";
+    memberId->setValue(devserver::demoMemberId("dana-reyes"));
+    ASSERT_TRUE(await([&] { return state().status == StateStatus::success; }));
+    EXPECT_EQ(state().comments.size(), 200u);
+    EXPECT_EQ(controller()->memberId(), devserver::demoMemberId("dana-reyes"));
+    EXPECT_EQ(comments->pageReads, 1);
+}
 
 TEST_F(CommentsControllerDevserverTest, TheLongThreadLoadsItsNewest200ThenEveryOlderOneOnce) {
     ASSERT_NO_FATAL_FAILURE(open(postOf(devserver::CommentsApi::kBusyCase)));

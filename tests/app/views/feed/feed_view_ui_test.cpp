@@ -269,6 +269,11 @@ TEST_F(FeedViewUiTest, TilesScrolledAwayShowThePostsScrollingInAndTheirLikesAreT
     const auto follows = h.calls.of("createFollow");
     ASSERT_EQ(follows.size(), 1u);
     EXPECT_EQ(follows[0].ids, (std::vector<std::string>{"me", "c39"}));
+    // Its comment target too is the shown post's, and acts.
+    auto comments = quorvane::viewtest::findAll(view->list()->rowContent("post-c39"), "postable-comment");
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_TRUE(comments[0]->get_sensitive());
+    EXPECT_EQ(quorvane::uitest::accessibleOf(*comments[0]).name, "Comment");
 }
 
 TEST_F(FeedViewUiTest, FarFromTheEndOrAListThatDoesNotScrollNeverAsks) {

@@ -1,7 +1,7 @@
 // The gallery page with a scripted photo service (columns by the window's
 // width, the moving frame, "Update Changes" and a refused save) and the
 // photo detail sheet over the real staging controller.
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/views/cases/components/photo_card.h"
 #include "app/views/galleries/gallery_page.h"
 #include "app/views/galleries/photo_detail_sheet.h"

@@ -2,7 +2,7 @@
 // service: the card for one staged photo, the grid for several, the cover
 // rule between stored and staged photos, Mark as Primary with its rollback,
 // and the removal dialog of a stored photo.
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/views/cases/components/photo_card.h"
 #include "app/views/cases/components/photo_tile.h"
 #include "app/views/image_uploader/image_uploader_view.h"

@@ -239,6 +239,20 @@ TEST_F(PanelTest, ContextsByLocation) {
     EXPECT_EQ(general.chips[3].prompt, "Explain the differences between composite and amalgam fillings");
 }
 
+TEST_F(PanelTest, TheMembersOwnProfileIsNoColleagues) {
+    struct Case {
+        const char* location;
+        const char* headline;
+    };
+    const std::optional<std::string> id("u1"), handle("Dana_Reyes");
+    for (const Case& c : {Case{"/@dana_reyes", "Ask Veska anything"}, Case{"/public-profile/u1", "Ask Veska anything"},
+                          Case{"/@marcus_chen", "Ask Veska about this colleague"},
+                          Case{"/public-profile/u2", "Ask Veska about this colleague"}}) {
+        SCOPED_TRACE(c.location);
+        EXPECT_EQ(launcherContextFor(c.location, id, handle).headline, c.headline);
+    }
+}
+
 TEST_F(PanelTest, TheButtonPressesItsMarkAndShrinksAtOnceUnderReducedMotion) {
     LauncherPill::Params p;
     p.style = LauncherStyle::fromTheme(ColorScheme::light());

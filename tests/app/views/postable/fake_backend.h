@@ -15,7 +15,7 @@
 #include "app/models/postable/text_post_model.h"
 #include "app/repositories/comments/comment_repository.h"
 #include "app/repositories/follow/follow_repository.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/repositories/notifications/notification_repository.h"
 #include "app/repositories/postable/postable_repository.h"
 #include "app/repositories/treatments/treatment_repository.h"

@@ -4,7 +4,7 @@
 
 #include "app/repositories/comments/comment_repository.h"
 #include "app/repositories/follow/follow_repository_provider.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
 #include "app/repositories/postable/postable_repository_provider.h"
 #include "app/repositories/treatments/treatments_provider.h"

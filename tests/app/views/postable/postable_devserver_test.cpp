@@ -14,7 +14,7 @@
 #include "app/repositories/space/space_repository_provider.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/photo/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository.h"
 #include "app/views/cases/upload/case_upload_queue.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "app/models/postable/text_post_model.h"

@@ -532,17 +532,28 @@ TEST(ProfileToneClasses, StatusBadgesAndErrorsDrawInTheirTones) {
     const Case cases[] = {{&verified, "app_success_container", "app_success_text"},
                           {&missing, "app_warning_container", "app_warning_text"},
                           {&error, nullptr, "error"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        Gdk::RGBA want;
-        if (c.background) {
-            ASSERT_TRUE(window.get_style_context()->lookup_color(c.background, want));
-            EXPECT_TRUE(sameColour(backgroundOf(*c.widget), want)) << backgroundOf(*c.widget).to_string();
+    // Through a switch to dark and back, which puts the theme's sheet back;
+    // the toolkit's transitions would show the colour before the switch
+    // for a while.
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    for (const Brightness b : {Brightness::light, Brightness::dark, Brightness::light}) {
+        ThemeStyle::instance().apply(b, false);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (b == Brightness::light ? " light" : " dark"));
+            Gdk::RGBA want;
+            if (c.background) {
+                ASSERT_TRUE(window.get_style_context()->lookup_color(c.background, want));
+                EXPECT_TRUE(sameColour(backgroundOf(*c.widget), want)) << backgroundOf(*c.widget).to_string();
+            }
+            ASSERT_TRUE(window.get_style_context()->lookup_color(c.text, want));
+            const Gdk::RGBA ink = c.widget->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+            EXPECT_TRUE(sameColour(ink, want)) << ink.to_string();
         }
-        ASSERT_TRUE(window.get_style_context()->lookup_color(c.text, want));
-        const Gdk::RGBA ink = c.widget->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
-        EXPECT_TRUE(sameColour(ink, want)) << ink.to_string();
     }
+    g_object_set(settings, "gtk-enable-animations", animations, nullptr);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/core/errors/recording_transport.h"
-#include "tests/app/views/assistant/veska_devserver_fixture.h"
+#include "tests/app/views/veska_chat/controller/veska_devserver_fixture.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
 

@@ -17,7 +17,7 @@
 #include "platform/genui/json_schema.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
-#include "tests/app/views/assistant/veska_devserver_fixture.h"
+#include "tests/app/views/veska_chat/controller/veska_devserver_fixture.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
 
@@ -137,7 +137,7 @@ TEST_F(CredentialCardTest, WithoutAnAddToolThereIsNoFormAndTheNoteIsNeverAbsent)
     EXPECT_FALSE(card->offersAdd());
     EXPECT_FALSE(card->addButton()->get_visible());
     card->startAdding();
-    EXPECT_EQ(card->phase(), VeskaCredentialPhase::idle);
+    EXPECT_TRUE(!card->formOpen() && card->phase() == VeskaWritePhase::editing);
     EXPECT_EQ(card->verifyNote(), VeskaCredentialCard::kDefaultVerifyNote);
     EXPECT_NE(visibleText(card).find(VeskaCredentialCard::kEmpty), std::string::npos);
     auto* own = show(Json{{"credentials", "none"}, {"verifyNote", " Check with the board. "}});
@@ -148,7 +148,7 @@ TEST_F(CredentialCardTest, TheFormsChecksStopTheReviewAndTheArgumentsAreTrimmed)
     auto* card = show(onFile(), answering());
     card->addButton()->clicked();
     pump();
-    EXPECT_EQ(card->phase(), VeskaCredentialPhase::adding);
+    EXPECT_TRUE(card->formOpen() && card->phase() == VeskaWritePhase::editing);
     EXPECT_EQ(spoken(&card->numberField()), "Number");
     EXPECT_EQ(spoken(&card->expiresField()), "Expires (optional)");
     card->expiresField().set_text("2027/01/12");
@@ -164,7 +164,7 @@ TEST_F(CredentialCardTest, TheFormsChecksStopTheReviewAndTheArgumentsAreTrimmed)
     pump();
     ASSERT_EQ(previewed.size(), 1u);
     EXPECT_EQ(previewed[0].dump(), Json({{"type", "license"}, {"number", "BLS-1"}, {"expires_at", "2027-13-45"}}).dump());
-    EXPECT_EQ(card->phase(), VeskaCredentialPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_FALSE(card->submitButton()->get_visible());
     // Back to the form with what was typed kept; an empty expiry and state
     // are left out.
@@ -187,7 +187,7 @@ TEST_F(CredentialCardTest, ARefusedPreviewReturnsToTheFormWithTheInputKept) {
     card->numberField().set_text("X-1");
     card->submitButton()->clicked();
     pump();
-    EXPECT_EQ(card->phase(), VeskaCredentialPhase::adding);
+    EXPECT_TRUE(card->formOpen() && card->phase() == VeskaWritePhase::editing);
     EXPECT_EQ(card->error(), VeskaPreviewOutcome::kUnusable);
     EXPECT_TRUE(named(card, "veska-credential-error")->get_visible());
     EXPECT_EQ(card->numberField().get_text(), "X-1");
@@ -204,18 +204,18 @@ TEST_F(CredentialCardTest, AnExpiredTokenKeepsTheCardConfirmingAndEditDetailsIsO
     card->actionCard()->confirm();
     pump();
     EXPECT_FALSE(card->editButton()->get_sensitive());
-    card->backToForm();
-    EXPECT_EQ(card->phase(), VeskaCredentialPhase::confirming);
+    card->flow().back();
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     VeskaToolResult expired;
     expired.error = "confirmation_expired";
     running.setValue(expired);
     pump();
-    EXPECT_EQ(card->phase(), VeskaCredentialPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_NE(visibleText(card).find("Ask Veska again"), std::string::npos);
     EXPECT_TRUE(card->editButton()->get_sensitive());
     card->editButton()->clicked();
     pump();
-    EXPECT_EQ(card->phase(), VeskaCredentialPhase::adding);
+    EXPECT_TRUE(card->formOpen() && card->phase() == VeskaWritePhase::editing);
     EXPECT_EQ(card->actionCard(), nullptr);
 }
 
@@ -274,11 +274,11 @@ TEST_F(CredentialSheetTest, ACredentialIsPreviewedConfirmedAndThenOnFile) {
     EXPECT_FALSE(card->addButton()->get_visible());
     viewtest::screenshotIfAsked(*window, "credential_card_form");
     card->submitButton()->clicked();
-    ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaCredentialPhase::previewing; }));
-    ASSERT_EQ(card->phase(), VeskaCredentialPhase::confirming);
+    ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaWritePhase::previewing; }));
+    ASSERT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_EQ(app.requestCount("POST /ai/tools/add_my_credential/preview 200"), 1u);
     card->actionCard()->confirm();
-    ASSERT_TRUE(app.runUntil([&] { return card->phase() == VeskaCredentialPhase::done; }));
+    ASSERT_TRUE(app.runUntil([&] { return card->phase() == VeskaWritePhase::done; }));
     pump();
     EXPECT_EQ(app.requestCount("POST /ai/tools/add_my_credential/execute 200"), 1u);
     EXPECT_FALSE(card->editButton()->get_visible());

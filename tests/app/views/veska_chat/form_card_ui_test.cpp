@@ -16,7 +16,7 @@
 #include "platform/genui/json_schema.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
-#include "tests/app/views/assistant/veska_devserver_fixture.h"
+#include "tests/app/views/veska_chat/controller/veska_devserver_fixture.h"
 #include "tests/app/views/veska_chat/veska_card_test_support.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
@@ -188,7 +188,7 @@ TEST_F(FormCardTest, TheFormShowsItsFieldsOnceAndSendsTheEnteredValuesConverted)
     EXPECT_EQ(previewed[0].second.dump(),
               Json({{"title", "Crown #3"}, {"teeth", 12}, {"cost", 12.5}, {"code", "D2950"}, {"on", "2024-02-29"}}).dump());
     EXPECT_EQ(card->fieldError("teeth"), "");
-    EXPECT_EQ(card->phase(), VeskaFormPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_FALSE(card->entry("title")->get_sensitive());
     EXPECT_FALSE(card->datePickerButton("on")->get_sensitive());
     EXPECT_FALSE(card->submitButton()->get_visible());
@@ -226,7 +226,7 @@ TEST_F(FormCardTest, AnEmptyToolOrARefusedPreviewReturnsToEditingWithTheValuesKe
     refused->submitButton()->clicked();
     pump();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(refused->phase(), VeskaFormPhase::editing);
+    EXPECT_EQ(refused->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(refused->error(), VeskaPreviewOutcome::kUnusable);
     EXPECT_TRUE(keyed(refused, "veska-form-card-error")->get_visible());
     EXPECT_EQ(refused->entry("teeth")->get_text(), "3");
@@ -243,14 +243,14 @@ TEST_F(FormCardTest, WhileTheServerChecksTheButtonWaitsAndASecondSubmitSendsNoth
                       });
     card->submitButton()->clicked();
     pump();
-    EXPECT_EQ(card->phase(), VeskaFormPhase::previewing);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::previewing);
     EXPECT_EQ(spoken(card->submitButton()), "Checking\u2026");
     EXPECT_FALSE(card->submitButton()->get_sensitive());
     card->submit().ignore();
     EXPECT_EQ(calls, 1);
     checking.setValue(std::nullopt);
     pump();
-    EXPECT_EQ(card->phase(), VeskaFormPhase::editing);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::editing);
 }
 
 TEST_F(FormCardTest, EditDetailsIsOffWhileAConfirmedWriteRunsAndTheCardEndsDone) {
@@ -264,7 +264,7 @@ TEST_F(FormCardTest, EditDetailsIsOffWhileAConfirmedWriteRunsAndTheCardEndsDone)
     // Back and again: the entered values stay.
     card->editButton()->clicked();
     pump();
-    EXPECT_EQ(card->phase(), VeskaFormPhase::editing);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(card->actionCard(), nullptr);
     EXPECT_EQ(card->dropDown("code")->get_active_row_number(), 0);
     card->submitButton()->clicked();
@@ -273,13 +273,13 @@ TEST_F(FormCardTest, EditDetailsIsOffWhileAConfirmedWriteRunsAndTheCardEndsDone)
     card->actionCard()->confirm();
     pump();
     EXPECT_FALSE(card->editButton()->get_sensitive());
-    card->backToForm();
-    EXPECT_EQ(card->phase(), VeskaFormPhase::confirming);
+    card->flow().back();
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     VeskaToolResult ok;
     ok.ok = true;
     running.setValue(ok);
     pump();
-    EXPECT_EQ(card->phase(), VeskaFormPhase::done);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::done);
     EXPECT_FALSE(card->editButton()->get_visible());
     EXPECT_TRUE(card->actionCard());
     EXPECT_TRUE(keyed(card, "veska-form-card-preview-note")->get_visible());
@@ -363,11 +363,11 @@ TEST_F(FormCardSheetTest, ANewCaseIsCheckedPreviewedConfirmedAndThenAmongTheMemb
     card->textArea("description")->get_buffer()->set_text("Cusp fracture, bonded onlay.");
     viewtest::screenshotIfAsked(*window, "form_card_filled");
     card->submitButton()->clicked();
-    ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaFormPhase::previewing; }));
-    ASSERT_EQ(card->phase(), VeskaFormPhase::confirming);
+    ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaWritePhase::previewing; }));
+    ASSERT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_EQ(app.requestCount("POST /ai/tools/create_case/preview 200"), 1u);
     card->actionCard()->confirm();
-    ASSERT_TRUE(app.runUntil([&] { return card->phase() == VeskaFormPhase::done; }));
+    ASSERT_TRUE(app.runUntil([&] { return card->phase() == VeskaWritePhase::done; }));
     pump();
     EXPECT_EQ(app.requestCount("POST /ai/tools/create_case/execute 200"), 1u);
     viewtest::screenshotIfAsked(*window, "form_card_done");

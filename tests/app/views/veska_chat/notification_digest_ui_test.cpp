@@ -142,14 +142,14 @@ TEST_F(NotificationDigestTest, TheSelectionSurvivesACollapseAndIsSentInDisplayOr
     pump();
     ASSERT_EQ(previewed.size(), 1u);
     EXPECT_EQ(previewed[0], (Json{{"ids", Json::array({"c5", "s2"})}}));
-    EXPECT_EQ(card->phase(), VeskaDigestPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_EQ(labelText(card, "veska-digest-preview-note"), VeskaNotificationDigest::kPreviewNote);
     EXPECT_FALSE(card->markAllButton()->is_visible());
     EXPECT_FALSE(card->tick("c1")->get_sensitive());
     // Cancelled: back to browsing with the selection still ticked.
     card->actionCard()->cancel();
     pump();
-    EXPECT_EQ(card->phase(), VeskaDigestPhase::browsing);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::editing);
     EXPECT_TRUE(card->tick("c5")->get_active());
     EXPECT_EQ(card->selection(), (std::vector<std::string>{"c5", "s2"}));
     // Everything, whatever is selected.
@@ -164,7 +164,7 @@ TEST_F(NotificationDigestTest, ARefusedPreviewReturnsToBrowsingAndAConfirmedOneI
     refused->tick("c1")->set_active(true);
     refused->markSelectedButton()->clicked();
     pump();
-    EXPECT_EQ(refused->phase(), VeskaDigestPhase::browsing);
+    EXPECT_EQ(refused->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(labelText(refused, "veska-digest-error"), VeskaPreviewOutcome::kUnusable);
     EXPECT_TRUE(refused->tick("c1")->get_active());
 
@@ -180,7 +180,7 @@ TEST_F(NotificationDigestTest, ARefusedPreviewReturnsToBrowsingAndAConfirmedOneI
     card->actionCard()->confirm();
     pump();
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(card->phase(), VeskaDigestPhase::done);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::done);
     EXPECT_FALSE(card->markSelectedButton()->is_visible());
     EXPECT_FALSE(card->tick("c1")->get_sensitive());
     // The groups still open and close.
@@ -197,12 +197,12 @@ TEST_F(NotificationDigestTest, AnExpiredTokenStaysInTheActionCard) {
     card->actionCard()->confirm();
     pump();
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(card->phase(), VeskaDigestPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_TRUE(shows(card, "Ask Veska again"));
     // Nothing leads back from a failed run: the digest stays as it was.
     card->actionCard()->cancel();
     pump();
-    EXPECT_EQ(card->phase(), VeskaDigestPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_TRUE(card->tick("s1")->get_active());
     EXPECT_FALSE(card->tick("s1")->get_sensitive());
     EXPECT_FALSE(card->markSelectedButton()->is_visible());

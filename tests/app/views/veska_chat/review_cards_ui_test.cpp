@@ -17,7 +17,7 @@
 #include "platform/genui/json_schema.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
-#include "tests/app/views/assistant/veska_devserver_fixture.h"
+#include "tests/app/views/veska_chat/controller/veska_devserver_fixture.h"
 #include "tests/app/views/veska_chat/veska_card_test_support.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
@@ -179,7 +179,7 @@ TEST_F(ReviewCardsTest, TheDiffGoesBackToReviewingOnARefusalAndEndsDoneOnAConfir
     auto* card = show<VeskaReviewDiff>(diff(), answering(), succeeding());
     card->submitButton()->clicked();
     pump();
-    EXPECT_EQ(card->phase(), VeskaDiffPhase::reviewing);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(card->error(), VeskaPreviewOutcome::kUnusable);
     EXPECT_TRUE(keyed(card, "veska-review-diff-error")->get_visible());
     refuse = false;
@@ -188,14 +188,14 @@ TEST_F(ReviewCardsTest, TheDiffGoesBackToReviewingOnARefusalAndEndsDoneOnAConfir
     ASSERT_EQ(previewed.size(), 2u);
     EXPECT_EQ(previewed[1].first, "update_case");
     EXPECT_EQ(previewed[1].second, (Json{{"case_id", "c1"}, {"title", "Crown #3"}}));
-    EXPECT_EQ(card->phase(), VeskaDiffPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_FALSE(card->error());
     EXPECT_FALSE(card->submitButton()->get_visible());
     EXPECT_FALSE(keyed(card, "veska-review-diff-effect")->is_visible());
     ASSERT_TRUE(card->actionCard());
     card->actionCard()->confirm();
     pump();
-    EXPECT_EQ(card->phase(), VeskaDiffPhase::done);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::done);
 }
 
 TEST_F(ReviewCardsTest, ACancelledDiffStaysConfirmingWithNoWayBack) {
@@ -205,7 +205,7 @@ TEST_F(ReviewCardsTest, ACancelledDiffStaysConfirmingWithNoWayBack) {
     ASSERT_TRUE(card->actionCard());
     card->actionCard()->cancel();
     pump();
-    EXPECT_EQ(card->phase(), VeskaDiffPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_TRUE(keyed(card, "veska-action-card-cancelled"));
     EXPECT_FALSE(card->submitButton()->get_visible());
 }
@@ -253,7 +253,7 @@ TEST_F(ReviewCardsTest, TheChecklistThroughARefusalThenConfirmedAndLocked) {
     EXPECT_EQ(spoken(card->confirmButton()), "Review selection");
     card->confirmButton()->clicked();
     pump();
-    EXPECT_EQ(card->phase(), VeskaChecklistPhase::editing);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(card->error(), VeskaPreviewOutcome::kUnusable);
     EXPECT_TRUE(card->box("b")->get_sensitive());
     refuse = false;
@@ -261,13 +261,13 @@ TEST_F(ReviewCardsTest, TheChecklistThroughARefusalThenConfirmedAndLocked) {
     pump();
     ASSERT_EQ(previewed.size(), 2u);
     EXPECT_EQ(previewed[1].first, "tag_case_procedures");
-    EXPECT_EQ(card->phase(), VeskaChecklistPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_FALSE(card->box("b")->get_sensitive());
     card->toggle("b", true);
     EXPECT_FALSE(card->ticked("b"));
     card->actionCard()->confirm();
     pump();
-    EXPECT_EQ(card->phase(), VeskaChecklistPhase::done);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::done);
     EXPECT_FALSE(card->confirmButton()->get_visible());
 }
 
@@ -339,10 +339,10 @@ TEST_F(ReviewCardsSheetTest, TheTitleChangeIsReviewedConfirmedAndThenTheCasesTit
     EXPECT_EQ(labelText(card, "veska-review-diff-unchanged"), "Unchanged: Description");
     viewtest::screenshotIfAsked(*window, "review_diff");
     card->submitButton()->clicked();
-    ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaDiffPhase::previewing; }));
-    ASSERT_EQ(card->phase(), VeskaDiffPhase::confirming);
+    ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaWritePhase::previewing; }));
+    ASSERT_EQ(card->phase(), VeskaWritePhase::confirming);
     card->actionCard()->confirm();
-    ASSERT_TRUE(app.runUntil([&] { return card->phase() == VeskaDiffPhase::done; }));
+    ASSERT_TRUE(app.runUntil([&] { return card->phase() == VeskaWritePhase::done; }));
     EXPECT_EQ(app.requestCount("POST /ai/tools/update_case/execute 200"), 1u);
     // The next diff reads the changed title from the case.
     ask("Tidy the title of this case again");
@@ -363,10 +363,10 @@ TEST_F(ReviewCardsSheetTest, ProceduresTickedAreTaggedOnTheCase) {
     card->box("D0140")->set_active(true);
     viewtest::screenshotIfAsked(*window, "checklist");
     card->confirmButton()->clicked();
-    ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaChecklistPhase::previewing; }));
-    ASSERT_EQ(card->phase(), VeskaChecklistPhase::confirming);
+    ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaWritePhase::previewing; }));
+    ASSERT_EQ(card->phase(), VeskaWritePhase::confirming);
     card->actionCard()->confirm();
-    ASSERT_TRUE(app.runUntil([&] { return card->phase() == VeskaChecklistPhase::done; }));
+    ASSERT_TRUE(app.runUntil([&] { return card->phase() == VeskaWritePhase::done; }));
     EXPECT_EQ(app.requestCount("POST /ai/tools/tag_case_procedures/execute 200"), 1u);
     ask("The procedures checklist once more");
     auto* next = findOf<VeskaChecklist>(sheet, card);

@@ -18,7 +18,7 @@
 #include "platform/genui/json_schema.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
-#include "tests/app/views/assistant/veska_devserver_fixture.h"
+#include "tests/app/views/veska_chat/controller/veska_devserver_fixture.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
 
@@ -254,7 +254,7 @@ TEST_F(ScheduleGridCardTest, TheArgumentsAreSnakeCaseInDisplayOrderWithOnlyTicke
                                               {{"day_of_week", "Tue"}, {"start_time", "09:15"}, {"end_time", "17:00"}}})},
                     {"exceptions", Json::array({{{"date", "2026-01-05"}, {"kind", "off"}}})}})
                   .dump());
-    EXPECT_EQ(grid->phase(), VeskaSchedulePhase::confirming);
+    EXPECT_EQ(grid->phase(), VeskaWritePhase::confirming);
     // A read-only card sends every row with its received times.
     Json fixed = week();
     fixed.erase("editable");
@@ -290,7 +290,7 @@ TEST_F(ScheduleGridCardTest, ARefusedPreviewReturnsToEditingWithTheEditsKept) {
     grid->patternTick(0)->set_active(false);
     grid->submitButton()->clicked();
     pump();
-    EXPECT_EQ(grid->phase(), VeskaSchedulePhase::editing);
+    EXPECT_EQ(grid->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(grid->error(), VeskaPreviewOutcome::kUnusable);
     EXPECT_EQ(grid->startField(1)->get_text(), "07:45");
     EXPECT_FALSE(grid->patternTick(0)->get_active());
@@ -313,13 +313,13 @@ TEST_F(ScheduleGridCardTest, AnExpiredTokenLeavesTheCardConfirmingAndEditHoursLe
     grid->actionCard()->confirm();
     pump();
     EXPECT_EQ(runs, 1u);
-    EXPECT_EQ(grid->phase(), VeskaSchedulePhase::confirming);
+    EXPECT_EQ(grid->phase(), VeskaWritePhase::confirming);
     EXPECT_NE(shownText(grid).find("Ask Veska again"), std::string::npos) << shownText(grid);
     ASSERT_TRUE(grid->editButton()->get_visible());
     EXPECT_TRUE(grid->editButton()->get_sensitive());
     grid->editButton()->clicked();
     pump();
-    EXPECT_EQ(grid->phase(), VeskaSchedulePhase::editing);
+    EXPECT_EQ(grid->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(grid->actionCard(), nullptr);
     EXPECT_FALSE(findNamed(grid, "veska-schedule-preview-note")->get_visible());
     EXPECT_TRUE(grid->patternTick(0)->get_sensitive());
@@ -335,14 +335,14 @@ TEST_F(ScheduleGridCardTest, EditHoursIsOffWhileTheConfirmedWriteRunsAndItsResul
     grid->actionCard()->confirm();
     pump();
     EXPECT_FALSE(grid->editButton()->get_sensitive());
-    grid->backToGrid();
-    EXPECT_EQ(grid->phase(), VeskaSchedulePhase::confirming);
+    grid->flow().back();
+    EXPECT_EQ(grid->phase(), VeskaWritePhase::confirming);
     VeskaToolResult ok;
     ok.ok = true;
     ok.summary = "Your availability is saved.";
     running.setValue(ok);
     pump();
-    EXPECT_EQ(grid->phase(), VeskaSchedulePhase::done);
+    EXPECT_EQ(grid->phase(), VeskaWritePhase::done);
     EXPECT_FALSE(grid->editButton()->get_visible());
     EXPECT_FALSE(findNamed(grid, "veska-schedule-note")->get_visible());
     EXPECT_TRUE(findNamed(grid, "veska-schedule-preview-note")->get_visible());
@@ -357,7 +357,7 @@ TEST_F(ScheduleGridCardTest, ACardGoneBeforeItsPreviewAnswersIsLeftAlone) {
     pump();
     grid->submitButton()->clicked();
     pump();
-    EXPECT_EQ(grid->phase(), VeskaSchedulePhase::previewing);
+    EXPECT_EQ(grid->phase(), VeskaWritePhase::previewing);
     EXPECT_FALSE(grid->submitButton()->get_sensitive());
     content->remove(*grid);
     delete grid;
@@ -441,14 +441,14 @@ TEST_F(ScheduleGridSheetTest, AChangedDayIsPreviewedConfirmedAndSaved) {
     grid->startField(2)->set_text("13:30");
     grid->patternTick(3)->set_active(false);
     grid->submitButton()->clicked();
-    ASSERT_TRUE(app.runUntil([&] { return grid->phase() != VeskaSchedulePhase::previewing; }));
+    ASSERT_TRUE(app.runUntil([&] { return grid->phase() != VeskaWritePhase::previewing; }));
     pump();
     EXPECT_EQ(app.requestCount("POST /ai/tools/set_my_availability/preview 200"), 1u);
-    ASSERT_EQ(grid->phase(), VeskaSchedulePhase::confirming);
+    ASSERT_EQ(grid->phase(), VeskaWritePhase::confirming);
     ASSERT_TRUE(grid->actionCard());
     viewtest::screenshotIfAsked(*window, "schedule_grid_confirm");
     grid->actionCard()->confirm();
-    ASSERT_TRUE(app.runUntil([&] { return grid->phase() == VeskaSchedulePhase::done; }));
+    ASSERT_TRUE(app.runUntil([&] { return grid->phase() == VeskaWritePhase::done; }));
     pump();
     EXPECT_EQ(app.requestCount("POST /ai/tools/set_my_availability/execute 200"), 1u);
     viewtest::screenshotIfAsked(*window, "schedule_grid_done");

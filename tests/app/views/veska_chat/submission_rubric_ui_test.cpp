@@ -157,7 +157,7 @@ TEST_F(SubmissionRubricTest, ReviewWaitsForTheTickAndTheScoresAndSendsTheArgumen
                     {"attestation", "I graded this myself."}})
                   .dump());
     EXPECT_EQ(labelText(card, "veska-rubric-score-error-margin"), "(none)");
-    EXPECT_EQ(card->phase(), VeskaRubricPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_EQ(labelText(card, "veska-rubric-preview-note"), VeskaSubmissionRubric::kPreviewNote);
     EXPECT_FALSE(card->scoreField("margin")->get_sensitive());
     EXPECT_FALSE(card->attestTick().get_sensitive());
@@ -183,7 +183,7 @@ TEST_F(SubmissionRubricTest, ARefusedPreviewKeepsTheTickAndTheScores) {
     card->scoreField("margin")->set_text("6");
     card->submitButton()->clicked();
     pump();
-    EXPECT_EQ(card->phase(), VeskaRubricPhase::editing);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(labelText(card, "veska-rubric-error"), VeskaPreviewOutcome::kUnusable);
     EXPECT_TRUE(card->attested());
     EXPECT_EQ(card->scoreField("margin")->get_text(), "6");
@@ -215,12 +215,12 @@ TEST_F(SubmissionRubricTest, EditScoresClearsTheTickAndIsOffWhileTheGradeIsBeing
     // An expired token: the action card says so and "Edit scores" leads back.
     card->actionCard()->confirm();
     pump();
-    EXPECT_EQ(card->phase(), VeskaRubricPhase::confirming);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_TRUE(shows(card, "Ask Veska again"));
     ASSERT_TRUE(card->editButton()->get_visible());
     card->editButton()->clicked();
     pump();
-    EXPECT_EQ(card->phase(), VeskaRubricPhase::editing);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::editing);
     EXPECT_FALSE(card->attested());
     EXPECT_FALSE(card->attestTick().get_active());
     EXPECT_FALSE(card->submitButton()->get_sensitive());
@@ -236,14 +236,14 @@ TEST_F(SubmissionRubricTest, EditScoresClearsTheTickAndIsOffWhileTheGradeIsBeing
     card->actionCard()->confirm();
     pump();
     EXPECT_FALSE(card->editButton()->get_sensitive());
-    card->backToRubric();
-    EXPECT_EQ(card->phase(), VeskaRubricPhase::confirming);
+    card->flow().back();
+    EXPECT_EQ(card->phase(), VeskaWritePhase::confirming);
     VeskaToolResult ok;
     ok.ok = true;
     ok.summary = "The grade is recorded.";
     running.setValue(ok);
     pump();
-    EXPECT_EQ(card->phase(), VeskaRubricPhase::done);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::done);
     EXPECT_FALSE(card->editButton()->get_visible());
     EXPECT_FALSE(card->submitButton()->get_visible());
     EXPECT_TRUE(keyed(card, "veska-rubric-preview-note")->get_visible());
@@ -258,7 +258,7 @@ TEST_F(SubmissionRubricTest, ACardGoneBeforeItsPreviewAnswersIsLeftAlone) {
     card->attestTick().set_active(true);
     card->submitButton()->clicked();
     pump();
-    EXPECT_EQ(card->phase(), VeskaRubricPhase::previewing);
+    EXPECT_EQ(card->phase(), VeskaWritePhase::previewing);
     EXPECT_FALSE(card->submitButton()->get_sensitive());
     content->remove(*card);
     delete card;

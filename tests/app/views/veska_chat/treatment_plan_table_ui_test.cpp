@@ -100,7 +100,7 @@ TEST_F(TreatmentPlanTableTest, TheTickedRowsReplaceTheBaseRowsWithTheirEditedAre
                                                                {{"treatment_id", "exam"}, {"areas", Json::array()}}})},
                                          {"note", "kept"}})
                                        .dump());
-    EXPECT_EQ(table->phase(), VeskaPlanPhase::confirming);
+    EXPECT_EQ(table->phase(), VeskaWritePhase::confirming);
     EXPECT_FALSE(table->tick("crown")->get_sensitive());
     // Nothing ticked still previews, with an empty list.
     previewed.clear();
@@ -148,7 +148,7 @@ TEST_F(TreatmentPlanTableTest, ARefusedPreviewKeepsTicksAndAreas) {
     table->areasField("exam")->set_text("18");
     table->submitButton()->clicked();
     pump();
-    EXPECT_EQ(table->phase(), VeskaPlanPhase::editing);
+    EXPECT_EQ(table->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(labelText(table, "veska-treatment-plan-error"), VeskaPreviewOutcome::kUnusable);
     EXPECT_FALSE(table->tick("crown")->get_active());
     EXPECT_EQ(table->areasField("exam")->get_text(), "18");
@@ -169,11 +169,11 @@ TEST_F(TreatmentPlanTableTest, AnExpiredTokenLeadsBackAndEditPlanIsOffWhileThePl
     ASSERT_TRUE(table->actionCard());
     table->actionCard()->confirm();
     pump();
-    EXPECT_EQ(table->phase(), VeskaPlanPhase::confirming);
+    EXPECT_EQ(table->phase(), VeskaWritePhase::confirming);
     EXPECT_TRUE(shows(table, "Ask Veska again"));
     table->editButton()->clicked();
     pump();
-    EXPECT_EQ(table->phase(), VeskaPlanPhase::editing);
+    EXPECT_EQ(table->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(table->actionCard(), nullptr);
 
     table->submitButton()->clicked();
@@ -181,13 +181,13 @@ TEST_F(TreatmentPlanTableTest, AnExpiredTokenLeadsBackAndEditPlanIsOffWhileThePl
     table->actionCard()->confirm();
     pump();
     EXPECT_FALSE(table->editButton()->get_sensitive());
-    table->backToTable();
-    EXPECT_EQ(table->phase(), VeskaPlanPhase::confirming);
+    table->flow().back();
+    EXPECT_EQ(table->phase(), VeskaWritePhase::confirming);
     VeskaToolResult ok;
     ok.ok = true;
     running.setValue(ok);
     pump();
-    EXPECT_EQ(table->phase(), VeskaPlanPhase::done);
+    EXPECT_EQ(table->phase(), VeskaWritePhase::done);
     EXPECT_FALSE(table->submitButton()->get_visible());
     EXPECT_FALSE(keyed(table, "veska-treatment-plan-note")->get_visible());
     EXPECT_TRUE(keyed(table, "veska-treatment-plan-preview-note")->get_visible());

@@ -9,9 +9,9 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/textview.h>
 
-#include "app/views/assistant/controller/veska_chat_controller.h"
-#include "app/views/assistant/controller/veska_intent.h"
-#include "app/views/assistant/components/session_drawer/session_drawer.h"
+#include "app/views/veska_chat/controller/veska_chat_controller.h"
+#include "app/views/veska_chat/controller/veska_intent.h"
+#include "app/views/veska_chat/components/session_drawer.h"
 #include "app/views/chat/components/ai_message_box.h"
 #include "app/views/chat/components/streaming_markdown.h"
 #include "app/views/veska_chat/components/veska_effort_pill.h"
@@ -26,7 +26,7 @@
 #include "platform/ui/markdown/markdown_view.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
-#include "tests/app/views/assistant/veska_devserver_fixture.h"
+#include "tests/app/views/veska_chat/controller/veska_devserver_fixture.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
 

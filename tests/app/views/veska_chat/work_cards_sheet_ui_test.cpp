@@ -17,7 +17,7 @@
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
-#include "tests/app/views/assistant/veska_devserver_fixture.h"
+#include "tests/app/views/veska_chat/controller/veska_devserver_fixture.h"
 #include "tests/app/views/veska_chat/veska_card_test_support.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
@@ -76,11 +76,11 @@ TEST_F(WorkCardsSheetTest, AGradeIsAttestedPreviewedAndRecordedAndTheNextSubmiss
     card->attestTick().set_active(true);
     viewtest::screenshotIfAsked(*window, "submission_rubric_sheet");
     card->submitButton()->clicked();
-    ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaRubricPhase::previewing; }));
-    ASSERT_EQ(card->phase(), VeskaRubricPhase::confirming);
+    ASSERT_TRUE(app.runUntil([&] { return card->phase() != VeskaWritePhase::previewing; }));
+    ASSERT_EQ(card->phase(), VeskaWritePhase::confirming);
     EXPECT_EQ(app.requestCount("POST /ai/tools/grade_submission/preview 200"), 1u);
     card->actionCard()->confirm();
-    ASSERT_TRUE(app.runUntil([&] { return card->phase() == VeskaRubricPhase::done; }));
+    ASSERT_TRUE(app.runUntil([&] { return card->phase() == VeskaWritePhase::done; }));
     EXPECT_EQ(app.requestCount("POST /ai/tools/grade_submission/execute 200"), 1u);
     viewtest::screenshotIfAsked(*window, "submission_rubric_done");
     // The graded one is done: Veska offers the other.
@@ -105,10 +105,10 @@ TEST_F(WorkCardsSheetTest, AChangedTreatmentPlanIsPreviewedConfirmedAndSaved) {
     table->areasField(crown)->set_text("3, 4");
     viewtest::screenshotIfAsked(*window, "treatment_plan_sheet");
     table->submitButton()->clicked();
-    ASSERT_TRUE(app.runUntil([&] { return table->phase() != VeskaPlanPhase::previewing; }));
-    ASSERT_EQ(table->phase(), VeskaPlanPhase::confirming);
+    ASSERT_TRUE(app.runUntil([&] { return table->phase() != VeskaWritePhase::previewing; }));
+    ASSERT_EQ(table->phase(), VeskaWritePhase::confirming);
     table->actionCard()->confirm();
-    ASSERT_TRUE(app.runUntil([&] { return table->phase() == VeskaPlanPhase::done; }));
+    ASSERT_TRUE(app.runUntil([&] { return table->phase() == VeskaWritePhase::done; }));
     EXPECT_EQ(app.requestCount("POST /ai/tools/set_case_treatment_plan/execute 200"), 1u);
     // The saved plan is what Veska now shows: the crown on two teeth and
     // the exam kept, the build-up gone.
@@ -130,8 +130,8 @@ TEST_F(WorkCardsSheetTest, AColleaguesCasePlanIsRefusedAtThePreviewAndNothingIsW
     ASSERT_TRUE(table);
     ASSERT_FALSE(table->rows().empty());
     table->submitButton()->clicked();
-    ASSERT_TRUE(app.runUntil([&] { return table->phase() != VeskaPlanPhase::previewing; }));
-    EXPECT_EQ(table->phase(), VeskaPlanPhase::editing);
+    ASSERT_TRUE(app.runUntil([&] { return table->phase() != VeskaWritePhase::previewing; }));
+    EXPECT_EQ(table->phase(), VeskaWritePhase::editing);
     EXPECT_EQ(table->error(), VeskaPreviewOutcome::kUnusable);
     EXPECT_EQ(app.requestCount("POST /ai/tools/set_case_treatment_plan/preview 403"), 1u);
     EXPECT_EQ(app.requestCount("POST /ai/tools/set_case_treatment_plan/execute"), 0u);
@@ -151,10 +151,10 @@ TEST_F(WorkCardsSheetTest, ANotificationMarkedReadLeavesTheDigest) {
     digest->tick(id)->set_active(true);
     EXPECT_EQ(spoken(digest->markSelectedButton()), "Mark 1 read");
     digest->markSelectedButton()->clicked();
-    ASSERT_TRUE(app.runUntil([&] { return digest->phase() != VeskaDigestPhase::previewing; }));
-    ASSERT_EQ(digest->phase(), VeskaDigestPhase::confirming);
+    ASSERT_TRUE(app.runUntil([&] { return digest->phase() != VeskaWritePhase::previewing; }));
+    ASSERT_EQ(digest->phase(), VeskaWritePhase::confirming);
     digest->actionCard()->confirm();
-    ASSERT_TRUE(app.runUntil([&] { return digest->phase() == VeskaDigestPhase::done; }));
+    ASSERT_TRUE(app.runUntil([&] { return digest->phase() == VeskaWritePhase::done; }));
     EXPECT_EQ(app.requestCount("POST /ai/tools/mark_notifications_read/execute 200"), 1u);
     ask("Any notifications left?");
     auto* after = last<VeskaNotificationDigest>();

@@ -3,7 +3,12 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/switch.h>
+#include <gtkmm/textview.h>
+
+#include <functional>
+#include <vector>
 
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_avatar.h"
@@ -406,4 +411,61 @@ TEST_F(Components, ANamedEntrysNodeThatOutlivesItsEntryReportsItDefunct) {
     EXPECT_TRUE(atk_state_set_contains_state(set, ATK_STATE_DEFUNCT));
     g_object_unref(set);
     g_object_unref(node);
+}
+
+// Nodes of a text view, an entry and a popover that outlive their widget
+// (a screen reader's cache keeps them) answer a defunct set; the toolkit's
+// own would answer none or fail inside.
+TEST_F(Components, ReleasedNodesOfTheToolkitsOwnControlsReportThemDefunct) {
+    a11y::guardReleasedNodes();
+    const std::vector<std::pair<const char*, std::function<Gtk::Widget*()>>> made = {
+        {"text view", [] { return new Gtk::TextView(); }},
+        {"entry", [] { return new Gtk::Entry(); }},
+        {"popover", [] { return new Gtk::Popover(); }},
+    };
+    for (const auto& [what, make] : made) {
+        SCOPED_TRACE(what);
+        Gtk::Widget* w = make();
+        AtkObject* node = ATK_OBJECT(g_object_ref(gtk_widget_get_accessible(w->gobj())));
+        delete w;
+        AtkStateSet* set = atk_object_ref_state_set(node);
+        ASSERT_NE(set, nullptr);
+        EXPECT_TRUE(atk_state_set_contains_state(set, ATK_STATE_DEFUNCT));
+        g_object_unref(set);
+        g_object_unref(node);
+    }
+}
+
+// A tappable surface is clicked by assistive technology as by the pointer.
+TEST_F(Components, ATappableCardsAccessibleClickRunsItsTap) {
+    int taps = 0;
+    MCard tappable({.child = Gtk::make_managed<Gtk::Label>("x"), .onTap = [&] { ++taps; }});
+    MCard plain({.child = Gtk::make_managed<Gtk::Label>("x")});
+    AtkObject* node = gtk_widget_get_accessible(GTK_WIDGET(tappable.gobj()));
+    ASSERT_TRUE(ATK_IS_ACTION(node));
+    ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(node)), 1);
+    EXPECT_STREQ(atk_action_get_name(ATK_ACTION(node), 0), "click");
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(node), 0));
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(taps, 1);
+    AtkObject* still = gtk_widget_get_accessible(GTK_WIDGET(plain.gobj()));
+    EXPECT_EQ(ATK_IS_ACTION(still) ? atk_action_get_n_actions(ATK_ACTION(still)) : 0, 0);
+}
+
+// A button drawn with an icon font's glyph is read by the words beside the
+// glyph, else by its tooltip, never by the glyph's name.
+TEST_F(Components, AButtonWithAnIconGlyphIsReadByItsWordsOrItsTooltip) {
+    Gtk::Button withWords;
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    row->pack_start(*Gtk::make_managed<MIcon>("chat_bubble_outline", 18), Gtk::PACK_SHRINK);
+    row->pack_start(*Gtk::make_managed<Gtk::Label>("Comments"), Gtk::PACK_SHRINK);
+    withWords.add(*row);
+    Gtk::Button iconOnly;
+    iconOnly.add(*Gtk::make_managed<MIcon>("settings", 18));
+    iconOnly.set_tooltip_text("Space settings");
+    a11y::setDescription(withWords, "");
+    a11y::setDescription(iconOnly, "");
+    EXPECT_EQ(accessibleOf(withWords).name, "Comments");
+    EXPECT_EQ(accessibleOf(iconOnly).name, "Space settings");
 }

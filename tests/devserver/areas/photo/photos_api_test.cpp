@@ -99,5 +99,31 @@ TEST_F(DevserverPhotosTest, PhotosGoUnderAPostOnlyByItsOwnerAndACaseOnlyOnceAtte
     }
 }
 
+// Photos another member put under a parent before its write rule held (a
+// gallery, a chat message) are the parent owner's to remove.
+TEST_F(DevserverPhotosTest, TheOwnerOfAParentRemovesWhatAnotherPutUnderIt) {
+    store.part<ChatStore>().messages.push_back(
+        {Json{{"id", "message-1"}, {"chatId", "room-1"}, {"creatorId", "no-photo"}, {"message", "Look."}}, 1});
+    for (const std::string parent : {"no-photo-gallery", "message-1", "no-photo"}) {
+        SCOPED_TRACE(parent);
+        StoredPhoto planted;
+        planted.id = "planted-under-" + parent;
+        planted.ownerId = "with-photo";
+        planted.parentId = parent;
+        planted.finalized = true;
+        store.part<PhotoStore>().photos.set(planted.id, planted);
+        EXPECT_EQ(send("DELETE", "/photos/" + planted.id).status, 200);
+        EXPECT_FALSE(store.part<PhotoStore>().photos.contains(planted.id));
+    }
+    // Not so under another member's gallery.
+    StoredPhoto theirs;
+    theirs.id = "in-their-gallery";
+    theirs.ownerId = "with-photo";
+    theirs.parentId = "with-photo-gallery";
+    theirs.finalized = true;
+    store.part<PhotoStore>().photos.set(theirs.id, theirs);
+    EXPECT_EQ(send("DELETE", "/photos/" + theirs.id).status, 403);
+}
+
 }  // namespace
 }  // namespace quorvane::devserver

@@ -5,6 +5,7 @@
 // member outside it.
 #include "tests/devserver/dev_server_fixture.h"
 
+#include "devserver/areas/space_invites/space_invites_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 
 namespace quorvane::devserver::testing {
@@ -178,10 +179,8 @@ TEST_F(DevserverSpacesTest, ThePrivateClubsFeedIsStillRefusedToSamOkafor) {
         EXPECT_EQ(api().get(path, as("sam-okafor")).status, 403);
         EXPECT_EQ(api().get(path, as("marcus-chen")).status, 200);
     }
-    Json seen = spaceAs("implant-study-club", as("sam-okafor"));
-    EXPECT_EQ(seen["contentLocked"], true);
-    EXPECT_EQ(seen["contentReadable"], false);
-    EXPECT_EQ(seen["members"], Json::array());
+    // Hidden: to a member neither in it nor invited it is not there at all.
+    EXPECT_EQ(api().get("/spaces/" + club, as("sam-okafor")).status, 404);
     EXPECT_EQ(spaceAs("implant-study-club", dana_)["members"].size(), 2u);
     // Hidden: not on Discover, nor in Dana's list as Sam reads it.
     const Answer discover = api().get("/spaces_discover", as("sam-okafor"));
@@ -438,7 +437,8 @@ TEST_F(DevserverSpacesTest, TheLargeCourseHasSixtyMembersAndJadesPortfolioPagesO
         for (const Json& p : feed.body) EXPECT_NE(p["ownerId"], jade);
     }
     // Hidden: neither the school nor the course is on Discover.
-    for (const Json& s : api().get("/spaces_discover", dana_).body["data"]) {
+    const Answer discover = api().get("/spaces_discover", dana_);
+    for (const Json& s : discover.body["data"]) {
         EXPECT_NE(s["id"], space("ucsf-dentistry"));
         EXPECT_NE(s["id"], course);
     }
@@ -475,6 +475,50 @@ TEST(DevserverGeneratedSpace, ASettingMakesASpaceOfThatManyRosterMembersTheDemoM
         options.settings["generated-space-members"] = bad;
         EXPECT_THROW(DevServer{std::move(options)}, std::invalid_argument) << bad;
     }
+}
+
+// Invitations a test sends (the invites area has no route that makes one).
+class TestInvitesArea : public Area {
+public:
+    explicit TestInvitesArea(AreaContext& context) : invites_(context.store.part<SpaceInviteStore>()) {}
+    std::string name() const override { return "test_invites"; }
+    void addRoutes(Router& router) override {
+        router.add("POST", "/test/invites", Access::open(), [this](ApiRequest& request) {
+            ApiReply error;
+            auto body = readJsonObject(request, error);
+            if (!body) return error;
+            StoredInvite invite;
+            invite.id = "test-invite";
+            invite.spaceId = body->value("spaceId", "");
+            invite.email = body->value("email", "");
+            invites_.invites.push_back(invite);
+            return jsonReply(Json::object());
+        });
+    }
+
+private:
+    SpaceInviteStore& invites_;
+};
+
+class DevserverHiddenSpaceTest : public DevServerTest {
+protected:
+    void SetUp() override {
+        DevServerOptions options = testOptions(clock());
+        options.extraAreas = {areaMaker<TestInvitesArea>()};
+        startServer(std::move(options));
+    }
+};
+
+TEST_F(DevserverHiddenSpaceTest, AHiddenSpaceShowsToAMemberInvitedToIt) {
+    const std::string sam = api().signIn(memberEmail("sam-okafor"), kTestPassword).access;
+    const std::string club = "/spaces/" + demoSpaceId("implant-study-club");
+    EXPECT_EQ(api().get(club, sam).status, 404);
+    ASSERT_EQ(api().post("/test/invites", Json{{"spaceId", demoSpaceId("implant-study-club")}, {"email", "Sam.Okafor@quorvane.test"}})
+                  .status,
+              200);
+    const Answer invited = api().get(club, sam);
+    EXPECT_EQ(invited.status, 200) << invited.body.dump();
+    EXPECT_EQ(invited.body["contentLocked"], true);
 }
 
 }  // namespace

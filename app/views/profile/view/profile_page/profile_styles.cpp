@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/widgets/quorvane/accessibility.h"
+#include "platform/ui/ui_styles.h"
 
 namespace quorvane {
 
@@ -92,11 +93,7 @@ const char* kProfileSectionCss =
 void ensureProfileSectionStyles() {
     static bool done = false;
     if (done) return;
-    done = true;
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kProfileSectionCss);
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    done = platform::addStylesAboveTheme(kProfileSectionCss);
 }
 
 void profileAddClass(Gtk::Widget& widget, const std::string& cssClass) {

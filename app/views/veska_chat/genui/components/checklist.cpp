@@ -66,10 +66,9 @@ VeskaChecklistProgress VeskaChecklistProgress::of(const std::vector<VeskaCheckli
 
 VeskaChecklist::VeskaChecklist(const Json& data, VeskaPreviewTool previewTool, VeskaRunTool runTool, TickHandler onTick)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
-      previewTool_(std::move(previewTool)),
-      runTool_(std::move(runTool)),
       onTick_(std::move(onTick)),
-      controls_("veska-checklist", "Review selection", "", Gtk::ALIGN_END, [this] { confirm().ignore(); }, [] {}) {
+      controls_("veska-checklist", "Review selection", "", Gtk::ALIGN_END, [this] { confirm().ignore(); }, [] {}),
+      flow_(controls_, std::move(previewTool), std::move(runTool), [this] { refresh(); }) {
     if (auto it = data.find("items"); it != data.end() && it->is_array()) {
         std::set<std::string> seen;
         for (const auto& element : *it) {
@@ -113,7 +112,7 @@ VeskaChecklist::VeskaChecklist(const Json& data, VeskaPreviewTool previewTool, V
     refresh();
 }
 
-VeskaChecklist::~VeskaChecklist() { lifetime_.end(); }
+VeskaChecklist::~VeskaChecklist() = default;
 
 Gtk::Widget* VeskaChecklist::row(const VeskaChecklistItem& item) {
     auto* tile = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -167,7 +166,7 @@ void VeskaChecklist::toggle(const std::string& key, bool value) {
     const VeskaChecklistItem* item = nullptr;
     for (const auto& i : items_)
         if (i.key == key) item = &i;
-    if (!item || phase_ != VeskaChecklistPhase::editing || !item->tickable()) {
+    if (!item || !flow_.editing() || !item->tickable()) {
         refresh();
         return;
     }
@@ -186,29 +185,10 @@ Json VeskaChecklist::arguments() const {
 }
 
 platform::Future<void> VeskaChecklist::confirm() {
-    if (phase_ != VeskaChecklistPhase::editing || confirmTool_.empty() || items_.empty()) co_return;
-    phase_ = VeskaChecklistPhase::previewing;
-    error_.reset();
-    refresh();
-    auto alive = lifetime_.token();
-    auto previewing = requestVeskaPreview(arguments(), previewTool_, confirmTool_);
-    VeskaPreviewOutcome outcome = co_await std::move(previewing);
-    if (!alive) co_return;
-    if (!outcome.proposal) {
-        phase_ = VeskaChecklistPhase::editing;
-        error_ = outcome.message;
-        refresh();
-        co_return;
-    }
-    phase_ = VeskaChecklistPhase::confirming;
-    auto done = [this] {
-        if (phase_ != VeskaChecklistPhase::confirming) return;
-        phase_ = VeskaChecklistPhase::done;
-        refresh();
-    };
+    if (!flow_.editing() || confirmTool_.empty() || items_.empty()) co_return;
     // The list stays locked whatever the action card ends in.
-    controls_.hold(std::move(*outcome.proposal), runTool_, {}, done, [this] { refresh(); });
-    refresh();
+    auto reviewing = flow_.review(arguments(), confirmTool_, false);
+    co_await std::move(reviewing);
 }
 
 void VeskaChecklist::refresh() {
@@ -216,14 +196,14 @@ void VeskaChecklist::refresh() {
     for (const auto& i : items_) {
         Gtk::CheckButton* b = boxes_[i.key];
         if (b->get_active() != ticked(i.key)) b->set_active(ticked(i.key));
-        b->set_sensitive(phase_ == VeskaChecklistPhase::editing && i.tickable());
+        b->set_sensitive(flow_.editing() && i.tickable());
         a11y::setChecked(*b, ticked(i.key));
     }
     syncing_ = false;
-    veskaShowError(errorLine_, error_);
+    veskaShowError(errorLine_, flow_.error());
     const bool offered = !confirmTool_.empty() && !items_.empty() &&
-                         (phase_ == VeskaChecklistPhase::editing || phase_ == VeskaChecklistPhase::previewing);
-    controls_.showReview(offered, phase_ == VeskaChecklistPhase::previewing);
+                         (flow_.editing() || flow_.previewing());
+    controls_.showReview(offered, flow_.previewing());
     effect_->set_visible(offered);
     controls_.previewNote().hide();
 }

@@ -20,6 +20,7 @@
 
 #include "app/views/veska_chat/genui/dental_catalog.h"
 #include "app/views/veska_chat/genui/veska_write_controls.h"
+#include "app/views/veska_chat/genui/veska_write_flow.h"
 #include "platform/async/lifetime.h"
 
 namespace quorvane {
@@ -39,7 +40,6 @@ struct VeskaChecklistItem {
     bool tickable() const { return !state || *state == "pending"; }
 };
 
-enum class VeskaChecklistPhase { editing, previewing, confirming, done };
 
 // The progress of the entries' states.
 struct VeskaChecklistProgress {
@@ -60,10 +60,11 @@ public:
                    TickHandler onTick);
     ~VeskaChecklist() override;
 
-    VeskaChecklistPhase phase() const { return phase_; }
+    VeskaWritePhase phase() const { return flow_.phase(); }
+    VeskaWriteFlow& flow() { return flow_; }
     const std::vector<VeskaChecklistItem>& items() const { return items_; }
     bool ticked(const std::string& key) const;
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const { return flow_.error(); }
     // The base arguments with the ticked keys as `selected` and the others
     // as `deselected`, in display order.
     nlohmann::ordered_json arguments() const;
@@ -83,16 +84,12 @@ private:
     std::map<std::string, Gtk::CheckButton*> boxes_;
     nlohmann::ordered_json base_;
     std::string confirmTool_;
-    VeskaPreviewTool previewTool_;
-    VeskaRunTool runTool_;
     TickHandler onTick_;
-    VeskaChecklistPhase phase_ = VeskaChecklistPhase::editing;
-    std::optional<std::string> error_;
     bool syncing_ = false;
     Gtk::Label errorLine_;
     Gtk::Widget* effect_ = nullptr;
     VeskaWriteControls controls_;
-    platform::WidgetLifetime lifetime_;
+    VeskaWriteFlow flow_;
 };
 
 platform::genui::CatalogItem buildChecklistItem(const DentalCatalogOperations& operations);

@@ -77,10 +77,9 @@ std::string VeskaCredential::typeLabel(const std::string& type) {
 
 VeskaCredentialCard::VeskaCredentialCard(const Json& data, VeskaPreviewTool previewTool, VeskaRunTool runTool)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
-      previewTool_(std::move(previewTool)),
-      runTool_(std::move(runTool)),
       controls_("veska-credential", "Review credential", "Edit details", Gtk::ALIGN_END, [this] { submit().ignore(); },
-                [this] { backToForm(); }) {
+                [this] { flow_.back(); }),
+      flow_(controls_, std::move(previewTool), std::move(runTool), [this] { refresh(); }) {
     if (auto it = data.find("credentials"); it != data.end() && it->is_array()) {
         int index = 0;
         for (const auto& element : *it)
@@ -162,7 +161,7 @@ VeskaCredentialCard::VeskaCredentialCard(const Json& data, VeskaPreviewTool prev
     refresh();
 }
 
-VeskaCredentialCard::~VeskaCredentialCard() { lifetime_.end(); }
+VeskaCredentialCard::~VeskaCredentialCard() = default;
 
 Gtk::Widget* VeskaCredentialCard::row(const VeskaCredential& c) {
     const std::string index = std::to_string(c.index);
@@ -186,8 +185,8 @@ Gtk::Widget* VeskaCredentialCard::row(const VeskaCredential& c) {
 }
 
 void VeskaCredentialCard::startAdding() {
-    if (phase_ != VeskaCredentialPhase::idle || !offersAdd()) return;
-    phase_ = VeskaCredentialPhase::adding;
+    if (formOpen_ || !flow_.editing() || !offersAdd()) return;
+    formOpen_ = true;
     refresh();
     number_.grab_focus();
 }
@@ -212,56 +211,27 @@ Json VeskaCredentialCard::arguments() const {
 }
 
 platform::Future<void> VeskaCredentialCard::submit() {
-    if (phase_ != VeskaCredentialPhase::adding) co_return;
+    if (!formOpen_ || !flow_.editing()) co_return;
     if (!validate()) {
         refresh();
         co_return;
     }
-    phase_ = VeskaCredentialPhase::previewing;
-    error_.reset();
-    refresh();
-    auto alive = lifetime_.token();
-    auto previewing = requestVeskaPreview(arguments(), previewTool_, addTool_);
-    VeskaPreviewOutcome outcome = co_await std::move(previewing);
-    if (!alive) co_return;
-    if (!outcome.proposal) {
-        phase_ = VeskaCredentialPhase::adding;
-        error_ = outcome.message;
-        refresh();
-        co_return;
-    }
-    proposal_ = *outcome.proposal;
-    phase_ = VeskaCredentialPhase::confirming;
-    auto done = [this] {
-        if (phase_ != VeskaCredentialPhase::confirming) return;
-        phase_ = VeskaCredentialPhase::done;
-        refresh();
-    };
-    controls_.hold(std::move(*outcome.proposal), runTool_, [this] { backToForm(); }, done, [this] { refresh(); });
-    refresh();
-}
-
-void VeskaCredentialCard::backToForm() {
-    if (phase_ != VeskaCredentialPhase::confirming || controls_.running()) return;
-    phase_ = VeskaCredentialPhase::adding;
-    proposal_.reset();
-    error_.reset();
-    controls_.drop();
-    refresh();
+    auto reviewing = flow_.review(arguments(), addTool_);
+    co_await std::move(reviewing);
 }
 
 void VeskaCredentialCard::refresh() {
-    const bool adding = phase_ == VeskaCredentialPhase::adding;
-    const bool previewing = phase_ == VeskaCredentialPhase::previewing;
-    add_->set_visible(offersAdd() && phase_ == VeskaCredentialPhase::idle);
+    const bool adding = formOpen_ && flow_.editing();
+    const bool previewing = flow_.previewing();
+    add_->set_visible(offersAdd() && !formOpen_);
     form_.set_visible(offersAdd() && (adding || previewing));
     for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&type_, &number_, &state_, &expires_}) w->set_sensitive(adding);
     veskaShowError(numberErrorLine_, numberError_);
     veskaShowError(dateErrorLine_, dateError_);
-    veskaShowError(errorLine_, error_);
+    veskaShowError(errorLine_, flow_.error());
     controls_.showReview(offersAdd() && (adding || previewing), previewing);
-    controls_.previewNote().set_visible(proposal_.has_value());
-    controls_.showEdit(proposal_.has_value() && phase_ == VeskaCredentialPhase::confirming);
+    controls_.previewNote().set_visible(flow_.proposal().has_value());
+    controls_.showEdit(flow_.proposal().has_value() && flow_.confirming());
 }
 
 platform::genui::CatalogItem buildCredentialCardItem(const DentalCatalogOperations& operations) {

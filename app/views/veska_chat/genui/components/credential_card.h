@@ -18,6 +18,7 @@
 
 #include "app/views/veska_chat/genui/dental_catalog.h"
 #include "app/views/veska_chat/genui/veska_write_controls.h"
+#include "app/views/veska_chat/genui/veska_write_flow.h"
 #include "platform/async/lifetime.h"
 
 namespace quorvane {
@@ -39,7 +40,6 @@ struct VeskaCredential {
     static std::string typeLabel(const std::string& type);
 };
 
-enum class VeskaCredentialPhase { idle, adding, previewing, confirming, done };
 
 class VeskaCredentialCard : public Gtk::Box {
 public:
@@ -52,15 +52,17 @@ public:
     VeskaCredentialCard(const nlohmann::ordered_json& data, VeskaPreviewTool previewTool, VeskaRunTool runTool);
     ~VeskaCredentialCard() override;
 
-    VeskaCredentialPhase phase() const { return phase_; }
+    VeskaWritePhase phase() const { return flow_.phase(); }
+    VeskaWriteFlow& flow() { return flow_; }
+    // The add form is open (from "Add" on, also while its proposal is held).
+    bool formOpen() const { return formOpen_; }
     const std::vector<VeskaCredential>& credentials() const { return credentials_; }
     const std::string& verifyNote() const { return verifyNote_; }
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const { return flow_.error(); }
     bool offersAdd() const { return !addTool_.empty(); }
     nlohmann::ordered_json arguments() const;
     void startAdding();
     platform::Future<void> submit();
-    void backToForm();
 
     Gtk::ComboBoxText& typeField() { return type_; }
     Gtk::Entry& numberField() { return number_; }
@@ -81,13 +83,9 @@ private:
     std::vector<VeskaCredential> credentials_;
     std::string addTool_;
     std::string verifyNote_;
-    VeskaPreviewTool previewTool_;
-    VeskaRunTool runTool_;
-    VeskaCredentialPhase phase_ = VeskaCredentialPhase::idle;
-    std::optional<std::string> error_;
+    bool formOpen_ = false;
     std::optional<std::string> numberError_;
     std::optional<std::string> dateError_;
-    std::optional<VeskaToolProposal> proposal_;
     Gtk::Box form_{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::ComboBoxText type_;
     Gtk::Entry number_;
@@ -98,7 +96,7 @@ private:
     Gtk::Label errorLine_;
     Gtk::Button* add_ = nullptr;
     VeskaWriteControls controls_;
-    platform::WidgetLifetime lifetime_;
+    VeskaWriteFlow flow_;
 };
 
 platform::genui::CatalogItem buildCredentialCardItem(const DentalCatalogOperations& operations);

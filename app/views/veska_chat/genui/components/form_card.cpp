@@ -109,14 +109,13 @@ std::optional<std::string> VeskaFormCard::validate(const VeskaFormField& field, 
 
 VeskaFormCard::VeskaFormCard(const Json& data, VeskaPreviewTool previewTool, VeskaRunTool runTool)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10),
-      previewTool_(std::move(previewTool)),
-      runTool_(std::move(runTool)),
       controls_("veska-form-card",
                 [&] {
                     const std::string label = dentalText(data, "submitLabel");
                     return label.empty() ? std::string("Review") : label;
                 }(),
-                "Edit details", Gtk::ALIGN_END, [this] { submit().ignore(); }, [this] { backToForm(); }) {
+                "Edit details", Gtk::ALIGN_END, [this] { submit().ignore(); }, [this] { flow_.back(); }),
+      flow_(controls_, std::move(previewTool), std::move(runTool), [this] { refresh(); }) {
     title_ = dentalText(data, "title");
     if (title_.empty()) title_ = "Details";
     submitTool_ = dentalText(data, "submitTool");
@@ -301,7 +300,7 @@ Json VeskaFormCard::values() const {
 
 void VeskaFormCard::pickDate(const std::string& key) {
     const auto* view = find(key);
-    if (!view || !view->entry || (phase_ != VeskaFormPhase::editing && phase_ != VeskaFormPhase::previewing)) return;
+    if (!view || !view->entry || (!flow_.editing() && !flow_.previewing())) return;
     const platform::CivilDate now = today();
     platform::DatePickerOptions options;
     options.initialDate = parseDate(dentalTrim(view->entry->get_text())).value_or(now);
@@ -317,7 +316,7 @@ void VeskaFormCard::pickDate(const std::string& key) {
 }
 
 platform::Future<void> VeskaFormCard::submit() {
-    if (phase_ != VeskaFormPhase::editing) co_return;
+    if (!flow_.editing()) co_return;
     bool passes = true;
     for (auto& v : fields_) {
         auto message = validate(v.field, current(v));
@@ -325,51 +324,21 @@ platform::Future<void> VeskaFormCard::submit() {
         if (message) passes = false;
     }
     if (!passes) co_return;
-    phase_ = VeskaFormPhase::previewing;
-    error_.reset();
-    refresh();
-    auto alive = lifetime_.token();
-    auto previewing = requestVeskaPreview(values(), previewTool_, submitTool_);
-    VeskaPreviewOutcome outcome = co_await std::move(previewing);
-    if (!alive) co_return;
-    if (!outcome.proposal) {
-        phase_ = VeskaFormPhase::editing;
-        error_ = outcome.message;
-        refresh();
-        co_return;
-    }
-    proposal_ = *outcome.proposal;
-    phase_ = VeskaFormPhase::confirming;
-    auto done = [this] {
-        if (phase_ != VeskaFormPhase::confirming) return;
-        phase_ = VeskaFormPhase::done;
-        refresh();
-    };
-    controls_.hold(std::move(*outcome.proposal), runTool_, [this] { backToForm(); }, done, [this] { refresh(); });
-    refresh();
-}
-
-void VeskaFormCard::backToForm() {
-    // Not while a confirmed write runs: its outcome is still to be shown.
-    if (phase_ != VeskaFormPhase::confirming || controls_.running()) return;
-    phase_ = VeskaFormPhase::editing;
-    proposal_.reset();
-    error_.reset();
-    controls_.drop();
-    refresh();
+    auto reviewing = flow_.review(values(), submitTool_);
+    co_await std::move(reviewing);
 }
 
 void VeskaFormCard::refresh() {
-    const bool open = phase_ == VeskaFormPhase::editing || phase_ == VeskaFormPhase::previewing;
+    const bool open = flow_.editing() || flow_.previewing();
     for (auto& v : fields_)
         for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{v.entry, v.text, v.combo, v.picker})
             if (w) w->set_sensitive(open);
-    veskaShowError(errorLine_, error_);
+    veskaShowError(errorLine_, flow_.error());
     const bool submitShown = !fields_.empty() && open;
-    controls_.showReview(submitShown, phase_ == VeskaFormPhase::previewing);
+    controls_.showReview(submitShown, flow_.previewing());
     effect_->set_visible(submitShown);
-    controls_.previewNote().set_visible(proposal_.has_value());
-    controls_.showEdit(phase_ == VeskaFormPhase::confirming);
+    controls_.previewNote().set_visible(flow_.proposal().has_value());
+    controls_.showEdit(flow_.confirming());
 }
 
 platform::genui::CatalogItem buildFormCardItem(const DentalCatalogOperations& operations) {

@@ -19,6 +19,7 @@
 
 #include "app/views/veska_chat/genui/dental_catalog.h"
 #include "app/views/veska_chat/genui/veska_write_controls.h"
+#include "app/views/veska_chat/genui/veska_write_flow.h"
 #include "platform/async/lifetime.h"
 #include "platform/time/civil_date.h"
 
@@ -43,7 +44,6 @@ struct VeskaFormField {
     bool isLongText() const { return type == "longText"; }
 };
 
-enum class VeskaFormPhase { editing, previewing, confirming, done };
 
 class VeskaFormCard : public Gtk::Box {
 public:
@@ -66,15 +66,15 @@ public:
     // An integer, else a decimal number, else none.
     static std::optional<nlohmann::ordered_json> readNumber(const std::string& text);
 
-    VeskaFormPhase phase() const { return phase_; }
+    VeskaWritePhase phase() const { return flow_.phase(); }
+    VeskaWriteFlow& flow() { return flow_; }
     const std::string& title() const { return title_; }
     const std::string& submitTool() const { return submitTool_; }
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const { return flow_.error(); }
     std::vector<VeskaFormField> fields() const;
     // What is sent: each entered field under its key, trimmed.
     nlohmann::ordered_json values() const;
     platform::Future<void> submit();
-    void backToForm();
     // Opens the calendar of a date field.
     void pickDate(const std::string& key);
 
@@ -102,17 +102,13 @@ private:
     const FieldView* find(const std::string& key) const;
     void refresh();
 
-    VeskaPreviewTool previewTool_;
-    VeskaRunTool runTool_;
     std::string title_;
     std::string submitTool_;
     std::vector<FieldView> fields_;
-    VeskaFormPhase phase_ = VeskaFormPhase::editing;
-    std::optional<std::string> error_;
-    std::optional<VeskaToolProposal> proposal_;
     Gtk::Label errorLine_;
     Gtk::Widget* effect_ = nullptr;
     VeskaWriteControls controls_;
+    VeskaWriteFlow flow_;
     platform::WidgetLifetime lifetime_;
 };
 

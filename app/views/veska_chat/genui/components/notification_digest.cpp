@@ -151,10 +151,9 @@ VeskaNotificationDigest::VeskaNotificationDigest(const Json& data, VeskaPreviewT
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
       groups_(veskaDigestGroups(data.contains("groups") ? data["groups"] : Json())),
       markReadTool_(digestText(data, "markReadTool")),
-      previewTool_(std::move(previewTool)),
-      runTool_(std::move(runTool)),
       controls_("veska-digest", "Mark selected read", "", Gtk::ALIGN_END, [this] { markRead(false).ignore(); }, [] {},
-                kPreviewNote) {
+                kPreviewNote),
+      flow_(controls_, std::move(previewTool), std::move(runTool), [this] { refresh(); }) {
     installVeskaCardStyles();
     a11y::setKey(*this, "veska-notification-digest");
     get_style_context()->add_class("veska-card");
@@ -195,7 +194,7 @@ VeskaNotificationDigest::VeskaNotificationDigest(const Json& data, VeskaPreviewT
     refresh();
 }
 
-VeskaNotificationDigest::~VeskaNotificationDigest() { lifetime_.end(); }
+VeskaNotificationDigest::~VeskaNotificationDigest() = default;
 
 bool VeskaNotificationDigest::offersMarkRead() const {
     return !markReadTool_.empty() &&
@@ -264,7 +263,7 @@ Gtk::Widget* VeskaNotificationDigest::digestRow(const VeskaDigestItem& item) {
         a11y::setName(*tick, spoken);
         const std::string id = item.id;
         tick->signal_toggled().connect([this, tick, id] {
-            if (phase_ != VeskaDigestPhase::browsing) return;
+            if (!flow_.editing()) return;
             if (tick->get_active()) selected_.insert(id);
             else selected_.erase(id);
             refresh();
@@ -298,7 +297,7 @@ void VeskaNotificationDigest::toggleGroup(const std::string& kind) {
 }
 
 platform::Future<void> VeskaNotificationDigest::markRead(bool all) {
-    if (!offersMarkRead() || phase_ != VeskaDigestPhase::browsing) co_return;
+    if (!offersMarkRead() || !flow_.editing()) co_return;
     Json arguments;
     if (all) {
         arguments = Json{{"all", true}};
@@ -307,42 +306,13 @@ platform::Future<void> VeskaNotificationDigest::markRead(bool all) {
         if (ids.empty()) co_return;
         arguments = Json{{"ids", ids}};
     }
-    phase_ = VeskaDigestPhase::previewing;
-    error_.reset();
-    refresh();
-    auto alive = lifetime_.token();
-    auto previewing = requestVeskaPreview(std::move(arguments), previewTool_, markReadTool_);
-    VeskaPreviewOutcome outcome = co_await std::move(previewing);
-    if (!alive) co_return;
-    if (!outcome.proposal) {
-        phase_ = VeskaDigestPhase::browsing;
-        error_ = outcome.message;
-        refresh();
-        co_return;
-    }
-    proposal_ = *outcome.proposal;
-    phase_ = VeskaDigestPhase::confirming;
-    auto done = [this] {
-        if (phase_ != VeskaDigestPhase::confirming) return;
-        phase_ = VeskaDigestPhase::done;
-        refresh();
-    };
-    controls_.hold(std::move(*outcome.proposal), runTool_, [this] { backToDigest(); }, done, [this] { refresh(); });
-    refresh();
-}
-
-void VeskaNotificationDigest::backToDigest() {
-    if (phase_ != VeskaDigestPhase::confirming || controls_.running()) return;
-    phase_ = VeskaDigestPhase::browsing;
-    proposal_.reset();
-    error_.reset();
-    controls_.drop();
-    refresh();
+    auto reviewing = flow_.review(std::move(arguments), markReadTool_);
+    co_await std::move(reviewing);
 }
 
 void VeskaNotificationDigest::refresh() {
-    const bool browsing = phase_ == VeskaDigestPhase::browsing;
-    const bool previewing = phase_ == VeskaDigestPhase::previewing;
+    const bool browsing = flow_.editing();
+    const bool previewing = flow_.previewing();
     for (auto& [id, tick] : ticks_) {
         tick->set_sensitive(browsing);
         a11y::setChecked(*tick, selected_.contains(id));
@@ -356,7 +326,7 @@ void VeskaNotificationDigest::refresh() {
             a11y::setExpanded(*it->second, open);
         }
     }
-    veskaShowError(errorLine_, error_);
+    veskaShowError(errorLine_, flow_.error());
     const bool asking = offersMarkRead() && (browsing || previewing);
     buttons_->set_visible(asking);
     markAll_->set_sensitive(!previewing);
@@ -364,7 +334,7 @@ void VeskaNotificationDigest::refresh() {
     controls_.setReviewLabel(chosen == 0 ? std::string("Mark selected read") : "Mark " + std::to_string(chosen) + " read");
     controls_.showReview(asking, previewing);
     if (asking) controls_.reviewButton().set_sensitive(!previewing && chosen > 0);
-    controls_.previewNote().set_visible(proposal_.has_value());
+    controls_.previewNote().set_visible(flow_.proposal().has_value());
 }
 
 Gtk::CheckButton* VeskaNotificationDigest::tick(const std::string& id) {

@@ -19,6 +19,7 @@
 
 #include "app/views/veska_chat/genui/dental_catalog.h"
 #include "app/views/veska_chat/genui/veska_write_controls.h"
+#include "app/views/veska_chat/genui/veska_write_flow.h"
 #include "platform/async/lifetime.h"
 #include "platform/time/date_time.h"
 
@@ -53,7 +54,6 @@ std::string veskaDigestTitleCase(const std::string& kind);
 // and time; none for an empty one.
 std::optional<std::string> veskaDigestWhen(const std::string& at, const platform::DateTime& now);
 
-enum class VeskaDigestPhase { browsing, previewing, confirming, done };
 
 class VeskaNotificationDigest : public Gtk::Box {
 public:
@@ -63,15 +63,15 @@ public:
     VeskaNotificationDigest(const nlohmann::ordered_json& data, VeskaPreviewTool previewTool, VeskaRunTool runTool);
     ~VeskaNotificationDigest() override;
 
-    VeskaDigestPhase phase() const { return phase_; }
+    VeskaWritePhase phase() const { return flow_.phase(); }
+    VeskaWriteFlow& flow() { return flow_; }
     const std::vector<VeskaDigestGroup>& groups() const { return groups_; }
     bool offersMarkRead() const;
     std::string summaryLine() const;
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const { return flow_.error(); }
     // The selected ids in display order.
     std::vector<std::string> selection() const;
     platform::Future<void> markRead(bool all);
-    void backToDigest();
     void toggleGroup(const std::string& kind);
 
     Gtk::CheckButton* tick(const std::string& id);
@@ -88,11 +88,6 @@ private:
 
     std::vector<VeskaDigestGroup> groups_;
     std::string markReadTool_;
-    VeskaPreviewTool previewTool_;
-    VeskaRunTool runTool_;
-    VeskaDigestPhase phase_ = VeskaDigestPhase::browsing;
-    std::optional<std::string> error_;
-    std::optional<VeskaToolProposal> proposal_;
     std::set<std::string> selected_;
     std::set<std::string> expanded_;
     std::map<std::string, Gtk::CheckButton*> ticks_;
@@ -103,7 +98,7 @@ private:
     Gtk::Box* buttons_ = nullptr;
     Gtk::Label errorLine_;
     VeskaWriteControls controls_;
-    platform::WidgetLifetime lifetime_;
+    VeskaWriteFlow flow_;
 };
 
 platform::genui::CatalogItem buildNotificationDigestItem(const DentalCatalogOperations& operations);

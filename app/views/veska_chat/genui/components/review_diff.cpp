@@ -64,9 +64,8 @@ std::string VeskaReviewDiff::spoken(const std::string& value) {
 
 VeskaReviewDiff::VeskaReviewDiff(const Json& data, VeskaPreviewTool previewTool, VeskaRunTool runTool)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10),
-      previewTool_(std::move(previewTool)),
-      runTool_(std::move(runTool)),
-      controls_("veska-review-diff", "Review changes", "", Gtk::ALIGN_END, [this] { submit().ignore(); }, [] {}) {
+      controls_("veska-review-diff", "Review changes", "", Gtk::ALIGN_END, [this] { submit().ignore(); }, [] {}),
+      flow_(controls_, std::move(previewTool), std::move(runTool), [this] { refresh(); }) {
     if (auto it = data.find("entries"); it != data.end() && it->is_array())
         for (const auto& element : *it)
             if (auto e = VeskaDiffEntry::fromJson(element)) entries_.push_back(std::move(*e));
@@ -107,7 +106,7 @@ VeskaReviewDiff::VeskaReviewDiff(const Json& data, VeskaPreviewTool previewTool,
     refresh();
 }
 
-VeskaReviewDiff::~VeskaReviewDiff() { lifetime_.end(); }
+VeskaReviewDiff::~VeskaReviewDiff() = default;
 
 std::size_t VeskaReviewDiff::changes() const {
     std::size_t n = 0;
@@ -157,36 +156,17 @@ Gtk::Widget* VeskaReviewDiff::row(const VeskaDiffEntry& e) {
 }
 
 platform::Future<void> VeskaReviewDiff::submit() {
-    if (phase_ != VeskaDiffPhase::reviewing || changes() == 0) co_return;
-    phase_ = VeskaDiffPhase::previewing;
-    error_.reset();
-    refresh();
-    auto alive = lifetime_.token();
-    auto previewing = requestVeskaPreview(arguments_, previewTool_, submitTool_);
-    VeskaPreviewOutcome outcome = co_await std::move(previewing);
-    if (!alive) co_return;
-    if (!outcome.proposal) {
-        phase_ = VeskaDiffPhase::reviewing;
-        error_ = outcome.message;
-        refresh();
-        co_return;
-    }
-    phase_ = VeskaDiffPhase::confirming;
-    auto done = [this] {
-        if (phase_ != VeskaDiffPhase::confirming) return;
-        phase_ = VeskaDiffPhase::done;
-        refresh();
-    };
+    if (!flow_.editing() || changes() == 0) co_return;
     // No way back from here: a cancelled or failed run stays on show.
-    controls_.hold(std::move(*outcome.proposal), runTool_, {}, done, [this] { refresh(); });
-    refresh();
+    auto reviewing = flow_.review(arguments_, submitTool_, false);
+    co_await std::move(reviewing);
 }
 
 void VeskaReviewDiff::refresh() {
-    const bool open = phase_ == VeskaDiffPhase::reviewing || phase_ == VeskaDiffPhase::previewing;
-    veskaShowError(errorLine_, error_);
-    controls_.showReview(open, phase_ == VeskaDiffPhase::previewing);
-    if (phase_ == VeskaDiffPhase::reviewing) controls_.reviewButton().set_sensitive(changes() > 0);
+    const bool open = flow_.editing() || flow_.previewing();
+    veskaShowError(errorLine_, flow_.error());
+    controls_.showReview(open, flow_.previewing());
+    if (flow_.editing()) controls_.reviewButton().set_sensitive(changes() > 0);
     effect_->set_visible(open);
     // The action card speaks for itself; the form's note is not shown here.
     controls_.previewNote().hide();

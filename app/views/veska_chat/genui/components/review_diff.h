@@ -15,6 +15,7 @@
 
 #include "app/views/veska_chat/genui/dental_catalog.h"
 #include "app/views/veska_chat/genui/veska_write_controls.h"
+#include "app/views/veska_chat/genui/veska_write_flow.h"
 #include "platform/async/lifetime.h"
 
 namespace quorvane {
@@ -35,7 +36,6 @@ struct VeskaDiffEntry {
     bool collapsible() const;
 };
 
-enum class VeskaDiffPhase { reviewing, previewing, confirming, done };
 
 class VeskaReviewDiff : public Gtk::Box {
 public:
@@ -49,10 +49,11 @@ public:
     // The value as a row shows and speaks it: trimmed, "Empty" when blank.
     static std::string spoken(const std::string& value);
 
-    VeskaDiffPhase phase() const { return phase_; }
+    VeskaWritePhase phase() const { return flow_.phase(); }
+    VeskaWriteFlow& flow() { return flow_; }
     const std::vector<VeskaDiffEntry>& entries() const { return entries_; }
     std::size_t changes() const;
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const { return flow_.error(); }
     platform::Future<void> submit();
 
     Gtk::Button* submitButton() const { return &controls_.reviewButton(); }
@@ -65,14 +66,10 @@ private:
     nlohmann::ordered_json arguments_;
     std::vector<VeskaDiffEntry> entries_;
     std::string submitTool_;
-    VeskaPreviewTool previewTool_;
-    VeskaRunTool runTool_;
-    VeskaDiffPhase phase_ = VeskaDiffPhase::reviewing;
-    std::optional<std::string> error_;
     Gtk::Label errorLine_;
     Gtk::Widget* effect_ = nullptr;
     VeskaWriteControls controls_;
-    platform::WidgetLifetime lifetime_;
+    VeskaWriteFlow flow_;
 };
 
 platform::genui::CatalogItem buildReviewDiffItem(const DentalCatalogOperations& operations);

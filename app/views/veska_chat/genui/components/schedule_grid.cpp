@@ -148,10 +148,9 @@ VeskaScheduleData VeskaScheduleData::fromJson(const Json& data) {
 VeskaScheduleGrid::VeskaScheduleGrid(const Json& data, VeskaPreviewTool previewTool, VeskaRunTool runTool)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
       data_(VeskaScheduleData::fromJson(data)),
-      previewTool_(std::move(previewTool)),
-      runTool_(std::move(runTool)),
       controls_("veska-schedule", "Review schedule", "Edit hours", Gtk::ALIGN_START, [this] { submit().ignore(); },
-                [this] { backToGrid(); }) {
+                [this] { flow_.back(); }),
+      flow_(controls_, std::move(previewTool), std::move(runTool), [this] { refresh(); }) {
     installVeskaCardStyles();
     a11y::setKey(*this, "veska-schedule-grid");
     get_style_context()->add_class("veska-card");
@@ -195,7 +194,7 @@ VeskaScheduleGrid::VeskaScheduleGrid(const Json& data, VeskaPreviewTool previewT
     refresh();
 }
 
-VeskaScheduleGrid::~VeskaScheduleGrid() { lifetime_.end(); }
+VeskaScheduleGrid::~VeskaScheduleGrid() = default;
 
 Gtk::Widget* VeskaScheduleGrid::patternRow(const VeskaSchedulePattern& p) {
     const std::string index = std::to_string(p.index);
@@ -360,48 +359,18 @@ Json VeskaScheduleGrid::arguments() const {
 }
 
 platform::Future<void> VeskaScheduleGrid::submit() {
-    if (phase_ != VeskaSchedulePhase::editing) co_return;
+    if (!flow_.editing()) co_return;
     if (auto message = validate()) {
-        error_ = message;
-        refresh();
+        flow_.fail(std::move(*message));
         co_return;
     }
-    error_.reset();
-    phase_ = VeskaSchedulePhase::previewing;
-    refresh();
-    auto alive = lifetime_.token();
-    auto previewing = requestVeskaPreview(arguments(), previewTool_, data_.submitTool);
-    VeskaPreviewOutcome outcome = co_await std::move(previewing);
-    if (!alive) co_return;
-    if (!outcome.proposal) {
-        phase_ = VeskaSchedulePhase::editing;
-        error_ = outcome.message;
-        refresh();
-        co_return;
-    }
-    proposal_ = *outcome.proposal;
-    phase_ = VeskaSchedulePhase::confirming;
-    auto done = [this] {
-        if (phase_ != VeskaSchedulePhase::confirming) return;
-        phase_ = VeskaSchedulePhase::done;
-        refresh();
-    };
-    controls_.hold(std::move(*outcome.proposal), runTool_, [this] { backToGrid(); }, done, [this] { refresh(); });
-    refresh();
-}
-
-void VeskaScheduleGrid::backToGrid() {
-    if (phase_ != VeskaSchedulePhase::confirming || controls_.running()) return;
-    phase_ = VeskaSchedulePhase::editing;
-    proposal_.reset();
-    error_.reset();
-    controls_.drop();
-    refresh();
+    auto reviewing = flow_.review(arguments(), data_.submitTool);
+    co_await std::move(reviewing);
 }
 
 void VeskaScheduleGrid::refresh() {
     if (summary_) summary_->set_text(summaryLine());
-    const bool enabled = data_.editable && phase_ == VeskaSchedulePhase::editing;
+    const bool enabled = data_.editable && flow_.editing();
     for (auto& [index, tick] : patternTicks_) {
         tick->set_sensitive(enabled);
         const bool ticked = patternIncluded_[index];
@@ -411,12 +380,12 @@ void VeskaScheduleGrid::refresh() {
     for (auto& [index, tick] : exceptionTicks_) {
         tick->set_sensitive(enabled);
     }
-    note_->set_visible(offersSubmit() && phase_ != VeskaSchedulePhase::done);
-    veskaShowError(errorLine_, error_);
-    const bool previewing = phase_ == VeskaSchedulePhase::previewing;
-    controls_.showReview(offersSubmit() && (phase_ == VeskaSchedulePhase::editing || previewing), previewing);
-    controls_.previewNote().set_visible(proposal_.has_value());
-    controls_.showEdit(phase_ == VeskaSchedulePhase::confirming && data_.editable);
+    note_->set_visible(offersSubmit() && flow_.phase() != VeskaWritePhase::done);
+    veskaShowError(errorLine_, flow_.error());
+    const bool previewing = flow_.previewing();
+    controls_.showReview(offersSubmit() && (flow_.editing() || previewing), previewing);
+    controls_.previewNote().set_visible(flow_.proposal().has_value());
+    controls_.showEdit(flow_.confirming() && data_.editable);
 }
 
 Gtk::Entry* VeskaScheduleGrid::startField(int index) {

@@ -21,6 +21,7 @@
 
 #include "app/views/veska_chat/genui/dental_catalog.h"
 #include "app/views/veska_chat/genui/veska_write_controls.h"
+#include "app/views/veska_chat/genui/veska_write_flow.h"
 #include "platform/async/lifetime.h"
 
 namespace quorvane {
@@ -65,7 +66,6 @@ struct VeskaScheduleData {
     static VeskaScheduleData fromJson(const nlohmann::ordered_json& data);
 };
 
-enum class VeskaSchedulePhase { editing, previewing, confirming, done };
 
 class VeskaScheduleGrid : public Gtk::Box {
 public:
@@ -75,15 +75,15 @@ public:
     VeskaScheduleGrid(const nlohmann::ordered_json& data, VeskaPreviewTool previewTool, VeskaRunTool runTool);
     ~VeskaScheduleGrid() override;
 
-    VeskaSchedulePhase phase() const { return phase_; }
-    const std::optional<std::string>& error() const { return error_; }
+    VeskaWritePhase phase() const { return flow_.phase(); }
+    VeskaWriteFlow& flow() { return flow_; }
+    const std::optional<std::string>& error() const { return flow_.error(); }
     std::string summaryLine() const;
     bool offersSubmit() const;
     // The first failing ticked row's sentence, or none.
     std::optional<std::string> validate() const;
     nlohmann::ordered_json arguments() const;
     platform::Future<void> submit();
-    void backToGrid();
 
     // Test handles by pattern or exception index.
     Gtk::Entry* startField(int index);
@@ -106,11 +106,6 @@ private:
     std::string endText(const VeskaSchedulePattern& p) const;
 
     VeskaScheduleData data_;
-    VeskaPreviewTool previewTool_;
-    VeskaRunTool runTool_;
-    VeskaSchedulePhase phase_ = VeskaSchedulePhase::editing;
-    std::optional<std::string> error_;
-    std::optional<VeskaToolProposal> proposal_;
     std::map<int, bool> patternIncluded_;
     std::map<int, bool> exceptionIncluded_;
     std::map<int, Fields> fields_;
@@ -120,7 +115,7 @@ private:
     Gtk::Label* note_ = nullptr;
     Gtk::Label errorLine_;
     VeskaWriteControls controls_;
-    platform::WidgetLifetime lifetime_;
+    VeskaWriteFlow flow_;
 };
 
 platform::genui::CatalogItem buildScheduleGridItem(const DentalCatalogOperations& operations);

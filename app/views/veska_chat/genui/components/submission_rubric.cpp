@@ -103,11 +103,15 @@ VeskaSubmissionRubric::VeskaSubmissionRubric(const Json& data, VeskaPreviewTool 
       submitTool_(dentalText(data, "submitTool")),
       attestation_(dentalText(data, "attestation")),
       criteria_(veskaRubricCriteria(data.contains("criteria") ? data["criteria"] : Json())),
-      previewTool_(std::move(previewTool)),
-      runTool_(std::move(runTool)),
       controls_("veska-rubric", "Review grade", "Edit scores", Gtk::ALIGN_END, [this] { submit().ignore(); },
-                [this] { backToRubric(); }, kPreviewNote) {
+                [this] { flow_.back(); }, kPreviewNote),
+      flow_(controls_, std::move(previewTool), std::move(runTool), [this] { refresh(); }) {
     installVeskaCardStyles();
+    // A grade taken back is attested again before it is reviewed again.
+    flow_.onBack([this] {
+        attested_ = false;
+        attest_.set_active(false);
+    });
     a11y::setKey(*this, "veska-submission-rubric");
     get_style_context()->add_class("veska-card");
 
@@ -148,7 +152,7 @@ VeskaSubmissionRubric::VeskaSubmissionRubric(const Json& data, VeskaPreviewTool 
     a11y::setRole(attest_, ATK_ROLE_CHECK_BOX);
     a11y::setName(attest_, attestation_);
     attest_.signal_toggled().connect([this] {
-        if (phase_ != VeskaRubricPhase::editing) return;
+        if (!flow_.editing()) return;
         attested_ = attest_.get_active();
         refresh();
     });
@@ -167,7 +171,7 @@ VeskaSubmissionRubric::VeskaSubmissionRubric(const Json& data, VeskaPreviewTool 
     refresh();
 }
 
-VeskaSubmissionRubric::~VeskaSubmissionRubric() { lifetime_.end(); }
+VeskaSubmissionRubric::~VeskaSubmissionRubric() = default;
 
 Gtk::Widget* VeskaSubmissionRubric::criterionRow(const VeskaRubricCriterion& c) {
     const std::string max = veskaRubricFormat(c.max);
@@ -250,50 +254,17 @@ bool VeskaSubmissionRubric::validate() {
 }
 
 platform::Future<void> VeskaSubmissionRubric::submit() {
-    if (!usable() || phase_ != VeskaRubricPhase::editing || !attested_) co_return;
+    if (!usable() || !flow_.editing() || !attested_) co_return;
     if (!validate()) co_return;
-    phase_ = VeskaRubricPhase::previewing;
-    error_.reset();
-    refresh();
-    auto alive = lifetime_.token();
-    auto previewing = requestVeskaPreview(arguments(), previewTool_, submitTool_);
-    VeskaPreviewOutcome outcome = co_await std::move(previewing);
-    if (!alive) co_return;
-    if (!outcome.proposal) {
-        phase_ = VeskaRubricPhase::editing;
-        error_ = outcome.message;
-        refresh();
-        co_return;
-    }
-    proposal_ = *outcome.proposal;
-    phase_ = VeskaRubricPhase::confirming;
-    auto done = [this] {
-        if (phase_ != VeskaRubricPhase::confirming) return;
-        phase_ = VeskaRubricPhase::done;
-        refresh();
-    };
-    controls_.hold(std::move(*outcome.proposal), runTool_, [this] { backToRubric(); }, done, [this] { refresh(); });
-    refresh();
-}
-
-void VeskaSubmissionRubric::backToRubric() {
-    // Not while a confirmed grade is being recorded: its result must reach
-    // the grader, and a second grade must not follow it unseen.
-    if (phase_ != VeskaRubricPhase::confirming || controls_.running()) return;
-    phase_ = VeskaRubricPhase::editing;
-    proposal_.reset();
-    error_.reset();
-    controls_.drop();
-    attested_ = false;
-    attest_.set_active(false);
-    refresh();
+    auto reviewing = flow_.review(arguments(), submitTool_);
+    co_await std::move(reviewing);
 }
 
 void VeskaSubmissionRubric::refresh() {
     if (!usable()) return;
     total_->set_text(totalLine());
-    const bool editing = phase_ == VeskaRubricPhase::editing;
-    const bool previewing = phase_ == VeskaRubricPhase::previewing;
+    const bool editing = flow_.editing();
+    const bool previewing = flow_.previewing();
     for (auto& [id, r] : rows_) {
         r.score->set_sensitive(editing);
         r.comment->set_sensitive(editing);
@@ -301,13 +272,13 @@ void VeskaSubmissionRubric::refresh() {
     overall_.set_sensitive(editing);
     attest_.set_sensitive(editing);
     a11y::setChecked(attest_, attested_);
-    veskaShowError(errorLine_, error_);
+    veskaShowError(errorLine_, flow_.error());
     const bool asking = editing || previewing;
     hint_->set_visible(asking && !attested_);
     controls_.showReview(asking, previewing);
     if (asking) controls_.reviewButton().set_sensitive(!previewing && attested_);
-    controls_.previewNote().set_visible(proposal_.has_value());
-    controls_.showEdit(phase_ == VeskaRubricPhase::confirming);
+    controls_.previewNote().set_visible(flow_.proposal().has_value());
+    controls_.showEdit(flow_.confirming());
 }
 
 Gtk::Entry* VeskaSubmissionRubric::scoreField(const std::string& id) {

@@ -21,6 +21,7 @@
 
 #include "app/views/veska_chat/genui/dental_catalog.h"
 #include "app/views/veska_chat/genui/veska_write_controls.h"
+#include "app/views/veska_chat/genui/veska_write_flow.h"
 #include "platform/async/lifetime.h"
 
 namespace quorvane {
@@ -48,7 +49,6 @@ std::string veskaRubricFormat(double value);
 // The number a trimmed text spells, whole or decimal; none otherwise.
 std::optional<double> veskaRubricParse(const std::string& text);
 
-enum class VeskaRubricPhase { editing, previewing, confirming, done };
 
 class VeskaSubmissionRubric : public Gtk::Box {
 public:
@@ -64,15 +64,15 @@ public:
     // The sentence under a score field, none when the text is a valid score.
     static std::optional<std::string> validateScore(const std::string& text, double max);
 
-    VeskaRubricPhase phase() const { return phase_; }
+    VeskaWritePhase phase() const { return flow_.phase(); }
+    VeskaWriteFlow& flow() { return flow_; }
     bool usable() const { return !attestation_.empty() && !criteria_.empty(); }
     bool attested() const { return attested_; }
     const std::vector<VeskaRubricCriterion>& criteria() const { return criteria_; }
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const { return flow_.error(); }
     std::string totalLine() const;
     nlohmann::ordered_json arguments() const;
     platform::Future<void> submit();
-    void backToRubric();
 
     Gtk::Entry* scoreField(const std::string& id);
     Gtk::Entry* commentField(const std::string& id);
@@ -99,12 +99,7 @@ private:
     std::string submitTool_;
     std::string attestation_;
     std::vector<VeskaRubricCriterion> criteria_;
-    VeskaPreviewTool previewTool_;
-    VeskaRunTool runTool_;
-    VeskaRubricPhase phase_ = VeskaRubricPhase::editing;
     bool attested_ = false;
-    std::optional<std::string> error_;
-    std::optional<VeskaToolProposal> proposal_;
     std::map<std::string, Row> rows_;
     Gtk::Label* total_ = nullptr;
     Gtk::Label* hint_ = nullptr;
@@ -112,7 +107,7 @@ private:
     Gtk::CheckButton attest_;
     Gtk::Label errorLine_;
     VeskaWriteControls controls_;
-    platform::WidgetLifetime lifetime_;
+    VeskaWriteFlow flow_;
 };
 
 platform::genui::CatalogItem buildSubmissionRubricItem(const DentalCatalogOperations& operations);

@@ -97,10 +97,9 @@ VeskaTreatmentPlanTable::VeskaTreatmentPlanTable(const Json& data, VeskaPreviewT
       rows_(veskaTreatmentPlanRows(data.contains("rows") ? data["rows"] : Json())),
       editable_(data.contains("editable") && data["editable"].is_boolean() && data["editable"].get<bool>()),
       submitTool_(dentalTrim(veskaTextForm(veskaField(data, "submitTool")))),
-      previewTool_(std::move(previewTool)),
-      runTool_(std::move(runTool)),
       controls_("veska-treatment-plan", "Review plan", "Edit plan", Gtk::ALIGN_END, [this] { submit().ignore(); },
-                [this] { backToTable(); }) {
+                [this] { flow_.back(); }),
+      flow_(controls_, std::move(previewTool), std::move(runTool), [this] { refresh(); }) {
     installVeskaCardStyles();
     a11y::setKey(*this, "veska-treatment-plan-table");
     get_style_context()->add_class("veska-card");
@@ -138,7 +137,7 @@ VeskaTreatmentPlanTable::VeskaTreatmentPlanTable(const Json& data, VeskaPreviewT
     refresh();
 }
 
-VeskaTreatmentPlanTable::~VeskaTreatmentPlanTable() { lifetime_.end(); }
+VeskaTreatmentPlanTable::~VeskaTreatmentPlanTable() = default;
 
 Gtk::Widget* VeskaTreatmentPlanTable::treatmentRow(const VeskaTreatmentPlanRow& r) {
     const std::string& id = r.treatmentId;
@@ -186,7 +185,7 @@ Gtk::Widget* VeskaTreatmentPlanTable::treatmentRow(const VeskaTreatmentPlanRow& 
     tick->set_active(included_[id]);
     a11y::setName(*tick, spoken);
     tick->signal_toggled().connect([this, tick, id] {
-        if (!editable_ || phase_ != VeskaPlanPhase::editing) return;
+        if (!editable_ || !flow_.editing()) return;
         included_[id] = tick->get_active();
         refresh();
     });
@@ -234,56 +233,25 @@ Json VeskaTreatmentPlanTable::arguments() const {
 }
 
 platform::Future<void> VeskaTreatmentPlanTable::submit() {
-    if (!offersSubmit() || phase_ != VeskaPlanPhase::editing) co_return;
-    phase_ = VeskaPlanPhase::previewing;
-    error_.reset();
-    refresh();
-    auto alive = lifetime_.token();
-    auto previewing = requestVeskaPreview(arguments(), previewTool_, submitTool_);
-    VeskaPreviewOutcome outcome = co_await std::move(previewing);
-    if (!alive) co_return;
-    if (!outcome.proposal) {
-        phase_ = VeskaPlanPhase::editing;
-        error_ = outcome.message;
-        refresh();
-        co_return;
-    }
-    proposal_ = *outcome.proposal;
-    phase_ = VeskaPlanPhase::confirming;
-    auto done = [this] {
-        if (phase_ != VeskaPlanPhase::confirming) return;
-        phase_ = VeskaPlanPhase::done;
-        refresh();
-    };
-    controls_.hold(std::move(*outcome.proposal), runTool_, [this] { backToTable(); }, done, [this] { refresh(); });
-    refresh();
-}
-
-void VeskaTreatmentPlanTable::backToTable() {
-    // Not while a confirmed plan is being written: its result must reach
-    // the member, and a second plan must not follow it unseen.
-    if (phase_ != VeskaPlanPhase::confirming || controls_.running()) return;
-    phase_ = VeskaPlanPhase::editing;
-    proposal_.reset();
-    error_.reset();
-    controls_.drop();
-    refresh();
+    if (!offersSubmit() || !flow_.editing()) co_return;
+    auto reviewing = flow_.review(arguments(), submitTool_);
+    co_await std::move(reviewing);
 }
 
 void VeskaTreatmentPlanTable::refresh() {
     if (summary_) summary_->set_text(summaryLine());
-    const bool interactive = editable_ && phase_ == VeskaPlanPhase::editing;
+    const bool interactive = editable_ && flow_.editing();
     for (auto& [id, tick] : ticks_) {
         tick->set_sensitive(interactive);
         a11y::setChecked(*tick, included_[id]);
         areaFields_[id]->set_sensitive(interactive && included_[id]);
     }
-    note_->set_visible(offersSubmit() && phase_ != VeskaPlanPhase::done);
-    veskaShowError(errorLine_, error_);
-    const bool previewing = phase_ == VeskaPlanPhase::previewing;
-    controls_.showReview(offersSubmit() && (phase_ == VeskaPlanPhase::editing || previewing), previewing);
-    controls_.previewNote().set_visible(proposal_.has_value());
-    controls_.showEdit(phase_ == VeskaPlanPhase::confirming && editable_);
+    note_->set_visible(offersSubmit() && flow_.phase() != VeskaWritePhase::done);
+    veskaShowError(errorLine_, flow_.error());
+    const bool previewing = flow_.previewing();
+    controls_.showReview(offersSubmit() && (flow_.editing() || previewing), previewing);
+    controls_.previewNote().set_visible(flow_.proposal().has_value());
+    controls_.showEdit(flow_.confirming() && editable_);
 }
 
 Gtk::CheckButton* VeskaTreatmentPlanTable::tick(const std::string& treatmentId) {

@@ -20,6 +20,7 @@
 
 #include "app/views/veska_chat/genui/dental_catalog.h"
 #include "app/views/veska_chat/genui/veska_write_controls.h"
+#include "app/views/veska_chat/genui/veska_write_flow.h"
 #include "platform/async/lifetime.h"
 
 namespace quorvane {
@@ -46,7 +47,6 @@ struct VeskaTreatmentPlanRow {
 // repeated id keeps the first.
 std::vector<VeskaTreatmentPlanRow> veskaTreatmentPlanRows(const nlohmann::ordered_json& value);
 
-enum class VeskaPlanPhase { editing, previewing, confirming, done };
 
 class VeskaTreatmentPlanTable : public Gtk::Box {
 public:
@@ -57,15 +57,15 @@ public:
     VeskaTreatmentPlanTable(const nlohmann::ordered_json& data, VeskaPreviewTool previewTool, VeskaRunTool runTool);
     ~VeskaTreatmentPlanTable() override;
 
-    VeskaPlanPhase phase() const { return phase_; }
+    VeskaWritePhase phase() const { return flow_.phase(); }
+    VeskaWriteFlow& flow() { return flow_; }
     bool editable() const { return editable_; }
     bool offersSubmit() const { return !submitTool_.empty() && !rows_.empty(); }
     const std::vector<VeskaTreatmentPlanRow>& rows() const { return rows_; }
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& error() const { return flow_.error(); }
     std::string summaryLine() const;
     nlohmann::ordered_json arguments() const;
     platform::Future<void> submit();
-    void backToTable();
 
     Gtk::CheckButton* tick(const std::string& treatmentId);
     Gtk::Entry* areasField(const std::string& treatmentId);
@@ -82,11 +82,6 @@ private:
     std::vector<VeskaTreatmentPlanRow> rows_;
     bool editable_ = false;
     std::string submitTool_;
-    VeskaPreviewTool previewTool_;
-    VeskaRunTool runTool_;
-    VeskaPlanPhase phase_ = VeskaPlanPhase::editing;
-    std::optional<std::string> error_;
-    std::optional<VeskaToolProposal> proposal_;
     std::map<std::string, bool> included_;
     std::map<std::string, Gtk::Entry*> areaFields_;
     std::map<std::string, Gtk::CheckButton*> ticks_;
@@ -95,7 +90,7 @@ private:
     Gtk::Label* note_ = nullptr;
     Gtk::Label errorLine_;
     VeskaWriteControls controls_;
-    platform::WidgetLifetime lifetime_;
+    VeskaWriteFlow flow_;
 };
 
 platform::genui::CatalogItem buildTreatmentPlanTableItem(const DentalCatalogOperations& operations);

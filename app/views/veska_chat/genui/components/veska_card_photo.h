@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/api/api_config.h"
-#include "app/config/photo/imaging_config.h"
+#include "app/config/imaging/imaging_config.h"
 #include "app/models/photo/image_tier.h"
 
 namespace quorvane {

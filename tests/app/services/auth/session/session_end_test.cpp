@@ -259,6 +259,33 @@ TEST_F(SessionEndTest, TheRevokeSendsTheRefreshTokenOnlyWhereCredentialsMayGo) {
     }
 }
 
+TEST_F(SessionEndTest, TheSignInSendsThePasswordOnlyWhereCredentialsMayGo) {
+    installBackend();
+    struct Case {
+        std::string apiBase;
+        std::string signOnBase;
+        std::size_t posts;
+    };
+    // "127.1" reaches the loopback server but is no loopback literal.
+    const std::string outside = "http://127.1:" + std::to_string(server.port());
+    for (const Case& c : std::vector<Case>{{outside, outside + "/sso", 0u},
+                                           {"https://api.example.com", server.url() + "/sso", 0u},
+                                           {server.url(), server.url() + "/sso", 1u}}) {
+        ApiConfig config;
+        config.apiBaseUrl = c.apiBase;
+        config.oauthClientId = "client-1";
+        platform::BaseOptions options;
+        options.baseUrl = c.signOnBase;
+        auto repository = std::make_shared<AuthRepositoryImpl>(platform::Vexo::create(options), config);
+        const std::size_t before = server.count("/sso/public/auth/v2");
+        auto done = repository->signIn("a@example.com", "secret");
+        loop.runUntilIdle();
+        ASSERT_TRUE(done.isReady()) << c.signOnBase;
+        EXPECT_EQ(server.count("/sso/public/auth/v2") - before, c.posts) << c.apiBase << " " << c.signOnBase;
+        if (c.posts == 0) EXPECT_TRUE(done.hasError()) << "a refused sign-in is a failure the page shows";
+    }
+}
+
 TEST_F(SessionEndTest, RevokeThatHangsFailsTheSignOutAfterFiveSecondsYetSignsOut) {
     installBackend();
     auto revoke = std::make_shared<HangingRevoke>();

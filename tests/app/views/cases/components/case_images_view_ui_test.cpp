@@ -7,6 +7,7 @@
 
 #include "app/views/cases/components/case_images_view.h"
 #include "app/views/cases/components/enhanceable_case_image.h"
+#include "app/views/shared/images/image_canvas.h"
 #include "platform/ui/carousel/carousel.h"
 #include "tests/app/views/cases/components/case_images_fixture.h"
 
@@ -39,14 +40,40 @@ protected:
         return *dynamic_cast<CaseImagesView*>(view);
     }
     std::vector<PhotoModel> three() { return {withBytes(0), withBytes(1), withBytes(2)}; }
-    // The badge's distance from its page's right edge.
+    // Where the photo under `page` is drawn, in `in`'s coordinates.
+    std::optional<Gdk::Rectangle> photoArea(Gtk::Widget& page, Gtk::Widget& in) {
+        std::function<ImageCanvas*(Gtk::Widget*)> canvasUnder = [&](Gtk::Widget* w) -> ImageCanvas* {
+            if (auto* c = dynamic_cast<ImageCanvas*>(w); c && c->get_visible() && c->image()) return c;
+            if (auto* box = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : box->get_children())
+                    if (child->get_visible())
+                        if (ImageCanvas* c = canvasUnder(child)) return c;
+            return nullptr;
+        };
+        ImageCanvas* canvas = canvasUnder(&page);
+        if (!canvas || !canvas->drawnArea()) return std::nullopt;
+        const Gdk::Rectangle drawn = *canvas->drawnArea();
+        int x = 0, y = 0;
+        canvas->translate_coordinates(in, drawn.get_x(), drawn.get_y(), x, y);
+        return Gdk::Rectangle(x, y, drawn.get_width(), drawn.get_height());
+    }
+    // How far `w` stands in from the top right corner of the photo under
+    // `page`; none while no photo shows.
+    std::optional<std::pair<int, int>> insetFromPhotoCorner(Gtk::Widget& w, Gtk::Widget& page) {
+        Gtk::Widget* top = w.get_toplevel();
+        const auto photo = photoArea(page, *top);
+        if (!photo) return std::nullopt;
+        int x = 0, y = 0;
+        w.translate_coordinates(*top, 0, 0, x, y);
+        return std::make_pair(photo->get_x() + photo->get_width() - (x + w.get_allocated_width()), y - photo->get_y());
+    }
+    // The badge's distance from the right edge of its page's photo.
     int badgeRightInset() {
         auto* badge = find("case-photo-primary-badge");
         Gtk::Widget* frame = badge ? badge->get_parent() : nullptr;
         if (!badge || !frame) return -1;
-        int x = 0, y = 0;
-        badge->translate_coordinates(*frame, 0, 0, x, y);
-        return frame->get_allocated_width() - (x + badge->get_allocated_width());
+        const auto inset = insetFromPhotoCorner(*badge, *frame);
+        return inset ? inset->first : -1;
     }
     bool badgeOnPage(CaseImagesView& images, int page) {
         auto all = viewtest::findAll(images.carousel(), "case-photo-primary-badge", false);
@@ -185,6 +212,42 @@ TEST_F(CaseImagesViewTest, WithTheOptionsButtonTheBadgeSits59PixelsInAndExportRu
     viewtest::settle(loop);
     images.runPhotoOptions();
     EXPECT_EQ(exported.back(), photos[1].id);
+}
+
+// In the default window a photo is narrower than its page: the badge and
+// the options button stand on the photo's corner, not the page's.
+TEST_F(CaseImagesViewTest, AtTheDefaultWindowSizeTheBadgeAndTheOptionsStandOnThePhotosCorner) {
+    CaseImagesView& images = openImages({.caseId = "case-1",
+                                         .photos = three(),
+                                         .coverIndex = 1,
+                                         .detailsFetched = true,
+                                         .photoOptionsAction = [](const PhotoModel&) {}},
+                                        1440, 900);
+    auto* badge = find("case-photo-primary-badge");
+    auto* button = find("case-photo-options-menu");
+    ASSERT_NE(badge, nullptr);
+    ASSERT_NE(button, nullptr);
+    Gtk::Widget* page = badge->get_parent();
+    ASSERT_TRUE(until([&] { return badge->get_mapped() && photoArea(*page, *window) && badgeRightInset() == 59; }))
+        << badgeRightInset();
+    const auto photo = *photoArea(*page, *window);
+    EXPECT_LT(photo.get_width() + 100, page->get_allocated_width()) << "the photo is narrower than its page";
+    EXPECT_EQ(insetFromPhotoCorner(*badge, *page)->second, 20);
+    const auto options = insetFromPhotoCorner(*button, *page);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->first, 8);
+    EXPECT_EQ(options->second, 8);
+    shot("case-images-1440");
+
+    // Another page: the button follows to that photo's corner.
+    find<Gtk::Button>("case-images-thumb-2")->clicked();
+    viewtest::settle(loop);
+    ASSERT_EQ(images.currentIndex(), 2);
+    Gtk::Widget& third = images.carousel()->pageWidget(2);
+    ASSERT_TRUE(until([&] {
+        const auto at = insetFromPhotoCorner(*button, third);
+        return at && at->first == 8 && at->second == 8;
+    }));
 }
 
 TEST_F(CaseImagesViewTest, KeysPageTheCarouselAndTabReachesTheThumbnailsAndTheOptions) {

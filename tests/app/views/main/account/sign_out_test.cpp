@@ -5,6 +5,8 @@
 
 #include <gtkmm/button.h>
 
+#include <filesystem>
+
 #include "account_test_support.h"
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/services/auth/session/session_state.h"
@@ -14,10 +16,15 @@
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
+#include "app/db/db_helper.h"
+#include "app/providers/user/user_lookups.h"
+#include "app/views/cbde/utils/cbde_draft_store.h"
+#include "app/views/cbde/utils/pending_grade.h"
 #include "app/views/main/account/confirm_sign_out.h"
 #include "app/views/main/account/hoverable_profile_header.h"
 #include "app/views/main/account/profile_card_menu.h"
 #include "platform/ui/overlay_host.h"
+#include "tests/app/repositories/signed_in_devserver.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -119,6 +126,51 @@ TEST_F(SignOutTest, ConfirmingSignsOutAndShowsTheLoginPage) {
 }  // namespace
 
 namespace {
+
+// Another member's drafts and kept grade outbox on this computer are not
+// this member's to lose: they are neither counted nor deleted.
+TEST(SignOutCountTest, CountsOnlyTheMembersOwnAssessmentDraftsAndGrades) {
+    platform::TestEventLoop loop;
+    char tmpl[] = "/tmp/qv-signout-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string dana = "member-dana", helen = "member-helen";
+    {
+        LocalDatabaseSettings settings;
+        settings.directory = dir;
+        platform::ProviderContainer::Options options;
+        options.overrides.push_back(localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings)));
+        options.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(dana)));
+        platform::ProviderContainer container(std::move(options));
+        auto store = cbdeDraftStoreOf(container);
+        using Json = nlohmann::ordered_json;
+        std::vector<platform::Future<bool>> writes;
+        writes.push_back(store->writeEntry(CbdeDraftStore::userScopedKey("self", "sub-1", dana), Json{{"q", 1}}));
+        writes.push_back(store->writeEntry(CbdeDraftStore::userScopedKey("faculty", "sub-2", helen), Json{{"q", 2}}));
+        writes.push_back(store->writeEntry(DraftStorePendingGradeStorage::entryKey(helen),
+                                           Json{{"items", Json::array({Json::object(), Json::object()})}}));
+        for (auto& w : writes) {
+            ASSERT_TRUE(testing_repositories::settleOn(loop, w));
+            ASSERT_TRUE(w.get());
+        }
+        auto counting = countUnsentWork(&container);
+        ASSERT_TRUE(testing_repositories::settleOn(loop, counting));
+        const UnsentWork work = counting.get();
+        EXPECT_FALSE(work.unknown);
+        EXPECT_EQ(work.assessmentDrafts, 1);
+        EXPECT_EQ(work.unsentGrades, 0);
+
+        // Her own outbox counts its grades, not as a draft.
+        auto own = store->writeEntry(DraftStorePendingGradeStorage::entryKey(dana),
+                                     Json{{"items", Json::array({Json::object(), Json::object(), Json::object()})}});
+        ASSERT_TRUE(testing_repositories::settleOn(loop, own));
+        auto again = countUnsentWork(&container);
+        ASSERT_TRUE(testing_repositories::settleOn(loop, again));
+        EXPECT_EQ(again.get().assessmentDrafts, 1);
+        EXPECT_EQ(again.get().unsentGrades, 3);
+    }
+    loop.runUntilIdle();
+    std::filesystem::remove_all(dir);
+}
 
 TEST(SignOutMessageTest, SaysWhatSigningOutWouldDelete) {
     struct Case {

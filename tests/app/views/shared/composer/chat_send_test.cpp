@@ -12,7 +12,7 @@
 #include "app/repositories/chat/chat_repository_provider.h"
 #include "app/repositories/follow/follow_repository_provider.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/user/user_repository_provider.h"
 #include "app/views/chat/controller/chat_controller.h"
 #include "app/views/chat/controller/pending_messages.h"

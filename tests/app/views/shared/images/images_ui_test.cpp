@@ -6,7 +6,7 @@
 
 #include "app/api/api_config.h"
 #include "app/providers/photo/fresh_photo_url_provider.h"
-#include "app/services/photo/photo_disk_cache.h"
+#include "app/services/image/photo_disk_cache.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/images/image_request_headers.h"
 #include "app/views/shared/images/progressive_feed_photo.h"

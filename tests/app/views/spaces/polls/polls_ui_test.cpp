@@ -19,8 +19,8 @@
 #include "app/api/vexo_instance.h"
 #include "app/models/postable/poll_post_model.h"
 #include "app/providers/user/current_uid_provider.h"
-#include "app/repositories/photo/gallery_repository.h"
-#include "app/repositories/photo/gallery_repository_provider.h"
+#include "app/repositories/gallery/gallery_repository.h"
+#include "app/repositories/gallery/gallery_repository_provider.h"
 #include "app/repositories/postable/postable_repository.h"
 #include "app/repositories/postable/postable_repository_provider.h"
 #include "app/repositories/space_poll/space_poll_repository.h"
@@ -183,10 +183,13 @@ protected:
         return names;
     }
     // Enter on the focused control.
-    void enter() {
-        // Keys reach a window only while it is the active one.
+    void enter() { key(GDK_KEY_Return); }
+    // Keys reach a window only while it is the active one, whatever other
+    // programs on the display did before.
+    void key(guint keyval) {
         window->present();
-        viewtest::sendKey(*window, loop, GDK_KEY_Return);
+        viewtest::giveToplevelFocus(*window);
+        viewtest::sendKey(*window, loop, keyval);
     }
     std::string focusedName() {
         Gtk::Widget* f = window->get_focus();
@@ -369,7 +372,7 @@ TEST_F(PollsUiTest, EnterTogglesChoicesInPlaceAndAMemberReachesNoDelete) {
     enter();
     EXPECT_EQ(card->selected().size(), 1u);
     EXPECT_EQ(focusedName(), "poll-option-" + option(0).id) << "the choice stays focused";
-    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    key(GDK_KEY_Tab);
     enter();
     EXPECT_EQ(card->selected().size(), 2u);
     ASSERT_NE(named("poll-vote"), nullptr);
@@ -501,7 +504,7 @@ TEST_F(CreatePollSheetUiTest, TabReachesEveryControlOfTheSheetAndEnterWorksThem)
     // Tab leaves the question rather than typing into it.
     EXPECT_EQ(sheet->blocker(), std::nullopt);
     named("poll-question")->grab_focus();
-    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    key(GDK_KEY_Tab);
     EXPECT_NE(focusedName(), "poll-question");
     EXPECT_EQ(named<Gtk::TextView>("poll-question")->get_buffer()->get_text(), "Which file system do you use?");
 
@@ -513,7 +516,7 @@ TEST_F(CreatePollSheetUiTest, TabReachesEveryControlOfTheSheetAndEnterWorksThem)
     EXPECT_EQ(focusedName(), "poll-option-2");
     walkReachesEveryControl(*sheet, *named("poll-question"));
     named("poll-option-2")->grab_focus();
-    viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+    key(GDK_KEY_Tab);
     ASSERT_NE(window->get_focus(), nullptr);
     ASSERT_EQ(uitest::accessibleOf(*window->get_focus()).name, "Remove option 3");
     enter();

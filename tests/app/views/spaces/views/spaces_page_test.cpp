@@ -175,7 +175,8 @@ TEST_F(SpacesPageTest, MyShowsTheSeedsCategoriesAndDiscoverTheBadges) {
     EXPECT_EQ(badge(devserver::demoSpaceId("endo-forum"))->label(), "Member");
     EXPECT_EQ(badge(devserver::demoSpaceId("study-group-1"))->label(), "Owner");
     EXPECT_EQ(badge(devserver::demoSpaceId("sample-dental-school"))->label(), "Join");
-    EXPECT_EQ(badge(devserver::demoSpaceId("perio-study-club"))->label(), "Request");
+    EXPECT_EQ(badge(devserver::demoSpaceId("perio-study-club"))->label(), "Request pending")
+        << "Dana's request waits there";
     EXPECT_EQ(badge(devserver::demoSpaceId("harbor-family-dental"))->label(), "Member") << "Dana is a plain member";
     EXPECT_EQ(named(devserver::demoSpaceId("reyes-dental")), nullptr) << "the personal practice is hidden";
     // Another member's listed personal practice comes in the answer and is
@@ -353,6 +354,9 @@ TEST(SpaceRowsTextTest, BadgesAndCounts) {
     s.subspaceKind = SubspaceKind::course;
     EXPECT_FALSE(canSelfJoinFromDiscover(s));
     EXPECT_EQ(membershipBadgeLabel(s, "dana", false), "Request");
+    s.hasPendingJoinRequest = true;
+    EXPECT_EQ(membershipBadgeLabel(s, "dana", false), "Request pending") << "asked already";
+    s.hasPendingJoinRequest = false;
     s.subspaceKind.reset();
     EXPECT_EQ(membershipBadgeLabel(s, "dana", true), "Member");
     s.currentUserRole = SpaceRole::owner;

@@ -395,6 +395,9 @@ TEST_F(WelcomeUiTest, ManyMembersWideShowFourAvatarsAndTheSentence) {
     EXPECT_TRUE(has(labelsIn("space-welcome"), "You're in. No cases yet."));
     EXPECT_NE(find("space-welcome-avatar-3"), nullptr);
     EXPECT_EQ(find("space-welcome-avatar-4"), nullptr);
+    // The circles overlap: each after the first takes eight pixels less room.
+    EXPECT_EQ(find("space-welcome-avatar-1")->get_allocated_width() + 8,
+              find("space-welcome-avatar-0")->get_allocated_width());
     EXPECT_EQ(find("space-welcome-invite-list"), nullptr) << "not alone";
     click("space-welcome-secondary");
     EXPECT_EQ(hellos, 1) << "Say hello instead runs the host's action";
