@@ -1,6 +1,19 @@
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include "shell/my_application.h"
 
 int main(int argc, char** argv) {
+    // Every worker thread that allocates would otherwise get a malloc arena
+    // of its own (glibc allows eight per core), each keeping its freed
+    // memory: the pools' threads held some 9 MB after sign-in. Two arenas
+    // serve the UI thread and the short jobs of the workers. An arena limit
+    // of the user's own (MALLOC_ARENA_MAX, GLIBC_TUNABLES) is kept.
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (!std::getenv("MALLOC_ARENA_MAX") && !(tunables && std::strstr(tunables, "arena_max")))
+        mallopt(M_ARENA_MAX, 2);
     // Nothing in the program draws with OpenGL. Without this, GDK on X11 sets
     // up GLX to choose its visuals whenever it is the first GTK program on the
     // X server, and keeps it loaded: with Mesa's software driver that is LLVM,

@@ -20,16 +20,15 @@
 #include "app/api/api_config.h"
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
+#include "app/db/db_helper.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/api/cbde_api.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/providers/pending_grade_queue.h"
-#include "app/views/cbde/utils/cbde_draft_store.h"
 #include "bench/cbde/cbde_bench_support.h"
 #include "devserver/server/dev_server.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/async/test_event_loop.h"
-#include "platform/db/database.h"
 #include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
 
@@ -132,15 +131,14 @@ int main(int argc, char** argv) {
 
     const auto dir = std::filesystem::temp_directory_path() / ("grade-outbox-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::string path = (dir / "quorvane.db").string();
-    auto store = std::make_shared<CbdeDraftStore>(
-        CbdeDraftStore::DatabaseSource([path] { return platform::DatabaseFactory::open(path); }));
+    // The one database of the container, in the bench's folder, as the app
+    // wires it: the outbox's storage comes from its own provider.
+    auto database = std::make_shared<LocalDatabase>(LocalDatabaseSettings{.directory = dir.string()});
 
     platform::ProviderContainer::Options options;
     options.overrides.push_back(cbdeApiProvider.overrideWithValue(api));
     options.overrides.push_back(currentUserIdProvider.overrideWith([](platform::Ref ref) { return ref.watch(benchMember); }));
-    options.overrides.push_back(pendingGradeStorageProvider.overrideWithValue(
-        std::shared_ptr<PendingGradeStorage>(std::make_shared<DraftStorePendingGradeStorage>(store))));
+    options.overrides.push_back(localDatabaseProvider.overrideWithValue(database));
     options.overrides.push_back(gradeRetryTriggerProvider.overrideWithValue(std::shared_ptr<GradeRetryTrigger>()));
     platform::ProviderContainer container(std::move(options));
     auto watch = platform::listen(container, pendingGradeQueueProvider, [](const auto*, const auto&) {});

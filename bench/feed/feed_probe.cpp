@@ -228,5 +228,6 @@ int main(int argc, char** argv) {
     ok &= verdict(memoryFlat, "feed view resident memory after the last pass within 5 % of the first, every round");
     ok &= verdict(std::abs(lastRoundMiB - firstRoundMiB) <= firstRoundMiB * 0.05,
                   "a new feed view in the last round ends within 5 % of the first round's resident memory");
+    printPeakResident();
     return ok ? 0 : 1;
 }

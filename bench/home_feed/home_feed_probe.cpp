@@ -343,5 +343,6 @@ int main(int argc, char** argv) {
                     search, scan, scan > 0 ? search / scan : 0.0, sink);
         ok &= verdict(search <= scan * 3, "matching and sorting 10,000 members within 3 times a case-folded scan");
     }
+    printPeakResident();
     return ok ? 0 : 1;
 }

@@ -324,5 +324,6 @@ int main(int argc, char** argv) {
                       (name + ": median p95 frame time within 1.2x of the list's and under 16 ms").c_str());
         ok &= verdict(memoryOkOf[k], (name + ": the second pass adds under 5 % to resident memory, every round").c_str());
     }
+    printPeakResident();
     return ok ? 0 : 1;
 }

@@ -143,5 +143,6 @@ int main(int argc, char** argv) {
     const double ratio = medianOf(photos) / std::max(0.001, medianOf(plain));
     std::printf("median p95: photo tiles %.2f ms, plain boxes %.2f ms, %.2fx (target %.2fx)\n", medianOf(photos),
                 medianOf(plain), ratio, kMaxRatio);
+    printPeakResident();
     return verdict(ratio <= kMaxRatio, "photo tiles scroll within 1.25x of plain boxes") ? 0 : 1;
 }

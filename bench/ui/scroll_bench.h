@@ -24,6 +24,20 @@ inline double residentMiB() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The most resident memory the process has had (VmHWM), in MiB.
+inline double peakResidentMiB() {
+    double kib = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+        std::fclose(f);
+    }
+    return kib / 1024.0;
+}
+
+inline void printPeakResident() { std::printf("peak resident %.1f MiB\n", peakResidentMiB()); }
+
 inline double p95(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());

@@ -1,6 +1,8 @@
 #pragma once
 // Worker threads for heavy work. A job is taken by value, runs on a worker
 // that shares nothing with the UI, and its result is posted back to the loop.
+// Threads start when jobs come (up to the pool's size), not before: a pool
+// that is never used costs no thread, stack or malloc arena.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -55,13 +57,18 @@ public:
         return promise.future();
     }
 
-    unsigned size() const { return static_cast<unsigned>(threads_.size()); }
+    // The most threads it runs.
+    unsigned size() const { return wanted_; }
+    // The threads started so far.
+    unsigned started() const;
 
 private:
     void enqueue(std::function<void()> job);
     void workerMain();
 
-    std::mutex mutex_;
+    unsigned wanted_ = 0;
+    unsigned idle_ = 0;
+    mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;

@@ -52,10 +52,35 @@ void rowPreferredWidthForHeight(GtkWidget* w, int, int* min, int* nat) { rowPref
 
 GtkSizeRequestMode rowRequestMode(GtkWidget*) { return GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
 
+// The row has a window of its own: a list moves its rows on every scroll
+// step, and a moved window keeps its content's allocations (and so leaves
+// every widget inside unmeasured and unallocated).
+void rowRealize(GtkWidget* w) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(w, &a);
+    gtk_widget_set_realized(w, TRUE);
+    GdkWindowAttr attrs{};
+    attrs.window_type = GDK_WINDOW_CHILD;
+    attrs.x = a.x;
+    attrs.y = a.y;
+    attrs.width = a.width;
+    attrs.height = a.height;
+    attrs.wclass = GDK_INPUT_OUTPUT;
+    attrs.visual = gtk_widget_get_visual(w);
+    attrs.event_mask = gtk_widget_get_events(w) | GDK_EXPOSURE_MASK;
+    GdkWindow* window = gdk_window_new(gtk_widget_get_parent_window(w), &attrs, GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
+    gtk_widget_set_window(w, window);
+    gtk_widget_register_window(w, window);
+}
+
 void rowSizeAllocate(GtkWidget* w, GtkAllocation* a) {
     gtk_widget_set_allocation(w, a);
-    if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) gtk_widget_size_allocate(c, a);
-    gtk_widget_set_clip(w, a);
+    if (gtk_widget_get_realized(w))
+        gdk_window_move_resize(gtk_widget_get_window(w), a->x, a->y, a->width, a->height);
+    if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) {
+        GtkAllocation inside{0, 0, a->width, a->height};
+        gtk_widget_size_allocate(c, &inside);
+    }
 }
 
 gboolean rowDraw(GtkWidget* w, cairo_t* cr) {
@@ -95,6 +120,7 @@ void platform_list_item_row_class_init(PlatformListItemRowClass* klass) {
     wc->get_preferred_height_for_width = rowPreferredHeightForWidth;
     wc->get_preferred_width_for_height = rowPreferredWidthForHeight;
     wc->get_request_mode = rowRequestMode;
+    wc->realize = rowRealize;
     wc->size_allocate = rowSizeAllocate;
     wc->draw = rowDraw;
     wc->focus = rowFocus;
@@ -104,7 +130,7 @@ void platform_list_item_row_class_init(PlatformListItemRowClass* klass) {
 }
 
 void platform_list_item_row_init(PlatformListItemRow* r) {
-    gtk_widget_set_has_window(GTK_WIDGET(r), FALSE);
+    gtk_widget_set_has_window(GTK_WIDGET(r), TRUE);
     gtk_widget_set_can_focus(GTK_WIDGET(r), TRUE);
     r->position = 0;
     r->count = 0;

@@ -43,37 +43,95 @@ Gtk::Label* feedStateLabel(const std::string& text, const char* name, const char
     return l;
 }
 
-Gtk::Widget* textPostTile(const TextPostModel& post) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    box->set_border_width(12);
-    box->get_style_context()->add_class("text-post-tile");
+TextPostAuthorHeader::Params feedTextPostHeader(const TextPostModel& post) {
     TextPostAuthorHeader::Params header;
     header.ownerId = post.ownerId();
     header.createdAt = post.createdAt();
     header.editedAt = post.fields().editedAt;
-    box->pack_start(*Gtk::make_managed<TextPostAuthorHeader>(header), Gtk::PACK_SHRINK);
-    auto* text = Gtk::make_managed<Gtk::Label>(post.content());
+    return header;
+}
+
+// A text post's row: a tap (or Enter) shows the whole post. Kept and shown
+// again for the next text post that scrolls in.
+class FeedTextPostRow final : public Gtk::Button {
+public:
+    explicit FeedTextPostRow(const TextPostModel& post) {
+        set_relief(Gtk::RELIEF_NONE);
+        get_style_context()->add_class("text-post-row");
+        box_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+        box_->set_border_width(12);
+        box_->get_style_context()->add_class("text-post-tile");
+        header_ = Gtk::make_managed<TextPostAuthorHeader>(feedTextPostHeader(post));
+        box_->pack_start(*header_, Gtk::PACK_SHRINK);
+        text_ = Gtk::make_managed<Gtk::Label>();
+        text_->set_xalign(0);
+        text_->set_line_wrap(true);
+        text_->set_selectable(false);
+        box_->pack_start(*text_, Gtk::PACK_SHRINK);
+        add(*box_);
+        show(post);
+        signal_clicked().connect([this] {
+            if (post_) TextPostDetailDialog::show(*this, *post_).ignore();
+        });
+    }
+    void rebind(const TextPostModel& post) {
+        if (post_ && post_->id() == post.id() && post_->content() == post.content() &&
+            post_->ownerId() == post.ownerId() && post_->createdAt() == post.createdAt() &&
+            post_->fields().editedAt == post.fields().editedAt)
+            return;
+        header_->setParams(feedTextPostHeader(post));
+        show(post);
+    }
+
+private:
+    void show(const TextPostModel& post) {
+        post_ = std::make_unique<TextPostModel>(post);
+        box_->set_name("text-post-" + post.id());
+        set_name("text-post-row-" + post.id());
+        text_->set_text(post.content());
+        a11y::setName(*this, post.content().empty() ? std::string("Text post") : post.content());
+    }
+
+    Gtk::Box* box_ = nullptr;
+    TextPostAuthorHeader* header_ = nullptr;
+    Gtk::Label* text_ = nullptr;
+    std::unique_ptr<TextPostModel> post_;
+};
+
+Gtk::Widget* sharedPostBubble(const TextPostModel& post) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    box->set_border_width(12);
+    box->get_style_context()->add_class("text-post-tile");
+    box->pack_start(*Gtk::make_managed<TextPostAuthorHeader>(feedTextPostHeader(post)), Gtk::PACK_SHRINK);
+    auto* text = Gtk::make_managed<Gtk::Label>("Shared a post");
     text->set_xalign(0);
     text->set_line_wrap(true);
     text->set_selectable(false);
     box->pack_start(*text, Gtk::PACK_SHRINK);
-    if (post.referencedPostId()) {
-        box->set_name("shared-post-" + post.id());
-        box->get_style_context()->add_class("shared-post-bubble");
-        text->set_text("Shared a post");
-    } else {
-        box->set_name("text-post-" + post.id());
-        // A tap (or Enter) shows the whole post.
-        auto* row = Gtk::make_managed<Gtk::Button>();
-        row->set_name("text-post-row-" + post.id());
-        row->set_relief(Gtk::RELIEF_NONE);
-        row->get_style_context()->add_class("text-post-row");
-        row->add(*box);
-        a11y::setName(*row, post.content().empty() ? std::string("Text post") : post.content());
-        row->signal_clicked().connect([row, post] { TextPostDetailDialog::show(*row, post).ignore(); });
-        return row;
-    }
+    box->set_name("shared-post-" + post.id());
+    box->get_style_context()->add_class("shared-post-bubble");
     return box;
+}
+
+// The actions of the tile `*self` shows `post` in. The comments: a case's
+// page scrolled to them, an article's page.
+PostableTile::Options feedTileOptions(const PostablePtr& post, platform::ProviderContainer* container,
+                                      std::shared_ptr<Gtk::Widget*> self) {
+    PostableTile::Options options;
+    if (container) options.onLike = postableLikeAction(*container, post);
+    options.onComment = [self = std::move(self), post] {
+        platform::Router* router = *self ? platform::routerOf(**self) : nullptr;
+        if (!router) return;
+        std::string location = PostableTile::locationOf(*post);
+        if (post->postKind() == PostKind::cases) {
+            CaseDetailPageRoute r;
+            r.caseId = post->id();
+            r.scrollToComments = true;
+            location = r.location();
+        }
+        router->push(location).ignore();
+    };
+    return options;
 }
 
 }  // namespace
@@ -88,29 +146,36 @@ Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& cu
     if (auto* poll = dynamic_cast<const PollPostModel*>(post.get()))
         tile = Gtk::make_managed<PollCard>(PollCard::Params{*poll, spaceId, {}, nullptr});
     else if (auto* text = dynamic_cast<const TextPostModel*>(post.get()))
-        tile = textPostTile(*text);
+        tile = text->referencedPostId() ? sharedPostBubble(*text) : Gtk::make_managed<FeedTextPostRow>(*text);
     else {
-        PostableTile::Options options;
-        if (container) options.onLike = postableLikeAction(*container, post);
-        // The comments: a case's page scrolled to them, an article's page.
         auto self = std::make_shared<Gtk::Widget*>(nullptr);
-        options.onComment = [self, post] {
-            platform::Router* router = *self ? platform::routerOf(**self) : nullptr;
-            if (!router) return;
-            std::string location = PostableTile::locationOf(*post);
-            if (post->postKind() == PostKind::cases) {
-                CaseDetailPageRoute r;
-                r.caseId = post->id();
-                r.scrollToComments = true;
-                location = r.location();
-            }
-            router->push(location).ignore();
-        };
-        tile = Gtk::make_managed<PostableTile>(post, currentUserId, options);
+        tile = Gtk::make_managed<PostableTile>(post, currentUserId, feedTileOptions(post, container, self));
         *self = tile;
     }
     tile->show_all();
     return tile;
+}
+
+FeedTileKind feedTileKindOf(const Postable& post) {
+    if (dynamic_cast<const PollPostModel*>(&post)) return FeedTileKind::poll;
+    if (auto* text = dynamic_cast<const TextPostModel*>(&post))
+        return text->referencedPostId() ? FeedTileKind::sharedPost : FeedTileKind::textPost;
+    return FeedTileKind::postTile;
+}
+
+bool rebindPostableFeedTile(Gtk::Widget& tile, const PostablePtr& post, const std::string& currentUserId,
+                            platform::ProviderContainer* container) {
+    if (auto* kept = dynamic_cast<PostableTile*>(&tile); kept && feedTileKindOf(*post) == FeedTileKind::postTile) {
+        kept->rebind(post, currentUserId, feedTileOptions(post, container, std::make_shared<Gtk::Widget*>(kept)));
+        return true;
+    }
+    auto* row = dynamic_cast<FeedTextPostRow*>(&tile);
+    auto* text = dynamic_cast<const TextPostModel*>(post.get());
+    if (row && text && !text->referencedPostId()) {
+        row->rebind(*text);
+        return true;
+    }
+    return false;
 }
 
 EmptyFeedText emptyFeedTextOf(FeedType type) {

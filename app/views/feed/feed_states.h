@@ -25,6 +25,15 @@ Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& cu
                                   const std::optional<std::string>& spaceId,
                                   platform::ProviderContainer* container = nullptr);
 
+// The kinds of feed tile; a kept tile shows another post of its kind.
+enum class FeedTileKind { postTile, textPost, sharedPost, poll };
+FeedTileKind feedTileKindOf(const Postable& post);
+// Shows `post` in a tile made by makePostableFeedTile for another post of
+// the same kind; false (nothing changed) for a tile of another kind or one
+// that is not kept (polls, shared posts).
+bool rebindPostableFeedTile(Gtk::Widget& tile, const PostablePtr& post, const std::string& currentUserId,
+                            platform::ProviderContainer* container = nullptr);
+
 // Titles, messages and actions of each feed's empty view.
 struct EmptyFeedText {
     std::string title;

@@ -36,6 +36,10 @@ constexpr int kPostRow = 0;
 constexpr int kModuleRow = 1;
 constexpr int kLoadingRow = 2;
 constexpr int kSpacerRow = 3;
+// Post rows by the kind of tile they keep (kPostRow: a case or an article).
+constexpr int kTextPostRow = 4;
+constexpr int kSharedPostRow = 5;
+constexpr int kPollRow = 6;
 const std::string kModuleKeyPrefix = "feed-inline-module-";
 const std::string kLoadingKey = "feed-loading";
 // The space kept free below the last row for the floating launcher.
@@ -314,16 +318,38 @@ void PostableFeedView::buildPosts() {
         list_ = nullptr;
     } else {
         platform::VirtualList::RowBuilder b;
-        b.typeOf = [](const std::string& key) {
+        b.typeOf = [this](const std::string& key) {
             if (key == kLoadingKey) return kLoadingRow;
             if (key == kBottomSpaceKey) return kSpacerRow;
             if (key.rfind(kModuleKeyPrefix, 0) == 0) return kModuleRow;
+            auto it = byKey_.find(key);
+            if (it == byKey_.end()) return kPostRow;
+            switch (feedTileKindOf(*it->second)) {
+                case FeedTileKind::postTile: return kPostRow;
+                case FeedTileKind::textPost: return kTextPostRow;
+                case FeedTileKind::sharedPost: return kSharedPostRow;
+                case FeedTileKind::poll: return kPollRow;
+            }
             return kPostRow;
         };
         b.create = [](int) -> Gtk::Widget* { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL); };
         b.bind = [this, alive](Gtk::Widget& row, const std::string& key) {
             if (!alive) return;
             auto& box = static_cast<Gtk::Box&>(row);
+            // A kept row shows the next post of its kind in the tile it has.
+            if (auto it = byKey_.find(key); it != byKey_.end()) {
+                auto children = box.get_children();
+                if (children.size() == 1 &&
+                    std::find(params_.inlineModules.begin(), params_.inlineModules.end(), children[0]) ==
+                        params_.inlineModules.end()) {
+                    const int index = indexOfPost(it->second);
+                    precacheThumbsAfter(index);
+                    if (rebindPostableFeedTile(*children[0], it->second, currentUserId_, container_)) {
+                        box.set_name(key);
+                        return;
+                    }
+                }
+            }
             for (Gtk::Widget* c : box.get_children()) {
                 const bool module = std::find(params_.inlineModules.begin(), params_.inlineModules.end(), c) !=
                                     params_.inlineModules.end();
@@ -355,10 +381,7 @@ void PostableFeedView::buildPosts() {
             } else {
                 auto it = byKey_.find(key);
                 if (it == byKey_.end()) return;
-                int index = 0;
-                for (std::size_t i = 0; i < posts_.size(); ++i)
-                    if (posts_[i] == it->second) index = static_cast<int>(i);
-                box.pack_start(*buildPostRow(index), Gtk::PACK_SHRINK);
+                box.pack_start(*buildPostRow(indexOfPost(it->second)), Gtk::PACK_SHRINK);
             }
             box.show_all();
         };
@@ -421,6 +444,13 @@ void PostableFeedView::updatePosts() {
     }
 }
 
+int PostableFeedView::indexOfPost(const PostablePtr& post) const {
+    int index = 0;
+    for (std::size_t i = 0; i < posts_.size(); ++i)
+        if (posts_[i] == post) index = static_cast<int>(i);
+    return index;
+}
+
 Gtk::Widget* PostableFeedView::buildPostRow(int index) {
     if (index >= static_cast<int>(posts_.size())) {
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
@@ -428,6 +458,12 @@ Gtk::Widget* PostableFeedView::buildPostRow(int index) {
         spinner->start();
         return spinner;
     }
+    precacheThumbsAfter(index);
+    return makePostableFeedTile(posts_[static_cast<std::size_t>(index)], currentUserId_, params_.feedType,
+                                params_.spaceId, container_);
+}
+
+void PostableFeedView::precacheThumbsAfter(int index) {
     auto thumbs = feedThumbsAfter(posts_, index, precached_);
     if (!thumbs.empty() && container_) {
         auto alive = lifetime_.token();
@@ -437,8 +473,6 @@ Gtk::Widget* PostableFeedView::buildPostRow(int index) {
             for (const auto& photo : thumbs) precacheFeedThumb(photo, c).ignore();
         });
     }
-    return makePostableFeedTile(posts_[static_cast<std::size_t>(index)], currentUserId_, params_.feedType,
-                                params_.spaceId, container_);
 }
 
 void PostableFeedView::onScrolled() {

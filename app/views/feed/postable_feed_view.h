@@ -81,6 +81,8 @@ private:
     void buildPosts();
     void updatePosts();
     Gtk::Widget* buildPostRow(int index);
+    int indexOfPost(const PostablePtr& post) const;
+    void precacheThumbsAfter(int index);
     std::vector<std::string> listKeys() const;
     void setContent(Gtk::Widget* content, Shown shown);
     Gtk::Widget* pullable(Gtk::ScrolledWindow& scrolled);

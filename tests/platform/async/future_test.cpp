@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/async/cancel_token.h"
 #include "platform/async/combinators.h"
@@ -227,6 +229,28 @@ TEST(WorkerPool, RunsJobOffLoopAndAnswersOnLoop) {
     auto bad = pool.run([]() -> int { throw std::runtime_error("decode"); });
     loop.runUntilIdle();
     EXPECT_THROW(bad.get(), std::runtime_error);
+}
+
+// Threads start as jobs come, never more than the pool's size: an unused
+// pool holds no thread (nor its malloc arena).
+TEST(WorkerPool, StartsThreadsOnlyAsJobsComeUpToItsSize) {
+    TestEventLoop loop;
+    WorkerPool pool(3);
+    EXPECT_EQ(pool.size(), 3u);
+    EXPECT_EQ(pool.started(), 0u);
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    std::vector<Future<int>> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.push_back(pool.run([gate, i] {
+            gate.wait();
+            return i;
+        }));
+    EXPECT_EQ(pool.started(), 3u) << "three jobs held at once: three threads, the fourth waits";
+    open.set_value();
+    loop.runUntilIdle();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(jobs[i].get(), i);
+    EXPECT_EQ(pool.started(), 3u);
 }
 
 TEST(CancelToken, CancelsOnceWithReasonAndNotifies) {

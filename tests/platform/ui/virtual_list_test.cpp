@@ -115,6 +115,28 @@ TEST_F(VirtualListTest, BuildsOnlyTheRowsNearTheViewport) {
     EXPECT_EQ(atk_object_get_role(acc), ATK_ROLE_LIST);
 }
 
+// A scroll step moves the rows, not what is in them: a row's content keeps
+// its allocation, so nothing inside is laid out again.
+TEST_F(VirtualListTest, ScrollingMovesTheRowsWithoutLayingOutTheirContentAgain) {
+    show(200);
+    paintFrames(2);
+    GtkWidget* row = list->rowItem(keyOf(3));
+    Gtk::Widget* inside = list->rowContent(keyOf(3));
+    ASSERT_TRUE(row && inside);
+    int allocations = 0;
+    inside->signal_size_allocate().connect([&](Gtk::Allocation&) { ++allocations; });
+    const double top = *list->rowTop(keyOf(3));
+    scrollTo(value() + 30);
+    paintFrames(2);
+    ASSERT_EQ(list->rowItem(keyOf(3)), row);
+    EXPECT_NEAR(*list->rowTop(keyOf(3)), top - 30, 1.0);
+    EXPECT_EQ(allocations, 0);
+    // Where it is drawn follows the row.
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(row, list->gobj(), 0, 0, &x, &y));
+    EXPECT_NEAR(y, top - 30, 1.0);
+}
+
 TEST_F(VirtualListTest, ScrollToKeyShowsTheRowAtTheAskedAlignment) {
     show(10000);
     for (double alignment : {0.0, 0.5, 1.0, 0.25}) {

@@ -34,6 +34,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/share_link.h"
 #include "platform/base/ascii.h"
+#include "platform/image/image_jobs.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/route.h"
 #include "platform/ui/provider_binding.h"
@@ -144,33 +145,69 @@ private:
     bool filling_;
 };
 
+using TilePixbufRef = std::shared_ptr<GdkPixbuf>;
+using TileSurfaceRef = std::shared_ptr<cairo_surface_t>;
+
+// The photo scaled to cover w by h, centred, as a cairo image (on a worker:
+// it touches nothing but its own pixels).
+TileSurfaceRef tileCoverScaled(const TilePixbufRef& source, int w, int h) {
+    const int sw = gdk_pixbuf_get_width(source.get()), sh = gdk_pixbuf_get_height(source.get());
+    const double scale = std::max(double(w) / sw, double(h) / sh);
+    GdkPixbuf* dest = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    if (!dest) return nullptr;
+    gdk_pixbuf_scale(source.get(), dest, 0, 0, w, h, (w - sw * scale) / 2, (h - sh * scale) / 2, scale, scale,
+                     GDK_INTERP_BILINEAR);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    const int channels = gdk_pixbuf_get_n_channels(dest), rowstride = gdk_pixbuf_get_rowstride(dest);
+    const guchar* from = gdk_pixbuf_read_pixels(dest);
+    unsigned char* into = cairo_image_surface_get_data(out);
+    const int stride = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < h; ++y) {
+        const guchar* p = from + y * rowstride;
+        auto* q = reinterpret_cast<std::uint32_t*>(into + y * stride);
+        for (int x = 0; x < w; ++x, p += channels) q[x] = 0xff000000u | (p[0] << 16) | (p[1] << 8) | p[2];
+    }
+    cairo_surface_mark_dirty(out);
+    g_object_unref(dest);
+    return TileSurfaceRef(out, cairo_surface_destroy);
+}
+
 // A decoded photo drawn to cover its whole frame, centred. A box, not a
 // drawing area: without a window of its own it scrolls and lifts with the
-// tile's drawing.
+// tile's drawing. The photo is scaled once per size on the imaging pool and
+// uploaded once; a scroll only paints the copy.
 class TileCoverImage final : public Gtk::Box {
 public:
-    explicit TileCoverImage(Glib::RefPtr<Gdk::Pixbuf> pixbuf) : pixbuf_(std::move(pixbuf)) {
+    explicit TileCoverImage(Glib::RefPtr<Gdk::Pixbuf> pixbuf)
+        : source_(static_cast<GdkPixbuf*>(g_object_ref(pixbuf->gobj())), g_object_unref) {
         set_name("postable-photo-bytes");
         set_size_request(40, 30);
     }
+    ~TileCoverImage() override { lifetime_.end(); }
 
 protected:
+    void on_size_allocate(Gtk::Allocation& a) override {
+        Gtk::Box::on_size_allocate(a);
+        scaleFor(a.get_width(), a.get_height());
+    }
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         const int w = get_allocated_width();
         const int h = get_allocated_height();
         if (w <= 0 || h <= 0) return true;
-        // Scaled once per size, on the display's side (a server pixmap on
-        // X11): a scroll repaints the tile many times.
         if (!scaled_ || scaledWidth_ != w || scaledHeight_ != h) {
-            scaled_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR, w, h);
-            auto into = Cairo::Context::create(scaled_);
-            const double scale = std::max(double(w) / pixbuf_->get_width(), double(h) / pixbuf_->get_height());
-            into->translate((w - pixbuf_->get_width() * scale) / 2, (h - pixbuf_->get_height() * scale) / 2);
-            into->scale(scale, scale);
-            Gdk::Cairo::set_source_pixbuf(into, pixbuf_, 0, 0);
-            into->paint();
-            scaledWidth_ = w;
-            scaledHeight_ = h;
+            if (!ready_ || readyWidth_ != w || readyHeight_ != h) {
+                scaleFor(w, h);
+                if (!shown_) return true;
+                // The last size's copy, stretched, until this size's is ready.
+                cr->save();
+                cr->scale(double(w) / shownWidth_, double(h) / shownHeight_);
+                cairo_set_source_surface(cr->cobj(), shown_->cobj(), 0, 0);
+                cr->paint();
+                cr->restore();
+                return true;
+            }
+            // Once per size, on the display's side (a server pixmap on X11).
+            upload(Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR, w, h));
         }
         cr->set_source(scaled_, 0, 0);
         cr->paint();
@@ -178,10 +215,51 @@ protected:
     }
 
 private:
-    Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
+    void upload(Cairo::RefPtr<Cairo::Surface> into) {
+        auto painting = Cairo::Context::create(into);
+        cairo_set_source_surface(painting->cobj(), ready_.get(), 0, 0);
+        painting->paint();
+        scaled_ = std::move(into);
+        scaledWidth_ = shownWidth_ = readyWidth_;
+        scaledHeight_ = shownHeight_ = readyHeight_;
+        shown_ = scaled_;
+        ready_.reset();
+    }
+    void scaleFor(int w, int h) {
+        if (w <= 0 || h <= 0 || (askedWidth_ == w && askedHeight_ == h)) return;
+        if (scaled_ && scaledWidth_ == w && scaledHeight_ == h) return;
+        askedWidth_ = w;
+        askedHeight_ = h;
+        auto alive = lifetime_.token();
+        auto scaling = platform::image::imagingPool().run(
+            [source = source_, w, h] { return tileCoverScaled(source, w, h); });
+        scaling.onResult([this, alive, w, h](const TileSurfaceRef* surface, std::exception_ptr) {
+            if (!alive || !surface || !*surface || askedWidth_ != w || askedHeight_ != h) return;
+            ready_ = *surface;
+            readyWidth_ = w;
+            readyHeight_ = h;
+            // Uploaded now, between frames, rather than in the frame that
+            // first shows it.
+            if (get_realized()) upload(Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(
+                                    gdk_window_create_similar_surface(get_window()->gobj(), CAIRO_CONTENT_COLOR, w, h),
+                                    true)));
+            queue_draw();
+        });
+    }
+
+    TilePixbufRef source_;
+    TileSurfaceRef ready_;
+    int readyWidth_ = 0;
+    int readyHeight_ = 0;
+    int askedWidth_ = 0;
+    int askedHeight_ = 0;
     Cairo::RefPtr<Cairo::Surface> scaled_;
     int scaledWidth_ = 0;
     int scaledHeight_ = 0;
+    Cairo::RefPtr<Cairo::Surface> shown_;
+    int shownWidth_ = 0;
+    int shownHeight_ = 0;
+    platform::WidgetLifetime lifetime_;
 };
 
 // Local bytes decoded at most 1080 wide; none when they do not decode.
@@ -301,10 +379,44 @@ PostableTile::PostableTile(PostablePtr post, std::string currentUserId)
 PostableTile::PostableTile(PostablePtr post, std::string currentUserId, Options options)
     : post_(std::move(post)), currentUserId_(std::move(currentUserId)), options_(std::move(options)) {
     ensureTileStyles();
+    set_relief(Gtk::RELIEF_NONE);
+    get_style_context()->add_class("postable-tile");
+    column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+    column_->set_margin_top(12);
+    column_->set_margin_bottom(4);
     build();
+    lift_.add(*column_);
+    add(lift_);
+    letTileTargetsTakeClicks(*this);
+    show_all();
+    signal_map().connect([this] {
+        if (showsDerivedCodeTitle()) watchCodes();
+    });
 }
 
 PostableTile::~PostableTile() { lifetime_.end(); }
+
+void PostableTile::rebind(PostablePtr post, std::string currentUserId, Options options) {
+    if (post == post_ && currentUserId == currentUserId_) {
+        // The same post version: only the actions may be new.
+        options_.onLike = std::move(options.onLike);
+        options_.onComment = std::move(options.onComment);
+        options_.onTap = std::move(options.onTap);
+        if (like_) like_->set_sensitive(bool(options_.onLike));
+        if (comment_) comment_->set_sensitive(bool(options_.onComment));
+        return;
+    }
+    post_ = std::move(post);
+    currentUserId_ = std::move(currentUserId);
+    options_ = std::move(options);
+    build();
+    if (get_mapped() && showsDerivedCodeTitle()) watchCodes();
+}
+
+bool PostableTile::showsDerivedCodeTitle() const {
+    auto* c = dynamic_cast<const CaseModel*>(post_.get());
+    return c && c->title().empty() && c->primaryCdtCode();
+}
 
 std::string PostableTile::caseTitle() const {
     auto* c = dynamic_cast<const CaseModel*>(post_.get());
@@ -320,16 +432,63 @@ std::string PostableTile::caseTitle() const {
         postableCaseTitle(c->title(), c->fields().titleIsDerived.value_or(false), c->primaryCdtCode(), codes));
 }
 
+namespace {
+
+// A part of a kept tile: made when a post needs it, dropped when the next
+// post does not.
+template <class W>
+void dropTilePart(W*& part) {
+    if (!part) return;
+    delete part;
+    part = nullptr;
+}
+
+Gtk::Label* tileTextPart(Gtk::Label*& part, const char* name) {
+    if (!part) {
+        part = Gtk::make_managed<Gtk::Label>();
+        part->set_name(name);
+        part->set_xalign(0);
+        part->set_line_wrap(true);
+        part->set_ellipsize(Pango::ELLIPSIZE_END);
+        part->set_max_width_chars(40);
+    }
+    return part;
+}
+
+// The icon, count and name of an action target made by tileAction.
+void setTileAction(Gtk::Button& b, const char* icon, int count, const std::string& label, bool active) {
+    auto* row = static_cast<Gtk::Box*>(b.get_child());
+    auto children = row->get_children();
+    static_cast<Gtk::Image*>(children[0])->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    Gtk::Label* n = children.size() > 1 ? static_cast<Gtk::Label*>(children[1]) : nullptr;
+    if (count > 0 && !n) {
+        n = Gtk::make_managed<Gtk::Label>();
+        n->get_style_context()->add_class("dim-label");
+        row->pack_start(*n, Gtk::PACK_SHRINK);
+        n->show();
+    }
+    if (count > 0) n->set_text(std::to_string(count));
+    else if (n) delete n;
+    a11y::setName(b, label);
+    b.set_tooltip_text(label);
+    b.set_sensitive(active);
+}
+
+}  // namespace
+
 void PostableTile::build() {
-    set_relief(Gtk::RELIEF_NONE);
-    get_style_context()->add_class("postable-tile");
     set_name("postable-tile-" + post_->id());
     auto* c = dynamic_cast<const CaseModel*>(post_.get());
     auto* a = dynamic_cast<const ArticleModel*>(post_.get());
     const bool isCase = post_->postKind() == PostKind::cases;
-    column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-    column_->set_margin_top(12);
-    column_->set_margin_bottom(4);
+    // Parts in the order they stand in the column.
+    std::vector<Gtk::Widget*> parts;
+    auto place = [this, &parts](Gtk::Widget* part, bool expand) {
+        if (!part->get_parent()) column_->pack_start(*part, expand ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+        else gtk_box_set_child_packing(column_->gobj(), part->gobj(), expand, expand, 0, GTK_PACK_START);
+        parts.push_back(part);
+    };
+
     if (!options_.hideAuthor) {
         PostableAuthorHeader::Params header;
         header.ownerId = post_->ownerId();
@@ -337,134 +496,176 @@ void PostableTile::build() {
         header.createdAt = post_->createdAt();
         header.highlightText = options_.highlightText;
         header.horizontalPadding = 0;
-        header_ = Gtk::make_managed<PostableAuthorHeader>(header);
-        column_->pack_start(*header_, Gtk::PACK_SHRINK);
+        header.stacked = narrow_;
+        if (header_) header_->setParams(header);
+        else header_ = Gtk::make_managed<PostableAuthorHeader>(header);
+        place(header_, false);
+    } else {
+        dropTilePart(header_);
     }
 
     const std::string title = caseTitle();
-    title_ = Gtk::make_managed<Gtk::Label>();
-    title_->set_name("postable-tile-title");
-    title_->set_xalign(0);
-    title_->set_line_wrap(true);
-    title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    title_->set_max_width_chars(40);
-    title_->get_style_context()->add_class("postable-tile-title");
+    if (!title_) {
+        title_ = Gtk::make_managed<Gtk::Label>();
+        title_->set_name("postable-tile-title");
+        title_->set_xalign(0);
+        title_->set_line_wrap(true);
+        title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        title_->set_max_width_chars(40);
+        title_->get_style_context()->add_class("postable-tile-title");
+    }
     if (isCase) title_->set_markup("<b>" + tileMarkup(title, options_.highlightText) + "</b>");
     else title_->set_markup(tileMarkup(title, options_.highlightText));
-    if (isCase) {
-        title_->set_lines(4);
-        title_->set_ellipsize(Pango::ELLIPSIZE_END);
-    }
-    column_->pack_start(*title_, Gtk::PACK_SHRINK);
+    title_->set_lines(isCase || narrow_ ? 4 : -1);
+    title_->set_ellipsize(isCase || narrow_ ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
+    place(title_, false);
 
+    std::vector<PostableChip> chips;
     if (c) {
         std::optional<std::string> tooth;
         if (c->fields().titleIsDerived.value_or(false)) tooth = toothLabelFromDerivedTitle(c->title());
-        const auto chips =
-            postableDetailChips(c->primaryCdtCode(), std::max(0, tileDistinctCodes(*c) - 1), tooth, c->postStatus());
-        if (!chips.empty()) {
-            auto* meta = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-            meta->set_name("postable-case-meta");
-            for (const auto& chip : chips) {
-                auto* l = Gtk::make_managed<Gtk::Label>(chip.text);
-                l->set_ellipsize(Pango::ELLIPSIZE_END);
-                l->set_single_line_mode(true);
-                l->get_style_context()->add_class("postable-chip");
-                if (chip.accent) l->get_style_context()->add_class("accent");
-                if (!chip.key.empty()) l->set_name(chip.key);
-                meta->pack_start(*l, Gtk::PACK_SHRINK);
-            }
-            column_->pack_start(*meta, Gtk::PACK_SHRINK);
+        chips = postableDetailChips(c->primaryCdtCode(), std::max(0, tileDistinctCodes(*c) - 1), tooth, c->postStatus());
+    }
+    if (!chips.empty()) {
+        if (meta_) {
+            for (Gtk::Widget* old : meta_->get_children()) delete old;
+        } else {
+            meta_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+            meta_->set_name("postable-case-meta");
         }
+        for (const auto& chip : chips) {
+            auto* l = Gtk::make_managed<Gtk::Label>(chip.text);
+            l->set_ellipsize(Pango::ELLIPSIZE_END);
+            l->set_single_line_mode(true);
+            l->get_style_context()->add_class("postable-chip");
+            if (chip.accent) l->get_style_context()->add_class("accent");
+            if (!chip.key.empty()) l->set_name(chip.key);
+            meta_->pack_start(*l, Gtk::PACK_SHRINK);
+        }
+        place(meta_, false);
+    } else {
+        dropTilePart(meta_);
     }
 
     const std::optional<PhotoModel> cover = post_->postImage();
     const int photoCount = c ? static_cast<int>(c->photos().size()) : a ? static_cast<int>(a->images().size()) : 0;
     filling_ = cover && options_.availableHeight && *options_.availableHeight < 320;
     if (cover) {
+        dropTilePart(pending_);
         // The badge shares the photo's cell: no window of its own, so the
         // tile scrolls and lifts as one drawing.
-        auto* frame = Gtk::make_managed<TilePhotoFrame>(filling_);
-        frame->set_name("postable_image_" + cover->id);
-        frame->get_style_context()->add_class("postable-photo-frame");
-        Gtk::Widget* source = tilePhotoSource(*cover);
-        source->set_hexpand(true);
-        source->set_vexpand(true);
-        frame->attach(*source, 0, 0);
+        if (!cover_ || coverFilling_ != filling_) {
+            pill_ = nullptr;
+            dropTilePart(cover_);
+            cover_ = Gtk::make_managed<TilePhotoFrame>(filling_);
+            cover_->get_style_context()->add_class("postable-photo-frame");
+            coverFilling_ = filling_;
+            coverKey_.clear();
+            pill_ = nullptr;
+        }
+        // The same photo in a new version of the post keeps its decoded source.
+        const std::string coverKey = cover->id + "|" + cover->url() + "|" +
+                                     std::to_string(cover->body ? cover->body->size() : 0);
+        if (coverKey_ != coverKey) {
+            dropTilePart(pill_);
+            for (Gtk::Widget* old : cover_->get_children()) delete old;
+            cover_->set_name("postable_image_" + cover->id);
+            Gtk::Widget* source = tilePhotoSource(*cover);
+            source->set_hexpand(true);
+            source->set_vexpand(true);
+            cover_->attach(*source, 0, 0);
+            coverKey_ = coverKey;
+        }
         if (auto badge = photoCountBadge(photoCount)) {
-            auto* pill = Gtk::make_managed<Gtk::Label>(badge->text);
-            pill->set_name("postable-photo-count");
-            pill->get_style_context()->add_class("postable-photo-count");
-            pill->set_halign(Gtk::ALIGN_END);
-            pill->set_valign(Gtk::ALIGN_START);
-            a11y::setName(*pill, badge->accessibleLabel);
-            frame->attach(*pill, 0, 0);
+            if (!pill_) {
+                pill_ = Gtk::make_managed<Gtk::Label>();
+                pill_->set_name("postable-photo-count");
+                pill_->get_style_context()->add_class("postable-photo-count");
+                pill_->set_halign(Gtk::ALIGN_END);
+                pill_->set_valign(Gtk::ALIGN_START);
+                cover_->attach(*pill_, 0, 0);
+            }
+            pill_->set_text(badge->text);
+            a11y::setName(*pill_, badge->accessibleLabel);
+        } else {
+            dropTilePart(pill_);
         }
         if (isCase) {
-            a11y::setRole(*frame, ATK_ROLE_IMAGE);
-            a11y::setName(*frame, casePhotoSemanticLabel(cover->caption));
+            a11y::setRole(*cover_, ATK_ROLE_IMAGE);
+            a11y::setName(*cover_, casePhotoSemanticLabel(cover->caption));
         }
-        photo_ = frame;
-        column_->pack_start(*frame, filling_ ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+        photo_ = cover_;
+        place(cover_, filling_);
     } else {
-        const bool pending =
-            options_.imagePending.value_or(isCase && !post_->isDetailsFetched());
+        pill_ = nullptr;
+        dropTilePart(cover_);
+        coverKey_.clear();
+        photo_ = nullptr;
+        const bool pending = options_.imagePending.value_or(isCase && !post_->isDetailsFetched());
         if (pending) {
-            auto* frame = Gtk::make_managed<TilePhotoFrame>(false);
-            frame->set_name("postable-image-pending");
-            frame->get_style_context()->add_class("postable-photo-frame");
-            auto* shimmer = Gtk::make_managed<FeedImagePlaceholder>();
-            shimmer->set_hexpand(true);
-            shimmer->set_vexpand(true);
-            frame->attach(*shimmer, 0, 0);
-            photo_ = frame;
-            column_->pack_start(*frame, Gtk::PACK_SHRINK);
+            if (!pending_) {
+                auto* frame = Gtk::make_managed<TilePhotoFrame>(false);
+                frame->set_name("postable-image-pending");
+                frame->get_style_context()->add_class("postable-photo-frame");
+                auto* shimmer = Gtk::make_managed<FeedImagePlaceholder>();
+                shimmer->set_hexpand(true);
+                shimmer->set_vexpand(true);
+                frame->attach(*shimmer, 0, 0);
+                pending_ = frame;
+            }
+            photo_ = pending_;
+            place(pending_, false);
+        } else {
+            dropTilePart(pending_);
         }
     }
 
-    if (c) {
-        const std::string story(platform::asciiTrim(c->description()));
-        if (!story.empty()) {
-            auto* l = Gtk::make_managed<Gtk::Label>(story);
-            l->set_name("postable-case-story");
-            l->set_xalign(0);
-            l->set_line_wrap(true);
-            l->set_lines(2);
-            l->set_ellipsize(Pango::ELLIPSIZE_END);
-            l->set_max_width_chars(40);
-            l->get_style_context()->add_class("dim-label");
-            column_->pack_start(*l, Gtk::PACK_SHRINK);
-        }
+    const std::string story = c ? std::string(platform::asciiTrim(c->description())) : std::string();
+    if (!story.empty()) {
+        Gtk::Label* l = tileTextPart(story_, "postable-case-story");
+        l->set_text(story);
+        l->set_lines(2);
+        l->get_style_context()->add_class("dim-label");
+        place(l, false);
+    } else {
+        dropTilePart(story_);
     }
 
+    std::optional<std::string> plain;
+    bool delta = false;
     if (!cover && !isCase) {
-        std::optional<std::string> plain;
         if (a && a->fields().preview) {
             plain = *a->fields().preview;
         } else if (a && a->fields().deltaContent) {
-            auto* viewer = Gtk::make_managed<QuillEditorBasic>(*a->fields().deltaContent);
-            viewer->set_name("postable-tile-delta");
-            viewer->set_editable(false);
-            viewer->set_cursor_visible(false);
-            viewer->set_size_request(-1, -1);
-            auto* clip = Gtk::make_managed<Gtk::Box>();
-            clip->set_size_request(-1, 100);
-            clip->pack_start(*viewer, Gtk::PACK_EXPAND_WIDGET);
-            column_->pack_start(*clip, Gtk::PACK_SHRINK);
+            delta = true;
+            if (delta_ && deltaPost_ != post_) dropTilePart(delta_);
+            if (!delta_) {
+                auto* viewer = Gtk::make_managed<QuillEditorBasic>(*a->fields().deltaContent);
+                viewer->set_name("postable-tile-delta");
+                viewer->set_editable(false);
+                viewer->set_cursor_visible(false);
+                viewer->set_size_request(-1, -1);
+                delta_ = Gtk::make_managed<Gtk::Box>();
+                delta_->set_size_request(-1, 100);
+                delta_->pack_start(*viewer, Gtk::PACK_EXPAND_WIDGET);
+                deltaPost_ = post_;
+            }
+            place(delta_, false);
         } else if (auto description = post_->postDescription()) {
             plain = postableMarkdownText(post_->id(), *description);
         }
-        if (plain) {
-            auto* text = Gtk::make_managed<Gtk::Label>();
-            text->set_name("postable-tile-description");
-            text->set_xalign(0);
-            text->set_line_wrap(true);
-            text->set_lines(3);
-            text->set_ellipsize(Pango::ELLIPSIZE_END);
-            text->set_max_width_chars(40);
-            text->set_markup(tileMarkup(*plain, options_.highlightText));
-            column_->pack_start(*text, Gtk::PACK_SHRINK);
-        }
+    }
+    if (!delta) {
+        dropTilePart(delta_);
+        deltaPost_.reset();
+    }
+    if (plain) {
+        Gtk::Label* text = tileTextPart(description_, "postable-tile-description");
+        text->set_lines(3);
+        text->set_markup(tileMarkup(*plain, options_.highlightText));
+        place(text, false);
+    } else {
+        dropTilePart(description_);
     }
 
     if (!options_.hideActionRow) {
@@ -473,39 +674,50 @@ void PostableTile::build() {
                            std::find(likers.begin(), likers.end(), currentUserId_) != likers.end();
         const int likes = static_cast<int>(likers.size());
         const int comments = options_.commentCount ? *options_.commentCount : post_->commentCount().value_or(0);
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-        row->set_name("postable-actions");
-        auto* like = tileAction("postable-like", liked ? "emblem-favorite-symbolic" : "non-starred-symbolic", likes,
-                                postableCountLabel(liked ? "Liked" : "Like", likes, "like"), options_.onLike);
-        if (liked) like->get_style_context()->add_class("liked");
-        a11y::setSelection(*like, true, liked);
-        row->pack_start(*like, Gtk::PACK_SHRINK);
-        row->pack_start(*tileAction("postable-comment", "mail-message-new-symbolic", comments,
-                                    postableCountLabel("Comment", comments, "comment"), options_.onComment),
-                        Gtk::PACK_SHRINK);
-        auto alive = lifetime_.token();
-        auto* share = tileAction("postable-share", "emblem-shared-symbolic", 0, "Share", [this, alive] {
-            if (alive) this->share().ignore();
-        });
-        shareTarget_ = share;
-        row->pack_end(*share, Gtk::PACK_SHRINK);
-        // Kept for the feeds' own checks: the counts in words.
-        auto* counts = Gtk::make_managed<Gtk::Label>(std::to_string(likes) + (likes == 1 ? " like" : " likes"));
-        counts->set_name("postable-tile-counts");
-        counts->set_no_show_all(true);
-        row->pack_start(*counts, Gtk::PACK_SHRINK);
-        column_->pack_start(*row, Gtk::PACK_SHRINK);
+        if (!actions_) {
+            actions_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+            actions_->set_name("postable-actions");
+            auto alive = lifetime_.token();
+            like_ = tileAction("postable-like", "non-starred-symbolic", 0, "Like", [this, alive] {
+                if (alive && options_.onLike) options_.onLike();
+            });
+            actions_->pack_start(*like_, Gtk::PACK_SHRINK);
+            comment_ = tileAction("postable-comment", "mail-message-new-symbolic", 0, "Comment", [this, alive] {
+                if (alive && options_.onComment) options_.onComment();
+            });
+            actions_->pack_start(*comment_, Gtk::PACK_SHRINK);
+            auto* share = tileAction("postable-share", "emblem-shared-symbolic", 0, "Share", [this, alive] {
+                if (alive) this->share().ignore();
+            });
+            shareTarget_ = share;
+            actions_->pack_end(*share, Gtk::PACK_SHRINK);
+            // Kept for the feeds' own checks: the counts in words.
+            counts_ = Gtk::make_managed<Gtk::Label>();
+            counts_->set_name("postable-tile-counts");
+            counts_->set_no_show_all(true);
+            actions_->pack_start(*counts_, Gtk::PACK_SHRINK);
+        }
+        setTileAction(*like_, liked ? "emblem-favorite-symbolic" : "non-starred-symbolic", likes,
+                      postableCountLabel(liked ? "Liked" : "Like", likes, "like"), bool(options_.onLike));
+        if (liked) like_->get_style_context()->add_class("liked");
+        else like_->get_style_context()->remove_class("liked");
+        a11y::setSelection(*like_, true, liked);
+        setTileAction(*comment_, "mail-message-new-symbolic", comments, postableCountLabel("Comment", comments, "comment"),
+                      bool(options_.onComment));
+        counts_->set_text(std::to_string(likes) + (likes == 1 ? " like" : " likes"));
+        place(actions_, false);
+    } else if (actions_) {
+        delete actions_;
+        actions_ = nullptr;
+        like_ = comment_ = nullptr;
+        counts_ = nullptr;
+        shareTarget_ = nullptr;
     }
-    applyLayout(false);
-    lift_.add(*column_);
-    add(lift_);
+    for (std::size_t i = 0; i < parts.size(); ++i) column_->reorder_child(*parts[i], static_cast<int>(i));
+    applyLayout(narrow_);
     // Read as its title, with its targets inside it as controls of their own.
     a11y::merge(*this, title);
-    letTileTargetsTakeClicks(*this);
-    show_all();
-    if (c && c->title().empty() && c->primaryCdtCode()) {
-        signal_map().connect([this] { watchCodes(); });
-    }
+    column_->show_all();
 }
 
 void PostableTile::watchCodes() {
@@ -516,7 +728,7 @@ void PostableTile::watchCodes() {
     auto alive = lifetime_.token();
     platform::ProviderBinding::watch(*this, *container, cdtCodesProvider(std::nullopt),
                                      [this, alive](const platform::AsyncValue<CdtCodeList>&) {
-                                         if (!alive) return;
+                                         if (!alive || !showsDerivedCodeTitle()) return;
                                          const std::string title = caseTitle();
                                          title_->set_markup("<b>" + tileMarkup(title, options_.highlightText) + "</b>");
                                          a11y::merge(*this, title);
@@ -553,14 +765,7 @@ void PostableTile::on_size_allocate(Gtk::Allocation& allocation) {
                 header.createdAt = post_->createdAt();
                 header.highlightText = options_.highlightText;
                 header.stacked = narrow;
-                auto* replacement = Gtk::make_managed<PostableAuthorHeader>(header);
-                replacement->set_margin_start(sidePadding());
-                replacement->set_margin_end(sidePadding());
-                delete header_;
-                header_ = replacement;
-                column_->pack_start(*header_, Gtk::PACK_SHRINK);
-                column_->reorder_child(*header_, 0);
-                header_->show_all();
+                header_->setParams(header);
             }
         }
     });

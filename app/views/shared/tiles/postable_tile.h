@@ -19,6 +19,7 @@
 
 namespace Gtk {
 class Box;
+class Grid;
 class Label;
 }  // namespace Gtk
 
@@ -53,6 +54,9 @@ public:
     PostableTile(PostablePtr post, std::string currentUserId);
     PostableTile(PostablePtr post, std::string currentUserId, Options options);
     ~PostableTile() override;
+    // Shows another post (or another version of this one) in the widgets
+    // it has, making only the parts the new post has and this one lacked.
+    void rebind(PostablePtr post, std::string currentUserId, Options options);
     const PostablePtr& post() const { return post_; }
     // The title shown ("Untitled" for none).
     static std::string titleOf(const Postable& post);
@@ -78,6 +82,7 @@ private:
     void build();
     void applyLayout(bool narrow);
     void watchCodes();
+    bool showsDerivedCodeTitle() const;
     std::string caseTitle() const;
 
     PostablePtr post_;
@@ -89,6 +94,21 @@ private:
     PostableAuthorHeader* header_ = nullptr;
     Gtk::Widget* photo_ = nullptr;
     Gtk::Widget* shareTarget_ = nullptr;
+    // The parts a post may or may not have, kept for the next post.
+    Gtk::Box* meta_ = nullptr;
+    Gtk::Grid* cover_ = nullptr;
+    bool coverFilling_ = false;
+    std::string coverKey_;
+    Gtk::Label* pill_ = nullptr;
+    Gtk::Grid* pending_ = nullptr;
+    Gtk::Label* story_ = nullptr;
+    Gtk::Box* delta_ = nullptr;
+    PostablePtr deltaPost_;
+    Gtk::Label* description_ = nullptr;
+    Gtk::Box* actions_ = nullptr;
+    Gtk::Button* like_ = nullptr;
+    Gtk::Button* comment_ = nullptr;
+    Gtk::Label* counts_ = nullptr;
     bool narrow_ = false;
     bool filling_ = false;
     bool laidOut_ = false;

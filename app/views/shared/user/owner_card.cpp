@@ -139,7 +139,27 @@ OwnerCard::OwnerCard(Params params)
     rebuild();
 }
 
-OwnerCard::~OwnerCard() { lifetime_.end(); }
+OwnerCard::~OwnerCard() {
+    lifetime_.end();
+    memberWatch_.close();
+}
+
+void OwnerCard::setParams(Params params) {
+    const auto idOf = [](const std::optional<UserModel>& u) { return u ? u->id : std::optional<std::string>(); };
+    const bool sameMember = params.uid == params_.uid && idOf(params.user) == idOf(params_.user) &&
+                            params.user.has_value() == params_.user.has_value();
+    if (sameMember && !params.user && params.meta == params_.meta && params.highlightText == params_.highlightText)
+        return;
+    params_ = std::move(params);
+    if (params_.uid) set_name("owner_card_" + *params_.uid);
+    if (!sameMember) {
+        memberWatch_.close();
+        cached_.reset();
+        fetchAsked_ = false;
+        if (watching_) watchMember();
+    }
+    rebuild();
+}
 
 void OwnerCard::watchSources() {
     if (watching_) return;
@@ -161,12 +181,18 @@ void OwnerCard::watchSources() {
                                                                 if (alive && content_) rebuild();
                                                             }));
     currentUser_ = platform::read(*c, currentUserProvider);
-    if (currentUid_ == params_.uid) return;
-    platform::ProviderBinding::keep(*this, platform::listen(*c, userByIdProvider(*params_.uid),
-                                                            [this, alive](const auto*, const auto& v) {
-                                                                cached_ = v;
-                                                                if (alive && content_) rebuild();
-                                                            }));
+    watchMember();
+}
+
+void OwnerCard::watchMember() {
+    platform::ProviderContainer* c = platform::ProviderScope::of(*this);
+    if (!c || params_.user || !params_.uid || *params_.uid == kAssistantMemberId || currentUid_ == params_.uid) return;
+    auto alive = lifetime_.token();
+    memberWatch_ = platform::listen(*c, userByIdProvider(*params_.uid), [this, alive](const auto*, const auto& v) {
+        if (!alive) return;
+        cached_ = v;
+        if (content_) rebuild();
+    });
     cached_ = platform::read(*c, userByIdProvider(*params_.uid));
 }
 
@@ -179,10 +205,13 @@ void OwnerCard::rebuild() {
             ++metrics.hits;
         } else {
             ++metrics.misses;
-            debugPrint("[OwnerCard] 🔴 Cache MISS for user: " + *params_.uid + " (total misses: " +
-                       std::to_string(metrics.misses) + ")");
+            // Counted always, formatted only for a reader: a feed builds thousands of these.
+            if (Logger::enabled())
+                debugPrint("[OwnerCard] 🔴 Cache MISS for user: " + *params_.uid + " (total misses: " +
+                           std::to_string(metrics.misses) + ")");
         }
-        if (auto line = metrics.lineIfDue(platform::EventLoop::current().now())) debugPrint(*line);
+        if (Logger::enabled())
+            if (auto line = metrics.lineIfDue(platform::EventLoop::current().now())) debugPrint(*line);
     }
     if (choice.fetch && watching_ && !fetchAsked_) {
         fetchAsked_ = true;
@@ -342,18 +371,34 @@ Gtk::Widget* ownerKindChip(const std::string& icon) {
 
 }  // namespace
 
-PostableAuthorHeader::PostableAuthorHeader(Params params)
-    : Glib::ObjectBase("QuorvanePostableAuthorHeader"), Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, params.stacked ? 4 : 8) {
+OwnerCard::Params PostableAuthorHeader::cardParams(const Params& params) {
     OwnerCard::Params card;
     card.uid = params.ownerId;
     card.highlightText = params.highlightText;
     const platform::LoopClock clock(platform::EventLoop::current());
     if (params.createdAt) card.meta = formatShortDate(*params.createdAt, clock);
-    card_ = Gtk::make_managed<OwnerCard>(std::move(card));
+    return card;
+}
+
+PostableAuthorHeader::PostableAuthorHeader(Params params)
+    : Glib::ObjectBase("QuorvanePostableAuthorHeader"), Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, params.stacked ? 4 : 8) {
+    card_ = Gtk::make_managed<OwnerCard>(cardParams(params));
     set_margin_start(static_cast<int>(params.horizontalPadding));
     set_margin_end(static_cast<int>(params.horizontalPadding));
     pack_start(*card_, Gtk::PACK_EXPAND_WIDGET);
-    pack_start(*ownerKindChip(kindIcon(params.kind)), Gtk::PACK_SHRINK);
+    chip_ = ownerKindChip(kindIcon(params.kind));
+    pack_start(*chip_, Gtk::PACK_SHRINK);
+}
+
+void PostableAuthorHeader::setParams(const Params& params) {
+    set_spacing(params.stacked ? 4 : 8);
+    card_->setParams(cardParams(params));
+    const std::string icon = kindIcon(params.kind);
+    for (Gtk::Widget* mark : static_cast<Gtk::Box*>(chip_)->get_children()) {
+        if (mark->get_name() == icon) continue;
+        static_cast<MIcon*>(mark)->setIcon(icon);
+        mark->set_name(icon);
+    }
 }
 
 TextPostAuthorHeader::TextPostAuthorHeader(Params params)
@@ -367,11 +412,30 @@ TextPostAuthorHeader::TextPostAuthorHeader(Params params)
     pack_start(*time_, Gtk::PACK_SHRINK);
     if (params.editedAt) {
         edited_ = true;
-        auto* pencil = Gtk::make_managed<MIcon>("edit", 12);
-        pencil->set_name("text_post_edited");
-        pack_start(*pencil, Gtk::PACK_SHRINK);
+        pencil_ = Gtk::make_managed<MIcon>("edit", 12);
+        pencil_->set_name("text_post_edited");
+        pack_start(*pencil_, Gtk::PACK_SHRINK);
     }
     pack_start(*ownerKindChip("format_quote"), Gtk::PACK_SHRINK);
+}
+
+void TextPostAuthorHeader::setParams(const Params& params) {
+    OwnerCard::Params card;
+    card.uid = params.ownerId;
+    card_->setParams(std::move(card));
+    const platform::LoopClock clock(platform::EventLoop::current());
+    time_->set_text(timeSinceShort(params.createdAt, clock.now()));
+    edited_ = params.editedAt.has_value();
+    if (edited_ && !pencil_) {
+        pencil_ = Gtk::make_managed<MIcon>("edit", 12);
+        pencil_->set_name("text_post_edited");
+        pack_start(*pencil_, Gtk::PACK_SHRINK);
+        reorder_child(*pencil_, 2);
+        pencil_->show_all();
+    } else if (!edited_ && pencil_) {
+        delete pencil_;
+        pencil_ = nullptr;
+    }
 }
 
 std::string TextPostAuthorHeader::timeText() const { return time_->get_text(); }

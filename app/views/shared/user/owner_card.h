@@ -18,6 +18,7 @@
 #include "platform/async/event_loop.h"
 #include "platform/time/date_time.h"
 #include "platform/async/lifetime.h"
+#include "platform/state/provider_container.h"
 
 namespace quorvane {
 
@@ -80,10 +81,13 @@ public:
     std::string metaText() const;
     // Opens the profile as a tap would; false when this card does not navigate.
     bool activate();
+    // Shows another member in this card (a kept tile shown for another post).
+    void setParams(Params params);
 
 private:
     void rebuild();
     void watchSources();
+    void watchMember();
     void showCard(const OwnerCardChoice& choice);
     Gtk::Widget* memberCard(const UserModel& member);
     Gtk::Widget* fixedCard(const std::string& asset, const std::string& name, const std::string& meta, bool aiBadge);
@@ -102,6 +106,8 @@ private:
     Gtk::Widget* content_ = nullptr;
     Gtk::Label* name_ = nullptr;
     Gtk::Label* meta_ = nullptr;
+    // The member's own entry in the users cache, closed when the card shows another.
+    platform::ProviderSubscription memberWatch_;
     platform::WidgetLifetime lifetime_;
 };
 
@@ -116,12 +122,16 @@ public:
         bool stacked = false;
     };
     explicit PostableAuthorHeader(Params params);
+    // The same header for another post.
+    void setParams(const Params& params);
     OwnerCard* card() const { return card_; }
     // The icon of the kind's chip.
     static std::string kindIcon(PostKind kind);
 
 private:
+    static OwnerCard::Params cardParams(const Params& params);
     OwnerCard* card_ = nullptr;
+    Gtk::Widget* chip_ = nullptr;
 };
 
 class TextPostAuthorHeader : public Gtk::Box {
@@ -132,6 +142,8 @@ public:
         std::optional<platform::DateTime> editedAt;
     };
     explicit TextPostAuthorHeader(Params params);
+    // The same header for another post.
+    void setParams(const Params& params);
     OwnerCard* card() const { return card_; }
     std::string timeText() const;
     bool showsEdited() const { return edited_; }
@@ -139,6 +151,7 @@ public:
 private:
     OwnerCard* card_ = nullptr;
     Gtk::Label* time_ = nullptr;
+    Gtk::Widget* pencil_ = nullptr;
     bool edited_ = false;
 };
 

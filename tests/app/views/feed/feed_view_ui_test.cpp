@@ -228,6 +228,54 @@ TEST_F(FeedViewUiTest, ARowsLikeReachesThePostController) {
     EXPECT_EQ(follows[0].ids, (std::vector<std::string>{"me", "c0"}));
 }
 
+// Tiles that scroll away are kept and shown again for the posts that scroll
+// in: fewer tiles than posts, each showing its own post, whose like is its own.
+TEST_F(FeedViewUiTest, TilesScrolledAwayShowThePostsScrollingInAndTheirLikesAreTheirOwn) {
+    h.posts->pages[1] = Harness::page(1, postsOf(40), false);
+    present({.feedType = FeedType::global}, 500, 600);
+    ASSERT_EQ(view->shown(), PostableFeedView::Shown::list);
+    auto adj = view->scrolled()->get_vadjustment();
+    // Tagged, not kept by address: a tile made anew may take a dropped one's.
+    int tiles = 0;
+    auto collect = [&] {
+        for (const std::string& key : keys()) {
+            Gtk::Widget* row = view->list()->rowContent(key);
+            if (!row) continue;
+            auto children = static_cast<Gtk::Box*>(row)->get_children();
+            ASSERT_EQ(children.size(), 1u) << key;
+            auto* tile = dynamic_cast<quorvane::PostableTile*>(children[0]);
+            ASSERT_NE(tile, nullptr) << key;
+            EXPECT_EQ("post-" + tile->post()->id(), key);
+            EXPECT_EQ(tile->get_name(), "postable-tile-" + tile->post()->id());
+            if (!g_object_get_data(G_OBJECT(tile->gobj()), "seen")) {
+                g_object_set_data(G_OBJECT(tile->gobj()), "seen", GINT_TO_POINTER(1));
+                ++tiles;
+            }
+        }
+    };
+    for (double v = 0; v < adj->get_upper(); v += 200) {
+        adj->set_value(v);
+        quorvane::viewtest::settle(h.loop, 2);
+        collect();
+    }
+    EXPECT_LT(tiles, 40) << "tiles were made for every post";
+    ASSERT_NE(view->list()->rowContent("post-c39"), nullptr);
+    auto likes = quorvane::viewtest::findAll(view->list()->rowContent("post-c39"), "postable-like");
+    ASSERT_EQ(likes.size(), 1u);
+    auto uid = platform::listen(*h.container, currentUIDAsyncProvider, [](auto*, auto&) {});
+    h.idle();
+    dynamic_cast<Gtk::Button*>(likes[0])->clicked();
+    h.drain();
+    const auto follows = h.calls.of("createFollow");
+    ASSERT_EQ(follows.size(), 1u);
+    EXPECT_EQ(follows[0].ids, (std::vector<std::string>{"me", "c39"}));
+    // Its comment target too is the shown post's, and acts.
+    auto comments = quorvane::viewtest::findAll(view->list()->rowContent("post-c39"), "postable-comment");
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_TRUE(comments[0]->get_sensitive());
+    EXPECT_EQ(quorvane::uitest::accessibleOf(*comments[0]).name, "Comment");
+}
+
 TEST_F(FeedViewUiTest, FarFromTheEndOrAListThatDoesNotScrollNeverAsks) {
     h.posts->pages[1] = Harness::page(1, postsOf(2), true);
     present({.feedType = FeedType::global}, 500, 900);

@@ -210,6 +210,109 @@ TEST_F(PostableTileUiTest, AnArticleShowsItsMarkdownTextAndSharesItsArticleLink)
     EXPECT_EQ(sharer->links[0], Endpoints::appBaseUrl() + "/article/a1");
 }
 
+PostablePtr tileArticle(const std::string& id, const std::string& title, const std::string& description) {
+    return std::make_shared<ArticleModel>(ArticleModel::fromJson(
+        Json{{"id", id}, {"ownerId", "u3"}, {"title", title}, {"description", description}}));
+}
+
+// A kept tile shown for the next post: what it shows is that post's alone,
+// in the same tile.
+TEST_F(PostableTileUiTest, AKeptTileShownForAnotherPostShowsThatPostsPartsOnly) {
+    struct Step {
+        PostablePtr post;
+        std::string title;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+        std::string likeName;
+        std::string badge;  // empty: none
+    };
+    const std::vector<Step> steps = {
+        {tileCase("Molar", 5, {"me", "u3"}), "Molar",
+         {"postable_image_p0", "postable-case-story", "postable-case-meta", "postable-actions"},
+         {"postable-tile-description"}, "Liked, 2 likes", "1 / 5"},
+        {tileArticle("a1", "Isolation", "# Rubber dam\n\nAlways isolate."), "Isolation",
+         {"postable-tile-description", "postable-actions"},
+         {"postable_image_p0", "postable-case-story", "postable-case-meta", "postable-photo-count"}, "Like", ""},
+        {tileCase("Premolar", 1, {}), "Premolar", {"postable_image_p0", "postable-case-story"},
+         {"postable-tile-description", "postable-photo-count"}, "Like", ""},
+        {tileCase("Canine", 3, {"u3"}), "Canine", {"postable_image_p0"}, {"postable-tile-description"},
+         "Like, 1 like", "1 / 3"},
+    };
+    auto* tile = Gtk::make_managed<PostableTile>(steps[0].post, "me");
+    show(*tile, 520, 900);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.title);
+        if (i > 0) tile->rebind(step.post, "me", {});
+        viewtest::paintFrames(*window, loop, 2);
+        EXPECT_EQ(tile->get_name(), "postable-tile-" + step.post->id());
+        EXPECT_NE(std::string(tile->titleLabel()->get_text()).find(step.title), std::string::npos);
+        EXPECT_EQ(uitest::accessibleOf(*tile).name, step.title);
+        for (const auto& name : step.present) EXPECT_NE(find(name), nullptr) << name;
+        for (const auto& name : step.absent) EXPECT_EQ(find(name), nullptr) << name;
+        EXPECT_EQ(viewtest::findAll(window.get(), "postable-actions").size(), 1u) << "one action row";
+        auto* like = dynamic_cast<Gtk::Button*>(find("postable-like"));
+        ASSERT_NE(like, nullptr);
+        EXPECT_EQ(uitest::accessibleOf(*like).name, step.likeName);
+        auto* badge = dynamic_cast<Gtk::Label*>(find("postable-photo-count"));
+        if (step.badge.empty()) {
+            EXPECT_EQ(badge, nullptr);
+        } else {
+            ASSERT_NE(badge, nullptr);
+            EXPECT_EQ(badge->get_text(), step.badge);
+        }
+    }
+}
+
+TEST_F(PostableTileUiTest, ANewVersionOfTheSamePostKeepsItsDecodedPhotoAndTakesTheNewActions) {
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 2, {}), "me");
+    show(*tile, 520, 800);
+    Gtk::Widget* source = find("postable-photo-bytes");
+    ASSERT_NE(source, nullptr);
+    int likes = 0;
+    PostableTile::Options o;
+    o.onLike = [&] { ++likes; };
+    tile->rebind(tileCase("Molar", 2, {"me"}), "me", o);
+    viewtest::paintFrames(*window, loop, 2);
+    EXPECT_EQ(find("postable-photo-bytes"), source) << "the photo was not decoded again";
+    auto* like = dynamic_cast<Gtk::Button*>(find("postable-like"));
+    ASSERT_NE(like, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*like).name, "Liked, 1 like");
+    like->clicked();
+    EXPECT_EQ(likes, 1);
+}
+
+// The cover is scaled on the imaging pool; once that copy is back the frame
+// shows the photo centred across its whole width: red on the left, blue on
+// the right.
+TEST_F(PostableTileUiTest, ACoverScaledOffTheUiThreadCoversItsFrame) {
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
+    show(*tile, 520, 800);
+    Gtk::Widget* cover = find("postable-photo-bytes");
+    ASSERT_NE(cover, nullptr);
+    const int w = cover->get_allocated_width(), h = cover->get_allocated_height();
+    ASSERT_GT(w, 100);
+    auto pixelAt = [&](int x, int y) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        cairo_t* cr = cairo_create(s);
+        gtk_widget_draw(cover->gobj(), cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                                 y * cairo_image_surface_get_stride(s));
+        const std::uint32_t p = row[x];
+        cairo_surface_destroy(s);
+        return p;
+    };
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return (pixelAt(w / 4, h / 2) >> 16 & 0xff) > 200; }))
+        << std::hex << pixelAt(w / 4, h / 2);
+    const std::uint32_t left = pixelAt(w / 4, h / 2), right = pixelAt(w * 3 / 4, h / 2);
+    EXPECT_GT(left >> 16 & 0xff, 200u);
+    EXPECT_LT(left & 0xff, 60u);
+    EXPECT_GT(right & 0xff, 200u);
+    EXPECT_LT(right >> 16 & 0xff, 60u);
+}
+
 TEST_F(PostableTileUiTest, ATextPostTileNamesItsLikeAndOpenTargets) {
     TextPostFields f;
     f.id = "t1";

@@ -206,3 +206,24 @@ TEST_F(UserViewsUiTest, AFailedRelationshipActionShowsTheGivenTextOnly) {
     EXPECT_FALSE(failed.hasError());
     EXPECT_EQ(host->currentMessage(), "Could not follow");
 }
+
+// A kept card shown for another member: the new member's name, and what
+// arrives later for the first member no longer reaches it.
+TEST_F(UserViewsUiTest, ACardShownForAnotherMemberFollowsThatMemberOnly) {
+    auto* card = Gtk::make_managed<quorvane::OwnerCard>(quorvane::OwnerCard::Params{.uid = "first"});
+    present(*card);
+    EXPECT_EQ(card->shownKind(), quorvane::OwnerCardKind::placeholder);
+    card->setParams(quorvane::OwnerCard::Params{.uid = "o1"});
+    quorvane::viewtest::settle(loop);
+    EXPECT_EQ(card->get_name(), "owner_card_o1");
+    EXPECT_EQ(card->cardKey(), "owner_card_user_o1");
+    EXPECT_EQ(card->nameText(), "Omar Reyes");
+    platform::notifier(*container, quorvane::lazyUsersProvider)->put(cardMember("first", "Fay", "Stone"));
+    quorvane::viewtest::settle(loop);
+    EXPECT_EQ(card->nameText(), "Omar Reyes");
+    EXPECT_EQ(card->cardKey(), "owner_card_user_o1");
+    // And back: the first member, now known.
+    card->setParams(quorvane::OwnerCard::Params{.uid = "first"});
+    quorvane::viewtest::settle(loop);
+    EXPECT_EQ(card->nameText(), "Fay Stone");
+}
