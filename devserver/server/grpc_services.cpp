@@ -38,13 +38,16 @@ void GrpcServices::addService(const std::string& name, std::vector<GrpcMethod> m
     for (auto& method : methods) declare("/" + name + "/" + method.name, std::move(method.access), method.writes);
     // Areas that share a service declare their methods apart; its one
     // implementation is made once.
-    if (!made_.insert(name).second) return;
+    if (made_.count(name) != 0) return;
     if (!make) {
         auto registered = registeredGrpcServices().find(name);
         if (registered == registeredGrpcServices().end()) return;
         make = registered->second;
     }
-    if (auto service = make(*this, store_, clock_)) services_.push_back(std::move(service));
+    if (auto service = make(*this, store_, clock_)) {
+        services_.push_back(std::move(service));
+        made_.insert(name);
+    }
 }
 
 void GrpcServices::declare(std::string method, Access access, bool writes) {

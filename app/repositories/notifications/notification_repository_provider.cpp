@@ -7,6 +7,7 @@
 #include "app/services/grpc/contract/space_service_client.h"
 #include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
 #include "app/services/grpc/transport/grpc_channels.h"
+#include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -41,7 +42,11 @@ const platform::Provider<std::shared_ptr<NotificationRepository>> notificationRe
             spaceServiceCall<v1::DeleteNotificationsByReferenceRequest>(client, &C::deleteNotificationsByReference);
         calls.deleteBetween =
             spaceServiceCall<v1::DeleteNotificationsBetweenRequest>(client, &C::deleteNotificationsBetween);
-        std::weak_ptr<platform::Preferences> prefs = ref.read(sharedPreferencesProvider);
+        // A container without preferences (a screen's own) still gets a
+        // repository; its session reads as none.
+        std::weak_ptr<platform::Preferences> prefs;
+        platform::bestEffort("notification session preferences",
+                             [&] { prefs = ref.read(sharedPreferencesProvider); });
         NotificationRepositoryImpl::SessionUid session = [prefs]() -> std::optional<std::string> {
             auto held = prefs.lock();
             return held ? currentUid(*held) : std::nullopt;

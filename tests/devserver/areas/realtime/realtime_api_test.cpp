@@ -415,7 +415,12 @@ TEST_F(DevserverRealtimeTest, NotificationsReachTheirReceiverOnly) {
     ASSERT_EQ(api().del("/notifications", marcus_, note).status, 200);
     auto deleted = dana->next();
     ASSERT_TRUE(deleted && deleted->has_deleted());
-    EXPECT_EQ(deleted->deleted().unread_count(), unread);
+    // The delete takes every notification between them of that kind and
+    // reference, seeded ones too: the frame carries what is left.
+    const Answer left = api().get("/notifications/actions/unread_count?userId=" + demoId(), dana_);
+    ASSERT_EQ(left.status, 200);
+    EXPECT_EQ(deleted->deleted().unread_count(), left.body.value("count", -1));
+    EXPECT_LT(deleted->deleted().unread_count(), unread + 1);
 
     note["receiverId"] = demoMemberId("sam-okafor");
     note["referenceId"] = roomId("dana-sam");
