@@ -147,6 +147,8 @@ std::shared_ptr<VexoVeskaStreamTransport> createPlatformVeskaStreamTransport(std
 
 platform::Future<platform::Stream<std::string>> VexoVeskaStreamTransport::openStream(
     const std::string& path, std::optional<platform::CancelToken> cancelToken, const Json& body) {
+    // The caller's path may be gone once this resumes: kept here.
+    const std::string streamPath = path;
     const auto limit = std::chrono::duration_cast<platform::Duration>(kVeskaStreamLimit);
     auto deadline = std::make_shared<VeskaDeadline>(limit);
     platform::EventStreamRequest request;
@@ -167,7 +169,7 @@ platform::Future<platform::Stream<std::string>> VexoVeskaStreamTransport::openSt
         failure = std::current_exception();
     }
     if (failure) {
-        if (deadline->ended(cancelToken)) throw platform::VexoException::receiveTimeout(postTo(path), limit);
+        if (deadline->ended(cancelToken)) throw platform::VexoException::receiveTimeout(postTo(streamPath), limit);
         std::rethrow_exception(failure);
     }
     const platform::Stream<std::string>* chunks = reader->response().data.stream();
