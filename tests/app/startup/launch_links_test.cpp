@@ -146,13 +146,21 @@ TEST(LaunchLinks, ACaseLocationOpensAfterTheSignInAndASecondLaunchOpensItsLinkIn
         ASSERT_TRUE(waitUntil(60, [&] { return drawn("/login"); })) << first.all();
         ASSERT_TRUE(waitUntil(20, [&] { return keyboard.windowsOf(first.pid()) == 1; }));
 
-        // Signed out, the case waits for the sign-in.
-        keyboard.focusLastFound();
-        keyboard.type("demo@quorvane.test");
-        keyboard.key(XK_Tab);
-        keyboard.type("quorvane-demo");
-        keyboard.key(XK_Return);
-        EXPECT_TRUE(waitUntil(60, [&] { return drawn("/case/" + caseId); })) << first.all();
+        // Signed out, the case waits for the sign-in. A window just mapped on
+        // a fresh display may not take keys yet: a sign-in that did not go
+        // through is typed again, as a member would.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            keyboard.focusLastFound();
+            poll(nullptr, 0, 1500);
+            keyboard.focusLastFound();
+            keyboard.type("demo@quorvane.test");
+            keyboard.key(XK_Tab);
+            keyboard.type("quorvane-demo");
+            keyboard.key(XK_Return);
+            opened = waitUntil(20, [&] { return drawn("/case/" + caseId); });
+        }
+        EXPECT_TRUE(opened) << first.all();
 
         const std::string spaceId = quorvane::devserver::demoSpaceId("bright-smiles");
         startup_testing::RealProgram second({std::string("https://") + WEB_HOST + "/space/" + spaceId}, env);
