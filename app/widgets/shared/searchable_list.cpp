@@ -22,6 +22,7 @@ SearchableList::SearchableList(Options options, OnQuery onQuery, OnPick onPick)
     entry_->signal_key_press_event().connect(
         [this](GdkEventKey* key) { return key->keyval == GDK_KEY_Down && focusFirstShown(); }, false);
     pack_start(*entry_, Gtk::PACK_SHRINK);
+    if (options.belowField) pack_start(*options.belowField, Gtk::PACK_SHRINK);
     scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller_->set_max_content_height(options.maxContentHeight);

@@ -26,6 +26,8 @@ public:
     struct Options {
         // Packed above the field when given.
         Gtk::Widget* caption = nullptr;
+        // Packed between the field and the list when given (a help line).
+        Gtk::Widget* belowField = nullptr;
         std::string placeholder;
         // The accessible names of the field and of the list.
         std::string searchName;

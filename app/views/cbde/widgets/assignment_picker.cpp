@@ -1,18 +1,19 @@
 #include "app/views/cbde/widgets/assignment_picker.h"
 
-#include <glibmm/markup.h>
 #include <gtkmm/button.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
-#include <algorithm>
-
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/shared/searchable_list.h"
+#include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 #include "platform/time/clock.h"
 #include "platform/time/date_format.h"
@@ -22,22 +23,21 @@ namespace quorvane {
 
 namespace {
 
-std::string pickerLower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string pickerTrimLower(const std::string& s) {
-    const auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    const auto b = s.find_last_not_of(" \t\r\n");
-    return pickerLower(s.substr(a, b - a + 1));
-}
-
 std::string pickerDue(const platform::DateTime& due) { return platform::formatDateSkeleton(due.toLocal(), "yMMMd"); }
 
 void pickerClear(Gtk::Box& box) {
     for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
+}
+
+Gtk::Label* pickerNote(const std::string& text) {
+    auto* l = Gtk::make_managed<Gtk::Label>(text);
+    l->set_xalign(0);
+    l->get_style_context()->add_class("dim-label");
+    return l;
+}
+
+bool assignmentNameHolds(const AssignmentModel& a, const std::string& query) {
+    return query.empty() || platform::asciiLower(a.name).find(query) != std::string::npos;
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ std::vector<AssignmentModel> assignmentPickerMatches(const std::vector<Assignmen
     std::vector<AssignmentModel> out;
     for (const auto& a : all) {
         if (a.archivedAt) continue;
-        if (!query.empty() && pickerLower(a.name).find(query) == std::string::npos) continue;
+        if (!assignmentNameHolds(a, query)) continue;
         out.push_back(a);
     }
     return out;
@@ -72,25 +72,47 @@ AssignmentPicker::AssignmentPicker(platform::ProviderContainer& container, std::
     set_name("assignment-picker");
     auto* label = Gtk::make_managed<Gtk::Label>("Assignment (optional)");
     label->set_xalign(0);
-    pack_start(*label, Gtk::PACK_SHRINK);
-    search_.set_name("assignment-picker-search");
-    search_.set_placeholder_text("Search assignments");
-    search_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
-    a11y::nameEntryIcon(search_, "Search");
-    search_.set_size_request(-1, 48);
-    a11y::setName(search_, "Assignment (optional)");
-    a11y::setDescription(search_, helpText);
-    search_.signal_changed().connect([this] {
-        query_ = pickerTrimLower(search_.get_text());
-        render();
-    });
-    pack_start(search_, Gtk::PACK_SHRINK);
     auto* help = Gtk::make_managed<Gtk::Label>(helpText);
     help->set_xalign(0);
     help->set_line_wrap(true);
     help->get_style_context()->add_class("dim-label");
-    pack_start(*help, Gtk::PACK_SHRINK);
-    pack_start(list_, Gtk::PACK_SHRINK);
+    noMatch_ = pickerNote("");
+    noMatch_->set_no_show_all(true);
+    SearchableList::Options options;
+    options.caption = label;
+    options.belowField = help;
+    options.placeholder = "Search assignments";
+    options.searchName = "Assignment (optional)";
+    options.listName = "Assignments";
+    options.maxContentHeight = 320;
+    options.emptyNote = noMatch_;
+    search_ = Gtk::make_managed<SearchableList>(
+        std::move(options),
+        [this](const std::string& text) {
+            query_ = platform::asciiLower(platform::asciiTrim(text));
+            applyQuery();
+        },
+        [this](std::size_t i) {
+            if (i >= rowAssignments_.size()) return;
+            const std::optional<std::string> id =
+                rowSelected_[i] ? std::nullopt : std::optional<std::string>(rowAssignments_[i].id);
+            // A copy: the owner rebuilds the picker from inside the callback.
+            if (OnChanged changed = onChanged_) changed(id);
+        });
+    search_->set_name("assignment-picker-list");
+    Gtk::Entry& search = search_->entry();
+    search.set_name("assignment-picker-search");
+    search.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    a11y::nameEntryIcon(search, "Search");
+    search.set_size_request(-1, 48);
+    a11y::setDescription(search, helpText);
+    search_->list().set_header_func([](Gtk::ListBoxRow* row, Gtk::ListBoxRow* before) {
+        if (before && !row->get_header()) row->set_header(*Gtk::make_managed<Gtk::Separator>());
+    });
+    search_->scroller().set_no_show_all(true);
+    search_->list().show();
+    pack_start(*search_, Gtk::PACK_SHRINK);
+    pack_start(status_, Gtk::PACK_SHRINK);
     pack_start(chip_, Gtk::PACK_SHRINK);
     watch_ = platform::listen(
         container_, assignmentsProvider(AssignmentsKey{courseSpaceId_, false}),
@@ -100,15 +122,29 @@ AssignmentPicker::AssignmentPicker(platform::ProviderContainer& container, std::
 
 AssignmentPicker::~AssignmentPicker() { watch_.close(); }
 
+Gtk::Entry& AssignmentPicker::searchField() { return search_->entry(); }
+
 void AssignmentPicker::setSelected(std::optional<std::string> selected) {
     if (selected == selected_) return;
     selected_ = std::move(selected);
     render();
 }
 
+void AssignmentPicker::applyQuery() {
+    std::vector<bool> shown;
+    for (const auto& a : rowAssignments_) shown.push_back(assignmentNameHolds(a, query_));
+    search_->setShown(std::move(shown));
+    noMatch_->set_text("No assignments match \"" + query_ + "\"");
+    // With no rows at all the status line says why, not the note.
+    if (rowAssignments_.empty()) noMatch_->hide();
+}
+
 void AssignmentPicker::render() {
-    pickerClear(list_);
+    pickerClear(status_);
     pickerClear(chip_);
+    rowAssignments_.clear();
+    rowSelected_.clear();
+    std::vector<Gtk::ListBoxRow*> rows;
     const auto v = platform::read(container_, assignmentsProvider(AssignmentsKey{courseSpaceId_, false}));
     const std::vector<AssignmentModel>* loaded = nullptr;
     auto select = [this](std::optional<std::string> id) {
@@ -119,35 +155,19 @@ void AssignmentPicker::render() {
             loaded = &all;
             const auto active = assignmentPickerMatches(all, "");
             if (active.empty()) {
-                auto* l = Gtk::make_managed<Gtk::Label>("No active assignments for this course.");
-                l->set_xalign(0);
-                l->get_style_context()->add_class("dim-label");
-                list_.pack_start(*l, Gtk::PACK_SHRINK);
+                status_.pack_start(*pickerNote("No active assignments for this course."), Gtk::PACK_SHRINK);
                 return 0;
             }
-            const auto shown = assignmentPickerMatches(all, query_);
-            if (shown.empty()) {
-                auto* l = Gtk::make_managed<Gtk::Label>("No assignments match \"" + query_ + "\"");
-                l->set_xalign(0);
-                l->get_style_context()->add_class("dim-label");
-                list_.pack_start(*l, Gtk::PACK_SHRINK);
-                return 0;
-            }
-            auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-            scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-            scroller->set_propagate_natural_height(true);
-            scroller->set_max_content_height(320);
-            auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
             const platform::DateTime now = platform::Clock::system().now();
-            bool first = true;
-            for (const AssignmentModel& a : shown) {
-                if (!first) rows->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-                first = false;
+            for (const AssignmentModel& a : active) {
                 const bool on = selected_ && *selected_ == a.id;
-                auto* row = Gtk::make_managed<Gtk::Button>();
+                auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
                 row->set_name("assignment-picker-row");
-                row->set_relief(Gtk::RELIEF_NONE);
                 auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+                content->set_margin_top(6);
+                content->set_margin_bottom(6);
+                content->set_margin_start(8);
+                content->set_margin_end(8);
                 auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
                 auto* title = Gtk::make_managed<Gtk::Label>(a.name);
                 title->set_xalign(0);
@@ -178,12 +198,11 @@ void AssignmentPicker::render() {
                 row->add(*content);
                 a11y::setName(*row, assignmentPickerLabel(a, on, now));
                 a11y::setSelection(*row, true, on);
-                const std::string id = a.id;
-                row->signal_clicked().connect([select, id, on] { select(on ? std::nullopt : std::optional(id)); });
-                rows->pack_start(*row, Gtk::PACK_SHRINK);
+                row->show_all();
+                rows.push_back(row);
+                rowAssignments_.push_back(a);
+                rowSelected_.push_back(on);
             }
-            scroller->add(*rows);
-            list_.pack_start(*scroller, Gtk::PACK_SHRINK);
             return 0;
         },
         [&](std::exception_ptr) {
@@ -201,7 +220,7 @@ void AssignmentPicker::render() {
                 container_.invalidate(assignmentsProvider(AssignmentsKey{courseSpaceId_, false}).def());
             });
             box->pack_start(*retry, Gtk::PACK_SHRINK);
-            list_.pack_start(*box, Gtk::PACK_SHRINK);
+            status_.pack_start(*box, Gtk::PACK_SHRINK);
             return 0;
         },
         [&] {
@@ -209,9 +228,11 @@ void AssignmentPicker::render() {
             spin->set_size_request(24, 24);
             spin->start();
             a11y::setName(*spin, "Loading assignments");
-            list_.pack_start(*spin, Gtk::PACK_SHRINK);
+            status_.pack_start(*spin, Gtk::PACK_SHRINK);
             return 0;
         });
+    search_->setRows(std::move(rows));
+    applyQuery();
     if (selected_) {
         std::string name = "Selected assignment";
         bool found = false;
@@ -234,7 +255,7 @@ void AssignmentPicker::render() {
         chip->pack_start(*clear, Gtk::PACK_SHRINK);
         chip_.pack_start(*chip, Gtk::PACK_SHRINK);
     }
-    list_.show_all();
+    status_.show_all();
     chip_.show_all();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
-// The searchable in-form picker of one course assignment (or none). The
-// caller owns the selection and rebuilds the picker with it; the query
-// lives in the picker until it is made anew.
+// The searchable in-form picker of one course assignment (or none), over the
+// shared searchable list. The caller owns the selection and rebuilds the
+// picker with it; the query lives in the picker until it is made anew.
 #include <gtkmm/box.h>
-#include <gtkmm/entry.h>
 
 #include <functional>
 #include <optional>
@@ -14,7 +13,14 @@
 #include "platform/state/provider_container.h"
 #include "platform/time/date_time.h"
 
+namespace Gtk {
+class Entry;
+class Label;
+}  // namespace Gtk
+
 namespace quorvane {
+
+class SearchableList;
 
 // What a row announces: name, "due <date>", "late", then what a tap does.
 std::string assignmentPickerLabel(const AssignmentModel& a, bool selected, const platform::DateTime& now);
@@ -31,18 +37,25 @@ public:
 
     void setSelected(std::optional<std::string> selected);
     const std::string& query() const { return query_; }
-    Gtk::Entry& searchField() { return search_; }
+    Gtk::Entry& searchField();
+    // The rows of the active assignments, filtered by the query.
+    SearchableList& list() { return *search_; }
 
 private:
     void render();
+    void applyQuery();
 
     platform::ProviderContainer& container_;
     std::string courseSpaceId_;
     std::optional<std::string> selected_;
     OnChanged onChanged_;
     std::string query_;
-    Gtk::Entry search_;
-    Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 0};
+    SearchableList* search_ = nullptr;
+    Gtk::Label* noMatch_ = nullptr;
+    // The rows' assignments and whether each is the selected one.
+    std::vector<AssignmentModel> rowAssignments_;
+    std::vector<bool> rowSelected_;
+    Gtk::Box status_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box chip_{Gtk::ORIENTATION_HORIZONTAL, 0};
     platform::ProviderSubscription watch_;
 };

@@ -1,9 +1,11 @@
 #include "app/views/cbde/widgets/procedure_category_picker.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
@@ -13,24 +15,14 @@
 
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/shared/searchable_list.h"
+#include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
 namespace {
-
-std::string categoryLower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string categoryQueryOf(const std::string& s) {
-    const auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    const auto b = s.find_last_not_of(" \t\r\n");
-    return categoryLower(s.substr(a, b - a + 1));
-}
 
 void categoryClear(Gtk::Box& box) {
     for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
@@ -41,6 +33,10 @@ Gtk::Label* categoryNote(const std::string& text) {
     l->set_xalign(0);
     l->get_style_context()->add_class("dim-label");
     return l;
+}
+
+bool categoryNameHolds(const ProcedureCategoryModel& c, const std::string& query) {
+    return query.empty() || platform::asciiLower(c.displayName).find(query) != std::string::npos;
 }
 
 }  // namespace
@@ -69,21 +65,42 @@ ProcedureCategoryPicker::ProcedureCategoryPicker(platform::ProviderContainer& co
     set_name("procedure-category-picker");
     auto* label = Gtk::make_managed<Gtk::Label>("Procedure categories");
     label->set_xalign(0);
-    pack_start(*label, Gtk::PACK_SHRINK);
-    search_.set_name("procedure-category-search");
-    search_.set_placeholder_text("Search categories");
-    search_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
-    a11y::nameEntryIcon(search_, "Search");
-    search_.set_size_request(-1, 48);
-    a11y::setName(search_, "Procedure categories");
-    a11y::setDescription(search_, helpText);
-    search_.signal_changed().connect([this] {
-        query_ = categoryQueryOf(search_.get_text());
-        render();
+    noMatch_ = categoryNote("");
+    noMatch_->set_no_show_all(true);
+    SearchableList::Options options;
+    options.caption = label;
+    options.belowField = categoryNote(helpText);
+    options.placeholder = "Search categories";
+    options.searchName = "Procedure categories";
+    options.listName = "Procedure categories";
+    options.maxContentHeight = 320;
+    options.emptyNote = noMatch_;
+    search_ = Gtk::make_managed<SearchableList>(
+        std::move(options),
+        [this](const std::string& text) {
+            query_ = platform::asciiLower(platform::asciiTrim(text));
+            applyQuery();
+        },
+        [this](std::size_t i) {
+            if (i >= rowCategories_.size()) return;
+            const auto chosen = toggledCategories(chosen_, rowCategories_[i].id);
+            // A copy: the owner rebuilds the picker from inside the callback.
+            if (OnChanged changed = onChanged_) changed(chosen);
+        });
+    search_->set_name("procedure-category-list");
+    Gtk::Entry& search = search_->entry();
+    search.set_name("procedure-category-search");
+    search.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    a11y::nameEntryIcon(search, "Search");
+    search.set_size_request(-1, 48);
+    a11y::setDescription(search, helpText);
+    search_->list().set_header_func([](Gtk::ListBoxRow* row, Gtk::ListBoxRow* before) {
+        if (before && !row->get_header()) row->set_header(*Gtk::make_managed<Gtk::Separator>());
     });
-    pack_start(search_, Gtk::PACK_SHRINK);
-    pack_start(*categoryNote(helpText), Gtk::PACK_SHRINK);
-    pack_start(list_, Gtk::PACK_SHRINK);
+    search_->scroller().set_no_show_all(true);
+    search_->list().show();
+    pack_start(*search_, Gtk::PACK_SHRINK);
+    pack_start(status_, Gtk::PACK_SHRINK);
     pack_start(chips_, Gtk::PACK_SHRINK);
     watch_ = platform::listen(container_, procedureCategoriesProvider, [this](const auto*, const auto&) { render(); });
     render();
@@ -91,14 +108,27 @@ ProcedureCategoryPicker::ProcedureCategoryPicker(platform::ProviderContainer& co
 
 ProcedureCategoryPicker::~ProcedureCategoryPicker() { watch_.close(); }
 
+Gtk::Entry& ProcedureCategoryPicker::searchField() { return search_->entry(); }
+
 void ProcedureCategoryPicker::setChosen(std::vector<std::string> chosen) {
     chosen_ = std::move(chosen);
     render();
 }
 
+void ProcedureCategoryPicker::applyQuery() {
+    std::vector<bool> shown;
+    for (const auto& c : rowCategories_) shown.push_back(categoryNameHolds(c, query_));
+    const bool any = search_->setShown(std::move(shown));
+    noMatch_->set_text("No categories match \"" + query_ + "\"");
+    // Before the categories are in, the status line says why there are none.
+    if (!any && status_.get_children().size() > 0) noMatch_->hide();
+}
+
 void ProcedureCategoryPicker::render() {
-    categoryClear(list_);
+    categoryClear(status_);
     categoryClear(chips_);
+    rowCategories_.clear();
+    std::vector<Gtk::ListBoxRow*> rows;
     const auto v = platform::read(container_, procedureCategoriesProvider);
     const std::vector<ProcedureCategoryModel>* loaded = nullptr;
     auto toggle = [this](const std::string& id) {
@@ -107,45 +137,31 @@ void ProcedureCategoryPicker::render() {
     v.when(
         [&](const std::vector<ProcedureCategoryModel>& all) {
             loaded = &all;
-            std::vector<const ProcedureCategoryModel*> shown;
-            for (const auto& c : all)
-                if (query_.empty() || categoryLower(c.displayName).find(query_) != std::string::npos) shown.push_back(&c);
-            if (shown.empty()) {
-                list_.pack_start(*categoryNote("No categories match \"" + query_ + "\""), Gtk::PACK_SHRINK);
-                return 0;
-            }
-            auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-            scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-            scroller->set_propagate_natural_height(true);
-            scroller->set_max_content_height(320);
-            auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-            bool first = true;
-            for (const ProcedureCategoryModel* c : shown) {
-                if (!first) rows->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-                first = false;
-                const bool on = std::find(chosen_.begin(), chosen_.end(), c->id) != chosen_.end();
-                auto* row = Gtk::make_managed<Gtk::Button>();
+            for (const ProcedureCategoryModel& c : all) {
+                const bool on = std::find(chosen_.begin(), chosen_.end(), c.id) != chosen_.end();
+                auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
                 row->set_name("procedure-category-row");
-                row->set_relief(Gtk::RELIEF_NONE);
                 auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+                content->set_margin_top(6);
+                content->set_margin_bottom(6);
+                content->set_margin_start(8);
+                content->set_margin_end(8);
                 auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-                auto* title = Gtk::make_managed<Gtk::Label>(c->displayName);
+                auto* title = Gtk::make_managed<Gtk::Label>(c.displayName);
                 title->set_xalign(0);
                 text->pack_start(*title, Gtk::PACK_SHRINK);
-                if (c->codaDomain && !c->codaDomain->empty()) text->pack_start(*categoryNote(*c->codaDomain), Gtk::PACK_SHRINK);
+                if (c.codaDomain && !c.codaDomain->empty()) text->pack_start(*categoryNote(*c.codaDomain), Gtk::PACK_SHRINK);
                 content->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
                 auto* mark = Gtk::make_managed<Gtk::Image>();
                 mark->set_from_icon_name(on ? "emblem-ok-symbolic" : "radio-symbolic", Gtk::ICON_SIZE_BUTTON);
                 content->pack_start(*mark, Gtk::PACK_SHRINK);
                 row->add(*content);
-                a11y::setName(*row, c->displayName + (on ? ", selected, tap to remove" : ", tap to select"));
+                a11y::setName(*row, c.displayName + (on ? ", selected, tap to remove" : ", tap to select"));
                 a11y::setSelection(*row, true, on);
-                const std::string id = c->id;
-                row->signal_clicked().connect([toggle, id] { toggle(id); });
-                rows->pack_start(*row, Gtk::PACK_SHRINK);
+                row->show_all();
+                rows.push_back(row);
+                rowCategories_.push_back(c);
             }
-            scroller->add(*rows);
-            list_.pack_start(*scroller, Gtk::PACK_SHRINK);
             return 0;
         },
         [&](std::exception_ptr) {
@@ -161,7 +177,7 @@ void ProcedureCategoryPicker::render() {
             retry->set_relief(Gtk::RELIEF_NONE);
             retry->signal_clicked().connect([this] { container_.invalidate(procedureCategoriesProvider.def()); });
             box->pack_start(*retry, Gtk::PACK_SHRINK);
-            list_.pack_start(*box, Gtk::PACK_SHRINK);
+            status_.pack_start(*box, Gtk::PACK_SHRINK);
             return 0;
         },
         [&] {
@@ -169,9 +185,11 @@ void ProcedureCategoryPicker::render() {
             spin->set_size_request(24, 24);
             spin->start();
             a11y::setName(*spin, "Loading categories");
-            list_.pack_start(*spin, Gtk::PACK_SHRINK);
+            status_.pack_start(*spin, Gtk::PACK_SHRINK);
             return 0;
         });
+    search_->setRows(std::move(rows));
+    applyQuery();
     if (!chosen_.empty()) {
         auto* wrap = Gtk::make_managed<Gtk::FlowBox>();
         wrap->set_selection_mode(Gtk::SELECTION_NONE);
@@ -193,7 +211,7 @@ void ProcedureCategoryPicker::render() {
         }
         chips_.pack_start(*wrap, Gtk::PACK_EXPAND_WIDGET);
     }
-    list_.show_all();
+    status_.show_all();
     chips_.show_all();
 }
 

@@ -8,6 +8,7 @@
 
 #include <atk/atk.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/listbox.h>
 #include <gtkmm/textview.h>
 
 #include "app/config/quorvane_app/production_wiring.h"
@@ -32,6 +33,7 @@
 #include "app/views/shared/widgets/password_field.h"
 #include "app/widgets/cbde/dynamic_assessment_form.h"
 #include "app/widgets/quorvane/m_button.h"
+#include "app/widgets/shared/searchable_list.h"
 #include "platform/ui/snackbar_host.h"
 #include "devserver/server/demo_seed.h"
 
@@ -200,7 +202,14 @@ TEST_F(StudentRoadTest, ContinueWantsACourseAndACategoryAndAnotherCourseClearsTh
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].rfind("Crown Lab 1, due ", 0), 0u);
     EXPECT_NE(rows[1].find(", late, tap to select"), std::string::npos);
-    press(*viewtest::findAll(window.get(), "assignment-picker-row")[0]);
+    // Picked through the shared list, as Enter or a click on the row does.
+    auto* assignments = dynamic_cast<SearchableList*>(onScreen("assignment-picker-list"));
+    ASSERT_NE(assignments, nullptr);
+    ASSERT_EQ(assignments->size(), 2u);
+    EXPECT_TRUE(assignments->shown(0));
+    EXPECT_EQ(static_cast<Gtk::Widget*>(assignments->row(0)), viewtest::findAll(window.get(), "assignment-picker-row")[0]);
+    assignments->row(0)->activate();
+    viewtest::settle(loop, 2);
     EXPECT_EQ(form->selectedAssignment(), devserver::demoId("assignment", "crown-lab"));
     EXPECT_NE(onScreen("assignment-picker-chip"), nullptr);
     EXPECT_FALSE(form->canContinue());  // the assignment never decides

@@ -12,6 +12,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ protected:
         empty->set_no_show_all(true);
         SearchableList::Options options;
         options.caption = Gtk::make_managed<Gtk::Label>("Search Fruit");
+        help = Gtk::make_managed<Gtk::Label>("Pick the fruit of the week.");
+        options.belowField = help;
         options.placeholder = "Type to search fruit...";
         options.searchName = "Search Fruit";
         options.listName = "Fruit";
@@ -68,6 +71,7 @@ protected:
         viewtest::settle(loop);
     }
     void TearDown() override { window.reset(); }
+    Gtk::Label* help = nullptr;
 
     // The fruits whose rows the list draws now.
     std::vector<std::string> drawn() const {
@@ -153,6 +157,17 @@ TEST_F(SearchableListTest, NewRowsReplaceTheOldAndAreAllShown) {
     EXPECT_EQ(list->list().get_children().size(), 1u);
     only->activate();
     EXPECT_EQ(picked, (std::vector<std::string>{"apple"}));
+}
+
+// A help line given to the list sits between the field and the rows.
+TEST_F(SearchableListTest, AHelpLineSitsBetweenTheFieldAndTheRows) {
+    const auto children = list->get_children();
+    std::vector<Gtk::Widget*> order(children.begin(), children.end());
+    const auto at = [&](Gtk::Widget* w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+    ASSERT_LT(at(help), static_cast<long>(order.size()));
+    EXPECT_EQ(at(help), at(&list->entry()) + 1);
+    EXPECT_EQ(at(&list->scroller()), at(help) + 1);
+    EXPECT_TRUE(help->get_visible());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // the grader grades, with the server's attestation; only the case's owner
 // plans; marking read touches only the member's own notifications.
 #include "devserver/areas/assistant/assistant_script.h"
+#include "devserver/areas/postable/posts_api.h"
 #include "platform/genui/a2ui_text_splitter.h"
 #include "tests/devserver/dev_server_fixture.h"
 

@@ -6,6 +6,8 @@
 // member's case, malformed arguments and a reused token are refused.
 #include "tests/devserver/dev_server_fixture.h"
 
+#include "devserver/areas/postable/posts_api.h"
+
 namespace quorvane::devserver::testing {
 namespace {
 

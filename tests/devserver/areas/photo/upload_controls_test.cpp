@@ -1,5 +1,5 @@
 // The upload settings' area: what it accepts, what it answers, and its rows
-// in the README.
+// in its folder's README.
 #include "tests/devserver/dev_server_fixture.h"
 #include "devserver/areas/photo/upload_controls.h"
 
@@ -35,7 +35,7 @@ TEST_F(UploadControlsTest, RefusesValuesOfTheWrongKindAndKeepsTheSettingsInForce
 }
 
 TEST_F(UploadControlsTest, ItsRoutesAreOpenAndListedInTheReadme) {
-    std::ifstream in(QUORVANE_DEVSERVER_README);
+    std::ifstream in(QUORVANE_DEVSERVER_AREAS "/photo/README.md");
     std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     int found = 0;
     for (const auto& entry : server_->served()) {

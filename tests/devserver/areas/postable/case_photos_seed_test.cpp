@@ -5,6 +5,7 @@
 #include "tests/devserver/dev_server_fixture.h"
 
 #include "devserver/areas/postable/demo_posts.h"
+#include "devserver/areas/postable/posts_api.h"
 
 namespace quorvane::devserver::testing {
 namespace {

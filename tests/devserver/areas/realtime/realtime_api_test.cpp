@@ -7,6 +7,7 @@
 
 #include "devserver/areas/realtime/realtime_api.h"
 #include "devserver/areas/realtime/realtime_hub.h"
+#include "devserver/areas/spaces/spaces_api.h"
 #include "vorn/v1/realtime.grpc.pb.h"
 
 #include <grpcpp/create_channel.h>
