@@ -499,6 +499,8 @@ public:
         batches.push_back({caseId, std::move(photos), std::move(spaceIds), localFiles ? localFiles->size() : 0,
                            std::move(onUploaded)});
     }
+    // Shows a case's upload as the real queue publishes it.
+    void publish(CaseUploadBatch batch) { setState(state().with(std::move(batch))); }
 
 private:
     Calls& calls_;
