@@ -174,6 +174,11 @@ std::vector<std::string> MessagesListView::rowKeys() const {
     return keys;
 }
 
+void MessagesListView::scrollToEnd() {
+    const auto& keys = list_->keys();
+    if (!keys.empty()) list_->scrollToKey(keys.back(), 1.0);
+}
+
 void MessagesListView::setEndSpace(int pixels) {
     pixels = std::max(0, pixels);
     if (pixels == endSpace_) return;

@@ -50,6 +50,8 @@ public:
     // list's end (the floating launcher); 0 for none.
     void setEndSpace(int pixels);
     int endSpace() const { return endSpace_; }
+    // Shows the newest message with the room kept below it.
+    void scrollToEnd();
 
     const MessagesListOrder& order() const { return order_; }
     platform::VirtualList& list() { return *list_; }

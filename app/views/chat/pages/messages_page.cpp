@@ -566,7 +566,7 @@ void MessagesViewV3::retry() {
 
 void MessagesViewV3::scrollToNewest() {
     if (!list_ || shown_.empty()) return;
-    list_->list().scrollToKey(MessagesListOrder::rowKeyOf(shown_.back().id), 1.0);
+    list_->scrollToEnd();
 }
 
 void MessagesViewV3::openDetails() {

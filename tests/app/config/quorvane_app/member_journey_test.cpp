@@ -549,14 +549,32 @@ TEST_P(LauncherClearanceJourneyTest, TheLauncherCoversNeitherARoomsLastMessageNo
         }
         return last;
     };
-    ASSERT_TRUE(waitStill([&] { return lastMessage() ? rectText(*lastMessage()) : std::string(); }));
-    const auto last = lastMessage();
-    ASSERT_TRUE(last);
-    const auto button = launcherButton();
-    ASSERT_TRUE(button);
-    EXPECT_FALSE(overlaps(*last, *button)) << "the last message " << rectText(*last) << " under the launcher "
-                                           << rectText(*button);
+    const auto newestClear = [&](const std::string& when) {
+        ASSERT_TRUE(waitStill([&] { return lastMessage() ? rectText(*lastMessage()) : std::string(); })) << when;
+        const auto last = lastMessage();
+        ASSERT_TRUE(last) << when;
+        const auto button = launcherButton();
+        ASSERT_TRUE(button) << when;
+        EXPECT_FALSE(overlaps(*last, *button))
+            << when << ": the last message " << rectText(*last) << " under the launcher " << rectText(*button);
+    };
+    ASSERT_NO_FATAL_FAILURE(newestClear("opened"));
     viewtest::screenshotIfAsked(*window, "launcher_room_" + std::to_string(width));
+    // A message sent scrolls to the newest, which stays clear of the button.
+    const std::size_t before = everyOf<MessageBubble>(room).size();
+    Gtk::TextView* composer = nullptr;
+    for (Gtk::TextView* t : everyOf<Gtk::TextView>(room))
+        if (t->get_name() == "composer-text") composer = t;
+    ASSERT_NE(composer, nullptr);
+    composer->get_buffer()->set_text("The margins look fine from here.");
+    auto* send = dynamic_cast<Gtk::Button*>(namedUnder(room, "composer-send-button"));
+    ASSERT_NE(send, nullptr);
+    send->clicked();
+    ASSERT_TRUE(waitFor([&] { return everyOf<MessageBubble>(room).size() > before; }));
+    window->unset_focus();
+    ASSERT_TRUE(waitFor([&] { return launcherButton().has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(newestClear("after sending"));
+    viewtest::screenshotIfAsked(*window, "launcher_room_sent_" + std::to_string(width));
 
     MainPageRoute spaces;
     spaces.tab = "spaces";
