@@ -86,6 +86,17 @@ protected:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return path.string();
     }
+    // The app as the start-up makes it, the demo member signed in, and the
+    // Create button pressed: the Create Case page shows.
+    void signInAndPressCreate() {
+        wireAsTheStartUp();
+        openTheApp(1280, 900);
+        ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
+        ASSERT_TRUE(waitFor([&] { return firstShown<DesktopCreateButton>() != nullptr; }));
+        firstShown<DesktopCreateButton>()->clicked();
+        ASSERT_TRUE(waitFor([&] { return firstShown<CreateCasePage>() != nullptr; }))
+            << AppRouter::authenticatedRouterConfig(*container)->location();
+    }
     // Files dropped on the page's upper third, as the desktop drops them.
     void dropOn(CreateCasePage& page, const std::vector<std::string>& paths) {
         int x = 0, y = 0;
@@ -109,14 +120,8 @@ protected:
 };
 
 TEST_F(CreateCaseJourneyTest, SignInCreateDropTwoPhotosAttestPickAndCreate) {
-    wireAsTheStartUp();
-    openTheApp(1280, 900);
-    ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
+    ASSERT_NO_FATAL_FAILURE(signInAndPressCreate());
     auto router = AppRouter::authenticatedRouterConfig(*container);
-
-    ASSERT_TRUE(waitFor([&] { return firstShown<DesktopCreateButton>() != nullptr; }));
-    firstShown<DesktopCreateButton>()->clicked();
-    ASSERT_TRUE(waitFor([&] { return firstShown<CreateCasePage>() != nullptr; })) << router->location();
     CreateCasePage* page = firstShown<CreateCasePage>();
     ASSERT_TRUE(waitFor([&] { return page->missingText()->sentence() != ""; }));
     EXPECT_EQ(readinessRead(*page),
@@ -181,13 +186,8 @@ TEST_F(CreateCaseJourneyTest, SignInCreateDropTwoPhotosAttestPickAndCreate) {
 // the case and its photo, and its page shows them where they belong, the
 // tooth in the derived title and the code in the procedure timeline.
 TEST_F(CreateCaseJourneyTest, TheProcedureAndToothPickedGoWithTheCaseAndShowOnItsPage) {
-    wireAsTheStartUp();
-    openTheApp(1280, 900);
-    ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
+    ASSERT_NO_FATAL_FAILURE(signInAndPressCreate());
     auto router = AppRouter::authenticatedRouterConfig(*container);
-    ASSERT_TRUE(waitFor([&] { return firstShown<DesktopCreateButton>() != nullptr; }));
-    firstShown<DesktopCreateButton>()->clicked();
-    ASSERT_TRUE(waitFor([&] { return firstShown<CreateCasePage>() != nullptr; })) << router->location();
     CreateCasePage* page = firstShown<CreateCasePage>();
     dropOn(*page, {photo("molar.jpg", 64)});
     ASSERT_TRUE(waitFor([&] { return platform::read(*container, uploaderControllerProvider).files.size() == 1; }));
