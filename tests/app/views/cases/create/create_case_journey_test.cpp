@@ -38,6 +38,7 @@
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "platform/ui/file_drop.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/file_drop_support.h"
 #include "tests/app/views/themed_screenshot.h"
 #include "tests/platform/image/image_fixtures.h"
 
@@ -99,16 +100,7 @@ protected:
     }
     // Files dropped on the page's upper third, as the desktop drops them.
     void dropOn(CreateCasePage& page, const std::vector<std::string>& paths) {
-        int x = 0, y = 0;
-        page.translate_coordinates(*window, page.get_allocated_width() / 2, page.get_allocated_height() / 3, x, y);
-        for (auto kind : {platform::WindowFileDrop::Kind::entered, platform::WindowFileDrop::Kind::dropped}) {
-            platform::WindowFileDrop d;
-            d.kind = kind;
-            d.x = x;
-            d.y = y;
-            if (kind == platform::WindowFileDrop::Kind::dropped) d.paths = paths;
-            platform::deliverWindowFileDrop(d);
-        }
+        viewtest::dropFilesOn(page, page.get_allocated_width() / 2, page.get_allocated_height() / 3, paths);
     }
     // What assistive technology reads of the line above the button.
     std::string readinessRead(CreateCasePage& page) {
