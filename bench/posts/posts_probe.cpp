@@ -137,7 +137,7 @@ public:
     platform::Future<PostablePage> getSpacePostables(std::string s, int p) override { return real_->getSpacePostables(s, p); }
     platform::Future<PostableFetchResult> fetchPostableById(std::string id) override { return real_->fetchPostableById(id); }
     platform::Future<PostablePtr> getPostableById(std::string id) override { return real_->getPostableById(id); }
-    platform::Future<void> createCase(CaseModel c) override { return real_->createCase(c); }
+    platform::Future<CaseModel> createCase(CaseModel c) override { return real_->createCase(c); }
     platform::Future<CaseModel> updateCase(CaseModel c) override { return real_->updateCase(c); }
     platform::Future<bool> deleteCase(std::string id) override { return real_->deleteCase(id); }
     platform::Future<void> createArticle(ArticleModel a) override { return real_->createArticle(a); }

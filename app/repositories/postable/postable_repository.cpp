@@ -6,6 +6,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/models/postable/poll_post_model.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/utils/date_utils.h"
 #include "app/utils/json_fields.h"
 #include "platform/async/errors.h"
 #include "platform/base/ascii.h"
@@ -365,9 +366,18 @@ Future<void> discard(Future<platform::Response> f) {
 
 }  // namespace
 
-Future<void> PostableRepositoryImpl::createCase(CaseModel c) {
-    return discard(write(api_, "POST", "/cases", c.toJson(), Accept::okOrCreated, "Failed to create case (status: ",
-                         "CaseRepository", "createCase()"));
+Future<CaseModel> PostableRepositoryImpl::createCase(CaseModel c) {
+    auto pending = write(api_, "POST", "/cases", c.toJson(), Accept::okOrCreated, "Failed to create case (status: ",
+                         "CaseRepository", "createCase()");
+    platform::Response response = co_await std::move(pending);
+    if (const Json* stored = response.data.json(); stored && stored->is_object())
+        if (const Json* at = json_fields::nonNull(*stored, "createdAt"))
+            if (auto createdAt = dateTimeFromJson(*at)) {
+                CaseFields f = c.fields();
+                f.createdAt = *createdAt;
+                co_return CaseModel(std::move(f));
+            }
+    co_return c;
 }
 
 Future<CaseModel> PostableRepositoryImpl::updateCase(CaseModel c) {

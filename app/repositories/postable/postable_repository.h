@@ -60,7 +60,9 @@ public:
     // None for every failure.
     virtual platform::Future<PostablePtr> getPostableById(std::string id) = 0;
 
-    virtual platform::Future<void> createCase(CaseModel c) = 0;
+    // The case as stored: with the backend's creation time when its answer
+    // gives one, so every screen counts the case's age from one moment.
+    virtual platform::Future<CaseModel> createCase(CaseModel c) = 0;
     virtual platform::Future<CaseModel> updateCase(CaseModel c) = 0;
     virtual platform::Future<bool> deleteCase(std::string id) = 0;
     virtual platform::Future<void> createArticle(ArticleModel article) = 0;
@@ -86,7 +88,7 @@ public:
     platform::Future<PostablePage> getSpacePostables(std::string spaceId, int page = 1) override;
     platform::Future<PostableFetchResult> fetchPostableById(std::string id) override;
     platform::Future<PostablePtr> getPostableById(std::string id) override;
-    platform::Future<void> createCase(CaseModel c) override;
+    platform::Future<CaseModel> createCase(CaseModel c) override;
     platform::Future<CaseModel> updateCase(CaseModel c) override;
     platform::Future<bool> deleteCase(std::string id) override;
     platform::Future<void> createArticle(ArticleModel article) override;

@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "app/config/root/main_tab.h"
@@ -253,6 +254,45 @@ std::string FloatingLauncher::routeLocationOf(Gtk::Widget& context) {
 
 double FloatingLauncher::shellListBottomPadding(Gtk::Widget& context) {
     return reservedBottomExtent(context, routeLocationOf(context), true);
+}
+
+namespace {
+
+// Where the button floats over `list` on the list's route, in the window,
+// with the list's own rectangle; none where it is hidden there.
+struct LauncherOverList {
+    double buttonLeft = 0, buttonTop = 0;
+    int listRight = 0, listBottom = 0;
+};
+
+std::optional<LauncherOverList> launcherOverList(Gtk::Widget& list) {
+    Gtk::Widget* top = list.get_toplevel();
+    if (!top || !top->get_is_toplevel()) return std::nullopt;
+    const std::string location = FloatingLauncher::routeLocationOf(list);
+    const LauncherMedia media = LauncherMedia::of(list);
+    if (!LauncherLocations::showsFloatingLauncher(location) || FloatingLauncher::hiddenOnPhoneShell(media, location))
+        return std::nullopt;
+    LauncherOverList o;
+    o.buttonLeft = media.width - (FloatingLauncher::isWide(media) ? 24 : 16) - 48;
+    o.buttonTop = media.height - FloatingLauncher::reservedBottomExtent(media, location);
+    list.translate_coordinates(*top, list.get_allocated_width(), list.get_allocated_height(), o.listRight, o.listBottom);
+    return o;
+}
+
+}  // namespace
+
+int FloatingLauncher::clearanceBelow(Gtk::Widget& list) {
+    const auto o = launcherOverList(list);
+    if (!o || o->listRight <= o->buttonLeft) return 0;
+    return std::max(0, static_cast<int>(std::ceil(o->listBottom - o->buttonTop)));
+}
+
+int FloatingLauncher::clearanceBeside(Gtk::Widget& list) {
+    // The gap kept between a row's end and the button.
+    constexpr int kGap = 8;
+    const auto o = launcherOverList(list);
+    if (!o || o->listBottom <= o->buttonTop) return 0;
+    return std::max(0, static_cast<int>(std::ceil(o->listRight - o->buttonLeft)) + kGap);
 }
 
 // ---------------------------------------------------------------------------

@@ -156,6 +156,14 @@ public:
     static double reservedBottomExtent(Gtk::Widget& context, const std::string& location,
                                        bool insideBottomNavigationBar = false);
     static double shellListBottomPadding(Gtk::Widget& context);
+    // The room a scrolled list keeps free below its last item so that the
+    // button, where it floats over the list on the list's route, covers
+    // none of it: 0 where the button is hidden or floats beside the list.
+    static int clearanceBelow(Gtk::Widget& list);
+    // The room a scrolled list keeps free at its end side so that no row
+    // reaches under the button where it floats over the list: 0 where the
+    // button is hidden or clear of the list.
+    static int clearanceBeside(Gtk::Widget& list);
     // The location of the page holding `context`, in launcher form; "/"
     // outside a page.
     static std::string routeLocationOf(Gtk::Widget& context);

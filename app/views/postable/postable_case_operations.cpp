@@ -250,7 +250,8 @@ Future<void> PostableController::requireAttestation(std::optional<PhiAttestation
 Future<void> PostableController::createCase(CaseCreateRequest request) {
     auto self = shared_from_this();
     publishWriteStarted();
-    const CaseModel page = request.theCase;
+    // The backend's record of the case replaces the page's once created.
+    CaseModel page = request.theCase;
     const std::string caseId = page.id();
     std::vector<PhotoModel> photos;
     std::vector<CaseTreatmentModel> treatments;
@@ -266,7 +267,7 @@ Future<void> PostableController::createCase(CaseCreateRequest request) {
         auto attesting = requireAttestation(request.attestation, static_cast<int>(photos.size()), caseId);
         co_await std::move(attesting);
         auto creating = postableRepository_->createCase(page);
-        co_await std::move(creating);
+        page = co_await std::move(creating);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -440,7 +441,7 @@ Future<MultiSpacePostResult> PostableController::createInSpaces(CaseCreateReques
             auto bytes = co_await std::move(reading);
             std::vector<PhotoModel> photos = casePhotoRecords(request, std::move(bytes), caseId, request.primaryFileIndex);
             auto creating = postableRepository_->createCase(one);
-            co_await std::move(creating);
+            one = co_await std::move(creating);
             if (!photos.empty()) remembered.emplace_back(caseId, photos);
             if (const PostableState* now = current()) {
                 std::vector<PostablePtr> list{

@@ -68,8 +68,8 @@ class HeldPosts : public postable_fakes::FakePosts {
 public:
     using FakePosts::FakePosts;
     bool holdCreates = false;
-    std::deque<platform::Promise<void>> heldCreates;
-    platform::Future<void> createCase(CaseModel c) override {
+    std::deque<platform::Promise<CaseModel>> heldCreates;
+    platform::Future<CaseModel> createCase(CaseModel c) override {
         auto created = FakePosts::createCase(std::move(c));
         if (!holdCreates) return created;
         heldCreates.emplace_back();

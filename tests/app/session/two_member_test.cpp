@@ -87,7 +87,7 @@ TEST_F(TwoMemberTest, ACaseCreatedWithPhotosAcrossTheSwitchUploadsAndRecordsNoth
 
     switchToB();
     // The backend answers A's create only now.
-    posts->heldCreates.front().setValue();
+    posts->heldCreates.front().setValue(request.theCase);
     ASSERT_TRUE(settleOpen([&] { return creating.isReady(); }));
 
     EXPECT_TRUE(queue->batches.empty()) << "A's photos went into B's upload queue";

@@ -14,6 +14,7 @@
 #include "app/views/cases/create/create_case_page.h"
 #include "app/views/cases/procedure/case_title.h"
 #include "app/views/cases/upload/case_create_session.h"
+#include "app/views/cases/upload/case_upload_queue.h"
 #include "app/views/photo/uploader_controller.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/shared/unsaved_changes/unsaved_changes_guard.h"
@@ -38,6 +39,26 @@ std::string createCaseTrimmed(const std::string& s) {
 }
 
 constexpr const char* kImportedTitleCheck = "Check this title for names or chart numbers, then press Create again.";
+
+// Closes the notice that the case's photos are uploading once the case's
+// upload has settled, so it never contradicts the case page's upload strip.
+// Lives as long as the notice.
+void closeWhenPhotosSettle(platform::ProviderContainer& container, const std::string& caseId,
+                           const std::shared_ptr<platform::SnackbarController>& notice) {
+    auto watch = std::make_shared<platform::ProviderSubscription>();
+    auto queued = std::make_shared<bool>(false);
+    std::weak_ptr<platform::SnackbarController> weakNotice = notice;
+    *watch = platform::listen(container, caseUploadQueueProvider,
+                              [weakNotice, caseId, queued](const CaseUploadBatches*, const CaseUploadBatches& batches) {
+                                  const CaseUploadBatch* batch = batches.find(caseId);
+                                  if (batch) *queued = true;
+                                  // Settled, or dismissed after it was queued.
+                                  const bool settled = batch ? batch->settled() : *queued;
+                                  if (!settled) return;
+                                  if (auto n = weakNotice.lock()) n->close();
+                              });
+    notice->closed().whenComplete([watch] { watch->close(); }).ignore();
+}
 
 }  // namespace
 
@@ -246,7 +267,8 @@ void CreateCasePage::onCreated(const PostableState& state) {
                 if (auto r = weakRouter.lock()) r->push(CreateCasePageRoute{}.location()).ignore();
             };
         }
-        host->showSnackbar(std::move(options));
+        auto shown = host->showSnackbar(std::move(options));
+        if (notice.whileUploading && newId && !newId->empty()) closeWhenPhotosSettle(container_, *newId, shown);
     }
     replaceWithCase(newId);
 }

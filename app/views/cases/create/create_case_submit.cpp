@@ -106,6 +106,7 @@ CreateCaseNotice createCaseNotice(const CreateCaseOutcome& o) {
         n.message = photoUploadFailureMessage(o.failedPhotoUploads) + " Open the case and add them again.";
     } else if (!o.importedDraftsLeft) {
         n.message = o.hadPhotos ? "Case created. Your photos are uploading." : "Case created.";
+        n.whileUploading = o.hadPhotos;
     } else {
         const int left = *o.importedDraftsLeft;
         n.message = "Case created. " + std::to_string(left) + " imported draft" + (left == 1 ? "" : "s") + " left.";

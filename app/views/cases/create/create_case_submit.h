@@ -70,6 +70,8 @@ struct CreateCaseNotice {
     std::chrono::milliseconds duration{4000};
     // "Retry", "Open next" or empty.
     std::string actionLabel;
+    // It says the photos are still uploading: it stays only while they are.
+    bool whileUploading = false;
 };
 CreateCaseNotice createCaseNotice(const CreateCaseOutcome& outcome);
 

@@ -119,7 +119,9 @@ AIMessageBox::AIMessageBox(Params params)
         applyActionsVisibility();
         return false;
     });
+    const bool fadeIn = params.fadeIn;
     update(std::move(params));
+    if (!fadeIn) return;
     set_opacity(0);
     platform::TweenOptions fade;
     fade.duration = std::chrono::milliseconds(300);

@@ -34,6 +34,8 @@ public:
         std::optional<std::string> meta;
         bool typing = false;
         bool streaming = false;
+        // Fades in; an answer drawn again (a row rebuilt) shows at once.
+        bool fadeIn = true;
     };
 
     static constexpr const char* kNoResponse = "[No response generated]";

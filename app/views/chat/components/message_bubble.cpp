@@ -675,7 +675,8 @@ void MessageBubble::build() {
     if (params_.message.messageType == MessageType::ai) {
         answer_ = Gtk::make_managed<AIMessageBox>(AIMessageBox::Params{params_.message.message, params_.regenerate,
                                                                       params_.regenerateDeeper, params_.meta,
-                                                                      params_.typing, params_.streaming});
+                                                                      params_.typing, params_.streaming,
+                                                                      params_.answerFadesIn});
         answer_->set_halign(Gtk::ALIGN_FILL);
         pack_start(*answer_, Gtk::PACK_SHRINK);
         return;

@@ -103,6 +103,8 @@ public:
         std::optional<std::string> meta;
         bool typing = false;
         bool streaming = false;
+        // An answer already shown once is drawn again without its fade.
+        bool answerFadesIn = true;
         // The widest the member's own bubble may be; 0: no cap.
         int maxOwnWidth = 0;
         // The sizes of texts the room's list has laid out; none: each text

@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kDayLineRow = 0;
 constexpr int kMessageRow = 1;
+// Past every message kind.
+constexpr int kEndSpaceRow = 1000;
+constexpr const char* kEndSpaceKey = "messages-end-space";
 
 platform::CivilDate localToday() {
     return platform::DateTime::fromWallTime(platform::EventLoop::current().wallNow(), false).date();
@@ -82,14 +85,19 @@ MessagesListView::MessagesListView(ItemBuilder itemBuilder, std::string accessib
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     platform::VirtualList::RowBuilder b;
     b.typeOf = [this](const std::string& key) {
+        if (key == kEndSpaceKey) return kEndSpaceRow;
         if (key.rfind("day:", 0) == 0) return kDayLineRow;
         const Message* m = itemKind_ ? order_.messageOf(key) : nullptr;
         return m ? kMessageRow + std::max(0, itemKind_(*m)) : kMessageRow;
     };
     b.create = [](int) -> Gtk::Widget* { return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL); };
     b.bind = [this](Gtk::Widget& row, const std::string& key) { bindRow(row, key); };
-    b.estimatedHeight = [](int type) { return type == kDayLineRow ? 32.0 : 64.0; };
+    b.estimatedHeight = [this](int type) {
+        if (type == kEndSpaceRow) return static_cast<double>(endSpace_);
+        return type == kDayLineRow ? 32.0 : 64.0;
+    };
     b.accessibleName = [this](const std::string& key) -> std::string {
+        if (key == kEndSpaceKey) return {};
         if (const Message* m = order_.messageOf(key)) {
             // A photo's or a shared post's message field holds an id, not words.
             switch (MessageType::Value(m->messageType)) {
@@ -126,6 +134,11 @@ MessagesListView::MessagesListView(ItemBuilder itemBuilder, std::string accessib
 
 void MessagesListView::bindRow(Gtk::Widget& row, const std::string& key) {
     auto& box = static_cast<Gtk::Box&>(row);
+    if (key == kEndSpaceKey) {
+        box.set_name(key);
+        box.set_size_request(-1, endSpace_);
+        return;
+    }
     const Message* m = order_.messageOf(key);
     if (m && itemUpdater_) {
         const auto children = box.get_children();
@@ -157,7 +170,24 @@ std::vector<std::string> MessagesListView::rowKeys() const {
     std::vector<std::string> keys;
     keys.reserve(order_.rows().size());
     for (const auto& r : order_.rows()) keys.push_back(r.key);
+    if (endSpace_ > 0) keys.push_back(kEndSpaceKey);
     return keys;
+}
+
+void MessagesListView::scrollToEnd() {
+    const auto& keys = list_->keys();
+    if (!keys.empty()) list_->scrollToKey(keys.back(), 1.0);
+}
+
+void MessagesListView::setEndSpace(int pixels) {
+    pixels = std::max(0, pixels);
+    if (pixels == endSpace_) return;
+    const bool keysChange = (pixels > 0) != (endSpace_ > 0);
+    endSpace_ = pixels;
+    if (keysChange)
+        list_->setKeys(rowKeys());
+    else
+        list_->update(kEndSpaceKey);
 }
 
 void MessagesListView::setMessages(std::vector<Message> messages) {

@@ -46,6 +46,12 @@ public:
     void setItemKind(ItemKind kind) { itemKind_ = std::move(kind); }
     // Runs when the reader comes near the oldest message.
     void setOnNearStart(std::function<void()> callback);
+    // Room kept free below the newest message, for what floats over the
+    // list's end (the floating launcher); 0 for none.
+    void setEndSpace(int pixels);
+    int endSpace() const { return endSpace_; }
+    // Shows the newest message with the room kept below it.
+    void scrollToEnd();
 
     const MessagesListOrder& order() const { return order_; }
     platform::VirtualList& list() { return *list_; }
@@ -61,6 +67,7 @@ private:
     ItemKind itemKind_;
     MessagesListOrder order_;
     platform::VirtualList* list_ = nullptr;
+    int endSpace_ = 0;
 };
 
 }  // namespace quorvane

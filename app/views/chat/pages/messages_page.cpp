@@ -1,5 +1,6 @@
 #include "app/views/chat/pages/messages_page.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
@@ -22,6 +23,7 @@
 #include "app/views/chat/providers/chat_members.h"
 #include "app/views/chat/providers/chat_older_messages.h"
 #include "app/views/chat/providers/message_order.h"
+#include "app/views/launcher/floating_launcher.h"
 #include "app/views/shared/composer/unified_message_input.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -342,6 +344,16 @@ void MessagesViewV3::buildConversation() {
     composer_->set_margin_bottom(8);
     conversation_.pack_start(*composer_, Gtk::PACK_SHRINK);
     conversation_.show_all();
+    // The newest message stays above the floating launcher's button.
+    list_->signal_size_allocate().connect([this, alive](Gtk::Allocation&) {
+        if (!alive || !list_) return;
+        const int space = FloatingLauncher::clearanceBelow(*list_);
+        if (space == list_->endSpace()) return;
+        // Not inside the allocation that told the size.
+        Glib::signal_idle().connect_once([this, alive, space] {
+            if (alive && list_) list_->setEndSpace(space);
+        });
+    });
 }
 
 std::optional<Chat> MessagesViewV3::room() const {
@@ -554,7 +566,7 @@ void MessagesViewV3::retry() {
 
 void MessagesViewV3::scrollToNewest() {
     if (!list_ || shown_.empty()) return;
-    list_->list().scrollToKey(MessagesListOrder::rowKeyOf(shown_.back().id), 1.0);
+    list_->scrollToEnd();
 }
 
 void MessagesViewV3::openDetails() {

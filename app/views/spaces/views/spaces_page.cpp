@@ -253,13 +253,16 @@ SpaceTreeListView::~SpaceTreeListView() { lifetime_.end(); }
 
 void SpaceTreeListView::fitInsets() {
     const int side = spaceListSideInset(get_allocated_width(), params_.maxContentWidth);
+    // The rows end short of the floating launcher's button where it floats beside them.
+    const int end = std::max(side, FloatingLauncher::clearanceBeside(*this));
     const int bottom = std::max(kListInset, static_cast<int>(std::ceil(FloatingLauncher::shellListBottomPadding(*this))));
-    if (side == column_.get_margin_start() && bottom == column_.get_margin_bottom()) return;
+    if (side == column_.get_margin_start() && end == column_.get_margin_end() && bottom == column_.get_margin_bottom())
+        return;
     // Not inside the allocation that told the size.
-    Glib::signal_idle().connect_once([this, side, bottom, alive = lifetime_.token()] {
+    Glib::signal_idle().connect_once([this, side, end, bottom, alive = lifetime_.token()] {
         if (!alive) return;
         column_.set_margin_start(side);
-        column_.set_margin_end(side);
+        column_.set_margin_end(end);
         column_.set_margin_bottom(bottom);
     });
 }

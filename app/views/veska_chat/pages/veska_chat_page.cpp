@@ -130,6 +130,8 @@ public:
         int ownWidth = 0;
         VeskaCardStates& cards;
         Gtk::Widget& context;
+        // The first time this message is on screen.
+        bool firstShown = true;
     };
 
     VeskaTranscriptItem(VeskaMessagesListView& owner, const Message& message, const Build& b)
@@ -149,7 +151,9 @@ public:
             thinking_->set_name("veska-thinking-" + id_);
             pack_start(*thinking_, Gtk::PACK_SHRINK);
         }
-        bubble_ = Gtk::make_managed<MessageBubble>(params(s, m, b.uid, b.ownWidth));
+        MessageBubble::Params first = params(s, m, b.uid, b.ownWidth);
+        first.answerFadesIn = b.firstShown;
+        bubble_ = Gtk::make_managed<MessageBubble>(std::move(first));
         pack_start(*bubble_, Gtk::PACK_SHRINK);
         auto controller = controller_;
         if (const auto* runs = veskaMapFind(s.toolRuns, id_)) {
@@ -394,13 +398,20 @@ void VeskaMessagesListView::onState(const VeskaChatState& s) {
     // The member's id, read once per build without following it.
     const platform::AsyncValue<std::string> uid = platform::read(container_, currentUIDAsyncProvider);
     uid_ = uid.valueOrNull() ? std::optional<std::string>(*uid.valueOrNull()) : std::nullopt;
+    // Forget what left the conversation (another session, a dropped answer).
+    std::set<std::string> present;
+    for (std::size_t i = 0; i < s.messages.size(); ++i) present.insert(s.messages[i].id);
+    std::erase_if(shownIds_, [&](const std::string& id) { return !present.count(id); });
     list_->setMessages(s.messages.toVector());
     list_->rebuildItems();
 }
 
 Gtk::Widget* VeskaMessagesListView::buildItem(const Message& message) {
+    // A row drawn again (a card came, the turn ended) keeps its answer on
+    // screen: only a message's first showing fades in.
+    const bool firstShown = shownIds_.insert(message.id).second;
     VeskaTranscriptItem::Build b{state_, uid_, platform::notifier(container_, veskaChatControllerProvider),
-                                 ownBubbleWidth_ ? ownBubbleWidth_() : 0, cardStates_, *this};
+                                 ownBubbleWidth_ ? ownBubbleWidth_() : 0, cardStates_, *this, firstShown};
     auto* item = Gtk::make_managed<VeskaTranscriptItem>(*this, message, b);
     if (state_.pendingAiMessageId && *state_.pendingAiMessageId == message.id) liveItems_[message.id] = item;
     return item;

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,8 @@ private:
     std::optional<std::string> uid_;
     VeskaCardStates cardStates_;
     std::map<std::string, VeskaTranscriptItem*> liveItems_;
+    // The messages whose rows were built once.
+    std::set<std::string> shownIds_;
     std::size_t rebuilds_ = 0;
     std::size_t liveUpdates_ = 0;
     platform::Tween scroll_;

@@ -9,6 +9,7 @@
 // wire value, and the toolkit logs no critical or warning meanwhile.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "app/config/router/records/main.h"
 #include "app/core/errors/developer_log.h"
 #include "app/services/auth/session/session_end.h"
+#include "app/views/chat/components/message_bubble.h"
 #include "app/views/comments/comments_controller.h"
 #include "app/views/profile/view/profile_page.h"
 #include "app/views/profile/view/profile_settings_page.h"
@@ -120,8 +122,8 @@ protected:
     }
     platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
     bool waitFor(const std::function<bool()>& done) { return waitAnsweringInRealTime(done); }
-    void start() {
-        openTheApp(1440, 900);
+    void start(int width = 1440, int height = 900) {
+        openTheApp(width, height);
         ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
     }
     // A key from the keyboard, through the display server to the focus.
@@ -208,6 +210,36 @@ protected:
         ASSERT_TRUE(waitFor(shown)) << location;
     }
 };
+
+// A widget's rectangle in its window.
+Gdk::Rectangle inWindow(Gtk::Widget& w) {
+    int x = 0, y = 0;
+    w.translate_coordinates(*w.get_toplevel(), 0, 0, x, y);
+    return Gdk::Rectangle(x, y, w.get_allocated_width(), w.get_allocated_height());
+}
+
+// The part of `w` its scrolled window shows, in the window; empty when none.
+Gdk::Rectangle shownPart(Gtk::Widget& w) {
+    Gdk::Rectangle r = inWindow(w);
+    for (Gtk::Widget* p = w.get_parent(); p; p = p->get_parent())
+        if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(p)) {
+            bool any = false;
+            r.intersect(inWindow(*scroller), any);
+            if (!any) return Gdk::Rectangle(0, 0, 0, 0);
+        }
+    return r;
+}
+
+bool overlaps(const Gdk::Rectangle& a, const Gdk::Rectangle& b) {
+    return a.get_width() > 0 && a.get_height() > 0 && b.get_width() > 0 && b.get_height() > 0 &&
+           a.get_x() < b.get_x() + b.get_width() && b.get_x() < a.get_x() + a.get_width() &&
+           a.get_y() < b.get_y() + b.get_height() && b.get_y() < a.get_y() + a.get_height();
+}
+
+std::string rectText(const Gdk::Rectangle& r) {
+    return std::to_string(r.get_x()) + "," + std::to_string(r.get_y()) + " " + std::to_string(r.get_width()) + "x" +
+           std::to_string(r.get_height());
+}
 
 // Where the widget sits in the window.
 std::pair<int, int> centreOf(Gtk::Widget& w) {
@@ -450,6 +482,129 @@ TEST_F(MemberJourneyTest, ASignOutLogsNoError) {
     DeveloperLog::setSink(nullptr);
     EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
 }
+
+// The floating launcher keeps clear of what the member uses: a room's last
+// message and the space list's chevrons, at the narrowest wide window and
+// at a full one.
+class LauncherClearanceJourneyTest : public MemberJourneyTest, public ::testing::WithParamInterface<int> {
+protected:
+    // The launcher's button where it is drawn, or none when it is hidden.
+    std::optional<Gdk::Rectangle> launcherButton() {
+        auto* pill = onScreen("floating_launcher_pill");
+        if (!pill || !pill->get_is_drawable()) return std::nullopt;
+        return inWindow(*pill);
+    }
+    // Each chevron of the page that shows, and where.
+    std::vector<Gdk::Rectangle> shownChevrons(Gtk::Widget* page) {
+        std::vector<Gdk::Rectangle> out;
+        for (MIcon* icon : everyOf<MIcon>(page, false))
+            if (icon->iconName() == "chevron_right" && icon->get_is_drawable()) {
+                const Gdk::Rectangle r = shownPart(*icon);
+                if (r.get_width() > 0 && r.get_height() > 0) out.push_back(r);
+            }
+        return out;
+    }
+    // Until what `read` gives has stayed the same over ten rounds.
+    bool waitStill(const std::function<std::string()>& read) {
+        std::string before = read();
+        int still = 0;
+        return waitFor([&] {
+            settleFor(2);
+            const std::string now = read();
+            still = now == before && !now.empty() ? still + 1 : 0;
+            before = now;
+            return still >= 10;
+        });
+    }
+    void scrollAll(Gtk::Widget* page, double to) {
+        for (Gtk::ScrolledWindow* s : everyOf<Gtk::ScrolledWindow>(page)) {
+            auto a = s->get_vadjustment();
+            a->set_value(to < 0 ? a->get_upper() - a->get_page_size() : to);
+        }
+        settleFor(20);
+    }
+};
+
+TEST_P(LauncherClearanceJourneyTest, TheLauncherCoversNeitherARoomsLastMessageNorASpaceRowsChevron) {
+    const int width = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(width, 900));
+    ASSERT_TRUE(waitFor([&] { return !tiles().empty(); }));
+
+    ASSERT_NO_FATAL_FAILURE(go("/chat/" + devserver::demoChatRoomId("dana-marcus"), [&] {
+        Gtk::Widget* room = onScreen("messages-page");
+        return room && !everyOf<MessageBubble>(room).empty();
+    }));
+    settleFor(40);
+    // The room opens with its composer focused, which hides the launcher; a
+    // click on the conversation takes the focus away and the button shows.
+    window->unset_focus();
+    ASSERT_TRUE(waitFor([&] { return launcherButton().has_value(); }));
+    Gtk::Widget* room = onScreen("messages-page");
+    const auto lastMessage = [&] {
+        std::optional<Gdk::Rectangle> last;
+        for (MessageBubble* b : everyOf<MessageBubble>(room)) {
+            if (!b->get_is_drawable()) continue;
+            const Gdk::Rectangle r = shownPart(*b);
+            if (r.get_height() > 0 && (!last || r.get_y() > last->get_y())) last = r;
+        }
+        return last;
+    };
+    const auto newestClear = [&](const std::string& when) {
+        ASSERT_TRUE(waitStill([&] { return lastMessage() ? rectText(*lastMessage()) : std::string(); })) << when;
+        const auto last = lastMessage();
+        ASSERT_TRUE(last) << when;
+        const auto button = launcherButton();
+        ASSERT_TRUE(button) << when;
+        EXPECT_FALSE(overlaps(*last, *button))
+            << when << ": the last message " << rectText(*last) << " under the launcher " << rectText(*button);
+    };
+    ASSERT_NO_FATAL_FAILURE(newestClear("opened"));
+    viewtest::screenshotIfAsked(*window, "launcher_room_" + std::to_string(width));
+    // A message sent scrolls to the newest, which stays clear of the button.
+    const std::size_t before = everyOf<MessageBubble>(room).size();
+    Gtk::TextView* composer = nullptr;
+    for (Gtk::TextView* t : everyOf<Gtk::TextView>(room))
+        if (t->get_name() == "composer-text") composer = t;
+    ASSERT_NE(composer, nullptr);
+    composer->get_buffer()->set_text("The margins look fine from here.");
+    auto* send = dynamic_cast<Gtk::Button*>(namedUnder(room, "composer-send-button"));
+    ASSERT_NE(send, nullptr);
+    send->clicked();
+    ASSERT_TRUE(waitFor([&] { return everyOf<MessageBubble>(room).size() > before; }));
+    window->unset_focus();
+    ASSERT_TRUE(waitFor([&] { return launcherButton().has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(newestClear("after sending"));
+    viewtest::screenshotIfAsked(*window, "launcher_room_sent_" + std::to_string(width));
+
+    MainPageRoute spaces;
+    spaces.tab = "spaces";
+    ASSERT_NO_FATAL_FAILURE(go(spaces.location(), [&] {
+        Gtk::Widget* page = onScreen("spaces-page");
+        return page && !shownChevrons(page).empty();
+    }));
+    settleFor(40);
+    Gtk::Widget* page = onScreen("spaces-page");
+    for (const double at : {0.0, -1.0}) {
+        scrollAll(page, at);
+        ASSERT_TRUE(waitStill([&] {
+            std::string all;
+            for (const auto& c : shownChevrons(page)) all += rectText(c) + ";";
+            return all;
+        }));
+        const auto over = launcherButton();
+        const auto chevrons = shownChevrons(page);
+        EXPECT_TRUE(over) << "the launcher shows over the spaces";
+        EXPECT_FALSE(chevrons.empty());
+        if (over)
+            for (const Gdk::Rectangle& c : chevrons)
+                EXPECT_FALSE(overlaps(c, *over)) << "a chevron " << rectText(c) << " under the launcher " << rectText(*over)
+                                                 << (at < 0 ? " at the end" : " at the top");
+        viewtest::screenshotIfAsked(*window, "launcher_spaces_" + std::to_string(width) + (at < 0 ? "_end" : "_top"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LauncherClearanceJourneyTest, ::testing::Values(900, 1440),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Wide" + std::to_string(info.param); });
 
 TEST_F(MemberJourneyTest, EveryLandedScreenReadsWithoutInternalNamesOrToolkitFaults) {
     ASSERT_NO_FATAL_FAILURE(start());

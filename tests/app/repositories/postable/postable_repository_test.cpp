@@ -352,6 +352,31 @@ TEST_F(PostableRepositoryTest, SinglePostFailures) {
     EXPECT_FALSE(value(repo->getPostableById("p1")));
 }
 
+// The created case carries the backend's creation time when its answer
+// names one; otherwise the time it was sent with.
+TEST_F(PostableRepositoryTest, ACreatedCaseTakesTheBackendsCreationTime) {
+    const CaseModel c = CaseModel::fromJson(caseJson("c1"), kClock);
+    struct Row {
+        Json answer;
+        platform::DateTime createdAt;
+    };
+    const std::vector<Row> rows = {
+        {Json{{"id", "c1"}, {"createdAt", "2026-01-05T12:01:30.000Z"}}, platform::DateTime::utc(2026, 1, 5, 12, 1, 30)},
+        {Json{{"id", "c1"}}, c.fields().createdAt},
+        {Json{{"id", "c1"}, {"createdAt", "not a time"}}, c.fields().createdAt},
+        {Json{{"id", "c1"}, {"createdAt", nullptr}}, c.fields().createdAt},
+        {Json::array(), c.fields().createdAt},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.answer.dump());
+        script.push("createCase", 201, r.answer);
+        const CaseModel stored = value(repo->createCase(c));
+        EXPECT_EQ(stored.id(), "c1");
+        EXPECT_EQ(stored.fields().createdAt, r.createdAt);
+        EXPECT_EQ(stored.title(), c.title());
+    }
+}
+
 TEST_F(PostableRepositoryTest, WritesAndShares) {
     const CaseModel c = CaseModel::fromJson(caseJson("c1"), kClock);
     script.push("createCase", 202);

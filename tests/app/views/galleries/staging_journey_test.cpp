@@ -27,6 +27,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/file_drop.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/file_drop_support.h"
 #include "tests/devserver/devserver_session.h"
 #include "tests/platform/image/image_fixtures.h"
 
@@ -86,17 +87,7 @@ TEST_F(StagingJourneyTest, DropCoverRemoveUndoThenReorderTheSeededGallery) {
     std::vector<std::string> paths{writeJpeg("chairside.jpg", 320), writeJpeg("occlusal.jpg", 300),
                                    writeJpeg("buccal.jpg", 280)};
     Gtk::Widget* strip = onScreen("case-photo-strip");
-    int x = 0, y = 0;
-    strip->translate_coordinates(*window, 20, 20, x, y);
-    for (auto kind : {platform::WindowFileDrop::Kind::entered, platform::WindowFileDrop::Kind::dropped}) {
-        platform::WindowFileDrop d;
-        d.kind = kind;
-        d.x = x;
-        d.y = y;
-        if (kind == platform::WindowFileDrop::Kind::dropped) d.paths = paths;
-        platform::deliverWindowFileDrop(d);
-        viewtest::settle(loop, 2);
-    }
+    viewtest::dropFilesOn(*strip, 20, 20, paths, [&] { viewtest::settle(loop, 2); });
     ASSERT_TRUE(waitFor([&] { return onScreen("photo-tile-2") != nullptr; }));
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(onScreen("case-photo-strip-count"))->get_text(), "Photos (3)");
     auto* tile1 = dynamic_cast<PhotoTile*>(onScreen("photo-tile-1"));
@@ -164,6 +155,7 @@ TEST_F(StagingJourneyTest, DropCoverRemoveUndoThenReorderTheSeededGallery) {
     viewtest::paintFrames(*window, loop, 2);
     ASSERT_TRUE(grid.pickUp(before[0]));
     Gtk::Widget* last = grid.itemWidget(before[2]);
+    int x = 0, y = 0;
     last->translate_coordinates(grid, last->get_allocated_width() - 4, last->get_allocated_height() / 2, x, y);
     grid.dragTo(x, y);
     grid.drop();

@@ -32,6 +32,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/api/fake_session.h"
+#include "tests/app/views/file_drop_support.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/devserver/devserver_session.h"
 #include "tests/platform/image/image_fixtures.h"
@@ -163,16 +164,7 @@ protected:
     }
     void dropOnPage(const std::vector<std::string>& paths) {
         Gtk::Widget& scope = *page()->scope();
-        int x = 0, y = 0;
-        scope.translate_coordinates(*window, scope.get_allocated_width() / 2, scope.get_allocated_height() / 2, x, y);
-        for (auto kind : {platform::WindowFileDrop::Kind::entered, platform::WindowFileDrop::Kind::dropped}) {
-            platform::WindowFileDrop d;
-            d.kind = kind;
-            d.x = x;
-            d.y = y;
-            if (kind == platform::WindowFileDrop::Kind::dropped) d.paths = paths;
-            platform::deliverWindowFileDrop(d);
-        }
+        quorvane::viewtest::dropFilesOn(scope, scope.get_allocated_width() / 2, scope.get_allocated_height() / 2, paths);
     }
 
     platform::TestEventLoop loop;

@@ -145,13 +145,13 @@ public:
     }
     // The n-th case request (from 1) fails with this.
     std::map<int, std::exception_ptr> failNthCase;
-    Future<void> createCase(CaseModel c) override {
+    Future<CaseModel> createCase(CaseModel c) override {
         calls_.add("createCase", {c.id(), c.spaceId().value_or("")});
         const int n = static_cast<int>(calls_.of("createCase").size());
-        if (auto it = failNthCase.find(n); it != failNthCase.end()) return Future<void>::failed(it->second);
-        if (auto f = failureFor(c.id())) return Future<void>::failed(f);
+        if (auto it = failNthCase.find(n); it != failNthCase.end()) return Future<CaseModel>::failed(it->second);
+        if (auto f = failureFor(c.id())) return Future<CaseModel>::failed(f);
         createdCases.push_back(c);
-        return Future<void>::ready({});
+        return Future<CaseModel>::ready(std::move(c));
     }
     Future<CaseModel> updateCase(CaseModel c) override {
         calls_.add("updateCase", {c.id()});
@@ -499,6 +499,8 @@ public:
         batches.push_back({caseId, std::move(photos), std::move(spaceIds), localFiles ? localFiles->size() : 0,
                            std::move(onUploaded)});
     }
+    // Shows a case's upload as the real queue publishes it.
+    void publish(CaseUploadBatch batch) { setState(state().with(std::move(batch))); }
 
 private:
     Calls& calls_;

@@ -15,6 +15,7 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/gallery/gallery_repository.h"
+#include "app/utils/date_utils.h"
 #include "app/views/cases/upload/case_upload_queue.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "app/models/postable/text_post_model.h"
@@ -22,6 +23,7 @@
 #include "devserver/server/demo_seed.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "platform/state/providers.h"
+#include "platform/time/clock.h"
 #include "tests/platform/image/image_fixtures.h"
 #include "tests/app/views/postable/harness.h"
 #include "devserver/areas/postable/posts_api.h"
@@ -267,6 +269,56 @@ TEST_F(PostableDevserverTest, ACaseInTwoSpacesIsLikedEditedAndDeleted) {
     EXPECT_EQ(photosOfParent(get("/photos/parent/" + caseId)), 0u);
     EXPECT_EQ(get("/follows/by_following_id/" + caseId), Json::array());
     for (const auto& p : state().postables) EXPECT_NE(p->id(), caseId);
+}
+
+// The case held after a create, which its page shows, has the creation time
+// the backend keeps and the feed reads, not the moment the form was opened.
+TEST_F(PostableDevserverTest, ACreatedCaseHoldsTheBackendsCreationTime) {
+    auto sub = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
+    auto uidSub = platform::listen(*container, currentUIDAsyncProvider, [](auto*, auto&) {});
+    ASSERT_TRUE(settle());
+    const std::string endo = devserver::demoSpaceId("endo-forum");
+    const std::string restorative = devserver::demoSpaceId("restorative-circle");
+    auto controller = platform::notifier(*container, postableControllerProvider);
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "in two spaces" : "in one space");
+        CaseFields f;
+        f.id = several ? "5b0e7c1a-8d2f-4f61-a1c3-2e9b7d4c6a02" : "5b0e7c1a-8d2f-4f61-a1c3-2e9b7d4c6a01";
+        f.ownerId = devserver::demoMemberId("dana-reyes");
+        f.title = "Fractured lingual cusp";
+        f.description = "Bonded onlay.";
+        f.published = true;
+        f.spaceId = endo;
+        // The form was opened ten minutes before the member pressed Create.
+        f.createdAt = platform::Clock::system().now().subtract(std::chrono::minutes(10));
+        CaseCreateRequest request;
+        request.theCase = CaseModel(f);
+        request.attestation = PhiAttestation::deidentified;
+        if (several) {
+            auto created = controller->createCaseMultiSpace(request, {endo, restorative});
+            ASSERT_TRUE(await([&] { return created.isReady(); }));
+            ASSERT_EQ(created.get().successCount, 2);
+        } else {
+            auto created = controller->createCase(request);
+            ASSERT_TRUE(await([&] { return created.isReady(); }));
+        }
+        ASSERT_EQ(state().updateStatus, StateStatus::success);
+        const Json stored = get("/postables/" + f.id);
+        ASSERT_TRUE(stored.is_object()) << stored.dump();
+        const std::optional<platform::DateTime> backend = dateTimeFromJson(stored["createdAt"]);
+        ASSERT_TRUE(backend);
+        std::optional<platform::DateTime> held;
+        for (const auto& p : state().postables)
+            if (p->id() == f.id) held = static_cast<const CaseModel&>(*p).fields().createdAt;
+        ASSERT_TRUE(held);
+        EXPECT_EQ(*held, *backend);
+        EXPECT_NE(*held, f.createdAt);
+        std::optional<std::string> inFeed;
+        for (const Json& p : get("/postables/feed?limit=100"))
+            if (p.value("id", "") == f.id) inFeed = p.value("createdAt", "");
+        ASSERT_TRUE(inFeed);
+        EXPECT_EQ(dateTimeFromJson(Json(*inFeed)), backend);
+    }
 }
 
 TEST_F(PostableDevserverTest, ATextPostIsStoredActiveAndARefusedOneLeavesNoTrace) {

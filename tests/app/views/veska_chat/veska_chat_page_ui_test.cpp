@@ -9,6 +9,7 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/textview.h>
 
+#include "app/services/assistant/ai_service.h"
 #include "app/views/veska_chat/controller/veska_chat_controller.h"
 #include "app/views/veska_chat/controller/veska_intent.h"
 #include "app/views/veska_chat/components/session_drawer.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/markdown/markdown_view.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/veska_chat/controller/fake_ai_service.h"
 #include "tests/app/views/veska_chat/controller/veska_devserver_fixture.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/ui/ui_test_support.h"
@@ -249,6 +251,69 @@ TEST_F(VeskaChatPageUiTest, StopEndsTheAnswerAndItsRowStopsStreaming) {
     EXPECT_FALSE(box->params().streaming);
     EXPECT_EQ(box->typingIndicator(), nullptr);
     EXPECT_TRUE(box->actions().get_visible());
+}
+
+// How much of a widget shows: its opacity times that of every ancestor.
+double shownOpacity(Gtk::Widget* w) {
+    double opacity = 1;
+    for (; w; w = w->get_parent()) opacity *= w->get_opacity();
+    return opacity;
+}
+
+// The text of the answer's Markdown as it is on screen, and how much of it shows.
+struct ShownAnswer {
+    std::string text;
+    double opacity = 0;
+};
+
+ShownAnswer shownAnswer(Gtk::Widget* row) {
+    auto* box = dynamic_cast<AIMessageBox*>(pageFind(row, "ai-message-box"));
+    if (!box || !box->markdown()) return {};
+    return {textOf(box->markdown()), shownOpacity(box->markdown())};
+}
+
+// The answer's stream is fed here piece by piece, so the page draws its
+// frames between them as it does when a real answer streams in.
+TEST_F(VeskaChatPageUiTest, ACardArrivingKeepsTheAnswerTextOnScreen) {
+    auto ai = std::make_shared<veska_test::FakeAI>();
+    app.overrides.push_back(aiServiceProvider.overrideWithValue(std::shared_ptr<AIService>(ai)));
+    start(1200);
+    auto turn = controller()->sendMessageStreaming("share my case");
+    ASSERT_TRUE(app.runUntil([&] { return !ai->streams.empty(); }));
+    const std::string answer = state().pendingAiMessageId.value_or("");
+    ASSERT_FALSE(answer.empty());
+    ai->stream(0).feed->add("Here is your latest case, ready to share.");
+    // The first words on screen, faded in.
+    ASSERT_TRUE(app.runUntil([&] {
+        const ShownAnswer shown = shownAnswer(item(answer));
+        return shown.text.find("ready to share") != std::string::npos && shown.opacity == 1;
+    }));
+    VeskaToolProposal proposal;
+    proposal.tool = "share_case_to_space";
+    proposal.summary = "Share your case to the Endodontics Forum";
+    proposal.isWrite = true;
+    proposal.confirmationToken = "v1.token";
+    ai->stream(0).request.callbacks.onToolProposal(proposal);
+    // Read the row the moment the card is in it, before any later frame.
+    Gtk::Widget* row = item(answer);
+    ASSERT_NE(pageFind(row, "veska-action-" + answer + "-0"), nullptr);
+    const ShownAnswer withCard = shownAnswer(row);
+    EXPECT_EQ(withCard.opacity, 1) << "the answer faded out when its card came";
+    EXPECT_NE(withCard.text.find("ready to share"), std::string::npos) << withCard.text;
+    // And at every frame after it.
+    for (int i = 0; i < 20; ++i) {
+        app.runUntil([] { return false; }, 1);
+        const ShownAnswer shown = shownAnswer(item(answer));
+        EXPECT_EQ(shown.opacity, 1) << "frame " << i;
+    }
+    ai->stream(0).feed->add(" Confirm below.");
+    ai->stream(0).feed->close();
+    ASSERT_TRUE(app.runUntil([&] { return turn.isReady() && idle(); }));
+    pump();
+    const ShownAnswer after = shownAnswer(item(answer));
+    EXPECT_EQ(after.opacity, 1);
+    EXPECT_NE(after.text.find("ready to share. Confirm below."), std::string::npos) << after.text;
+    EXPECT_NE(pageFind(item(answer), "veska-action-" + answer + "-0"), nullptr);
 }
 
 TEST_F(VeskaChatPageUiTest, TheErrorStripWordsTheErrorAndRetries) {

@@ -21,7 +21,9 @@
 #include "app/models/enums/phi_attestation.h"
 #include "app/views/cases/create/create_case_destinations.h"
 #include "app/views/cases/create/create_case_page.h"
+#include "app/views/cases/detail/case_cdt_summary.h"
 #include "app/views/cases/procedure/case_procedure.h"
+#include "app/views/cases/procedure/tooth_site.h"
 #include "app/views/cases/upload/case_create_session.h"
 #include "app/views/main/account/hoverable_profile_header.h"
 #include "app/views/main/account/profile_card_menu.h"
@@ -36,6 +38,7 @@
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "platform/ui/file_drop.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/file_drop_support.h"
 #include "tests/app/views/themed_screenshot.h"
 #include "tests/platform/image/image_fixtures.h"
 
@@ -45,6 +48,15 @@ using namespace quorvane::authviewtest;
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every label's text under `root`, one a line.
+std::string journeyTexts(Gtk::Widget* root) {
+    std::string out;
+    if (auto* l = dynamic_cast<Gtk::Label*>(root)) out += l->get_text() + "\n";
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children()) out += journeyTexts(child);
+    return out;
+}
 
 class CreateCaseJourneyTest : public ProgramJourneyTest {
 protected:
@@ -75,6 +87,21 @@ protected:
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return path.string();
     }
+    // The app as the start-up makes it, the demo member signed in, and the
+    // Create button pressed: the Create Case page shows.
+    void signInAndPressCreate() {
+        wireAsTheStartUp();
+        openTheApp(1280, 900);
+        ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
+        ASSERT_TRUE(waitFor([&] { return firstShown<DesktopCreateButton>() != nullptr; }));
+        firstShown<DesktopCreateButton>()->clicked();
+        ASSERT_TRUE(waitFor([&] { return firstShown<CreateCasePage>() != nullptr; }))
+            << AppRouter::authenticatedRouterConfig(*container)->location();
+    }
+    // Files dropped on the page's upper third, as the desktop drops them.
+    void dropOn(CreateCasePage& page, const std::vector<std::string>& paths) {
+        viewtest::dropFilesOn(page, page.get_allocated_width() / 2, page.get_allocated_height() / 3, paths);
+    }
     // What assistive technology reads of the line above the button.
     std::string readinessRead(CreateCasePage& page) {
         AtkObject* label = gtk_widget_get_accessible(GTK_WIDGET(page.missingText()->label().gobj()));
@@ -85,14 +112,8 @@ protected:
 };
 
 TEST_F(CreateCaseJourneyTest, SignInCreateDropTwoPhotosAttestPickAndCreate) {
-    wireAsTheStartUp();
-    openTheApp(1280, 900);
-    ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
+    ASSERT_NO_FATAL_FAILURE(signInAndPressCreate());
     auto router = AppRouter::authenticatedRouterConfig(*container);
-
-    ASSERT_TRUE(waitFor([&] { return firstShown<DesktopCreateButton>() != nullptr; }));
-    firstShown<DesktopCreateButton>()->clicked();
-    ASSERT_TRUE(waitFor([&] { return firstShown<CreateCasePage>() != nullptr; })) << router->location();
     CreateCasePage* page = firstShown<CreateCasePage>();
     ASSERT_TRUE(waitFor([&] { return page->missingText()->sentence() != ""; }));
     EXPECT_EQ(readinessRead(*page),
@@ -101,17 +122,7 @@ TEST_F(CreateCaseJourneyTest, SignInCreateDropTwoPhotosAttestPickAndCreate) {
     viewtest::shotLightAndDark(*window, loop, "create_case_journey_empty");
 
     // Two photos dropped on the window.
-    int x = 0, y = 0;
-    page->translate_coordinates(*window, page->get_allocated_width() / 2, page->get_allocated_height() / 3, x, y);
-    const std::vector<std::string> paths = {photo("first.jpg", 64), photo("second.jpg", 72)};
-    for (auto kind : {platform::WindowFileDrop::Kind::entered, platform::WindowFileDrop::Kind::dropped}) {
-        platform::WindowFileDrop d;
-        d.kind = kind;
-        d.x = x;
-        d.y = y;
-        if (kind == platform::WindowFileDrop::Kind::dropped) d.paths = paths;
-        platform::deliverWindowFileDrop(d);
-    }
+    dropOn(*page, {photo("first.jpg", 64), photo("second.jpg", 72)});
     ASSERT_TRUE(waitFor([&] { return platform::read(*container, uploaderControllerProvider).files.size() == 2; }));
     EXPECT_EQ(readinessRead(*page),
               "Confirm the photos are de-identified, pick a procedure, pick a space or show it in the feed.");
@@ -161,6 +172,64 @@ TEST_F(CreateCaseJourneyTest, SignInCreateDropTwoPhotosAttestPickAndCreate) {
                            [&](const PostablePtr& p) { return p && p->id() == caseId; });
     }));
     viewtest::shotLightAndDark(*window, loop, "create_case_journey_created");
+}
+
+// A case made with a procedure code and a tooth: both go to the backend with
+// the case and its photo, and its page shows them where they belong, the
+// tooth in the derived title and the code in the procedure timeline.
+TEST_F(CreateCaseJourneyTest, TheProcedureAndToothPickedGoWithTheCaseAndShowOnItsPage) {
+    ASSERT_NO_FATAL_FAILURE(signInAndPressCreate());
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    CreateCasePage* page = firstShown<CreateCasePage>();
+    dropOn(*page, {photo("molar.jpg", 64)});
+    ASSERT_TRUE(waitFor([&] { return platform::read(*container, uploaderControllerProvider).files.size() == 1; }));
+    page->setAttestation(PhiAttestation::deidentified);
+    CdtCode composite;
+    composite.code = "D2391";
+    composite.category = "restorative";
+    composite.shortLabel = "Composite, 1 surface";
+    page->setProcedure(pickCategory(page->procedure(), "restorative"));
+    page->setProcedure(pickCode(page->procedure(), composite));
+    page->setProcedure(pickSite(page->procedure(), ToothSiteSelection::teeth({30})));
+    ASSERT_TRUE(waitFor([&] {
+        const auto value = platform::read(*container, mySpaceTreeProvider);
+        const auto* tree = value.valueOrNull();
+        return tree && !postableSpaces(*tree).empty();
+    }));
+    page->setSpaces({postableSpaces(*platform::read(*container, mySpaceTreeProvider).valueOrNull()).front().id});
+    ASSERT_TRUE(waitFor([&] { return page->missingText()->sentence().empty(); })) << page->missingText()->sentence();
+    const std::string title = page->titleField()->text();
+    EXPECT_NE(title.find("#30"), std::string::npos) << title;
+
+    page->submitButton()->clicked();
+    ASSERT_TRUE(waitFor([&] { return router->location().rfind("/case/", 0) == 0; })) << router->location();
+    const std::string caseId = router->location().substr(std::string("/case/").size());
+    // Stored: the case's code, and its photo's code and tooth.
+    const std::string bearer = devserver_session::signIn(port);
+    const auto stored = devserver_session::call(port, bearer, "GET", "/postables/" + caseId);
+    EXPECT_EQ(stored.value("primaryCdtCode", ""), "D2391") << stored.dump();
+    EXPECT_EQ(stored.value("title", ""), title);
+    nlohmann::ordered_json photos;
+    ASSERT_TRUE(waitFor([&] {
+        photos = devserver_session::call(port, bearer, "GET", "/photos/parent/" + caseId);
+        return photos.is_array() && photos.size() == 1;
+    })) << photos.dump();
+    EXPECT_EQ(photos[0].value("cdt_code", ""), "D2391") << photos.dump();
+    EXPECT_EQ(photos[0].contains("tooth_number") ? photos[0]["tooth_number"].dump() : "", "\"30\"") << photos.dump();
+    // Shown: the tooth in the page's title, the code in its procedure timeline.
+    // The timeline names the code by its category and the catalog's short label.
+    ASSERT_TRUE(waitFor([&] {
+        auto* timeline = firstShown<CaseCdtSummary>();
+        const std::string shown = timeline ? journeyTexts(timeline) : std::string();
+        return shown.find("Restorative\n") != std::string::npos &&
+               shown.find("Resin filling, one surface") != std::string::npos;
+    })) << (firstShown<CaseCdtSummary>() ? journeyTexts(firstShown<CaseCdtSummary>()) : std::string("no timeline"));
+    auto* heading = dynamic_cast<Gtk::Label*>(viewtest::findAll(window.get(), "case-detail-title").empty()
+                                                  ? nullptr
+                                                  : viewtest::findAll(window.get(), "case-detail-title").front());
+    ASSERT_NE(heading, nullptr);
+    EXPECT_NE(heading->get_text().raw().find("#30"), std::string::npos) << heading->get_text().raw();
+    viewtest::shotLightAndDark(*window, loop, "create_case_journey_procedure_on_the_case");
 }
 
 // Dana leaves a draft and signs out; Marcus signs in on the same device and

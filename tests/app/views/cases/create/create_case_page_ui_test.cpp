@@ -25,6 +25,7 @@
 #include "app/views/cases/procedure/case_procedure_field.h"
 #include "app/views/cases/procedure/phi_attestation_form.h"
 #include "app/views/cases/upload/case_create_session.h"
+#include "app/views/cases/upload/case_upload_texts.h"
 #include "app/views/photo/uploader_controller.h"
 #include "app/views/postable/postable_controller.h"
 #include "app/views/screen_crop/screen_crop_switch.h"
@@ -506,6 +507,52 @@ TEST_F(CreateCasePageTest, ASingleSpaceCreateSendsTheCaseAndOpensItsPage) {
     ASSERT_FALSE(sink->reports.empty());
     EXPECT_EQ(sink->reports.back().outcome, CaseCreateOutcome::created);
     EXPECT_EQ(sink->reports.back().entry, CaseCreateEntry::space);
+}
+
+// The notice that the photos are uploading and the case's upload strip tell
+// one state: once the case's photos have settled the notice is gone.
+TEST_F(CreateCasePageTest, TheUploadingNoticeGoesWhenTheCasesPhotosHaveSettled) {
+    struct Row {
+        CasePhotoUploadStatus end;
+        const char* strip;
+    };
+    const std::vector<Row> rows = {
+        {CasePhotoUploadStatus::done, "Photo uploaded"},
+        {CasePhotoUploadStatus::failed, "1 photo did not upload. It is still on this device."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.strip);
+        open("/create-case?space-id=endo");
+        stage({"a.jpg"});
+        page()->setAttestation(PhiAttestation::deidentified);
+        readyWithStory();
+        page()->createCase().ignore();
+        settle();
+        ASSERT_EQ(h().posts->createdCases.size(), 1u);
+        const std::string caseId = h().posts->createdCases[0].id();
+        ASSERT_EQ(h().queue->batches.size(), 1u);
+        EXPECT_EQ(snackbars->currentMessage(), "Case created. Your photos are uploading.");
+        CaseUploadBatch batch;
+        batch.caseId = caseId;
+        CasePhotoUpload item;
+        item.localId = h().queue->batches[0].photos.at(0).id;
+        item.photo = h().queue->batches[0].photos.at(0);
+        item.status = CasePhotoUploadStatus::uploading;
+        item.progress = 0.5;
+        batch.items = {item};
+        h().queue->publish(batch);
+        settle();
+        EXPECT_EQ(caseUploadStatusLine(batch), "Uploading photos: 0 of 1 done");
+        EXPECT_EQ(snackbars->currentMessage(), "Case created. Your photos are uploading.");
+        // Well within the notice's four seconds.
+        batch.items[0].status = r.end;
+        batch.items[0].progress = 1;
+        h().queue->publish(batch);
+        settle();
+        EXPECT_EQ(caseUploadStatusLine(batch), r.strip);
+        EXPECT_NE(snackbars->currentMessage(), "Case created. Your photos are uploading.");
+        TearDown();
+    }
 }
 
 TEST_F(CreateCasePageTest, AMultiSpaceCreateWithAFailingSpaceOffersRetryFromTheRootSnackbar) {

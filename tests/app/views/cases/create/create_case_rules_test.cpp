@@ -108,9 +108,11 @@ TEST(CreateCaseMessages, TheNoticeAfterACreate) {
         std::string message;
         int seconds;
         std::string action;
+        // The notice says the photos are uploading and goes once they settle.
+        bool whileUploading = false;
     };
     const std::vector<Row> rows = {
-        {{.hadPhotos = true}, "Case created. Your photos are uploading.", 4, ""},
+        {{.hadPhotos = true}, "Case created. Your photos are uploading.", 4, "", true},
         {{.hadPhotos = false}, "Case created.", 4, ""},
         {{.failedSpaceNames = {"Endo club"}, .hadPhotos = true, .spaceCount = 3, .canRetry = true},
          "Posted to 2 of 3 spaces. Couldn't post to Endo club.", 6, "Retry"},
@@ -126,6 +128,7 @@ TEST(CreateCaseMessages, TheNoticeAfterACreate) {
         EXPECT_EQ(n.message, r.message);
         EXPECT_EQ(n.duration, std::chrono::seconds(r.seconds)) << r.message;
         EXPECT_EQ(n.actionLabel, r.action) << r.message;
+        EXPECT_EQ(n.whileUploading, r.whileUploading) << r.message;
     }
 }
 
