@@ -14,6 +14,7 @@
 #include "app/views/postable/create_menu.h"
 #include "app/services/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/production_wiring.h"
+#include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/services/activity/user_activity_listener.h"
 #include "app/services/activity/user_activity_tracker.h"
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -565,6 +566,28 @@ TEST_F(ProductionWiringTest, ADigestLinkIsReportedOnceAndOpensWithoutItsParamete
     ASSERT_TRUE(runAdvancing([&] { return requestsTo("POST /api/digest/clicked 200", 1) == 1; }));
     EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/?tab=messages");
     EXPECT_EQ(requestsTo("POST /api/digest/clicked"), 1u);
+}
+
+// A tapped push notification as the start-up attaches its router: a tap that
+// came before the attachment opens its page after the first frame; once the
+// session has ended the next tap's page waits in the post-sign-in stash.
+TEST_F(ProductionWiringTest, ATappedNotificationOpensItsPageAndWaitsForSignInOnceSignedOut) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const std::string caseId = devserver::demoCaseId("case-5");
+    publishNotificationClick(NotificationPayload{{"action", "view_case"}, {"referenceId", caseId}});
+    attachNotificationDeepLinkRouterTo(*container, store);
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    EXPECT_TRUE(runAdvancing([&] { return router->location() == "/case/" + caseId; })) << router->location();
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("case-detail-page") != nullptr; }));
+    EXPECT_EQ(notificationDeepLinkBus().value(), std::nullopt);
+
+    clearExpiredSession(*container);
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    publishNotificationClick(NotificationPayload{{"type", "cbdeFeedback"}, {"referenceId", "case/7"}});
+    EXPECT_EQ(store->getString(AppRouter::kIntendedRouteKey),
+              std::optional<std::string>("/case/case%2F7?show-feedback=true"));
 }
 
 TEST_F(ProductionWiringTest, InputReachesTheActivityTrackerAndTheRealtimeManagerStaysOffInThisBuild) {
