@@ -185,6 +185,7 @@ StartupSteps productionStartupSteps() {
     };
     s.attachNotificationDeepLinkRouter = [](std::shared_ptr<Preferences> preferences) {
         if (auto& root = rootContainer()) attachNotificationDeepLinkRouterTo(*root, std::move(preferences));
+        startPushAtLaunch();
     };
     s.openLocalDatabase = []() -> Future<void> {
         if (!rootContainer()) return makeReadyFuture();

@@ -15,6 +15,7 @@
 #include "app/services/push/direct_push_registrar.h"
 #include "app/services/push/onesignal_service.h"
 #include "app/services/push/web_push_registrar.h"
+#include "app/utils/mobile_platform.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
@@ -83,6 +84,11 @@ void attachNotificationDeepLinkRouterTo(platform::ProviderContainer& container,
         AppRouter::authenticatedRouterConfig(container),
         [prefs] { return authStatusFromPrefs(*prefs) == AuthStatus::authenticated; },
         [prefs](const std::string& location) { AppRouter::stashNotificationRoute(*prefs, location); });
+}
+
+void startPushAtLaunch() {
+    if (isMobilePlatform()) DirectPushRegistrar::instance().start();
+    WebPushRegistrar::instance().start().ignore();
 }
 
 }  // namespace quorvane

@@ -32,5 +32,8 @@ platform::ProviderOverride linkOpenerOverride();
 // `prefs`. Once per process (notifications_wiring.cpp).
 void attachNotificationDeepLinkRouterTo(platform::ProviderContainer& container,
                                         std::shared_ptr<platform::Preferences> prefs);
+// Push at launch: the device registrar on phone platforms (its taps go to
+// the deep-link bus), browser push everywhere; nothing runs on the desktop.
+void startPushAtLaunch();
 
 }  // namespace quorvane
