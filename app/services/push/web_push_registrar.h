@@ -18,7 +18,18 @@ namespace quorvane {
 
 inline constexpr const char* kWebPushBannerDismissedAtKey = "WEB_PUSH_BANNER_DISMISSED_AT";
 
-class WebPushRegistrar {
+// What the browser-push offer banner follows and does.
+class WebPushOffer {
+public:
+    virtual ~WebPushOffer() = default;
+    virtual bool offerVisible() const = 0;
+    virtual std::uint64_t addOfferListener(std::function<void(bool)> listener) = 0;
+    virtual void removeOfferListener(std::uint64_t id) = 0;
+    virtual platform::Future<void> snoozeOffer() = 0;
+    virtual platform::Future<bool> enableFromGesture() = 0;
+};
+
+class WebPushRegistrar final : public WebPushOffer {
 public:
     struct Options {
         std::function<std::shared_ptr<platform::Preferences>()> preferences;
@@ -30,13 +41,13 @@ public:
     platform::Future<void> start();
     platform::Future<void> refresh();
     platform::Future<void> unregister();
-    platform::Future<bool> enableFromGesture();
+    platform::Future<bool> enableFromGesture() override;
     // Hides the offer and remembers when, in UTC.
-    platform::Future<void> snoozeOffer();
+    platform::Future<void> snoozeOffer() override;
 
-    bool offerVisible() const { return offerVisible_; }
-    std::uint64_t addOfferListener(std::function<void(bool)> listener);
-    void removeOfferListener(std::uint64_t id);
+    bool offerVisible() const override { return offerVisible_; }
+    std::uint64_t addOfferListener(std::function<void(bool)> listener) override;
+    void removeOfferListener(std::uint64_t id) override;
 
 private:
     void setOfferVisible(bool visible);
