@@ -19,28 +19,31 @@ namespace quorvane {
 
 using platform::Future;
 
-const char* IMessageCredentialMirror::channel() { return embedding::channels::kIMessage; }
+MessagingCredentialMirror::MessagingCredentialMirror(Options options) : options_(std::move(options)) {
+    if (!options_.supported) options_.supported = [] { return false; };
+}
 
-bool IMessageCredentialMirror::supported() { return isMobilePlatform(); }
-
-Future<void> IMessageCredentialMirror::_serial(std::function<Future<void>()> task) {
-    Future<void> tail = _queue ? *_queue : platform::makeReadyFuture();
+Future<void> MessagingCredentialMirror::serial(std::function<Future<void>()> task) {
+    Future<void> tail = queue_ ? *queue_ : platform::makeReadyFuture();
     Future<void> next = [](Future<void> before, std::function<Future<void>()> run) -> Future<void> {
         auto waited = platform::settled(std::move(before), "messaging credential step");
         co_await std::move(waited);
         auto ran = platform::settled("messaging credential step", std::move(run));
         co_await std::move(ran);
     }(std::move(tail), std::move(task));
-    _queue = next;
+    queue_ = next;
     return next;
 }
 
-Future<void> IMessageCredentialMirror::clearExtensionCredential() {
+Future<void> MessagingCredentialMirror::clearExtensionCredential() {
+    const std::string channel = options_.channel;
     return platform::settled("messaging credential clear",
-                             [] { return embedding::PlatformChannel(channel()).invokeMethod("clearCredential"); });
+                             [channel] { return embedding::PlatformChannel(channel).invokeMethod("clearCredential"); });
 }
 
-Future<void> IMessageCredentialMirror::syncTask(std::shared_ptr<platform::Preferences> prefs) {
+// Its tasks run while their mirror lives: the process-wide one lasts as
+// long as the process.
+Future<void> MessagingCredentialMirror::syncTask(std::shared_ptr<platform::Preferences> prefs) {
     if (!prefs->getBool(kIMessageInstallMarkerKey)) {
         auto cleared = clearExtensionCredential();
         co_await std::move(cleared);
@@ -49,15 +52,16 @@ Future<void> IMessageCredentialMirror::syncTask(std::shared_ptr<platform::Prefer
         co_await std::move(marked);
     }
     const std::optional<std::string> bearer = currentBearer(*prefs);
-    if (_enabled == true && bearer && !bearer->empty()) {
-        nlohmann::ordered_json credential = {
+    if (enabled_ == true && bearer && !bearer->empty()) {
+        const nlohmann::ordered_json credential = {
             {"token", *bearer},
             {"expiresAt", prefs->getString(kAuthenticatedUserTokenExpiresAt).value_or("")},
             {"apiBase", apiConfig().apiBaseUrl},
             {"appBase", Endpoints::appBaseUrl()},
         };
-        auto saved = platform::settled("messaging credential save", [credential] {
-            return embedding::PlatformChannel(channel()).invokeMethod("saveCredential", credential);
+        const std::string channel = options_.channel;
+        auto saved = platform::settled("messaging credential save", [channel, credential] {
+            return embedding::PlatformChannel(channel).invokeMethod("saveCredential", credential);
         });
         co_await std::move(saved);
         co_return;
@@ -66,22 +70,39 @@ Future<void> IMessageCredentialMirror::syncTask(std::shared_ptr<platform::Prefer
     co_await std::move(cleared);
 }
 
-Future<void> IMessageCredentialMirror::sync(std::shared_ptr<platform::Preferences> prefs, bool enabled) {
-    _enabled = enabled;
-    if (!supported() || !prefs) return platform::makeReadyFuture();
-    return _serial([prefs] { return syncTask(prefs); });
+Future<void> MessagingCredentialMirror::sync(std::shared_ptr<platform::Preferences> prefs, bool enabled) {
+    enabled_ = enabled;
+    if (!options_.supported() || !prefs) return platform::makeReadyFuture();
+    return serial([this, prefs] { return syncTask(prefs); });
 }
 
-Future<void> IMessageCredentialMirror::onTokenChanged(std::shared_ptr<platform::Preferences> prefs) {
-    if (_enabled != true) return platform::makeReadyFuture();
+Future<void> MessagingCredentialMirror::onTokenChanged(std::shared_ptr<platform::Preferences> prefs) {
+    if (enabled_ != true) return platform::makeReadyFuture();
     return sync(std::move(prefs), true);
 }
 
-Future<void> IMessageCredentialMirror::signOut() {
-    _enabled = false;
-    if (!supported()) return platform::makeReadyFuture();
-    return _serial([] { return clearExtensionCredential(); });
+Future<void> MessagingCredentialMirror::signOut() {
+    enabled_ = false;
+    if (!options_.supported()) return platform::makeReadyFuture();
+    return serial([this] { return clearExtensionCredential(); });
 }
+
+const char* IMessageCredentialMirror::channel() { return embedding::channels::kIMessage; }
+bool IMessageCredentialMirror::supported() { return isMobilePlatform(); }
+
+MessagingCredentialMirror& IMessageCredentialMirror::mirror() {
+    static MessagingCredentialMirror process({channel(), supported});
+    return process;
+}
+
+Future<void> IMessageCredentialMirror::sync(std::shared_ptr<platform::Preferences> prefs, bool enabled) {
+    return mirror().sync(std::move(prefs), enabled);
+}
+Future<void> IMessageCredentialMirror::onTokenChanged(std::shared_ptr<platform::Preferences> prefs) {
+    return mirror().onTokenChanged(std::move(prefs));
+}
+Future<void> IMessageCredentialMirror::signOut() { return mirror().signOut(); }
+std::optional<bool> IMessageCredentialMirror::enabled() { return mirror().enabled(); }
 
 bool imessageAppAllowed(const RemoteFlags& flags) { return flags.switchOn("imessage_app"); }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "platform/async/future.h"
@@ -21,6 +22,32 @@ class RemoteFlags;
 
 inline constexpr const char* kIMessageInstallMarkerKey = "IMESSAGE_INSTALL_MARKER";
 
+// One mirror: a serial chain of saves and clears over a channel, so a clear
+// queued at sign-out always runs after a save queued before it.
+class MessagingCredentialMirror {
+public:
+    struct Options {
+        std::string channel;
+        std::function<bool()> supported;  // the platform test
+    };
+    explicit MessagingCredentialMirror(Options options);
+
+    platform::Future<void> sync(std::shared_ptr<platform::Preferences> prefs, bool enabled);
+    platform::Future<void> onTokenChanged(std::shared_ptr<platform::Preferences> prefs);
+    platform::Future<void> signOut();
+    std::optional<bool> enabled() const { return enabled_; }
+
+private:
+    platform::Future<void> serial(std::function<platform::Future<void>()> task);
+    platform::Future<void> syncTask(std::shared_ptr<platform::Preferences> prefs);
+    platform::Future<void> clearExtensionCredential();
+
+    Options options_;
+    std::optional<bool> enabled_;
+    std::optional<platform::Future<void>> queue_;
+};
+
+// The process-wide mirror on this build's messaging channel.
 class IMessageCredentialMirror {
 public:
     IMessageCredentialMirror() = delete;
@@ -32,15 +59,10 @@ public:
     static platform::Future<void> sync(std::shared_ptr<platform::Preferences> prefs, bool enabled);
     static platform::Future<void> onTokenChanged(std::shared_ptr<platform::Preferences> prefs);
     static platform::Future<void> signOut();
-    static std::optional<bool> enabled() { return _enabled; }
+    static std::optional<bool> enabled();
 
 private:
-    static platform::Future<void> _serial(std::function<platform::Future<void>()> task);
-    static platform::Future<void> syncTask(std::shared_ptr<platform::Preferences> prefs);
-    static platform::Future<void> clearExtensionCredential();
-
-    static inline std::optional<bool> _enabled;
-    static inline std::optional<platform::Future<void>> _queue;
+    static MessagingCredentialMirror& mirror();
 };
 
 // The flag "imessage_app" trimmed and lower-cased is "on".

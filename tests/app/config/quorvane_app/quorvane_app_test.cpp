@@ -16,6 +16,7 @@
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/services/push/push_service_client.h"
+#include "app/services/auth/store/token_refresh_service.h"
 #include "embedding/app/fake_platform_channels.h"
 #include "embedding/channel_names.h"
 #include "app/services/activity/user_activity_listener.h"
@@ -609,6 +610,13 @@ TEST_F(ProductionWiringTest, SigningInAndOutMakesNoPushCallOnTheDesktop) {
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
     const std::optional<std::string> bearer = store->getString(kAuthenticatedUserToken);
     ASSERT_TRUE(bearer);
+    // The messaging credential follows the session: its slot is filled and
+    // a token refresh tells it.
+    bool mirrorSlotFilled = false;
+    for (const SessionService& slot : platform::read(*container, sessionServicesProvider)->slots)
+        if (slot.name == "imessageCredentialSyncProvider") mirrorSlotFilled = slot.filled();
+    EXPECT_TRUE(mirrorSlotFilled);
+    EXPECT_TRUE(static_cast<bool>(platform::read(*container, tokenChangedListenerProvider)));
 
     // Each push step of the session as wired, on a clock that does not move.
     std::shared_ptr<const SessionSteps> steps = sessionStepsOf(*container);

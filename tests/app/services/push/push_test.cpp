@@ -21,6 +21,7 @@
 #include "app/services/push/push_token_source.h"
 #include "app/services/push/vexo_push_api.h"
 #include "app/services/push/web_push_registrar.h"
+#include "embedding/app/errors.h"
 #include "embedding/app/fake_platform_channels.h"
 #include "embedding/channel_names.h"
 #include "platform/async/test_event_loop.h"
@@ -437,6 +438,60 @@ TEST(IMessageCredentialMirrorTest, TheFlagAndTheDesktopMakesNoChannelCall) {
     loop.runUntilIdle();
     EXPECT_TRUE(channels.calls(embedding::channels::kIMessage).empty());
     EXPECT_FALSE(prefs->containsKey(kIMessageInstallMarkerKey));
+}
+
+// As a phone runs it: the chain keeps saves and clears in order.
+TEST(IMessageCredentialMirrorTest, OnAPhoneTheFirstSyncClearsThenSavesAndSignOutClears) {
+    platform::TestEventLoop loop;
+    embedding::FakePlatformChannels channels;
+    channels.setMethodHandler("test/imessage", [](const std::string&, const Json&) { return Json(true); });
+    auto prefs = std::make_shared<testing::MemoryPreferences>();
+    prefs->setString("AUTHENTICATED_USER_TOKEN", "bearer-1").ignore();
+    prefs->setString("AUTHENTICATED_USER_TOKEN_EXPIRES_AT", "2026-03-05T10:00:00Z").ignore();
+    MessagingCredentialMirror mirror({"test/imessage", [] { return true; }});
+    auto methods = [&] {
+        std::vector<std::string> out;
+        for (const auto& c : channels.calls("test/imessage")) out.push_back(c.method);
+        return out;
+    };
+
+    // Disabled: nothing on a token change.
+    mirror.onTokenChanged(prefs).ignore();
+    loop.runUntilIdle();
+    EXPECT_TRUE(methods().empty());
+
+    mirror.sync(prefs, true).ignore();
+    loop.runUntilIdle();
+    mirror.signOut().ignore();
+    loop.runUntilIdle();
+    EXPECT_EQ(methods(), (std::vector<std::string>{"clearCredential", "saveCredential", "clearCredential"}));
+    const Json& saved = *channels.calls("test/imessage")[1].args;
+    EXPECT_EQ(saved["token"], "bearer-1");
+    EXPECT_EQ(saved["expiresAt"], "2026-03-05T10:00:00Z");
+    EXPECT_TRUE(saved.contains("apiBase") && saved.contains("appBase"));
+    EXPECT_EQ(prefs->getBool(kIMessageInstallMarkerKey), std::optional<bool>(true));
+
+    // The flag off: each sync clears; the marker is not written again.
+    channels.clearCalls();
+    mirror.sync(prefs, false).ignore();
+    loop.runUntilIdle();
+    EXPECT_EQ(methods(), std::vector<std::string>{"clearCredential"});
+    // A failing channel does not stop the chain.
+    channels.setMethodHandler("test/imessage", [](const std::string&, const Json&) -> Json {
+        throw embedding::PlatformError("broken", "no extension");
+    });
+    channels.clearCalls();
+    mirror.sync(prefs, true).ignore();
+    mirror.sync(prefs, true).ignore();
+    loop.runUntilIdle();
+    EXPECT_EQ(methods(), (std::vector<std::string>{"saveCredential", "saveCredential"}));
+    // A sign-out right after a sync: the queued sync finds the mirror off and
+    // gives the extension nothing.
+    channels.clearCalls();
+    mirror.sync(prefs, true).ignore();
+    mirror.signOut().ignore();
+    loop.runUntilIdle();
+    EXPECT_EQ(methods(), (std::vector<std::string>{"clearCredential", "clearCredential"}));
 }
 
 }  // namespace
