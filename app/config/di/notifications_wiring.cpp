@@ -14,6 +14,7 @@
 #include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/services/push/direct_push_registrar.h"
 #include "app/services/push/onesignal_service.h"
+#include "app/services/push/pending_push_tap.h"
 #include "app/services/push/web_push_registrar.h"
 #include "app/utils/mobile_platform.h"
 #include "platform/async/best_effort.h"
@@ -43,16 +44,10 @@ Future<void> pushUnregistration(std::optional<std::string> bearer) {
     co_await std::move(web);
 }
 
-// A notification tapped while signed out: its route goes to the stash, unless
-// the session changed while its data was fetched.
+// A notification tapped while signed out: its route goes to the stash.
 Future<void> stashPendingPushTap(std::shared_ptr<platform::Preferences> store, std::string accessToken) {
-    DirectPushRegistrar& registrar = DirectPushRegistrar::instance();
-    if (!registrar.hasPendingTap()) co_return;
-    const std::uint64_t generation = pushTapGeneration();
-    auto taken = registrar.takePendingTapData(std::move(accessToken));
-    std::optional<NotificationPayload> data = co_await std::move(taken);
-    if (!data || pushTapGeneration() != generation) co_return;
-    if (auto route = notificationRouteForData(data)) AppRouter::stashNotificationRoute(*store, *route);
+    return resolvePendingPushTap(DirectPushRegistrar::instance(), std::move(accessToken), pushTapGeneration,
+                                 [store](const std::string& route) { AppRouter::stashNotificationRoute(*store, route); });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/services/imessage/imessage_credential_mirror.h"
 #include "app/services/push/direct_push_registrar.h"
 #include "app/services/push/onesignal_service.h"
+#include "app/services/push/pending_push_tap.h"
 #include "app/services/push/push_native_bridge.h"
 #include "app/services/push/push_permission.h"
 #include "app/services/push/push_service_client.h"
@@ -211,12 +212,17 @@ public:
     int unregisters = 0;
     int renders = 0;
     std::optional<Json> render;
+    std::vector<std::string> renderBearers;
+    // Answers only when the test says so.
+    std::optional<platform::Promise<std::optional<Json>>> held;
     platform::Future<void> unregisterDevice(std::string, std::string) override {
         ++unregisters;
         return platform::makeReadyFuture();
     }
-    platform::Future<std::optional<Json>> fetchRender(std::string, std::string) override {
+    platform::Future<std::optional<Json>> fetchRender(std::string, std::string bearer) override {
         ++renders;
+        renderBearers.push_back(bearer);
+        if (held) return held->future();
         return platform::makeReadyFuture(render);
     }
 };
@@ -323,6 +329,41 @@ TEST_F(DirectPushRegistrarTest, TokenChangesWithinTheDebounceGiveOneForcedRun) {
     loop.advance(3s);
     EXPECT_EQ(r->runsStarted(), 2);
     EXPECT_EQ(r->forcedRuns(), 1);
+}
+
+// A tap while nobody is signed in: the next sign-in stashes its route; when
+// member A's sign-in ran out of time before the answer came, the late answer
+// is dropped and member B, signed in by then, gets nothing of it.
+TEST_F(DirectPushRegistrarTest, APendingTapIsStashedForTheSignInThatAskedAndDroppedWhenLate) {
+    auto r = make(true);
+    std::uint64_t generation = 0;
+    std::vector<std::string> stashed;
+    auto stash = [&](const std::string& route) { stashed.push_back(route); };
+    auto currentGeneration = [&] { return generation; };
+
+    api->render = Json{{"data", {{"action", "view_chat"}, {"referenceId", "r 1"}}}};
+    r->handleTap(PushTap{"n1", std::nullopt}).ignore();
+    loop.runUntilIdle();
+    auto resolved = resolvePendingPushTap(*r, "bearer-a", currentGeneration, stash);
+    loop.runUntilIdle();
+    ASSERT_TRUE(resolved.isReady());
+    EXPECT_EQ(stashed, std::vector<std::string>{"/chat/r%201"});
+
+    stashed.clear();
+    api->held.emplace();
+    r->handleTap(PushTap{"n2", std::nullopt}).ignore();
+    loop.runUntilIdle();
+    auto late = resolvePendingPushTap(*r, "bearer-a", currentGeneration, stash);
+    loop.runUntilIdle();
+    // A's bound runs out; A signs out and B signs in; then A's answer comes.
+    ++generation;
+    auto forB = resolvePendingPushTap(*r, "bearer-b", currentGeneration, stash);
+    api->held->setValue(Json{{"data", {{"action", "view_case"}, {"referenceId", "c1"}}}});
+    loop.runUntilIdle();
+    EXPECT_TRUE(late.isReady() && forB.isReady());
+    EXPECT_TRUE(stashed.empty());
+    EXPECT_EQ(api->renderBearers, (std::vector<std::string>{"bearer-a", "bearer-a"}));
+    EXPECT_FALSE(r->hasPendingTap());
 }
 
 class PushApiServer {
