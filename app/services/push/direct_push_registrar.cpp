@@ -1,12 +1,15 @@
 #include "app/services/push/direct_push_registrar.h"
 
 #include "app/api/api_config.h"
+#include "app/services/auth/session/session_state.h"
+#include "app/services/auth/store/session_preferences.h"
 #include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/services/push/push_native_bridge.h"
 #include "app/services/push/push_service_client.h"
 #include "app/services/push/push_token_source.h"
 #include "app/services/push/vexo_push_api.h"
 #include "app/utils/mobile_platform.h"
+#include "app/utils/storage.h"
 #include "embedding/channel_names.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
@@ -56,6 +59,23 @@ DirectPushRegistrar& DirectPushRegistrar::instance() {
         auto bridge = options.bridge;
         options.makeTokenSource = [bridge] { return pushTokenSourceFor(kPushTokenSourceKind(), bridge, pushServiceClient()); };
         options.makeApi = [] { return std::make_shared<VexoPushApi>(apiConfig().apiBaseUrl); };
+        // The session store: the bearer while signed in.
+        options.bearer = []() -> std::optional<std::string> {
+            std::optional<std::string> bearer;
+            platform::bestEffort("push bearer", [&] {
+                auto prefs = Storage::handle();
+                if (prefs && authStatusFromPrefs(*prefs) == AuthStatus::authenticated) bearer = currentBearer(*prefs);
+            });
+            if (bearer && bearer->empty()) bearer.reset();
+            return bearer;
+        };
+        options.storedSessionPresent = [] {
+            auto prefs = Storage::handle();
+            if (!prefs) return false;
+            const auto bearer = currentBearer(*prefs);
+            const auto uid = currentUid(*prefs);
+            return bearer && !bearer->empty() && uid && !uid->empty();
+        };
         return create(std::move(options));
     }();
     return *registrar;
