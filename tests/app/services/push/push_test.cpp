@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +26,7 @@
 #include "embedding/channel_names.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/time/clock.h"
+#include "tests/platform/http/loopback_server.h"
 #include "tests/platform/prefs/memory_preferences.h"
 
 namespace quorvane {
@@ -366,39 +366,29 @@ TEST_F(DirectPushRegistrarTest, APendingTapIsStashedForTheSignInThatAskedAndDrop
     EXPECT_FALSE(r->hasPendingTap());
 }
 
+// The push API's two routes on the shared loopback server, answering the
+// status the test sets; the render route keeps the target as sent.
 class PushApiServer {
 public:
     PushApiServer() {
-        server.Delete("/push/devices", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex);
-            lastAuthorization = req.get_header_value("Authorization");
-            lastClientId = req.get_header_value("X-Client-Id");
-            lastBody = req.body;
+        loopback.server().Delete("/push/devices", [this](const httplib::Request&, httplib::Response& res) {
             res.status = status;
         });
-        // The path arrives decoded; the target is as sent.
-        server.Get(R"(/notifications/(.+)/render)", [this](const httplib::Request& req, httplib::Response& res) {
+        loopback.server().Get(R"(/notifications/(.+)/render)", [this](const httplib::Request& req,
+                                                                      httplib::Response& res) {
             std::lock_guard lock(mutex);
-            lastPath = req.target;
+            lastTarget = req.target;
             res.status = status;
             res.set_content(R"({"data":{"type":"caseLike"}})", "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::yield();
+        loopback.start();
     }
-    ~PushApiServer() {
-        server.stop();
-        thread.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "//"; }
+    std::string base() const { return loopback.url("//"); }
 
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
-    std::mutex mutex;
+    testing_http::LoopbackServer loopback;
     std::atomic<int> status{200};
-    std::string lastAuthorization, lastClientId, lastBody, lastPath;
+    std::mutex mutex;
+    std::string lastTarget;
 };
 
 TEST(VexoPushApiTest, StatusesHeadersAndTheEncodedId) {
@@ -421,19 +411,19 @@ TEST(VexoPushApiTest, StatusesHeadersAndTheEncodedId) {
             }
         }
     }
-    {
-        std::lock_guard lock(server.mutex);
-        EXPECT_EQ(server.lastAuthorization, "Bearer bearer-1");
-        EXPECT_FALSE(server.lastClientId.empty());
-        EXPECT_EQ(Json::parse(server.lastBody), (Json{{"token", "tok-1"}}));
-    }
+    const std::vector<testing_http::SeenRequest> seen = server.loopback.requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().method, "DELETE");
+    EXPECT_EQ(seen.back().header("Authorization"), "Bearer bearer-1");
+    EXPECT_TRUE(seen.back().hasHeader("X-Client-Id"));
+    EXPECT_EQ(Json::parse(seen.back().body), (Json{{"token", "tok-1"}}));
     server.status = 200;
     auto render = api.fetchRender("a/b", "bearer-1");
     ASSERT_TRUE(loop.runUntil([&] { return render.isReady(); }));
     EXPECT_EQ(render.get(), (Json{{"data", {{"type", "caseLike"}}}}));
     {
         std::lock_guard lock(server.mutex);
-        EXPECT_EQ(server.lastPath, "/notifications/a%2Fb/render");
+        EXPECT_EQ(server.lastTarget, "/notifications/a%2Fb/render");
     }
     server.status = 403;
     auto refused = api.fetchRender("n1", "bearer-1");
