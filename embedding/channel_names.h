@@ -1,5 +1,12 @@
 #pragma once
 // The channels the native plug-ins answer and the names they register under.
+// The push and messaging channels' names are build settings.
+#ifndef QUORVANE_PUSH_CHANNEL
+#define QUORVANE_PUSH_CHANNEL "quorvane/push"
+#endif
+#ifndef QUORVANE_IMESSAGE_CHANNEL
+#define QUORVANE_IMESSAGE_CHANNEL "quorvane/imessage"
+#endif
 namespace embedding::channels {
 
 inline constexpr const char* kSound = "quorvane/sound";
@@ -12,6 +19,10 @@ inline constexpr const char* kWindowManager = "quorvane/window_manager";
 // Locations the platform asks the application to open: the method
 // "pushRouteInformation" with {"location": "/path?query#fragment"}.
 inline constexpr const char* kNavigation = "quorvane/navigation";
+// Push tokens, tapped notifications and the push permission; the messaging
+// extension's credential. Neither has a native side in the desktop build.
+inline constexpr const char* kPush = QUORVANE_PUSH_CHANNEL;
+inline constexpr const char* kIMessage = QUORVANE_IMESSAGE_CHANNEL;
 
 }  // namespace embedding::channels
 

@@ -183,8 +183,10 @@ StartupSteps productionStartupSteps() {
         mountDesktopUpdateGate(*Glib::wrap(host->view()), *rootContainer());
         watchPageMarks(host->view());
     };
-    // The notification deep-link router comes with the notifications area.
-    s.attachNotificationDeepLinkRouter = [](std::shared_ptr<Preferences>) {};
+    s.attachNotificationDeepLinkRouter = [](std::shared_ptr<Preferences> preferences) {
+        if (auto& root = rootContainer()) attachNotificationDeepLinkRouterTo(*root, std::move(preferences));
+        startPushAtLaunch();
+    };
     s.openLocalDatabase = []() -> Future<void> {
         if (!rootContainer()) return makeReadyFuture();
         return dbHelperOf(*rootContainer()).db().then([](const std::shared_ptr<Database>&) {});

@@ -4,9 +4,14 @@
 // (app/config/di/<feature>_wiring.cpp); this lists them, one line each.
 // The start-up passes the overrides to the root container before mounting
 // the root.
+#include <memory>
 #include <vector>
 
 #include "platform/state/provider_container.h"
+
+namespace platform {
+class Preferences;
+}  // namespace platform
 
 namespace quorvane {
 
@@ -21,5 +26,14 @@ void addArrivedLoginHooks(LoginHooks& hooks);
 // Links in rendered text: those on the product's own web base that name a
 // member, a case or people go into the app, the rest to the desktop's browser.
 platform::ProviderOverride linkOpenerOverride();
+
+// Tapped push notifications' links go to the container's signed-in router
+// while the stored session is signed in, else to the post-sign-in stash of
+// `prefs`. Once per process (notifications_wiring.cpp).
+void attachNotificationDeepLinkRouterTo(platform::ProviderContainer& container,
+                                        std::shared_ptr<platform::Preferences> prefs);
+// Push at launch: the device registrar on phone platforms (its taps go to
+// the deep-link bus), browser push everywhere; nothing runs on the desktop.
+void startPushAtLaunch();
 
 }  // namespace quorvane

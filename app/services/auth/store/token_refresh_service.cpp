@@ -316,6 +316,9 @@ bool storedAccessTokenUsable(const platform::Preferences& store, const DateTime&
     return expiry && expiry->difference(now) > TokenRefreshService::kUsableMargin;
 }
 
+const platform::Provider<TokenChangedListener> tokenChangedListenerProvider(
+    "tokenChangedListenerProvider", [](platform::Ref) { return TokenChangedListener(); }, platform::Lifetime::kept);
+
 const platform::Provider<std::shared_ptr<TokenRefreshService>> tokenRefreshServiceProvider(
     "tokenRefreshServiceProvider",
     [](platform::Ref ref) {
@@ -323,7 +326,14 @@ const platform::Provider<std::shared_ptr<TokenRefreshService>> tokenRefreshServi
         options.config = ref.read(apiConfigProvider);
         std::shared_ptr<const RestSessionHooks> hooks = ref.read(restSessionHooksProvider);
         if (hooks) options.sessionGeneration = hooks->sessionGeneration;
-        return TokenRefreshService::create(ref.read(sharedPreferencesProvider), std::move(options));
+        std::shared_ptr<platform::Preferences> store = ref.read(sharedPreferencesProvider);
+        if (TokenChangedListener listener = ref.read(tokenChangedListenerProvider)) {
+            std::weak_ptr<platform::Preferences> weak = store;
+            options.tokenChanged = [listener, weak] {
+                if (auto held = weak.lock()) listener(held);
+            };
+        }
+        return TokenRefreshService::create(store, std::move(options));
     },
     platform::Lifetime::kept);
 

@@ -103,6 +103,11 @@ std::optional<platform::DateTime> storedAccessTokenExpiry(const platform::Prefer
 // A stored access token that is not empty and expires more than 30 s after `now`.
 bool storedAccessTokenUsable(const platform::Preferences& store, const platform::DateTime& now);
 
+// Told, with the store, after a refresh stored new tokens; nothing by
+// default (the notifications' wiring puts the messaging credential in).
+using TokenChangedListener = std::function<void(std::shared_ptr<platform::Preferences>)>;
+extern const platform::Provider<TokenChangedListener> tokenChangedListenerProvider;
+
 // The one service of the container, over the application's preferences.
 extern const platform::Provider<std::shared_ptr<TokenRefreshService>> tokenRefreshServiceProvider;
 

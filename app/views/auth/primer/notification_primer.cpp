@@ -30,12 +30,6 @@ namespace {
 constexpr auto kSystemCheckLimit = 2s;
 constexpr std::int64_t kSnoozeMilliseconds = 7LL * 24 * 60 * 60 * 1000;
 
-class DesktopPushPermission final : public PushPermissionService {
-public:
-    Future<PushPermissionStatus> status() override { return Future<PushPermissionStatus>::ready(PushPermissionStatus::unsupported); }
-    Future<PushPermissionStatus> request() override { return Future<PushPermissionStatus>::ready(PushPermissionStatus::unsupported); }
-};
-
 // A failing callback counts as done; errors stay here.
 Future<void> runIgnoringErrors(const std::function<Future<void>()>& step) {
     return platform::settled("push registration", step);
@@ -138,10 +132,6 @@ Future<bool> secondVariant(Gtk::Widget& context, platform::Preferences& prefs, N
 }
 
 }  // namespace
-
-bool isMobilePlatform() { return false; }
-
-std::shared_ptr<PushPermissionService> nativePushPermissionService() { return std::make_shared<DesktopPushPermission>(); }
 
 bool NotificationPrimerSettled::build() {
     auto previous = std::make_shared<std::optional<std::string>>(ref().read(currentUserIdProvider));

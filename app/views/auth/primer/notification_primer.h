@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/services/push/push_permission.h"
+#include "app/utils/mobile_platform.h"
 #include "platform/async/future.h"
 #include "platform/state/notifier_provider.h"
 #include "platform/time/date_time.h"
@@ -29,21 +31,6 @@ inline constexpr const char* kNotificationSoftPromptShownKey = "NOTIFICATION_SOF
 inline constexpr const char* kNotificationPromptDeniedKey = "NOTIFICATION_PROMPT_DENIED";
 inline constexpr const char* kNotificationPromptSnoozedUntilKey = "NOTIFICATION_PROMPT_SNOOZED_UNTIL";
 inline constexpr const char* kPushDeviceOptedOutKey = "PUSH_DEVICE_OPTED_OUT";
-
-// False on the desktop program.
-bool isMobilePlatform();
-
-enum class PushPermissionStatus { granted, denied, notDetermined, unsupported };
-
-// The push permission of the native push channel.
-class PushPermissionService {
-public:
-    virtual ~PushPermissionService() = default;
-    virtual platform::Future<PushPermissionStatus> status() = 0;
-    virtual platform::Future<PushPermissionStatus> request() = 0;
-};
-// The desktop has no push permission to ask for: unsupported.
-std::shared_ptr<PushPermissionService> nativePushPermissionService();
 
 // True once the gate finished its primer work for the signed-in member;
 // back to false when the member changes or signs out.
@@ -65,7 +52,7 @@ struct NotificationPrimerOptions {
     std::function<platform::Future<void>()> onPermissionGranted;
     bool isWeb = false;
     bool permissionV2 = false;
-    // Default: nativePushPermissionService().
+    // Default: nativePushPermissionService(), on the push channel.
     std::shared_ptr<PushPermissionService> permissionService;
     // Default: the loop's wall clock.
     std::function<platform::DateTime()> now;

@@ -14,6 +14,11 @@
 #include "app/views/postable/create_menu.h"
 #include "app/services/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/production_wiring.h"
+#include "app/services/notification_routing/notification_deep_link_bus.h"
+#include "app/services/push/push_service_client.h"
+#include "app/services/auth/store/token_refresh_service.h"
+#include "embedding/app/fake_platform_channels.h"
+#include "embedding/channel_names.h"
 #include "app/services/activity/user_activity_listener.h"
 #include "app/services/activity/user_activity_tracker.h"
 #include "app/config/quorvane_app/quorvane_app.h"
@@ -565,6 +570,80 @@ TEST_F(ProductionWiringTest, ADigestLinkIsReportedOnceAndOpensWithoutItsParamete
     ASSERT_TRUE(runAdvancing([&] { return requestsTo("POST /api/digest/clicked 200", 1) == 1; }));
     EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/?tab=messages");
     EXPECT_EQ(requestsTo("POST /api/digest/clicked"), 1u);
+}
+
+// A tapped push notification as the start-up attaches its router: a tap that
+// came before the attachment opens its page after the first frame; once the
+// session has ended the next tap's page waits in the post-sign-in stash.
+TEST_F(ProductionWiringTest, ATappedNotificationOpensItsPageAndWaitsForSignInOnceSignedOut) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const std::string caseId = devserver::demoCaseId("case-5");
+    publishNotificationClick(NotificationPayload{{"action", "view_case"}, {"referenceId", caseId}});
+    attachNotificationDeepLinkRouterTo(*container, store);
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    EXPECT_TRUE(runAdvancing([&] { return router->location() == "/case/" + caseId; })) << router->location();
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("case-detail-page") != nullptr; }));
+    EXPECT_EQ(notificationDeepLinkBus().value(), std::nullopt);
+
+    clearExpiredSession(*container);
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    publishNotificationClick(NotificationPayload{{"type", "cbdeFeedback"}, {"referenceId", "case/7"}});
+    EXPECT_EQ(store->getString(AppRouter::kIntendedRouteKey),
+              std::optional<std::string>("/case/case%2F7?show-feedback=true"));
+}
+
+// On the desktop the push parts stay idle: a sign-in from the page and a
+// sign-out from the me hub, through the production wiring, reach neither
+// the push service nor the push or messaging channel, and send no push
+// request; every push step of the session is done at once, well inside its
+// 3 s bound.
+TEST_F(ProductionWiringTest, SigningInAndOutMakesNoPushCallOnTheDesktop) {
+    embedding::FakePlatformChannels channels;
+    auto* pushService = dynamic_cast<DesktopPushServiceClient*>(pushServiceClient().get());
+    ASSERT_NE(pushService, nullptr);
+    const std::uint64_t pushCallsBefore = pushService->callsReceived();
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const std::optional<std::string> bearer = store->getString(kAuthenticatedUserToken);
+    ASSERT_TRUE(bearer);
+    // The messaging credential follows the session: its slot is filled and
+    // a token refresh tells it.
+    bool mirrorSlotFilled = false;
+    for (const SessionService& slot : platform::read(*container, sessionServicesProvider)->slots)
+        if (slot.name == "imessageCredentialSyncProvider") mirrorSlotFilled = slot.filled();
+    EXPECT_TRUE(mirrorSlotFilled);
+    EXPECT_TRUE(static_cast<bool>(platform::read(*container, tokenChangedListenerProvider)));
+
+    // Each push step of the session as wired, on a clock that does not move.
+    std::shared_ptr<const SessionSteps> steps = sessionStepsOf(*container);
+    std::vector<platform::Future<void>> pushSteps;
+    pushSteps.push_back(steps->pushLogin(*store->getString(kAuthenticatedUserId), std::string(kDemoEmail)));
+    pushSteps.push_back(steps->directPushLogin());
+    pushSteps.push_back(steps->resolvePendingPushTap(store, *bearer));
+    pushSteps.push_back(steps->directPushLogout(bearer));
+    pushSteps.push_back(steps->pushLogout());
+    pushSteps.push_back(steps->purge.signOutMessagingCredential());
+    loop.runUntilIdle();
+    for (std::size_t i = 0; i < pushSteps.size(); ++i) EXPECT_TRUE(pushSteps[i].isReady()) << "step " << i;
+
+    AppRouter::authenticatedRouterConfig(*container)->go("/?tab=me");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("me-sign-out") != nullptr; }));
+    dynamic_cast<MGroupedRow*>(onScreen("me-sign-out"))->activate();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen(CDialog::kName) != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen(CDialog::kConfirmName))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::unauthenticated);
+
+    EXPECT_EQ(pushService->callsReceived(), pushCallsBefore);
+    EXPECT_TRUE(channels.calls(embedding::channels::kPush).empty());
+    EXPECT_TRUE(channels.calls(embedding::channels::kIMessage).empty());
+    EXPECT_EQ(requestsTo("DELETE /push/"), 0u);
+    std::lock_guard lock(logMutex);
+    for (const std::string& line : requestLines) EXPECT_EQ(line.find("/render"), std::string::npos) << line;
 }
 
 TEST_F(ProductionWiringTest, InputReachesTheActivityTrackerAndTheRealtimeManagerStaysOffInThisBuild) {

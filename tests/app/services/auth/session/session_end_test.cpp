@@ -459,7 +459,8 @@ TEST_F(UnsentWorkTest, ExpiryKeepsItForTheSameMembersNextSignIn) {
 }
 
 TEST_F(UnsentWorkTest, AnotherMembersSignInAndSignOutLeaveTheKeptWorkToItsOwner) {
-    auto copy = saveBytesToTemporaryFile({1, 2, 3}, "edited_photo_1.jpg");
+    // A name of its own: the copy the test before kept is still in the folder.
+    auto copy = saveBytesToTemporaryFile({1, 2, 3}, "edited_photo_2.jpg");
     ASSERT_TRUE(copy);
     auto done = runLogoutFromTap(*container, /*keepUnsentWork=*/true);
     loop.runUntilIdle();
