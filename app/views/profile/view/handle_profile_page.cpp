@@ -1,9 +1,8 @@
 #include "app/views/profile/view/handle_profile_page.h"
 
-#include "app/api/vexo_instance.h"
 #include "app/core/errors/log_ui_error.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/handle/handle_owner.h"
+#include "app/repositories/handle/handle_repository.h"
 #include "app/views/profile/view/profile_page.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/shared_screens.h"
@@ -48,16 +47,16 @@ void HandleProfilePage::setContent(Gtk::Widget* content) {
 
 platform::Future<void> HandleProfilePage::resolve() {
     auto alive = lifetime_.token();
-    std::optional<HandleOwner> owner;
+    std::optional<PublicProfileRef> owner;
     try {
-        auto api = platform::notifier(container_, vexoInstanceProvider(std::nullopt));
-        auto pending = resolveHandleOwner(api, handle_);
+        auto repository = platform::read(container_, handleRepositoryProvider);
+        auto pending = repository->resolveHandle(handle_);
         owner = co_await std::move(pending);
     } catch (...) {
         logUiError(std::current_exception(), "HandleProfilePage.resolve");
     }
     if (!alive) co_return;
-    if (!owner || owner->type != "member") {
+    if (!owner) {
         showUnavailable();
         co_return;
     }

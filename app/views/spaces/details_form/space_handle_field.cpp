@@ -238,7 +238,7 @@ platform::Future<void> SpaceHandleField::write(std::optional<std::string> handle
         ok = true;
     } catch (const HandleException& e) {
         if (e.isConflict()) saveError_ = "That handle was just taken. Try another.";
-        else saveError_ = e.message.empty() ? std::string(kHandleSaveFailed) : e.message;
+        else saveError_ = e.message.value_or("").empty() ? std::string(kHandleSaveFailed) : *e.message;
     } catch (...) {
         saveError_ = kHandleSaveFailed;
     }

@@ -227,7 +227,7 @@ platform::Future<void> HandleSettingsField::save() {
         if (!alive) co_return;
         saving_ = false;
         if (e.isConflict()) saveError_ = "That handle was just taken. Try another.";
-        else saveError_ = e.message.empty() ? std::string(kMemberHandleSaveFailed) : e.message;
+        else saveError_ = e.message.value_or("").empty() ? std::string(kMemberHandleSaveFailed) : *e.message;
         refresh();
         co_return;
     } catch (...) {
