@@ -11,6 +11,7 @@
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "app/services/grpc/transport/grpc_channels.h"
 #include "app/utils/handle_validation.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
 #include "platform/base/ascii.h"
 #include "platform/http/vexo_exception.h"
@@ -212,6 +213,7 @@ platform::Future<HandleAvailability> HandleRepositoryImpl::resolveFallback(std::
         // The profile exists but is not public.
         if (e.requiresSignIn() || e.isForbidden()) co_return HandleAvailability::taken;
     } catch (...) {
+        platform::noteIgnoredFailure("handle availability by resolving", std::current_exception());
     }
     co_return HandleAvailability::unknown;
 }

@@ -20,7 +20,7 @@
 #include "app/views/profile/components/profile_actions_view.h"
 #include "app/views/profile/components/profile_block_menu.h"
 #include "app/views/profile/providers/profile_seams.h"
-#include "app/views/profile/view/handle_profile_page.h"
+#include "app/views/public_links/handle_profile_page.h"
 #include "app/views/profile/view/profile_page.h"
 #include "app/views/profile/view/profile_page/profile_dialogs.h"
 #include "app/views/profile/view/profile_page/profile_header.h"
