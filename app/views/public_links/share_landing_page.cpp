@@ -1,6 +1,5 @@
 #include "app/views/public_links/share_landing_page.h"
 
-#include <gtkmm/aspectframe.h>
 #include <gtkmm/scrolledwindow.h>
 #include <pangomm/layout.h>
 
@@ -22,6 +21,26 @@ Gtk::Label* landingLine(const std::string& text, const char* key, const char* st
     if (styleClass) label->get_style_context()->add_class(styleClass);
     return label;
 }
+
+// The card's image area: the card's width, 1.91 times wider than high.
+class ShareLandingImageArea : public Gtk::Stack {
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        minimum = natural = static_cast<int>(width / kShareCardAspect);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = static_cast<int>(kShareCardNaturalWidth / kShareCardAspect);
+    }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = 120;
+        natural = static_cast<int>(kShareCardNaturalWidth);
+    }
+
+private:
+    static constexpr double kShareCardAspect = 1.91;
+    static constexpr double kShareCardNaturalWidth = 420;
+};
 
 }  // namespace
 
@@ -55,9 +74,7 @@ bool ShareLandingPage::BrandPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& 
 ShareLandingPage::CaseCard::CaseCard(const ShareLanding& landing) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
     set_name("share_landing_card");
     get_style_context()->add_class("share-landing-card");
-    auto* frame = Gtk::make_managed<Gtk::AspectFrame>("", 0.5, 0.5, 1.91f, false);
-    frame->set_shadow_type(Gtk::SHADOW_NONE);
-    area_ = Gtk::make_managed<Gtk::Stack>();
+    area_ = Gtk::make_managed<ShareLandingImageArea>();
     area_->add(*Gtk::make_managed<BrandPanel>(), "brand");
     if (landing.card.imageUrl) {
         CachedImageParams p;
@@ -73,9 +90,7 @@ ShareLandingPage::CaseCard::CaseCard(const ShareLanding& landing) : Gtk::Box(Gtk
         image_->set_name("share_landing_card_image");
         area_->add(*image_, "image");
     }
-    frame->add(*area_);
-    frame->set_size_request(-1, 120);
-    pack_start(*frame, Gtk::PACK_SHRINK);
+    pack_start(*area_, Gtk::PACK_SHRINK);
     auto* title = landingLine(landing.card.title, "share_landing_card_title", "share-landing-card-title");
     title->set_halign(Gtk::ALIGN_START);
     title->set_justify(Gtk::JUSTIFY_LEFT);

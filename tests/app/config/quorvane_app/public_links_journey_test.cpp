@@ -1,0 +1,180 @@
+// The public links through the application wired as main wires it, in a
+// real window against the local backend: signed out, "/%40Grace_Liu" shows
+// her preview and its "Sign in" comes back to her public profile after the
+// sign-in (within ten minutes of the stash; after that the sign-in opens
+// home); the short link of the timeline case shows its landing signed out
+// and, once signed in, replaces itself with the case page; a handle typed in
+// another letter case is not rewritten. Each control is named by what it
+// does and takes the keyboard focus.
+#include "tests/app/config/quorvane_app/app_journey.h"
+
+#include <gdkmm/pixbuf.h>
+
+#include "app/config/router/app_router.h"
+#include "app/core/buses/app_buses.h"
+#include "app/views/profile/view/profile_page.h"
+#include "app/views/public_links/handle_profile_page.h"
+#include "app/views/public_links/public_profile_preview_view.h"
+#include "app/views/public_links/share_landing_page.h"
+#include "devserver/areas/postable/posts_api.h"
+#include "devserver/server/demo_seed.h"
+#include "platform/prefs/preferences.h"
+#include "platform/router/router.h"
+#include "tests/app/widgets/gtk_test_support.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+
+namespace {
+
+class PublicLinksJourneyTest : public AppJourneyTest {
+protected:
+    void SetUp() override {
+        AuthViewTest::SetUp();
+        wireAsTheStartUp(true);
+        openTheApp(1440, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+    }
+    platform::Router& signedOut() { return *AppRouter::loginRouterConfig(*container); }
+    platform::Router& signedIn() { return *AppRouter::authenticatedRouterConfig(*container); }
+    Gtk::Widget* keyed(const std::string& key) {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), key))
+            if (w->get_mapped()) return w;
+        return nullptr;
+    }
+    std::string text(const std::string& key) {
+        auto* label = dynamic_cast<Gtk::Label*>(keyed(key));
+        return label ? std::string(label->get_text()) : std::string("(none)");
+    }
+    bool runAdvancing(const std::function<bool()>& done, int rounds = 600) {
+        for (int i = 0; i < rounds && !done(); ++i) {
+            loop.advance(std::chrono::milliseconds(50));
+            loop.runUntilIdle();
+            const gint64 until = g_get_monotonic_time() + 250 * 1000;
+            while (gtk_events_pending() && g_get_monotonic_time() < until) gtk_main_iteration_do(false);
+        }
+        return done();
+    }
+    void snap(const std::string& name) {
+        viewtest::settle(loop);
+        auto gdk = window->get_window();
+        if (!gdk) return;
+        auto pixbuf = Gdk::Pixbuf::create(gdk, 0, 0, window->get_allocated_width(), window->get_allocated_height());
+        if (pixbuf) pixbuf->save(uitest::screenshotDir() + "/public-links-" + name + ".png", "png");
+    }
+    void resizeTo(int width, int height) {
+        window->resize(width, height);
+        runAdvancing([&] { return window->get_allocated_width() == width; });
+        for (int i = 0; i < 6; ++i) runAdvancing([] { return false; }, 2);
+    }
+    // Each control there: focusable and named as expected.
+    void expectControls(const std::vector<std::pair<std::string, std::string>>& controls) {
+        for (const auto& [key, name] : controls) {
+            Gtk::Widget* w = keyed(key);
+            ASSERT_NE(w, nullptr) << key;
+            EXPECT_TRUE(w->get_can_focus()) << key;
+            EXPECT_EQ(uitest::accessibleOf(*w).name, name) << key;
+        }
+    }
+    void press(const std::string& key) {
+        auto* button = dynamic_cast<Gtk::Button*>(keyed(key));
+        ASSERT_NE(button, nullptr) << key;
+        button->clicked();
+    }
+    bool profileShown() {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "profile-page")) {
+            auto* page = dynamic_cast<ProfilePage*>(w);
+            if (page && w->get_mapped() && page->shown() == ProfilePage::Shown::profile) return true;
+        }
+        return false;
+    }
+    std::string grace() const { return devserver::demoMemberId("grace-liu"); }
+    // Signed out on Grace Liu's encoded handle, until her preview shows.
+    void openGracesPreview() {
+        ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+        signedOut().go("/%40Grace_Liu");
+        ASSERT_TRUE(runAdvancing([&] { return keyed("public_profile_preview") != nullptr; }));
+    }
+};
+
+TEST_F(PublicLinksJourneyTest, AHandleLinkSignedOutShowsThePreviewAndSignInOpensTheProfile) {
+    ASSERT_NO_FATAL_FAILURE(openGracesPreview());
+    EXPECT_EQ(text("public_preview_name"), "Grace Liu, DDS");
+    EXPECT_EQ(text("public_preview_location"), "Portland, ME");
+    EXPECT_NE(keyed("public_preview_licensed"), nullptr);
+    EXPECT_NE(keyed("public_preview_orgs"), nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*keyed("public_preview_photo")).name, "Profile photo for Grace Liu");
+    expectControls({{"public_preview_sign_in", "Sign in"}, {"public_preview_join", "Join Quorvane"}});
+    snap("preview-1440");
+    resizeTo(420, 800);
+    EXPECT_NE(keyed("public_preview_sign_in"), nullptr);
+    snap("preview-narrow");
+    resizeTo(1440, 900);
+
+    press("public_preview_sign_in");
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(store->getString(AppRouter::kIntendedRouteKey), std::optional<std::string>("/public-profile/" + grace()));
+    EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteUidKey));
+    // Five minutes at the sign-in page: still fresh.
+    loop.advance(std::chrono::minutes(5));
+    ASSERT_NO_FATAL_FAILURE(submitSignIn());
+    ASSERT_TRUE(runAdvancing([&] { return signedIn().location() == "/public-profile/" + grace() && profileShown(); }))
+        << signedIn().location();
+    EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
+}
+
+TEST_F(PublicLinksJourneyTest, AStashOlderThanTenMinutesOpensHomeInstead) {
+    ASSERT_NO_FATAL_FAILURE(openGracesPreview());
+    press("public_preview_sign_in");
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    loop.advance(std::chrono::seconds(601));
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    ASSERT_TRUE(runAdvancing([&] { return signedIn().location() == "/"; })) << signedIn().location();
+    EXPECT_FALSE(store->containsKey(AppRouter::kIntendedRouteKey));
+}
+
+TEST_F(PublicLinksJourneyTest, AShortCaseLinkShowsTheLandingThenOpensTheCase) {
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signedOut().go("/c/tl30crn");
+    ASSERT_TRUE(runAdvancing([&] { return keyed("share_landing") != nullptr; }));
+    EXPECT_EQ(text("share_landing_sharer"), "Dana Reyes shared this case");
+    EXPECT_EQ(text("share_landing_specialty"), "General dentist");
+    EXPECT_EQ(text("share_landing_card_title"), "Crown after root canal · #30");
+    EXPECT_NE(keyed("share_landing_brand_panel"), nullptr);
+    expectControls({{"share_landing_apply", "Apply to join"}, {"share_landing_sign_in", "Sign in"}});
+    snap("landing-1440");
+    resizeTo(420, 800);
+    snap("landing-narrow");
+    resizeTo(1440, 900);
+
+    press("share_landing_sign_in");
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(store->getString(AppRouter::kIntendedRouteKey), std::optional<std::string>("/c/tl30crn"));
+    ASSERT_NO_FATAL_FAILURE(submitSignIn());
+    const std::string casePage = "/case/" + devserver::demoCaseId("timeline-case");
+    ASSERT_TRUE(runAdvancing([&] { return signedIn().location() == casePage; })) << signedIn().location();
+    // The short link gave way to the case page rather than staying under it.
+    for (const platform::PageEntry& entry : signedIn().pages())
+        EXPECT_NE(entry.state.uri.path().rfind("/c/", 0), 0u) << entry.state.uri.toString();
+}
+
+TEST_F(PublicLinksJourneyTest, SignedInAHandleInAnotherCaseOpensTheMembersProfileUnderItsAddress) {
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    signedIn().go("/@GRACE_LIU");
+    ASSERT_TRUE(runAdvancing([&] { return profileShown(); }));
+    auto* page = dynamic_cast<HandleProfilePage*>(keyed("handle-profile-page"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->destination().has_value());
+    EXPECT_EQ(page->destination()->kind, HandleProfileDestination::Kind::profile);
+    EXPECT_EQ(page->destination()->id, grace());
+    // Only the letter case differs: the address stays as typed.
+    for (int i = 0; i < 5; ++i) runAdvancing([] { return false; }, 2);
+    EXPECT_EQ(signedIn().location(), "/@GRACE_LIU");
+    // A handle nobody holds ends on its wall, with the way home.
+    signedIn().go("/@nobody_holds_this");
+    ASSERT_TRUE(runAdvancing([&] { return keyed("link_sign_in_wall") != nullptr; }));
+    EXPECT_EQ(text("link_sign_in_wall_title"), "Profile not found");
+    expectControls({{"link_sign_in_wall_home", "Go to Quorvane"}});
+    snap("wall-1440");
+}
+
+}  // namespace
