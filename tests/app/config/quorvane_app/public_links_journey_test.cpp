@@ -20,7 +20,9 @@
 #include "devserver/server/demo_seed.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/router.h"
+#include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/app/widgets/gtk_test_support.h"
+#include "tests/platform/ui/display_server_input.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -88,6 +90,41 @@ protected:
         return false;
     }
     std::string grace() const { return devserver::demoMemberId("grace-liu"); }
+    // The whole window as another process reads it over the bus.
+    std::vector<a11y_probe::TreeNode> overTheBus() {
+        std::string failure;
+        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {"-"},
+                                    [&](const auto& done) { return waitAnsweringInRealTime(done); }, &failure);
+        if (!text) {
+            ADD_FAILURE() << failure;
+            return {};
+        }
+        return a11y_probe::treeNodesOf(*text);
+    }
+    // A button of that name on the bus.
+    static bool busButton(const std::vector<a11y_probe::TreeNode>& nodes, const std::string& name) {
+        for (const auto& n : nodes)
+            if (n.role.find("button") != std::string::npos && n.name == name) return true;
+        return false;
+    }
+    static bool busText(const std::vector<a11y_probe::TreeNode>& nodes, const std::string& text) {
+        for (const auto& n : nodes)
+            if (n.name == text || n.text == text) return true;
+        return false;
+    }
+    // Tab through the display server until `key` holds the focus; false when
+    // it never does within `tabs` presses.
+    bool tabTo(const std::string& key, int tabs = 8) {
+        for (int i = 0; i < tabs; ++i) {
+            Gtk::Widget* before = window->get_focus();
+            if (!quorvane::testing::keyThroughTheDisplayServer(window->get_window()->gobj(), GDK_KEY_Tab)) return false;
+            const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+            while (window->get_focus() == before && g_get_monotonic_time() < until) runAdvancing([] { return false; }, 1);
+            Gtk::Widget* focus = window->get_focus();
+            if (focus && focus->get_name() == key) return true;
+        }
+        return false;
+    }
     // Signed out on Grace Liu's encoded handle, until her preview shows.
     void openGracesPreview() {
         ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
@@ -175,6 +212,39 @@ TEST_F(PublicLinksJourneyTest, SignedInAHandleInAnotherCaseOpensTheMembersProfil
     EXPECT_EQ(text("link_sign_in_wall_title"), "Profile not found");
     expectControls({{"link_sign_in_wall_home", "Go to Quorvane"}});
     snap("wall-1440");
+}
+
+TEST_F(PublicLinksJourneyTest, OverTheBusTheLinkPagesNameTheirControlsAndTabReachesThem) {
+    ASSERT_NO_FATAL_FAILURE(openGracesPreview());
+    auto nodes = overTheBus();
+    EXPECT_TRUE(busButton(nodes, "Sign in"));
+    EXPECT_TRUE(busButton(nodes, "Join Quorvane"));
+    EXPECT_TRUE(busText(nodes, "Grace Liu, DDS"));
+    EXPECT_TRUE(busText(nodes, "Profile photo for Grace Liu"));
+    for (const auto& n : nodes) EXPECT_EQ(n.name.find("public_preview"), std::string::npos) << n.name;
+    window->present();
+    ASSERT_TRUE(tabTo("public_preview_sign_in"));
+    ASSERT_TRUE(tabTo("public_preview_join", 1));
+    // Back to "Sign in", and Return signs in from the keyboard.
+    ASSERT_TRUE(tabTo("public_preview_sign_in"));
+    ASSERT_TRUE(quorvane::testing::keyThroughTheDisplayServer(window->get_window()->gobj(), GDK_KEY_Return));
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+
+    signedOut().go("/c/tl30crn");
+    ASSERT_TRUE(runAdvancing([&] { return keyed("share_landing") != nullptr; }));
+    nodes = overTheBus();
+    EXPECT_TRUE(busButton(nodes, "Apply to join"));
+    EXPECT_TRUE(busButton(nodes, "Sign in"));
+    EXPECT_TRUE(busText(nodes, "Join the dentists already discussing this case on Quorvane"));
+    ASSERT_TRUE(tabTo("share_landing_apply"));
+    ASSERT_TRUE(tabTo("share_landing_sign_in", 1));
+
+    signedOut().go("/c/zzz999");
+    ASSERT_TRUE(runAdvancing([&] { return keyed("link_sign_in_wall") != nullptr; }));
+    nodes = overTheBus();
+    EXPECT_TRUE(busText(nodes, "Case not found"));
+    EXPECT_TRUE(busButton(nodes, "Go to Quorvane"));
+    ASSERT_TRUE(tabTo("link_sign_in_wall_home"));
 }
 
 }  // namespace
