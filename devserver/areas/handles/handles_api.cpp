@@ -105,6 +105,8 @@ void HandlesApi::seed(const SeedOptions&) {
                            Json{{"card", {{"title", shared.title}, {"description", "De-identified photos and notes."}}},
                                 {"sharer", {{"displayName", "Dana Reyes"}, {"specialty", "General dentist"}}},
                                 {"referralCode", "danarey3s0"}});
+    // Grace Liu went by another handle before; links to it still reach her.
+    landings_.formerHandles.set("harbor_grace", "member:" + seededMemberId(members_, "grace-liu"));
 }
 
 void HandlesApi::addRoutes(Router& router) {
@@ -122,11 +124,23 @@ void HandlesApi::addRoutes(Router& router) {
 ApiReply HandlesApi::resolve(const ApiRequest& request) const {
     const std::string handle = normalisedSpaceHandle(request.param("handle"));
     if (handle.empty()) return publicLinkError(400, "handle_malformed", "That is not a handle.");
-    const auto holder = handleHolder(spaces_, members_, handle);
+    auto holder = handleHolder(spaces_, members_, handle);
+    std::string current = handle;
+    if (!holder) {
+        // A handle given up: its member, under the handle held now.
+        const auto former = landings_.formerHandles.find(handle);
+        if (former != landings_.formerHandles.end()) {
+            const auto record = members_.record(former->second.substr(former->second.find(':') + 1));
+            if (record && !recordText(*record, "handle").empty()) {
+                holder = former->second;
+                current = recordText(*record, "handle");
+            }
+        }
+    }
     if (!holder) return publicLinkError(404, "not_found", "No such handle.");
     const auto colon = holder->find(':');
     const std::string id = holder->substr(colon + 1);
-    Json out{{"type", holder->substr(0, colon) == "space" ? "space" : "user"}, {"id", id}, {"handle", handle}};
+    Json out{{"type", holder->substr(0, colon) == "space" ? "space" : "user"}, {"id", id}, {"handle", current}};
     if (holder->substr(0, colon) == "space") {
         for (const StoredSpace& space : spaces_.spaces) {
             if (space.id == id) out["display_name"] = space.name;
@@ -255,7 +269,13 @@ ApiReply HandlesApi::setMemberHandle(const ApiRequest& request) {
     const auto holder = handleHolder(spaces_, members_, handle);
     if (holder && *holder != "member:" + id)
         return jsonReply(Json{{"error", "That handle is already taken."}, {"code", "handle_taken"}}, 409);
-    if (!members_.update(id, [&](Json& record) { record["handle"] = handle; })) return notFound("No member with that id.");
+    const auto before = members_.record(id);
+    if (!before) return notFound("No member with that id.");
+    const std::string previous = recordText(*before, "handle");
+    members_.update(id, [&](Json& record) { record["handle"] = handle; });
+    // The handle given up still leads to the member until someone takes it.
+    if (!previous.empty() && previous != handle) landings_.formerHandles.set(previous, "member:" + id);
+    landings_.formerHandles.erase(handle);
     return jsonReply(Json{{"handle", handle}});
 }
 

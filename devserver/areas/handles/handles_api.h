@@ -33,11 +33,17 @@ std::string normalisedMemberHandle(std::string text);
 // Who holds the handle: "space:<id>", "member:<id>", or none.
 std::optional<std::string> handleHolder(const SpaceStore& spaces, const MemberStore& members, const std::string& handle);
 
-// The landing of a shared case: its card, who shared it and their
-// referral code, by the case's short id.
+// What the public links read besides the members and spaces: the landing
+// of a shared case (its card, who shared it and their referral code) by the
+// case's short id, and the handles members held before, each to the member
+// ("member:<id>"), which the resolve route answers with the current handle.
 struct ShareLandingStore {
     RecordedMap<std::string, nlohmann::ordered_json> landings;
-    void recordChangesIn(UndoLog& undo) { landings.recordChangesIn(undo); }
+    RecordedMap<std::string, std::string> formerHandles;
+    void recordChangesIn(UndoLog& undo) {
+        landings.recordChangesIn(undo);
+        formerHandles.recordChangesIn(undo);
+    }
 };
 
 class HandlesApi : public Area {

@@ -4,8 +4,9 @@
 // sign-in (within ten minutes of the stash; after that the sign-in opens
 // home); the short link of the timeline case shows its landing signed out
 // and, once signed in, replaces itself with the case page; a handle typed in
-// another letter case is not rewritten. Each control is named by what it
-// does and takes the keyboard focus.
+// another letter case is not rewritten, one given up is rewritten to the
+// handle held now. Over the accessibility bus each control is named by what
+// it does, and Tab reaches it.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gdkmm/pixbuf.h>
@@ -245,6 +246,14 @@ TEST_F(PublicLinksJourneyTest, OverTheBusTheLinkPagesNameTheirControlsAndTabReac
     EXPECT_TRUE(busText(nodes, "Case not found"));
     EXPECT_TRUE(busButton(nodes, "Go to Quorvane"));
     ASSERT_TRUE(tabTo("link_sign_in_wall_home"));
+}
+
+TEST_F(PublicLinksJourneyTest, AHandleGivenUpIsRewrittenToTheOneHeldNow) {
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signedOut().go("/@harbor_grace");
+    ASSERT_TRUE(runAdvancing([&] { return signedOut().location() == "/@grace_liu" && keyed("public_profile_preview"); }))
+        << signedOut().location();
+    EXPECT_EQ(text("public_preview_name"), "Grace Liu, DDS");
 }
 
 }  // namespace

@@ -138,5 +138,28 @@ TEST_F(DevserverPublicLinksTest, ASharedCaseHasALandingWithItsReferralCode) {
     EXPECT_EQ(codeOf(publicGet("/public/share/c/x")), "short_id_malformed");
 }
 
+TEST_F(DevserverPublicLinksTest, AHandleGivenUpLeadsToItsMemberUntilSomeoneTakesIt) {
+    Answer seeded = publicGet("/public/handles/harbor_grace/resolve");
+    ASSERT_EQ(seeded.status, 200) << seeded.body.dump();
+    EXPECT_EQ(seeded.body["id"], demoMemberId("grace-liu"));
+    EXPECT_EQ(seeded.body["handle"], "grace_liu");
+    EXPECT_EQ(publicGet("/public/handles/harbor_grace/preview").status, 404);
+
+    const std::string dana = api().signIn().access;
+    const std::string me = "/users/" + demoMemberId("dana-reyes");
+    ASSERT_EQ(api().send("PATCH", me, Json{{"handle", "dana_smiles"}}.dump(), dana).status, 200);
+    Answer old = publicGet("/public/handles/dana_reyes/resolve");
+    ASSERT_EQ(old.status, 200);
+    EXPECT_EQ(old.body["id"], demoMemberId("dana-reyes"));
+    EXPECT_EQ(old.body["handle"], "dana_smiles");
+    // Another member takes it: it is theirs from then on.
+    ASSERT_EQ(api().send("PATCH", "/users/" + demoMemberId("marcus-chen"), Json{{"handle", "dana_reyes"}}.dump(), marcus_).status,
+              200);
+    EXPECT_EQ(publicGet("/public/handles/dana_reyes/resolve").body["id"], demoMemberId("marcus-chen"));
+    // A refused write leaves no former handle behind.
+    EXPECT_EQ(api().send("PATCH", me, Json{{"handle", "dana_smiles"}}.dump(), marcus_).status, 403);
+    EXPECT_EQ(publicGet("/public/handles/dana_smiles/resolve").body["id"], demoMemberId("dana-reyes"));
+}
+
 }  // namespace
 }  // namespace quorvane::devserver::testing
