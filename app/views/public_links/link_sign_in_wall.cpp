@@ -12,7 +12,6 @@ LinkSignInWall::LinkSignInWall(platform::ProviderContainer& container, Params pa
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), params_(std::move(params)) {
     set_name("link_sign_in_wall");
     get_style_context()->add_class("q-page");
-    get_style_context()->add_class("link-sign-in-wall");
     auto* bar = Gtk::make_managed<PageBar>("", PageBar::Leading{.icon = [] { return std::string(); },
                                                                .tooltip = [] { return std::string(); },
                                                                .visible = [] { return false; },
