@@ -81,13 +81,7 @@ protected:
     int windowFor(int pageWidth) {
         return window->get_allocated_width() - profile()->get_allocated_width() + pageWidth;
     }
-    void snap(const std::string& name) {
-        viewtest::settle(loop);
-        auto gdk = window->get_window();
-        if (!gdk) return;
-        auto pixbuf = Gdk::Pixbuf::create(gdk, 0, 0, window->get_allocated_width(), window->get_allocated_height());
-        if (pixbuf) pixbuf->save(uitest::screenshotDir() + "/profile-" + name + ".png", "png");
-    }
+    void snap(const std::string& name) { saveScreenshot("profile-" + name); }
     bool runAdvancing(const std::function<bool()>& done, int rounds = 600) {
         for (int i = 0; i < rounds && !done(); ++i) {
             loop.advance(std::chrono::milliseconds(50));

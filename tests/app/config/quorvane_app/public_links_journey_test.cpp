@@ -9,8 +9,6 @@
 // it does, and Tab reaches it.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
-#include <gdkmm/pixbuf.h>
-
 #include "app/config/router/app_router.h"
 #include "app/core/buses/app_buses.h"
 #include "app/views/profile/view/profile_page.h"
@@ -48,26 +46,19 @@ protected:
         auto* label = dynamic_cast<Gtk::Label*>(keyed(key));
         return label ? std::string(label->get_text()) : std::string("(none)");
     }
-    bool runAdvancing(const std::function<bool()>& done, int rounds = 600) {
-        for (int i = 0; i < rounds && !done(); ++i) {
+    // A few frames of the loop, on virtual and real time.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
             loop.advance(std::chrono::milliseconds(50));
             loop.runUntilIdle();
-            const gint64 until = g_get_monotonic_time() + 250 * 1000;
-            while (gtk_events_pending() && g_get_monotonic_time() < until) gtk_main_iteration_do(false);
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
         }
-        return done();
     }
-    void snap(const std::string& name) {
-        viewtest::settle(loop);
-        auto gdk = window->get_window();
-        if (!gdk) return;
-        auto pixbuf = Gdk::Pixbuf::create(gdk, 0, 0, window->get_allocated_width(), window->get_allocated_height());
-        if (pixbuf) pixbuf->save(uitest::screenshotDir() + "/public-links-" + name + ".png", "png");
-    }
+    void snap(const std::string& name) { saveScreenshot("public-links-" + name); }
     void resizeTo(int width, int height) {
         window->resize(width, height);
         runAdvancing([&] { return window->get_allocated_width() == width; });
-        for (int i = 0; i < 6; ++i) runAdvancing([] { return false; }, 2);
+        frames(12);
     }
     // Each control there: focusable and named as expected.
     void expectControls(const std::vector<std::pair<std::string, std::string>>& controls) {
@@ -120,7 +111,7 @@ protected:
             Gtk::Widget* before = window->get_focus();
             if (!quorvane::testing::keyThroughTheDisplayServer(window->get_window()->gobj(), GDK_KEY_Tab)) return false;
             const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-            while (window->get_focus() == before && g_get_monotonic_time() < until) runAdvancing([] { return false; }, 1);
+            while (window->get_focus() == before && g_get_monotonic_time() < until) frames(1);
             Gtk::Widget* focus = window->get_focus();
             if (focus && focus->get_name() == key) return true;
         }
@@ -205,7 +196,7 @@ TEST_F(PublicLinksJourneyTest, SignedInAHandleInAnotherCaseOpensTheMembersProfil
     EXPECT_EQ(page->destination()->kind, HandleProfileDestination::Kind::profile);
     EXPECT_EQ(page->destination()->id, grace());
     // Only the letter case differs: the address stays as typed.
-    for (int i = 0; i < 5; ++i) runAdvancing([] { return false; }, 2);
+    frames(10);
     EXPECT_EQ(signedIn().location(), "/@GRACE_LIU");
     // A handle nobody holds ends on its wall, with the way home.
     signedIn().go("/@nobody_holds_this");
