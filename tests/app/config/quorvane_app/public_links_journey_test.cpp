@@ -198,6 +198,10 @@ TEST_F(PublicLinksJourneyTest, SignedInAHandleInAnotherCaseOpensTheMembersProfil
     // Only the letter case differs: the address stays as typed.
     frames(10);
     EXPECT_EQ(signedIn().location(), "/@GRACE_LIU");
+    // A space's handle opens the space in place, under the same address.
+    signedIn().go("/@endo-forum");
+    ASSERT_TRUE(runAdvancing([&] { return keyed("space-detail-view") != nullptr; }));
+    EXPECT_EQ(signedIn().location(), "/@endo-forum");
     // A handle nobody holds ends on its wall, with the way home.
     signedIn().go("/@nobody_holds_this");
     ASSERT_TRUE(runAdvancing([&] { return keyed("link_sign_in_wall") != nullptr; }));
@@ -237,6 +241,19 @@ TEST_F(PublicLinksJourneyTest, OverTheBusTheLinkPagesNameTheirControlsAndTabReac
     EXPECT_TRUE(busText(nodes, "Case not found"));
     EXPECT_TRUE(busButton(nodes, "Go to Quorvane"));
     ASSERT_TRUE(tabTo("link_sign_in_wall_home"));
+}
+
+TEST_F(PublicLinksJourneyTest, ASpaceHandleSignedOutAsksToSignInAndComesBackToIt) {
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signedOut().go("/@endo-forum");
+    ASSERT_TRUE(runAdvancing([&] { return keyed("link_sign_in_wall") != nullptr; }));
+    EXPECT_EQ(text("link_sign_in_wall_title"), "@endo-forum");
+    EXPECT_EQ(text("link_sign_in_wall_message"), "Sign in to Quorvane to open this space.");
+    press("link_sign_in_wall_sign_in");
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(submitSignIn());
+    ASSERT_TRUE(runAdvancing([&] { return keyed("space-detail-view") != nullptr; })) << signedIn().location();
+    EXPECT_EQ(signedIn().location(), "/@endo-forum");
 }
 
 TEST_F(PublicLinksJourneyTest, AHandleGivenUpIsRewrittenToTheOneHeldNow) {
