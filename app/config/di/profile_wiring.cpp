@@ -6,7 +6,6 @@
 #include "app/config/router/router_hooks.h"
 #include "app/providers/settings/blocked_members.h"
 #include "app/repositories/privacy/privacy_controls_repository.h"
-#include "app/views/profile/view/handle_profile_page.h"
 #include "app/views/profile/view/profile_page.h"
 #include "app/views/profile/view/profile_settings_page.h"
 #include "app/views/profile/widgets/career_tab_content.h"
@@ -15,8 +14,8 @@
 
 namespace quorvane {
 
-// The profile page on the own and the public profile routes and behind
-// signed-in handle links, the edit-profile and settings page; the member's block list from the server.
+// The profile page on the own and the public profile routes, the
+// edit-profile and settings page; the member's block list from the server.
 void wireProfile(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
@@ -43,12 +42,6 @@ void wireProfile(FeatureWiring& wiring) {
     ProfileSettingsPage::setCareerTabBuilder([](platform::ProviderContainer& container, const CareerTabInputs& in) {
         return Gtk::make_managed<CareerTabContent>(container, in.member, in.npiValidationResult, in.onImportFromNpi);
     });
-    for (const char* name : {"handle-profile", "handle-profile-encoded"}) {
-        pages[name] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
-            if (!ctx.hasContainer()) return nullptr;
-            return Gtk::make_managed<HandleProfilePage>(ctx.container(), routeParam(s, "handle"));
-        };
-    }
 }
 
 }  // namespace quorvane

@@ -22,7 +22,11 @@ const ImagingConfig& imagingConfig() {
 }
 
 bool isTrustedStorageUrl(const std::string& url, const ImagingConfig& config) {
-    if (config.storageHost.empty()) return false;
+    if (config.storageHost.empty() || !isSecureImageUrl(url, config)) return false;
+    return isStorageHostName(platform::uriOrigin(url)->host, config.storageHost);
+}
+
+bool isSecureImageUrl(const std::string& url, const ImagingConfig& config) {
     auto schemeEnd = url.find("://");
     if (schemeEnd == std::string::npos) return false;
     const std::size_t authorityStart = schemeEnd + 3;
@@ -33,12 +37,8 @@ bool isTrustedStorageUrl(const std::string& url, const ImagingConfig& config) {
     if (authority.find('@') != std::string::npos || authority.find('\\') != std::string::npos) return false;
     auto origin = platform::uriOrigin(url);
     if (!origin || origin->host.empty()) return false;
-    if (origin->scheme == "http") {
-        if (!config.loopbackHttp || !platform::isLoopbackHost(origin->host)) return false;
-    } else if (origin->scheme != "https") {
-        return false;
-    }
-    return isStorageHostName(origin->host, config.storageHost);
+    if (origin->scheme == "https") return true;
+    return origin->scheme == "http" && config.loopbackHttp && platform::isLoopbackHost(origin->host);
 }
 
 bool isStorageHostName(const std::string& host, const std::string& storageHost) {

@@ -20,6 +20,10 @@ const ImagingConfig& imagingConfig();
 // host (lower-cased) is the storage host or ends in "." and the storage host.
 bool isTrustedStorageUrl(const std::string& url, const ImagingConfig& config);
 
+// An image from anywhere that may be shown: https with a host and no user
+// information, or loopback http where allowed.
+bool isSecureImageUrl(const std::string& url, const ImagingConfig& config);
+
 // `host` (lower case) is `storageHost` or a subdomain of it.
 bool isStorageHostName(const std::string& host, const std::string& storageHost);
 

@@ -50,6 +50,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireEducation(wiring);
     wireProfilePickers(wiring);
     wireProfile(wiring);
+    wirePeople(wiring);
     wireNotifications(wiring);
 }
 

@@ -382,6 +382,23 @@ std::string themeCss(const ThemeData& t) {
       << ".create-button label { font-family: \"" << kSansFamily
       << "\"; font-size: 16px; font-weight: 600; color: @on_primary; }\n"
       << ".create-button .m-icon { font-size: 22px; color: @on_primary; }\n";
+    // The public link pages: the walls' symbol in the primary colour, and the
+    // shared case's landing in a dark palette of its own in either theme.
+    o << ".link-wall-icon { color: @primary; }\n"
+      << ".link-wall-title { font-weight: 700; }\n"
+      << ".public-preview-pill { background-color: @surface_container_high; border-radius: 999px; padding: 4px 12px; }\n"
+      << ".share-landing, .share-landing scrolledwindow, .share-landing viewport { background-color: #0e1416; "
+         "color: #e9eff1; }\n"
+      << ".share-landing label { color: #e9eff1; }\n"
+      << ".share-landing .share-landing-muted { color: #a3b3b9; }\n"
+      << ".share-landing .share-landing-wordmark { font-family: \"" << kSerifFamily
+      << "\"; font-size: 30px; font-weight: 600; }\n"
+      << ".share-landing .share-landing-headline { font-family: \"" << kSerifFamily
+      << "\"; font-size: 24px; font-weight: 500; }\n"
+      << ".share-landing .share-landing-sharer { font-weight: 600; }\n"
+      << ".share-landing .share-landing-card { background-color: #182124; border-radius: 14px; }\n"
+      << ".share-landing .share-landing-card-title { font-size: 17px; font-weight: 600; }\n"
+      << ".share-landing button.share-landing-text-button label { color: #8fd3e0; }\n";
     return o.str();
 }
 

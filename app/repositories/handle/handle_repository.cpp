@@ -11,7 +11,9 @@
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "app/services/grpc/transport/grpc_channels.h"
 #include "app/utils/handle_validation.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
+#include "platform/base/ascii.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/state/providers.h"
 
@@ -20,89 +22,123 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The answer's object, or its "data" object when it has one.
-const Json* handleAnswerObject(const Json* body) {
-    if (body == nullptr || !body->is_object()) return nullptr;
-    auto data = body->find("data");
-    if (data != body->end() && data->is_object()) return &*data;
-    return body;
-}
-
-std::string handleAnswerText(const Json* object, const char* key) {
-    if (object == nullptr) return {};
-    auto it = object->find(key);
-    if (it == object->end() || !it->is_string()) return {};
-    return it->get<std::string>();
-}
-
-std::optional<bool> handleAnswerFlag(const Json* object, const char* key) {
-    if (object == nullptr) return std::nullopt;
-    auto it = object->find(key);
-    if (it == object->end() || !it->is_boolean()) return std::nullopt;
-    return it->get<bool>();
-}
-
-// The error code of a refusal, read at the top or inside "error".
-std::string handleErrorCode(const Json* body) {
-    const Json* object = handleAnswerObject(body);
-    std::string code = handleAnswerText(object, "code");
-    if (!code.empty() || body == nullptr || !body->is_object()) return code;
-    auto error = body->find("error");
-    if (error != body->end() && error->is_object()) return handleAnswerText(&*error, "code");
-    return {};
-}
-
-std::string handleErrorMessage(const Json* body) {
-    if (body == nullptr || !body->is_object()) return {};
-    for (const char* key : {"message", "error"}) {
-        std::string text = handleAnswerText(body, key);
-        if (!text.empty()) return text;
-    }
-    auto error = body->find("error");
-    if (error != body->end() && error->is_object()) return handleAnswerText(&*error, "message");
-    return {};
-}
-
-bool transportError(const platform::VexoException& e) {
-    return !e.response || e.type != platform::VexoExceptionType::badResponse;
-}
-
-std::optional<HandleAvailability> availabilityOf(const Json* body) {
-    const Json* object = handleAnswerObject(body);
-    if (object == nullptr) return std::nullopt;
-    if (handleAnswerFlag(object, "mine") == true) return HandleAvailability::mine;
-    auto available = handleAnswerFlag(object, "available");
-    if (available == true) return HandleAvailability::available;
-    if (handleErrorCode(body) == "handle_reserved") return HandleAvailability::reserved;
-    if (available == false) return HandleAvailability::taken;
+// A body as the records read it: the JSON answer, or a text answer as text.
+std::optional<Json> handleBodyOf(const platform::Response& response) {
+    if (const Json* json = response.data.json()) return *json;
+    if (const std::string* text = response.data.text()) return Json(*text);
     return std::nullopt;
 }
 
-std::string storedHandleText(const Json* body, const std::string& requested) {
-    std::string text = handleAnswerText(handleAnswerObject(body), "handle");
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return requested;
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+HandleException handleFailure(int status, const std::optional<Json>& body) {
+    const Json* b = body ? &*body : nullptr;
+    return HandleException(status, HandleException::codeFrom(b), HandleException::messageFrom(b));
+}
+
+// The answer to a GET whatever its status; HandleException without parts
+// when nothing answered at all.
+struct HandleAnswer {
+    int status = 0;
+    std::optional<Json> body;
+    const Json& json() const {
+        static const Json kNull;
+        return body ? *body : kNull;
+    }
+};
+
+platform::Future<HandleAnswer> getHandleAnswer(std::shared_ptr<VexoInstance> api, std::string path) {
+    platform::Response response;
+    try {
+        auto pending = api->client()->get(path);
+        response = co_await std::move(pending);
+    } catch (const platform::VexoException& e) {
+        if (!e.response || e.type != platform::VexoExceptionType::badResponse) throw HandleException();
+        response = *e.response;
+    }
+    co_return HandleAnswer{response.statusCode, handleBodyOf(response)};
+}
+
+// The shared outcome of the public reads: 200 parsed, 404 and a 400 that is
+// not a reserved handle none, anything else (other 2xx included) refused.
+template <class T, class Parse>
+std::optional<T> interpretHandleRead(const HandleAnswer& answer, Parse parse) {
+    if (answer.status == 200) return parse(answer.json());
+    const auto code = HandleException::codeFrom(answer.body ? &*answer.body : nullptr);
+    if (answer.status == 404) return std::nullopt;
+    if (answer.status == 400 && code != "handle_reserved") return std::nullopt;
+    throw handleFailure(answer.status, answer.body);
+}
+
+std::optional<std::string> shortCasePostId(const Json& body) {
+    const Json& o = handle_answers::unwrapped(body);
+    for (const char* key : {"postable_id", "postableId", "case_id", "caseId", "id"}) {
+        if (auto id = handle_answers::text(o, key)) return id;
+    }
+    return std::nullopt;
+}
+
+// Step one of an availability check: a result, or none to fall back to
+// resolving the handle (an older server without the route).
+platform::Future<std::optional<HandleAvailability>> sharedAvailability(std::shared_ptr<VexoInstance> api,
+                                                                       std::string handle, std::string spaceId) {
+    platform::Response response;
+    try {
+        platform::QueryParameters query;
+        if (!spaceId.empty()) query.push_back({"space_id", {spaceId}});
+        auto pending = api->client()->get(Endpoints::publicHandleAvailability(handle), std::move(query));
+        response = co_await std::move(pending);
+    } catch (const platform::VexoException& e) {
+        if (!e.response || e.type != platform::VexoExceptionType::badResponse) co_return HandleAvailability::unknown;
+        response = *e.response;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    const auto body = handleBodyOf(response);
+    const Json* b = body ? &*body : nullptr;
+    if (response.statusCode == 404 && !HandleException::codeFrom(b)) co_return std::nullopt;
+    if (response.statusCode != 200 || b == nullptr) co_return HandleAvailability::unknown;
+    const Json& o = handle_answers::unwrapped(*b);
+    if (!o.is_object()) co_return HandleAvailability::unknown;
+    auto flag = [&o](const char* key) -> std::optional<bool> {
+        auto it = o.find(key);
+        if (it == o.end() || !it->is_boolean()) return std::nullopt;
+        return it->get<bool>();
+    };
+    if (flag("mine") == true) co_return HandleAvailability::mine;
+    if (flag("available") == true) co_return HandleAvailability::available;
+    if (handle_answers::text(o, "code") == "handle_reserved") co_return HandleAvailability::reserved;
+    if (flag("available") == false) co_return HandleAvailability::taken;
+    co_return HandleAvailability::unknown;
+}
+
+std::string storedHandleText(const std::optional<Json>& body, const std::string& requested) {
+    if (!body) return requested;
+    return handle_answers::text(handle_answers::unwrapped(*body), "handle").value_or(requested);
+}
+
+// A write's answer: 200, 201 and 204 pass; anything else and a failed
+// request raise HandleException with what came back.
+platform::Future<std::optional<Json>> sendHandleWrite(std::function<platform::Future<platform::Response>()> send) {
+    platform::Response response;
+    try {
+        auto pending = send();
+        response = co_await std::move(pending);
+    } catch (const platform::VexoException& e) {
+        if (!e.response) throw HandleException();
+        throw handleFailure(e.response->statusCode, handleBodyOf(*e.response));
+    }
+    const int status = response.statusCode;
+    if (status != 200 && status != 201 && status != 204) throw handleFailure(status, handleBodyOf(response));
+    co_return handleBodyOf(response);
 }
 
 platform::Future<std::string> restSetUserHandle(std::shared_ptr<VexoInstance> api, std::string handle,
                                                 std::string userId) {
     Json body = Json::object();
     body["handle"] = handle;
-    platform::Response response;
-    try {
-        auto pending = api->client()->patch("/users/" + Endpoints::seg(userId), platform::RequestData::json(body));
-        response = co_await std::move(pending);
-    } catch (const platform::VexoException& e) {
-        const Json* answer = e.response ? e.response->data.json() : nullptr;
-        throw HandleException(e.statusCode(), handleErrorCode(answer), handleErrorMessage(answer));
-    }
-    const int status = response.statusCode;
-    if (status != 200 && status != 201 && status != 204) {
-        const Json* answer = response.data.json();
-        throw HandleException(status, handleErrorCode(answer), handleErrorMessage(answer));
-    }
-    co_return storedHandleText(response.data.json(), handle);
+    auto sending = sendHandleWrite(
+        [api, userId, body] { return api->client()->patch(Endpoints::userRecordById(userId), platform::RequestData::json(body)); });
+    auto answer = co_await std::move(sending);
+    co_return storedHandleText(answer, handle);
 }
 
 // gRPC SetUserHandle: a conflict and a refusal become HandleExceptions; a
@@ -119,32 +155,32 @@ platform::Future<std::string> grpcSetUserHandle(std::shared_ptr<UserServiceClien
     try {
         auto pending = client->setUserHandle(request);
         answer = co_await std::move(pending);
-        if (!answer.error().empty()) {
-            auto status = inBandErrorToGrpcError(answer.error());
-            refused = status ? status->code() : GrpcStatusCode::unknown;
-        }
     } catch (const GrpcStatusError& e) {
         if (e.code() != GrpcStatusCode::alreadyExists && e.code() != GrpcStatusCode::permissionDenied &&
             e.code() != GrpcStatusCode::invalidArgument)
             throw;
         refused = e.code();
     }
-    if (refused == GrpcStatusCode::alreadyExists) throw HandleException(409, "handle_taken", "");
-    if (refused == GrpcStatusCode::permissionDenied) throw HandleException(403, "forbidden", "");
+    if (!refused && !answer.error().empty()) {
+        // The reason before ":" as sent; anything else is the mapped error.
+        const std::string& error = answer.error();
+        const std::string reason = error.substr(0, error.find(':'));
+        if (reason == "already_exists") refused = GrpcStatusCode::alreadyExists;
+        else if (reason == "permission_denied") refused = GrpcStatusCode::permissionDenied;
+        else if (reason == "invalid_argument") refused = GrpcStatusCode::invalidArgument;
+        else throwForGrpcResponseError(error);
+    }
+    if (refused == GrpcStatusCode::alreadyExists) throw HandleException(409, std::string("handle_taken"));
+    if (refused == GrpcStatusCode::permissionDenied) throw HandleException(403, std::string("forbidden"));
     if (refused == GrpcStatusCode::invalidArgument) {
         auto falling = rest();
         auto stored = co_await std::move(falling);
         co_return stored;
     }
-    if (refused) throw HandleException(0, "", "");
-    co_return answer.has_handle() && !answer.handle().empty() ? storedHandleText(nullptr, answer.handle())
-                                                               : handle;
+    co_return answer.has_handle() && !answer.handle().empty() ? answer.handle() : handle;
 }
 
 }  // namespace
-
-HandleException::HandleException(int s, std::string c, std::string m)
-    : std::runtime_error(m.empty() ? "handle not saved" : m), status(s), code(std::move(c)), message(std::move(m)) {}
 
 HandleRepositoryImpl::HandleRepositoryImpl(std::shared_ptr<VexoInstance> api, std::shared_ptr<RestFallback> dispatch,
                                            UserClientSupplier users)
@@ -154,25 +190,11 @@ platform::Future<HandleAvailability> HandleRepositoryImpl::checkAvailability(std
                                                                              std::string currentUserId) {
     const std::string value = HandleValidation::normalize(handle);
     if (!HandleValidation::isValid(value)) co_return HandleAvailability::unknown;
-    auto api = api_;
-    bool fallBack = false;
-    try {
-        platform::QueryParameters query;
-        if (!spaceId.empty()) query.push_back({"space_id", {spaceId}});
-        auto pending = api->client()->get(Endpoints::publicHandleAvailability(value), std::move(query));
-        auto response = co_await std::move(pending);
-        co_return availabilityOf(response.data.json()).value_or(HandleAvailability::unknown);
-    } catch (const platform::VexoException& e) {
-        if (transportError(e)) co_return HandleAvailability::unknown;
-        const Json* body = e.response->data.json();
-        if (auto known = availabilityOf(body)) co_return *known;
-        const std::string code = handleErrorCode(body);
-        if (code == "handle_reserved") co_return HandleAvailability::reserved;
-        fallBack = code.empty() || e.statusCode() != 404;
-    } catch (...) {
-        fallBack = true;
-    }
-    if (!fallBack) co_return HandleAvailability::unknown;
+    auto asking = sharedAvailability(api_, value, spaceId);
+    auto shared = co_await std::move(asking);
+    if (shared) co_return *shared;
+    // For a space the member's id says nothing about the handle.
+    if (!spaceId.empty()) currentUserId.clear();
     auto resolving = resolveFallback(value, currentUserId);
     auto resolved = co_await std::move(resolving);
     co_return resolved;
@@ -180,27 +202,58 @@ platform::Future<HandleAvailability> HandleRepositoryImpl::checkAvailability(std
 
 platform::Future<HandleAvailability> HandleRepositoryImpl::resolveFallback(std::string handle,
                                                                            std::string currentUserId) {
-    auto api = api_;
     try {
-        auto pending = api->client()->get(Endpoints::publicHandleResolve(handle));
-        auto resolved = co_await std::move(pending);
-        const Json* owner = handleAnswerObject(resolved.data.json());
-        std::string ownerId;
-        for (const char* key : {"owner_id", "ownerId", "user_id", "userId", "id"}) {
-            ownerId = handleAnswerText(owner, key);
-            if (!ownerId.empty()) break;
-        }
-        if (!currentUserId.empty() && ownerId == currentUserId) co_return HandleAvailability::mine;
+        auto pending = resolveHandle(handle);
+        auto owner = co_await std::move(pending);
+        if (!owner) co_return HandleAvailability::available;
+        if (!currentUserId.empty() && owner->id == currentUserId) co_return HandleAvailability::mine;
         co_return HandleAvailability::taken;
-    } catch (const platform::VexoException& e) {
-        if (!e.response) co_return HandleAvailability::unknown;
-        const int status = e.statusCode();
-        if (handleErrorCode(e.response->data.json()) == "handle_reserved") co_return HandleAvailability::reserved;
-        if (status == 404) co_return HandleAvailability::available;
-        if (status == 401 || status == 403) co_return HandleAvailability::taken;
+    } catch (const HandleException& e) {
+        if (e.isReserved()) co_return HandleAvailability::reserved;
+        // The profile exists but is not public.
+        if (e.requiresSignIn() || e.isForbidden()) co_return HandleAvailability::taken;
     } catch (...) {
+        platform::noteIgnoredFailure("handle availability by resolving", std::current_exception());
     }
     co_return HandleAvailability::unknown;
+}
+
+platform::Future<std::optional<PublicProfileRef>> HandleRepositoryImpl::resolveHandle(std::string handle) {
+    const std::string value = HandleValidation::normalize(handle);
+    if (value.empty()) co_return std::nullopt;
+    auto pending = getHandleAnswer(api_, Endpoints::publicHandle(value));
+    auto answer = co_await std::move(pending);
+    co_return interpretHandleRead<PublicProfileRef>(answer, [](const Json& b) { return PublicProfileRef::tryParse(b); });
+}
+
+platform::Future<std::optional<PublicProfilePreview>> HandleRepositoryImpl::loadPreview(std::string handle) {
+    const std::string value = HandleValidation::normalize(handle);
+    if (value.empty()) co_return std::nullopt;
+    auto pending = getHandleAnswer(api_, Endpoints::publicHandlePreview(value));
+    auto answer = co_await std::move(pending);
+    co_return interpretHandleRead<PublicProfilePreview>(answer,
+                                                        [](const Json& b) { return PublicProfilePreview::tryParse(b); });
+}
+
+platform::Future<std::optional<std::string>> HandleRepositoryImpl::resolveShortCase(std::string shortId) {
+    const std::string value = platform::asciiTrim(shortId);
+    if (value.empty()) co_return std::nullopt;
+    auto pending = getHandleAnswer(api_, Endpoints::publicShortCase(value));
+    auto answer = co_await std::move(pending);
+    co_return interpretHandleRead<std::string>(answer, shortCasePostId);
+}
+
+platform::Future<std::optional<HandleTarget>> HandleRepositoryImpl::resolveTarget(std::string handle) {
+    const std::string value = HandleValidation::normalize(handle);
+    if (value.empty()) co_return std::nullopt;
+    auto pending = getHandleAnswer(api_, Endpoints::publicHandleResolve(value));
+    auto answer = co_await std::move(pending);
+    if (answer.status == 200) co_return HandleTarget::tryParse(answer.json());
+    const auto code = HandleException::codeFrom(answer.body ? &*answer.body : nullptr);
+    if (answer.status == 404 && !code) throw HandleRouteUnavailable();
+    if (answer.status == 404) co_return std::nullopt;
+    if (answer.status == 400 && code != "handle_reserved") co_return std::nullopt;
+    throw handleFailure(answer.status, answer.body);
 }
 
 platform::Future<std::optional<std::string>> HandleRepositoryImpl::updateSpaceHandle(std::optional<std::string> handle,
@@ -209,25 +262,11 @@ platform::Future<std::optional<std::string>> HandleRepositoryImpl::updateSpaceHa
     Json body = Json::object();
     const std::string value = handle ? HandleValidation::normalize(*handle) : std::string();
     body["handle"] = value.empty() ? Json(nullptr) : Json(value);
-    platform::Response response;
-    try {
-        auto pending = api->client()->put(Endpoints::spaceHandle(spaceId), platform::RequestData::json(body));
-        response = co_await std::move(pending);
-    } catch (const platform::VexoException& e) {
-        const Json* answer = e.response ? e.response->data.json() : nullptr;
-        throw HandleException(e.statusCode(), handleErrorCode(answer), handleErrorMessage(answer));
-    }
-    const int status = response.statusCode;
-    if (status != 200 && status != 201 && status != 204) {
-        const Json* answer = response.data.json();
-        throw HandleException(status, handleErrorCode(answer), handleErrorMessage(answer));
-    }
-    const Json* stored = handleAnswerObject(response.data.json());
-    std::string text = handleAnswerText(stored, "handle");
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) co_return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-    co_return text;
+    auto sending = sendHandleWrite(
+        [api, spaceId, body] { return api->client()->put(Endpoints::spaceHandle(spaceId), platform::RequestData::json(body)); });
+    auto answer = co_await std::move(sending);
+    if (!answer) co_return std::nullopt;
+    co_return handle_answers::text(handle_answers::unwrapped(*answer), "handle");
 }
 
 platform::Future<std::string> HandleRepositoryImpl::updateHandle(std::string handle, std::string userId) {

@@ -214,7 +214,7 @@ platform::Future<void> HandleField::write(std::optional<std::string> handle) {
         ok = true;
     } catch (const HandleException& e) {
         if (e.isConflict()) saveError_ = "That handle was just taken. Try another.";
-        else saveError_ = e.message.empty() ? std::string(kHandleFieldSaveFailed) : e.message;
+        else saveError_ = e.message.value_or("").empty() ? std::string(kHandleFieldSaveFailed) : *e.message;
     } catch (...) {
         saveError_ = kHandleFieldSaveFailed;
     }

@@ -23,6 +23,9 @@ std::vector<DemoPost> makePlan() {
         {"endo-poll", "poll", "marcus-chen", "endo-forum", "Which irrigant do you reach for first?", 0, {}, 0},
         {"retracted-note", "text", "helen-brooks", "", "This note was withdrawn.", 0, {}, 0, true},
     };
+    // Short links, besides the case page's own below.
+    plan[0].shortId = "cr3crwn";
+    plan[1].shortId = "rc14mol";
     const char* owners[] = {"dana-reyes", "marcus-chen", "priya-natarajan", "grace-liu", "helen-brooks", "sam-okafor"};
     const char* spaces[] = {"", "endo-forum", "", "restorative-circle", "", "implant-study-club"};
     const char* titles[] = {"Composite veneer", "Inlay, onlay", "Bridge prep", "Scaling and root planing",

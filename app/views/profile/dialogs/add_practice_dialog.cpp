@@ -42,7 +42,7 @@ void clearBox(Gtk::Box& box) {
     for (Gtk::Widget* child : box.get_children()) box.remove(*child);
 }
 
-platform::CivilDate today() { return platform::CivilDate::fromDateTime(platform::Clock::system().now()); }
+platform::CivilDate addPracticeToday() { return platform::CivilDate::fromDateTime(platform::Clock::system().now()); }
 
 bool chainWide(const std::optional<MembershipScope>& scope) {
     return scope == MembershipScope::allLocations || scope == MembershipScope::selectedLocations;
@@ -611,7 +611,7 @@ void AddPracticeDialog::setScope(MembershipScope scope, std::optional<std::vecto
 
 platform::Future<void> AddPracticeDialog::selectDate(bool start) {
     auto alive = lifetime_.token();
-    const platform::CivilDate now = today();
+    const platform::CivilDate now = addPracticeToday();
     platform::DatePickerOptions options;
     options.firstDate = start ? membershipEarliestDay() : start_.value_or(membershipEarliestDay());
     options.lastDate = now;

@@ -362,6 +362,7 @@ void CachedImage::showSigned(const std::string& tierUrl) {
 
 void CachedImage::showFallback() {
     ++loadSeq_;
+    if (params_.onFallback) params_.onFallback();
     const CachedImageFallback which = chooseCachedImageFallback(params_);
     shownFallback_ = which;
     const double r = params_.radius > 0 ? params_.radius : 0;

@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ struct CachedImageParams {
     bool brokenImageFallback = false;
     std::optional<std::string> semanticLabel;
     bool excludeFromSemantics = false;
+    // Runs each time a fallback takes the image's place (none to load, or
+    // the load failed), for a caller with a fallback of its own.
+    std::function<void()> onFallback;
     // Tests: the fresh-photo provider seen through this.
     std::shared_ptr<FreshPhotoSource> freshSource;
 };

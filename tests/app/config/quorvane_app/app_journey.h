@@ -2,6 +2,8 @@
 // The opening the journeys share: the areas wired as the start-up wires
 // them, the application mounted in a real window as main() mounts it, and a
 // member signed in through the login page's form.
+#include <gdkmm/pixbuf.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
 #include "tests/app/views/auth/auth_view_test_support.h"
+#include "tests/app/widgets/gtk_test_support.h"
 
 namespace quorvane::authviewtest {
 
@@ -64,6 +67,15 @@ protected:
         g_source_remove(wake);
         viewtest::settle(loop, 2);
         return ok || done();
+    }
+
+    // The window as drawn, saved in the screenshot folder as `file`.png.
+    void saveScreenshot(const std::string& file) {
+        viewtest::settle(loop);
+        auto gdk = window->get_window();
+        if (!gdk) return;
+        auto pixbuf = Gdk::Pixbuf::create(gdk, 0, 0, window->get_allocated_width(), window->get_allocated_height());
+        if (pixbuf) pixbuf->save(uitest::screenshotDir() + "/" + file + ".png", "png");
     }
 
     Gtk::Widget* onScreen(const std::string& name) {

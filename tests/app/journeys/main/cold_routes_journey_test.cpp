@@ -126,6 +126,8 @@ void mappedNamed(Gtk::Widget* w, const std::string& name, std::vector<Gtk::Widge
 const std::map<std::string, std::string> kRedirectsByDesign = {
     // To the member's own handle, when they have one.
     {"/account", "/@"},
+    // A short case link gives way to its case.
+    {"/c/:shortId", "/case/"},
 };
 
 TEST_F(ColdRoutesJourneyTest, EveryRouteWithARealPageShowsItsOwnContentAsTheFirstPageOfAStart) {

@@ -20,7 +20,7 @@
 #include "app/views/profile/components/profile_actions_view.h"
 #include "app/views/profile/components/profile_block_menu.h"
 #include "app/views/profile/providers/profile_seams.h"
-#include "app/views/profile/view/handle_profile_page.h"
+#include "app/views/public_links/handle_profile_page.h"
 #include "app/views/profile/view/profile_page.h"
 #include "app/views/profile/view/profile_page/profile_dialogs.h"
 #include "app/views/profile/view/profile_page/profile_header.h"
@@ -81,13 +81,7 @@ protected:
     int windowFor(int pageWidth) {
         return window->get_allocated_width() - profile()->get_allocated_width() + pageWidth;
     }
-    void snap(const std::string& name) {
-        viewtest::settle(loop);
-        auto gdk = window->get_window();
-        if (!gdk) return;
-        auto pixbuf = Gdk::Pixbuf::create(gdk, 0, 0, window->get_allocated_width(), window->get_allocated_height());
-        if (pixbuf) pixbuf->save(uitest::screenshotDir() + "/profile-" + name + ".png", "png");
-    }
+    void snap(const std::string& name) { saveScreenshot("profile-" + name); }
     bool runAdvancing(const std::function<bool()>& done, int rounds = 600) {
         for (int i = 0; i < rounds && !done(); ++i) {
             loop.advance(std::chrono::milliseconds(50));

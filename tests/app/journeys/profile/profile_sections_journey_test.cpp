@@ -68,13 +68,7 @@ protected:
             if (w->get_mapped()) return w;
         return nullptr;
     }
-    void snap(const std::string& name) {
-        viewtest::settle(loop);
-        auto gdk = window->get_window();
-        if (!gdk) return;
-        auto pixbuf = Gdk::Pixbuf::create(gdk, 0, 0, window->get_allocated_width(), window->get_allocated_height());
-        if (pixbuf) pixbuf->save(uitest::screenshotDir() + "/profile-sections-" + name + ".png", "png");
-    }
+    void snap(const std::string& name) { saveScreenshot("profile-sections-" + name); }
     bool hasButtonNamed(Gtk::Widget* root, const std::string& name) {
         bool found = false;
         std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {

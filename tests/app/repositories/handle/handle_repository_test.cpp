@@ -47,7 +47,7 @@ protected:
 };
 
 const char* const kAvail = "GET /public/handles/endo_club/availability";
-const char* const kResolve = "GET /public/handles/endo_club/resolve";
+const char* const kResolve = "GET /public/handles/endo_club";
 
 TEST_F(HandleRepositoryTest, ReadsEachAvailabilityAnswer) {
     struct Case {
@@ -62,7 +62,8 @@ TEST_F(HandleRepositoryTest, ReadsEachAvailabilityAnswer) {
         {200, {{"data", {{"available", false}, {"mine", true}}}}, HandleAvailability::mine},
         {200, {{"data", {{"available", true}}}}, HandleAvailability::available},
         {200, {{"available", false}, {"code", "handle_reserved"}}, HandleAvailability::reserved},
-        {422, {{"code", "handle_reserved"}}, HandleAvailability::reserved},
+        // Only a 200 object says anything; a refusal is no availability.
+        {422, {{"code", "handle_reserved"}}, HandleAvailability::unknown},
         {200, {{"something", "else"}}, HandleAvailability::unknown},
         {200, Json::array(), HandleAvailability::unknown},
     };
@@ -83,16 +84,23 @@ TEST_F(HandleRepositoryTest, FallsBackToResolvingWhenAvailabilityIsNotThere) {
         HandleAvailability expected;
     };
     const std::vector<Case> cases{
-        {200, {{"type", "space"}}, HandleAvailability::taken},
+        {200, {{"user_id", "u9"}}, HandleAvailability::taken},
+        // An answer without an owner's id names nobody.
+        {200, {{"type", "space"}}, HandleAvailability::available},
         {404, Json::object(), HandleAvailability::available},
         {403, Json::object(), HandleAvailability::taken},
         {410, {{"code", "handle_reserved"}}, HandleAvailability::reserved},
-        {400, Json::object(), HandleAvailability::unknown},
+        {400, {{"code", "handle_reserved"}}, HandleAvailability::reserved},
+        // A malformed handle is nobody's.
+        {400, Json::object(), HandleAvailability::available},
+        {500, {{"code", "boom"}}, HandleAvailability::unknown},
     };
     for (const auto& c : cases) {
         script.push(kAvail, 404, Json::object());
-        script.push(kResolve, c.resolveStatus, c.resolveBody);
+        // The client asks a failed read again: the same answer each time.
+        script.pushEvery(kResolve, c.resolveStatus, c.resolveBody);
         EXPECT_EQ(check("endo_club"), c.expected) << c.resolveStatus;
+        script.clear(kResolve);
     }
     // A sign-in refusal, however often the client tries again.
     script.push(kAvail, 404, Json::object());
@@ -117,8 +125,8 @@ TEST_F(HandleRepositoryTest, TheMembersOwnHandleIsMine) {
         HandleAvailability expected;
     };
     for (const Case& c : {Case{{{"data", {{"type", "user"}, {"id", "u1"}}}}, HandleAvailability::mine},
-                          Case{{{"owner_id", "u2"}}, HandleAvailability::taken},
-                          Case{{{"type", "space"}}, HandleAvailability::taken}}) {
+                          Case{{{"userId", "u2"}}, HandleAvailability::taken},
+                          Case{{{"type", "space"}, {"id", "s9"}}, HandleAvailability::taken}}) {
         script.push(kAvail, 404, Json::object());
         script.push(kResolve, 200, c.owner);
         EXPECT_EQ(settled(loop, repo->checkAvailability("endo_club", "", "u1")), c.expected) << c.owner.dump();
@@ -159,7 +167,7 @@ TEST_F(HandleRepositoryTest, TheMembersHandleIsPatchedAndRefusalsRaise) {
         } catch (const HandleException& e) {
             EXPECT_EQ(e.status, c.status);
             EXPECT_EQ(e.isConflict(), c.conflict) << c.body.dump();
-            EXPECT_EQ(e.message, c.message);
+            EXPECT_EQ(e.message.value_or(""), c.message);
         }
     }
 }
@@ -213,8 +221,8 @@ TEST_F(HandleRepositoryTest, RefusalsRaiseWithStatusCodeAndMessage) {
         } catch (const HandleException& e) {
             EXPECT_EQ(e.status, c.status);
             EXPECT_EQ(e.isConflict(), c.conflict) << c.status;
-            EXPECT_EQ(e.code, c.code);
-            EXPECT_EQ(e.message, c.message);
+            EXPECT_EQ(e.code.value_or(""), c.code);
+            EXPECT_EQ(e.message.value_or(""), c.message);
         } catch (...) {
             ADD_FAILURE() << "not a HandleException for " << c.status;
         }

@@ -47,7 +47,7 @@ protected:
         try {
             return f.get();
         } catch (const HandleException& e) {
-            return "refused " + std::to_string(e.status) + " " + e.code + (e.isConflict() ? " conflict" : "");
+            return "refused " + std::to_string(e.status.value_or(0)) + " " + e.code.value_or("") + (e.isConflict() ? " conflict" : "");
         } catch (const std::exception& e) {
             return std::string("failed ") + e.what();
         }

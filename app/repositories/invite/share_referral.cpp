@@ -1,0 +1,87 @@
+#include "app/repositories/invite/share_referral.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/api/endpoints.h"
+#include "app/api/vexo_instance.h"
+#include "app/config/imaging/imaging_config.h"
+#include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
+#include "platform/state/providers.h"
+
+namespace quorvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::optional<std::string> landingText(const Json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    std::string text = platform::asciiTrim(it->get<std::string>());
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+std::optional<ShareLanding> ShareLanding::fromJson(const Json& body, const ImagingConfig& imaging) {
+    if (!body.is_object()) return std::nullopt;
+    auto card = body.find("card");
+    if (card == body.end() || !card->is_object()) return std::nullopt;
+    auto title = landingText(*card, "title");
+    auto description = landingText(*card, "description");
+    if (!title || !description) return std::nullopt;
+    ShareLanding out;
+    out.card.title = *title;
+    out.card.description = *description;
+    auto image = landingText(*card, "imageUrl");
+    if (image && isSecureImageUrl(*image, imaging)) out.card.imageUrl = image;
+    if (auto sharer = body.find("sharer"); sharer != body.end() && sharer->is_object()) {
+        ShareLandingSharer s{landingText(*sharer, "displayName"), landingText(*sharer, "specialty")};
+        if (s.displayName || s.specialty) out.sharer = s;
+    }
+    if (auto code = landingText(body, "referralCode")) out.referralCode = ShareReferralStore::normalize(*code);
+    return out;
+}
+
+std::optional<std::string> ShareReferralStore::normalize(std::string_view value) {
+    const std::string code = platform::asciiLower(platform::asciiTrim(std::string(value)));
+    if (code.size() != 10) return std::nullopt;
+    for (char c : code) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return std::nullopt;
+    }
+    return code;
+}
+
+ShareReferralApi::ShareReferralApi(std::shared_ptr<VexoInstance> api) : api_(std::move(api)) {}
+
+platform::Future<std::optional<ShareLanding>> ShareReferralApi::landing(std::string shortId,
+                                                                        std::optional<std::string> referralCode) {
+    const std::string id = platform::asciiTrim(shortId);
+    if (id.empty()) co_return std::nullopt;
+    platform::QueryParameters query;
+    if (auto code = referralCode ? ShareReferralStore::normalize(*referralCode) : std::nullopt)
+        query.push_back({"r", {*code}});
+    auto api = api_;
+    try {
+        auto pending = api->client()->get(Endpoints::publicShareLanding(id), std::move(query));
+        auto response = co_await std::move(pending);
+        const Json* body = response.data.json();
+        if (response.statusCode != 200 || body == nullptr) co_return std::nullopt;
+        co_return ShareLanding::fromJson(*body, imagingConfig());
+    } catch (...) {
+        // No landing: the link opens as a plain short link.
+        platform::noteIgnoredFailure("share landing", std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+const platform::Provider<std::shared_ptr<ShareReferralApi>> shareReferralApiProvider(
+    "shareReferralApiProvider",
+    [](platform::Ref ref) -> std::shared_ptr<ShareReferralApi> {
+        return std::make_shared<ShareReferralApi>(ref.notifier(vexoInstanceProvider(std::nullopt)));
+    },
+    platform::Lifetime::autoDispose);
+
+}  // namespace quorvane

@@ -1,0 +1,63 @@
+#pragma once
+// A shared case's landing for visitors: the case card, who shared it and
+// the referral code that comes with the link, from GET
+// "/public/share/c/<short id>". Any answer but a readable 200 is no landing.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/async/future.h"
+#include "platform/state/provider_types.h"
+
+namespace quorvane {
+
+struct ImagingConfig;
+class VexoInstance;
+
+struct ShareLandingCard {
+    std::string title;
+    std::string description;
+    // Only an address that may be loaded from anywhere (https).
+    std::optional<std::string> imageUrl;
+    bool operator==(const ShareLandingCard&) const = default;
+};
+
+struct ShareLandingSharer {
+    std::optional<std::string> displayName;
+    std::optional<std::string> specialty;
+    bool operator==(const ShareLandingSharer&) const = default;
+};
+
+struct ShareLanding {
+    ShareLandingCard card;
+    std::optional<ShareLandingSharer> sharer;
+    std::optional<std::string> referralCode;  // normalised
+    bool operator==(const ShareLanding&) const = default;
+    // None without a card title and description.
+    static std::optional<ShareLanding> fromJson(const nlohmann::ordered_json& body, const ImagingConfig& imaging);
+};
+
+class ShareReferralStore {
+public:
+    // Ten lower-case letters or digits once trimmed and lower-cased; else none.
+    static std::optional<std::string> normalize(std::string_view value);
+};
+
+class ShareReferralApi {
+public:
+    explicit ShareReferralApi(std::shared_ptr<VexoInstance> api);
+    virtual ~ShareReferralApi() = default;
+    // None for an empty short id (nothing is sent) and for any failure.
+    virtual platform::Future<std::optional<ShareLanding>> landing(std::string shortId,
+                                                                  std::optional<std::string> referralCode);
+
+private:
+    std::shared_ptr<VexoInstance> api_;
+};
+
+extern const platform::Provider<std::shared_ptr<ShareReferralApi>> shareReferralApiProvider;
+
+}  // namespace quorvane
