@@ -277,6 +277,19 @@ protected:
         screenshot("realtime_handover_sam");
     }
 
+    // Sends `text` from the open room's composer, noting the instant in the
+    // file `stamp`, and waits until the server has it.
+    void sendFromTheComposer(const std::string& text, const std::string& stamp) {
+        UnifiedMessageInput* composer = room()->composer();
+        ASSERT_NE(composer, nullptr);
+        composer->setText(text);
+        writeFile(fs::path(folder) / stamp, std::to_string(epochMs()));
+        composer->onSend().ignore();
+        ASSERT_TRUE(waitLive([&] {
+            return roomShows([&](const Message& m) { return m.message == text && m.status == MessageStatus::sent; });
+        }));
+    }
+
     // Marcus, once Dana's list shows: writes in their second room from his
     // composer, then, once her space feed shows, his app posts a case
     // into their private space.
@@ -285,14 +298,7 @@ protected:
         AppRouter::authenticatedRouterConfig(*container)->go(std::string("/chat/") + kSecondRoom);
         // Nothing has been said there yet.
         ASSERT_TRUE(waitLive([&] { return room() && room()->chatId() == kSecondRoom && room()->shownBody() == "empty"; }));
-        UnifiedMessageInput* composer = room()->composer();
-        ASSERT_NE(composer, nullptr);
-        composer->setText(kReferral);
-        writeFile(fs::path(folder) / "second-sent-at", std::to_string(epochMs()));
-        composer->onSend().ignore();
-        ASSERT_TRUE(waitLive([&] {
-            return roomShows([](const Message& m) { return m.message == kReferral && m.status == MessageStatus::sent; });
-        }));
+        ASSERT_NO_FATAL_FAILURE(sendFromTheComposer(kReferral, "second-sent-at"));
         result["secondBus"] = overTheBus("messages-view");
         screenshot("realtime_two_processes_marcus_second_room");
 
@@ -401,14 +407,7 @@ TEST_F(RealtimeMemberProcess, PlaysOneMember) {
                                   "application/json");
         ASSERT_TRUE(typed && typed->status == 200);
         if (!polling) ASSERT_TRUE(waitLive([&] { return fileThere("dana.typing"); }, std::chrono::seconds(30)));
-        UnifiedMessageInput* composer = room()->composer();
-        ASSERT_NE(composer, nullptr);
-        composer->setText(kMessage);
-        writeFile(fs::path(folder) / "sent-at", std::to_string(epochMs()));
-        composer->onSend().ignore();
-        ASSERT_TRUE(waitLive([&] {
-            return roomShows([](const Message& m) { return m.message == kMessage && m.status == MessageStatus::sent; });
-        }));
+        ASSERT_NO_FATAL_FAILURE(sendFromTheComposer(kMessage, "sent-at"));
         result["bus"] = overTheBus("messages-view");
         screenshot(polling ? "realtime_two_processes_marcus_polled" : "realtime_two_processes_marcus");
         if (!polling) ASSERT_NO_FATAL_FAILURE(writeAndPost(result));
