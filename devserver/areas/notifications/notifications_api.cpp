@@ -227,6 +227,29 @@ std::vector<const Json*> notificationsReceivedBy(const NotificationStore& store,
     return mine;
 }
 
+std::vector<std::string> markAllRead(NotificationStore& store, const std::string& member) {
+    std::vector<std::string> marked;
+    for (std::size_t i = 0; i < store.notifications.size(); ++i) {
+        const Json& n = store.notifications[i];
+        if (n.value("receiverId", "") != member || n.value("read", false)) continue;
+        store.notifications.edit(i)["read"] = true;
+        marked.push_back(n.value("id", ""));
+    }
+    return marked;
+}
+
+std::size_t eraseNotificationsIf(Store& store, const std::function<bool(const Json&)>& which) {
+    auto& notifications = store.part<NotificationStore>().notifications;
+    std::vector<Json> gone;
+    notifications.eraseIf([&](const Json& n) {
+        if (!which(n)) return false;
+        gone.push_back(n);
+        return true;
+    });
+    for (const Json& n : gone) publishNotificationDeleted(store, n);
+    return gone.size();
+}
+
 std::optional<std::size_t> notificationPlace(const NotificationStore& store, const std::string& id) {
     for (std::size_t i = 0; i < store.notifications.size(); ++i) {
         if (store.notifications[i].value("id", "") == id) return i;
@@ -268,7 +291,15 @@ ApiReply NotificationsApi::markOne(const ApiRequest& request) {
     // Someone else's notification is as good as not there.
     const auto at = notificationPlace(store_, request.param("id"));
     if (!at || store_.notifications[*at].value("receiverId", "") != request.memberId) return notFound();
-    store_.notifications.edit(*at)["read"] = *read;
+    if (store_.notifications[*at].value("read", false) != *read) {
+        store_.notifications.edit(*at)["read"] = *read;
+        // The stream has no frame for one marked unread again: the state as
+        // it now is tells the member's other windows to reload.
+        if (*read)
+            publishNotificationsRead(whole_, request.memberId, {request.param("id")}, false);
+        else
+            publishNotificationsSnapshot(whole_, request.memberId);
+    }
     return jsonReply(Json{{"success", true}});
 }
 
@@ -282,29 +313,23 @@ ApiReply NotificationsApi::markAll(const ApiRequest& request) {
     if (!fields.ok()) return fields.refusal();
     if (uid != request.memberId) return forbidden();
     if (all != std::optional<bool>(true)) return invalidField("all", "\"all\" must be true.");
-    std::int64_t count = 0;
-    for (std::size_t i = 0; i < store_.notifications.size(); ++i) {
-        const Json& n = store_.notifications[i];
-        if (n.value("receiverId", "") != uid || n.value("read", false)) continue;
-        store_.notifications.edit(i)["read"] = true;
-        ++count;
-    }
-    return jsonReply(Json{{"success", true}, {"count", count}});
+    const auto marked = markAllRead(store_, uid);
+    if (!marked.empty()) publishNotificationsRead(whole_, uid, marked, true);
+    return jsonReply(Json{{"success", true}, {"count", marked.size()}});
 }
 
 ApiReply NotificationsApi::removeOne(const ApiRequest& request) {
     const auto at = notificationPlace(store_, request.param("id"));
     if (!at || store_.notifications[*at].value("receiverId", "") != request.memberId) return notFound();
     const std::string id = request.param("id");
-    store_.notifications.eraseIf([&](const Json& n) { return n.value("id", "") == id; });
-    return jsonReply(Json{{"deleted", 1}});
+    const auto gone = eraseNotificationsIf(whole_, [&](const Json& n) { return n.value("id", "") == id; });
+    return jsonReply(Json{{"deleted", gone}});
 }
 
 ApiReply NotificationsApi::removeAllOf(const ApiRequest& request) {
     const std::string uid = request.param("uid");
-    const auto before = store_.notifications.size();
-    store_.notifications.eraseIf([&](const Json& n) { return n.value("receiverId", "") == uid; });
-    return jsonReply(Json{{"deleted", before - store_.notifications.size()}});
+    const auto gone = eraseNotificationsIf(whole_, [&](const Json& n) { return n.value("receiverId", "") == uid; });
+    return jsonReply(Json{{"deleted", gone}});
 }
 
 ApiReply NotificationsApi::digestClicked(const ApiRequest& request) {
@@ -322,15 +347,8 @@ ApiReply NotificationsApi::digestClicked(const ApiRequest& request) {
 
 ApiReply NotificationsApi::removeAbout(const ApiRequest& request) {
     const std::string id = request.param("id");
-    const auto before = store_.notifications.size();
-    std::vector<Json> gone;
-    store_.notifications.eraseIf([&](const Json& n) {
-        if (n.value("referenceId", "") != id) return false;
-        gone.push_back(n);
-        return true;
-    });
-    for (const Json& n : gone) publishNotificationDeleted(whole_, n);
-    return jsonReply(Json{{"deleted", before - store_.notifications.size()}});
+    const auto gone = eraseNotificationsIf(whole_, [&](const Json& n) { return n.value("referenceId", "") == id; });
+    return jsonReply(Json{{"deleted", gone}});
 }
 
 ApiReply NotificationsApi::create(const ApiRequest& request) {
@@ -394,17 +412,13 @@ ApiReply NotificationsApi::removeBetween(const ApiRequest& request) {
         if (!hasText(*body, key)) return invalidRequest(std::string(key) + " is required.");
     }
     if ((*body)["senderId"] != request.memberId && (*body)["receiverId"] != request.memberId) return forbidden();
-    const auto before = store_.notifications.size();
-    std::vector<Json> gone;
-    store_.notifications.eraseIf([&](const Json& n) {
+    const auto gone = eraseNotificationsIf(whole_, [&](const Json& n) {
         for (const char* key : {"senderId", "receiverId", "type", "referenceId"}) {
             if (n[key] != (*body)[key]) return false;
         }
-        gone.push_back(n);
         return true;
     });
-    for (const Json& n : gone) publishNotificationDeleted(whole_, n);
-    return jsonReply(Json{{"deleted", before - store_.notifications.size()}});
+    return jsonReply(Json{{"deleted", gone}});
 }
 
 }  // namespace quorvane::devserver

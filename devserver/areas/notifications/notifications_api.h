@@ -9,7 +9,9 @@
 // pending connect requests, and the demo member's unread ones.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "devserver/server/area.h"
@@ -40,6 +42,11 @@ struct NotificationStore {
 std::vector<const nlohmann::ordered_json*> notificationsReceivedBy(const NotificationStore& store,
                                                                    const std::string& member);
 std::optional<std::size_t> notificationPlace(const NotificationStore& store, const std::string& id);
+// Marks every unread notification of the member read: the ids marked.
+std::vector<std::string> markAllRead(NotificationStore& store, const std::string& member);
+// Deletes the notifications `which` picks and tells their receivers' streams:
+// how many went.
+std::size_t eraseNotificationsIf(Store& store, const std::function<bool(const nlohmann::ordered_json&)>& which);
 
 namespace notification_methods {
 inline constexpr const char* kSpaceService = "vorn.v1.SpaceService";

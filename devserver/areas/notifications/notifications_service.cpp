@@ -2,6 +2,7 @@
 // notifications page by page, the unread count, marking and deleting, with
 // failures in-band. The list names no member: it is always the caller's.
 #include "devserver/areas/notifications/notifications_api.h"
+#include "devserver/areas/realtime/realtime_events.h"
 #include "devserver/areas/spaces/space_service_parts.h"
 #include "devserver/server/grpc_services.h"
 #include "devserver/server/store.h"
@@ -31,7 +32,7 @@ void notificationToMessage(const Json& n, v1::Notification* out) {
 class NotificationsService final : public v1::SpaceService::Service {
 public:
     NotificationsService(const GrpcServices& services, Store& store)
-        : services_(services), store_(store.part<NotificationStore>()), posts_(store.part<PostStore>()) {}
+        : services_(services), whole_(store), store_(store.part<NotificationStore>()), posts_(store.part<PostStore>()) {}
 
     grpc::Status ListNotifications(grpc::ServerContext* context, const v1::ListNotificationsRequest* request,
                                    v1::ListNotificationsResponse* response) override {
@@ -77,7 +78,10 @@ public:
                 response->set_error("not_found");
                 return grpc::Status::OK;
             }
-            store_.notifications.edit(*at)["read"] = true;
+            if (!store_.notifications[*at].value("read", false)) {
+                store_.notifications.edit(*at)["read"] = true;
+                publishNotificationsRead(whole_, call.memberId, {request->notification_id()}, false);
+            }
             return grpc::Status::OK;
         });
     }
@@ -86,13 +90,10 @@ public:
                                        v1::MarkNotificationsReadResponse* response) override {
         return services_.run(context, kMarkNotificationsRead, {}, [&](const GrpcCall& call) {
             int count = 0;
+            std::vector<std::string> marked;
             if (request->all()) {
-                for (std::size_t i = 0; i < store_.notifications.size(); ++i) {
-                    const Json& n = store_.notifications[i];
-                    if (n.value("receiverId", "") != call.memberId || n.value("read", false)) continue;
-                    store_.notifications.edit(i)["read"] = true;
-                    ++count;
-                }
+                marked = markAllRead(store_, call.memberId);
+                count = static_cast<int>(marked.size());
             } else {
                 for (const std::string& id : request->ids()) {
                     const auto at = ownPlace(id, call.memberId);
@@ -100,10 +101,14 @@ public:
                         response->add_failed_ids(id);
                         continue;
                     }
-                    store_.notifications.edit(*at)["read"] = true;
+                    if (!store_.notifications[*at].value("read", false)) {
+                        store_.notifications.edit(*at)["read"] = true;
+                        marked.push_back(id);
+                    }
                     ++count;
                 }
             }
+            if (!marked.empty()) publishNotificationsRead(whole_, call.memberId, marked, request->all());
             response->set_count(count);
             return grpc::Status::OK;
         });
@@ -117,7 +122,7 @@ public:
                 return grpc::Status::OK;
             }
             const std::string id = request->notification_id();
-            store_.notifications.eraseIf([&](const Json& n) { return n.value("id", "") == id; });
+            eraseNotificationsIf(whole_, [&](const Json& n) { return n.value("id", "") == id; });
             return grpc::Status::OK;
         });
     }
@@ -137,9 +142,8 @@ public:
                 response->set_error("permission_denied");
                 return grpc::Status::OK;
             }
-            const auto before = store_.notifications.size();
-            store_.notifications.eraseIf([&](const Json& n) { return n.value("referenceId", "") == id; });
-            response->set_deleted_count(static_cast<std::int32_t>(before - store_.notifications.size()));
+            const auto gone = eraseNotificationsIf(whole_, [&](const Json& n) { return n.value("referenceId", "") == id; });
+            response->set_deleted_count(static_cast<std::int32_t>(gone));
             return grpc::Status::OK;
         });
     }
@@ -161,12 +165,11 @@ public:
                 response->set_error("permission_denied");
                 return grpc::Status::OK;
             }
-            const auto before = store_.notifications.size();
-            store_.notifications.eraseIf([&](const Json& n) {
+            const auto gone = eraseNotificationsIf(whole_, [&](const Json& n) {
                 return n.value("senderId", "") == fields[0] && n.value("receiverId", "") == fields[1] &&
                        n.value("type", "") == fields[2] && n.value("referenceId", "") == fields[3];
             });
-            response->set_deleted_count(static_cast<std::int32_t>(before - store_.notifications.size()));
+            response->set_deleted_count(static_cast<std::int32_t>(gone));
             return grpc::Status::OK;
         });
     }
@@ -180,6 +183,7 @@ private:
     }
 
     const GrpcServices& services_;
+    Store& whole_;
     NotificationStore& store_;
     const PostStore& posts_;
 };

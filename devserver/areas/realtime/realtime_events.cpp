@@ -249,6 +249,19 @@ void publishNotificationDeleted(Store& store, const Json& notification) {
     publishAfterCommit(store, {receiver}, std::move(frame));
 }
 
+void publishNotificationsRead(Store& store, const std::string& member, const std::vector<std::string>& ids, bool all) {
+    NotificationsFrame frame;
+    auto* e = frame.mutable_read();
+    for (const std::string& id : ids) e->add_notification_ids(id);
+    e->set_all(all);
+    e->set_unread_count(unreadNotificationsOf(store.part<NotificationStore>(), member));
+    publishAfterCommit(store, {member}, std::move(frame));
+}
+
+void publishNotificationsSnapshot(Store& store, const std::string& member) {
+    publishAfterCommit(store, {member}, notificationsSnapshot(store, member));
+}
+
 ChatFrame chatSnapshot(Store& store, const std::string& member) {
     const auto& chats = store.part<ChatStore>();
     ChatFrame frame;

@@ -39,6 +39,10 @@ void publishFeedSnapshot(Store& store, const std::string& member);
 // Notifications as the notifications area stores them, to their receiver.
 void publishNotificationCreated(Store& store, const nlohmann::ordered_json& notification);
 void publishNotificationDeleted(Store& store, const nlohmann::ordered_json& notification);
+// `member` marked these of theirs read (`all`: every one they had unread).
+void publishNotificationsRead(Store& store, const std::string& member, const std::vector<std::string>& ids, bool all);
+// The member's notifications changed otherwise (one marked unread again): a new snapshot.
+void publishNotificationsSnapshot(Store& store, const std::string& member);
 
 // The snapshots, read under the store's lock.
 ChatFrame chatSnapshot(Store& store, const std::string& member);

@@ -210,6 +210,7 @@ AuthControllerState AuthController::build() {
 
 Future<void> AuthController::login(std::string email, std::string password) {
     auto self = shared_from_this();
+    Running running(running_);
     ProviderContainer& container = ref().container();
     setState(AuthControllerState::loading());
     std::exception_ptr failure;

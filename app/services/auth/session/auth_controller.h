@@ -69,13 +69,26 @@ public:
     // SocialSignInFailed). Built with the outside-account area.
     platform::Future<std::optional<SocialAuthOutcome>> loginWithSocial(SocialCredential credential);
     platform::Future<std::optional<SocialAuthOutcome>> loginWithSocialLinkToken(std::string linkToken);
+    // A sign-in of this controller is under way. The loading state a
+    // successful one leaves is no sign-in running: a form mounted after it
+    // (the page it was meant for went later than the session) is not busy.
+    bool signInRunning() const { return running_ > 0; }
 
 private:
+    // Counts a sign-in for as long as it runs.
+    struct Running {
+        explicit Running(int& n) : count(n) { ++count; }
+        ~Running() { --count; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+        int& count;
+    };
     platform::Future<std::optional<SocialAuthOutcome>> socialSignIn(platform::Future<SocialAuthOutcome> exchange);
 
     std::shared_ptr<AuthRepository> authRepository_;
     MemberFetcher userRepository_;
     std::shared_ptr<platform::Preferences> sharedPref_;
+    int running_ = 0;
 };
 
 extern const platform::NotifierProvider<AuthController> authControllerProvider;

@@ -28,6 +28,7 @@ Future<std::optional<SocialAuthOutcome>> AuthController::loginWithSocialLinkToke
 
 Future<std::optional<SocialAuthOutcome>> AuthController::socialSignIn(Future<SocialAuthOutcome> exchange) {
     auto self = shared_from_this();
+    Running running(running_);
     platform::ProviderContainer& container = ref().container();
     setState(AuthControllerState::loading());
     std::exception_ptr failure;

@@ -29,7 +29,13 @@ std::shared_ptr<SignInFormController> SignInFormController::create(platform::Pro
         },
         false);
     try {
-        controller->authLoading_ = platform::read(container, authControllerProvider).isLoading();
+        // A sign-in that succeeded leaves the state loading until its page
+        // goes; a sign-in page shown again before that (a sign-out right
+        // after the sign-in) takes the same controller over. Only a sign-in
+        // still running makes a new form busy: else its button stays off
+        // and a submit sends nothing.
+        controller->authLoading_ = platform::read(container, authControllerProvider).isLoading() &&
+                                   platform::notifier(container, authControllerProvider)->signInRunning();
     } catch (...) {
         controller->authLoading_ = false;
     }

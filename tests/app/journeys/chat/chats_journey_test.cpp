@@ -22,6 +22,7 @@
 #include "app/services/realtime/realtime_chat_typing.h"
 #include "app/services/realtime/realtime_connection_manager.h"
 #include "app/services/realtime/realtime_transport.h"
+#include "app/views/auth/login/sign_in_form_controller.h"
 #include "app/views/chat/components/bubble_text.h"
 #include "app/views/chat/components/chat_typing_indicator.h"
 #include "app/views/chat/components/message_bubble.h"
@@ -911,6 +912,27 @@ TEST_F(RealtimeChatsJourneyTest, MarcusTypingAndHisMessageArriveLiveAndASecondRo
     viewtest::screenshotIfAsked(*window, "realtime_dana_second_room_read");
 }
 
+// Signed in with the streams open, Dana signs out at once and signs in
+// again through the login page: the sign-in goes out and she is back, her
+// streams open again. (The first login page is still being let go when the
+// second one shows.)
+TEST_F(RealtimeChatsJourneyTest, SigningInAgainRightAfterASignOutGoesOutAndOpensTheStreamsAgain) {
+    const std::string dana = devserver::demoMemberId(devserver::kDemoMemberName);
+    ASSERT_NO_FATAL_FAILURE(startLive(1200));
+    ASSERT_TRUE(waitLive([&] { return allHealthy(); })) << live().toString();
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(waitLive([&] { return loginPage() != nullptr; }));
+    const std::size_t before = requestsTo("POST /sso/public/auth/v2");
+    EXPECT_EQ(loginPage()->signInForm().controller().submitLabel(), "Sign in") << "the new form is not busy";
+    ASSERT_NO_FATAL_FAILURE(submitSignIn(kDemoEmail));
+    ASSERT_TRUE(runWhileHeld([&] { return requestsTo("POST /sso/public/auth/v2") > before; }, std::chrono::seconds(10)))
+        << "the second sign-in went out";
+    ASSERT_TRUE(waitLive([&] { return onScreen("main-page") != nullptr && loginPage() == nullptr; }));
+    EXPECT_TRUE(waitLive([&] { return signingOut.isReady(); }));
+    ASSERT_TRUE(waitLive([&] { return allHealthy(); })) << live().toString();
+    EXPECT_EQ(live().userId, std::optional<std::string>(dana));
+    EXPECT_TRUE(waitLive([&] { return openOnServer(dana) == 4; })) << openOnServer(dana);
+}
 
 // With the backend's flag off the app opens no stream, and his message
 // still arrives, by polling.

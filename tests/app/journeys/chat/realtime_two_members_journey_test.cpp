@@ -4,9 +4,12 @@
 // (scripts/with-test-keyring), with the realtime streams on and pointed at
 // the backend's gRPC port. Marcus types, then sends from his composer;
 // Dana's open room shows his typing line and then his message within a
-// second each, without a poll. Each window is read over the accessibility
-// bus and drawn to a screenshot. The processes meet through files in a
-// folder of the run.
+// second each, without a poll. Then he writes in a second room of theirs,
+// whose unread count rises in her list and falls once she opens it, and his
+// app posts a case into a private space of theirs, which comes to the top
+// of her space feed by the feed stream (space feeds are never polled). Each
+// window is read over the accessibility bus and drawn to a screenshot. The
+// processes meet through files in a folder of the run.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <glib.h>
@@ -29,16 +32,29 @@
 
 #include "app/config/router/app_router.h"
 #include "app/core/buses/app_buses.h"
+#include "app/models/cases/case_model.h"
+#include "app/providers/chat/total_unread_count.h"
+#include "app/repositories/postable/postable_repository.h"
+#include "app/repositories/postable/postable_repository_provider.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
 #include "app/services/realtime/realtime_chat_typing.h"
 #include "app/services/realtime/realtime_connection_manager.h"
 #include "app/services/realtime/realtime_transport.h"
+#include "app/views/chat/controller/unread_messages_controller.h"
+#include "app/views/chat/pages/chats_page.h"
 #include "app/views/chat/pages/messages_page.h"
+#include "app/views/feed/postable_feed_view.h"
+#include "app/views/main/nav/c_nav_item.h"
 #include "app/views/shared/composer/unified_message_input.h"
+#include "app/views/shared/tiles/postable_tile.h"
+#include "app/views/spaces/detail/space_detail_view.h"
 #include "devserver/areas/chat/chat_api.h"
+#include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
+#include "platform/ui/capture.h"
+#include "platform/ui/virtual_list.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/devserver/devserver_program.h"
 
@@ -53,6 +69,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const char* kMessage = "The scan is in your inbox.";
+// Their second room, which Marcus makes before either app starts.
+const char* kSecondRoom = "rt-second-room";
+const char* kReferral = "Can you take a referral on Friday?";
+const char* kCaseId = "rt-live-case";
+const char* kCaseTitle = "Implant loose at six months";
 
 std::int64_t epochMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -143,11 +164,63 @@ protected:
         return text ? *text : "probe failed: " + failure;
     }
 
-    // Both windows share the display: this one comes to the top first.
+    // Both windows share the display and no window manager stacks them:
+    // the picture is drawn from the window's widgets, not read back from
+    // the screen, where the other app's window may cover this one.
     void screenshot(const std::string& name) {
-        window->present();
         waitLive([] { return false; }, std::chrono::seconds(1));
-        viewtest::screenshotIfAsked(*window, name);
+        const char* dir = std::getenv("QUORVANE_SCREENSHOT_DIR");
+        if (!dir || !*dir) return;
+        fs::create_directories(dir);
+        auto image = platform::captureWindow(*window);
+        ASSERT_TRUE(image) << name;
+        EXPECT_TRUE(platform::writeCapture(*image, std::string(dir) + "/" + name + ".png")) << name;
+    }
+    // The tile of that room in the chats list on screen.
+    ChatTile* tile(const std::string& chatId) {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "chats-page")) {
+            auto* page = dynamic_cast<ChatsPage*>(w);
+            if (!page || !page->get_mapped()) continue;
+            for (ChatTile* t : page->tiles())
+                if (t->params().chatId == chatId) return t;
+        }
+        return nullptr;
+    }
+    std::int64_t unreadIn(const std::string& chatId) {
+        return platform::read(*container, unreadMessagesControllerProvider).getChatUnreadCount(chatId);
+    }
+    // The first post of the space feed on screen: the first key of its
+    // list, or the grid's tile nearest its top left.
+    std::string topOfTheSpaceFeed() {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "space-detail-view")) {
+            auto* page = dynamic_cast<SpaceDetailView*>(w);
+            if (!page || !page->get_mapped() || !page->feed()) continue;
+            PostableFeedView* feed = page->feed();
+            if (feed->shown() == PostableFeedView::Shown::list && feed->list()) {
+                for (const std::string& key : feed->list()->keys())
+                    if (key.rfind("post-", 0) == 0) return key.substr(5);
+            }
+            if (feed->shown() != PostableFeedView::Shown::grid) return "";
+            std::string top;
+            int bestY = 0, bestX = 0;
+            std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
+                if (auto* tile = dynamic_cast<PostableTile*>(x); tile && tile->get_mapped() && tile->post()) {
+                    int tx = 0, ty = 0;
+                    if (tile->translate_coordinates(*feed, 0, 0, tx, ty) &&
+                        (top.empty() || ty < bestY || (ty == bestY && tx < bestX))) {
+                        top = tile->post()->id();
+                        bestY = ty;
+                        bestX = tx;
+                    }
+                    return;
+                }
+                if (auto* c = dynamic_cast<Gtk::Container*>(x))
+                    for (Gtk::Widget* child : c->get_children()) walk(child);
+            };
+            walk(feed);
+            return top;
+        }
+        return "";
     }
 
     httplib::Client backend() { return httplib::Client("127.0.0.1", std::atoi(env("QUORVANE_RT_PORT"))); }
@@ -204,6 +277,91 @@ protected:
         screenshot("realtime_handover_sam");
     }
 
+    // Sends `text` from the open room's composer, noting the instant in the
+    // file `stamp`, and waits until the server has it.
+    void sendFromTheComposer(const std::string& text, const std::string& stamp) {
+        UnifiedMessageInput* composer = room()->composer();
+        ASSERT_NE(composer, nullptr);
+        composer->setText(text);
+        writeFile(fs::path(folder) / stamp, std::to_string(epochMs()));
+        composer->onSend().ignore();
+        ASSERT_TRUE(waitLive([&] {
+            return roomShows([&](const Message& m) { return m.message == text && m.status == MessageStatus::sent; });
+        }));
+    }
+
+    // Marcus, once Dana's list shows: writes in their second room from his
+    // composer, then, once her space feed shows, his app posts a case
+    // into their private space.
+    void writeAndPost(Json& result) {
+        ASSERT_TRUE(waitLive([&] { return fileThere("dana.list"); }, std::chrono::seconds(60)));
+        AppRouter::authenticatedRouterConfig(*container)->go(std::string("/chat/") + kSecondRoom);
+        // Nothing has been said there yet.
+        ASSERT_TRUE(waitLive([&] { return room() && room()->chatId() == kSecondRoom && room()->shownBody() == "empty"; }));
+        ASSERT_NO_FATAL_FAILURE(sendFromTheComposer(kReferral, "second-sent-at"));
+        result["secondBus"] = overTheBus("messages-view");
+        screenshot("realtime_two_processes_marcus_second_room");
+
+        ASSERT_TRUE(waitLive([&] { return fileThere("dana.feed"); }, std::chrono::seconds(60)));
+        CaseFields fields;
+        fields.id = kCaseId;
+        fields.ownerId = devserver::demoMemberId("marcus-chen");
+        fields.title = kCaseTitle;
+        fields.spaceId = devserver::demoSpaceId("implant-study-club");
+        fields.published = true;
+        writeFile(fs::path(folder) / "case-posted-at", std::to_string(epochMs()));
+        auto posted = platform::read(*container, postableRepositoryProvider)->createCase(CaseModel(std::move(fields)));
+        ASSERT_TRUE(waitLive([&] { return posted.isReady(); }));
+        ASSERT_NO_THROW(posted.get());
+    }
+
+    // Dana, after his message: her chats list with their second room, its
+    // count up with his message there and down once she opens it; then
+    // their private space's feed, with his case coming to its top.
+    void readTheSecondRoomAndTheFeed(Json& result) {
+        AppRouter::authenticatedRouterConfig(*container)->go("/");
+        ASSERT_TRUE(waitLive([&] { return dynamic_cast<CNavItem*>(onScreen("desktop-rail-messages")) != nullptr; }));
+        dynamic_cast<CNavItem*>(onScreen("desktop-rail-messages"))->activate();
+        ASSERT_TRUE(waitLive([&] { return tile(kSecondRoom) != nullptr; }));
+        result["secondUnreadBefore"] = unreadIn(kSecondRoom);
+        result["totalBefore"] = platform::read(*container, totalUnreadCountProvider);
+        writeFile(fs::path(folder) / "dana.list", "");
+
+        ASSERT_TRUE(waitLive([&] { return unreadIn(kSecondRoom) == 1; }, std::chrono::seconds(30))) << unreadIn(kSecondRoom);
+        result["secondUnreadAt"] = epochMs();
+        result["suppressedAtTheRise"] =
+            platform::read(*container, realtimeConnectionManagerProvider).suppressed.count(SimplifiedPollingContext::messages) != 0;
+        ASSERT_TRUE(waitLive([&] { return tile(kSecondRoom) && tile(kSecondRoom)->params().unread; }));
+        result["totalRisen"] = platform::read(*container, totalUnreadCountProvider);
+        // The list and the rail have no accessible id of their own: the
+        // window as a whole, what of it is on screen.
+        result["listBus"] = overTheBus("-");
+        screenshot("realtime_two_processes_dana_second_room_unread");
+
+        tile(kSecondRoom)->activate();
+        ASSERT_TRUE(waitLive([&] { return room() && room()->chatId() == kSecondRoom; }));
+        ASSERT_TRUE(waitLive([&] { return unreadIn(kSecondRoom) == 0; }, std::chrono::seconds(30))) << unreadIn(kSecondRoom);
+        ASSERT_TRUE(waitLive([&] {
+            return platform::read(*container, totalUnreadCountProvider) == result.value("totalBefore", -1);
+        })) << platform::read(*container, totalUnreadCountProvider);
+        result["secondUnreadAfter"] = unreadIn(kSecondRoom);
+        result["readBus"] = overTheBus("-");
+        screenshot("realtime_two_processes_dana_second_room_read");
+
+        // The space page refreshes the space's details on a timer, never
+        // its feed: only the feed stream brings his case.
+        AppRouter::authenticatedRouterConfig(*container)->go("/space/" + devserver::demoSpaceId("implant-study-club"));
+        const bool listed = waitLive([&] { return !topOfTheSpaceFeed().empty(); });
+        if (!listed) screenshot("realtime_two_processes_dana_space_feed_not_shown");
+        ASSERT_TRUE(listed) << "her space feed shows its posts";
+        result["topBefore"] = topOfTheSpaceFeed();
+        writeFile(fs::path(folder) / "dana.feed", "");
+        ASSERT_TRUE(waitLive([&] { return topOfTheSpaceFeed() == kCaseId; }, std::chrono::seconds(30))) << topOfTheSpaceFeed();
+        result["caseSeenAt"] = epochMs();
+        result["feedBus"] = overTheBus("-");
+        screenshot("realtime_two_processes_dana_space_feed");
+    }
+
     std::string role, folder;
     // The backend's flag is off: no stream, the room is polled.
     bool polling = false;
@@ -249,16 +407,10 @@ TEST_F(RealtimeMemberProcess, PlaysOneMember) {
                                   "application/json");
         ASSERT_TRUE(typed && typed->status == 200);
         if (!polling) ASSERT_TRUE(waitLive([&] { return fileThere("dana.typing"); }, std::chrono::seconds(30)));
-        UnifiedMessageInput* composer = room()->composer();
-        ASSERT_NE(composer, nullptr);
-        composer->setText(kMessage);
-        writeFile(fs::path(folder) / "sent-at", std::to_string(epochMs()));
-        composer->onSend().ignore();
-        ASSERT_TRUE(waitLive([&] {
-            return roomShows([](const Message& m) { return m.message == kMessage && m.status == MessageStatus::sent; });
-        }));
+        ASSERT_NO_FATAL_FAILURE(sendFromTheComposer(kMessage, "sent-at"));
         result["bus"] = overTheBus("messages-view");
         screenshot(polling ? "realtime_two_processes_marcus_polled" : "realtime_two_processes_marcus");
+        if (!polling) ASSERT_NO_FATAL_FAILURE(writeAndPost(result));
         ASSERT_TRUE(waitLive([&] { return fileThere("dana.done"); }, std::chrono::seconds(150)));
     } else if (polling) {
         ASSERT_TRUE(waitLive([&] { return roomShows([](const Message& m) { return m.message == kMessage; }); },
@@ -281,6 +433,7 @@ TEST_F(RealtimeMemberProcess, PlaysOneMember) {
             platform::read(*container, realtimeConnectionManagerProvider).suppressed.count(SimplifiedPollingContext::messages) != 0;
         result["bus"] = overTheBus("messages-view");
         screenshot("realtime_two_processes_dana_message");
+        ASSERT_NO_FATAL_FAILURE(readTheSecondRoomAndTheFeed(result));
     }
     writeFile(fs::path(folder) / (role + ".result"), result.dump());
     writeFile(fs::path(folder) / (role + ".done"), "");
@@ -304,7 +457,7 @@ pid_t startProcess(const std::vector<std::string>& argv, const std::vector<std::
 
 struct TwoApps {
     Json dana, marcus;
-    std::int64_t typedAt = 0, sentAt = 0;
+    std::int64_t typedAt = 0, sentAt = 0, secondSentAt = 0, casePostedAt = 0;
     bool ran = false;
 };
 
@@ -336,6 +489,23 @@ void playTwoApps(const std::string& realtime, TwoApps& out,
         }
     }
     ASSERT_FALSE(grpcPort.empty());
+    {
+        // Their second room, made by Marcus with Dana in it.
+        httplib::Client backend("127.0.0.1", std::stoi(port));
+        auto signedIn = backend.Post("/sso/public/auth/v2",
+                                     Json{{"email", "marcus.chen@quorvane.test"}, {"password", "quorvane-demo"}}.dump(),
+                                     "application/json");
+        ASSERT_TRUE(signedIn && signedIn->status == 200);
+        backend.set_bearer_token_auth(Json::parse(signedIn->body).value("access_token", ""));
+        auto made = backend.Post("/chat/chat_rooms",
+                                 Json{{"id", kSecondRoom}, {"roomName", "Referrals"}, {"roomType", "group"}}.dump(),
+                                 "application/json");
+        ASSERT_TRUE(made && made->status == 200);
+        auto added = backend.Post(std::string("/chat/chat_rooms/") + kSecondRoom + "/members",
+                                  Json{{"userId", devserver::demoMemberId(devserver::kDemoMemberName)}}.dump(),
+                                  "application/json");
+        ASSERT_TRUE(added && added->status == 201);
+    }
     // The server's console is not read from here on: it drains until the
     // server ends, whichever way this function is left.
     struct Drain {
@@ -398,12 +568,16 @@ void playTwoApps(const std::string& realtime, TwoApps& out,
     out.marcus = Json::parse(readFile(folder / "marcus.result"), nullptr, false);
     out.typedAt = std::stoll(readFile(folder / "typed-at"));
     out.sentAt = std::stoll(readFile(folder / "sent-at"));
+    if (realtime == "on") {
+        out.secondSentAt = std::stoll(readFile(folder / "second-sent-at"));
+        out.casePostedAt = std::stoll(readFile(folder / "case-posted-at"));
+    }
     out.ran = true;
     std::error_code ec;
     fs::remove_all(folder, ec);
 }
 
-TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBothLive) {
+TEST(RealtimeTwoMembersJourney, MarcusTypesWritesAndPostsInHisAppAndDanasAppShowsItLive) {
     TwoApps run;
     ASSERT_NO_FATAL_FAILURE(playTwoApps("on", run));
     ASSERT_TRUE(run.ran);
@@ -418,6 +592,35 @@ TEST(RealtimeTwoMembersJourney, MarcusTypesAndWritesInHisAppAndDanasAppShowsBoth
     std::cout << "Dana's typing line over the bus:\n" << dana.value("typingBus", "") << "after "
               << dana.value("typingSeenAt", std::int64_t{0}) - run.typedAt << " ms; his message after "
               << dana.value("messageSeenAt", std::int64_t{0}) - run.sentAt << " ms\n";
+
+    // The second room: up by his message there, down once she opened it.
+    EXPECT_EQ(dana.value("secondUnreadBefore", -1), 0);
+    EXPECT_LT(dana.value("secondUnreadAt", std::int64_t{0}) - run.secondSentAt, 1000) << "its count within a second";
+    EXPECT_TRUE(dana.value("suppressedAtTheRise", false)) << "no poll: the messages' polling was suppressed";
+    const int before = dana.value("totalBefore", -1);
+    EXPECT_EQ(dana.value("totalRisen", -1), before + 1);
+    EXPECT_NE(dana.value("listBus", "").find(std::string(", unread, Marcus: ") + kReferral), std::string::npos)
+        << dana.value("listBus", "");
+    EXPECT_NE(dana.value("listBus", "").find("Messages, " + std::to_string(before + 1) + " unread"), std::string::npos)
+        << dana.value("listBus", "");
+    EXPECT_EQ(dana.value("secondUnreadAfter", -1), 0);
+    const std::string fallen = dana.value("readBus", "");
+    if (before > 0)
+        EXPECT_NE(fallen.find("Messages, " + std::to_string(before) + " unread"), std::string::npos) << fallen;
+    else
+        EXPECT_EQ(fallen.find("Messages, 1 unread"), std::string::npos) << fallen;
+    EXPECT_EQ(fallen.find(std::string(", unread, Marcus: ") + kReferral), std::string::npos) << fallen;
+    EXPECT_NE(fallen.find(kReferral), std::string::npos) << fallen;
+    EXPECT_NE(run.marcus.value("secondBus", "").find(std::string("You: ") + kReferral), std::string::npos)
+        << run.marcus.value("secondBus", "");
+
+    // His case at the top of her space feed.
+    EXPECT_NE(dana.value("topBefore", ""), kCaseId);
+    EXPECT_LT(dana.value("caseSeenAt", std::int64_t{0}) - run.casePostedAt, 1000) << "his case within a second";
+    EXPECT_NE(dana.value("feedBus", "").find(kCaseTitle), std::string::npos) << dana.value("feedBus", "");
+    std::cout << "the second room's count after " << dana.value("secondUnreadAt", std::int64_t{0}) - run.secondSentAt
+              << " ms; his case on top of her feed after " << dana.value("caseSeenAt", std::int64_t{0}) - run.casePostedAt
+              << " ms\n";
 }
 
 // One window, two members one after the other, in a process of its own.

@@ -1,14 +1,17 @@
 // The realtime streams of the local backend over its real gRPC listener:
 // who gets which frames, snapshots, replays from a cursor and the reset of
 // an unknown one, typing only when asked for, heartbeats, fan-out to two
-// streams of one member, the per-kind limit, a client that goes, and a
-// reader that never reads holding only its own queue.
+// streams of one member, notifications marked read or deleted, the per-kind
+// limit, a client that goes, and a reader that never reads holding only its
+// own queue.
 #include "tests/devserver/dev_server_fixture.h"
 
+#include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/realtime/realtime_api.h"
 #include "devserver/areas/realtime/realtime_hub.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "vorn/v1/realtime.grpc.pb.h"
+#include "vorn/v1/space_service.grpc.pb.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
@@ -17,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace quorvane::devserver::testing {
@@ -114,6 +118,7 @@ protected:
         chat_ = v1::ChatStreamService::NewStub(channel_);
         notifications_ = v1::NotificationStreamService::NewStub(channel_);
         feed_ = v1::FeedStreamService::NewStub(channel_);
+        spaces_ = v1::SpaceService::NewStub(channel_);
         dana_ = api().signIn().access;
         marcus_ = api().signIn(memberEmail("marcus-chen")).access;
         sam_ = api().signIn(memberEmail("sam-okafor")).access;
@@ -159,6 +164,7 @@ protected:
     std::unique_ptr<v1::ChatStreamService::Stub> chat_;
     std::unique_ptr<v1::NotificationStreamService::Stub> notifications_;
     std::unique_ptr<v1::FeedStreamService::Stub> feed_;
+    std::unique_ptr<v1::SpaceService::Stub> spaces_;
     std::string dana_, marcus_, sam_;
     int sent_ = 0;
 };
@@ -430,6 +436,164 @@ TEST_F(DevserverRealtimeTest, NotificationsReachTheirReceiverOnly) {
     auto own = sam->next();
     ASSERT_TRUE(own && own->has_created());
     EXPECT_EQ(own->created().notification().receiver_id(), demoMemberId("sam-okafor")) << "nothing of Dana's came first";
+}
+
+// The notification ids a frame of the stream names.
+std::vector<std::string> idsInNotificationFrame(const v1::StreamNotificationsResponse& f) {
+    if (f.has_read()) return {f.read().notification_ids().begin(), f.read().notification_ids().end()};
+    if (f.has_deleted()) return {f.deleted().notification_id()};
+    if (f.has_created()) return {f.created().notification().id()};
+    return {};
+}
+
+int unreadInNotificationFrame(const v1::StreamNotificationsResponse& f) {
+    if (f.has_read()) return f.read().unread_count();
+    if (f.has_deleted()) return f.deleted().unread_count();
+    if (f.has_snapshot()) return f.snapshot().unread_count();
+    return f.created().unread_count();
+}
+
+TEST_F(DevserverRealtimeTest, MarkingReadAndDeletingReachTheReceiversStreamsOnly_OverRestAndGrpc) {
+    enum class Sent { read, readAll, deleted, snapshot };
+    // What a member does to notification `id`, with `token`, as `member`
+    // (Dana, or Sam trying it on hers).
+    using Act = std::function<void(const std::string& token, const std::string& member, const std::string& id)>;
+    auto grpcCall = [](const std::string& token) {
+        auto c = std::make_unique<grpc::ClientContext>();
+        c->set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+        c->AddMetadata("authorization", "Bearer " + token);
+        return c;
+    };
+    const std::string crown = demoCaseId("crown-upper-molar");  // Dana's case
+    struct Case {
+        const char* name;
+        Act act;
+        Sent sent;
+        bool markedReadFirst = false;
+    };
+    const Case cases[] = {
+        {"PATCH read", [&](auto& t, auto&, auto& id) { api().patch("/notifications/" + id, {{"isRead", true}}, t); },
+         Sent::read},
+        {"PATCH unread", [&](auto& t, auto&, auto& id) { api().patch("/notifications/" + id, {{"isRead", false}}, t); },
+         Sent::snapshot, true},
+        {"PUT all read",
+         [&](auto& t, auto& m, auto&) {
+             api().send("PUT", "/notifications/actions/read", Json{{"userId", m}, {"all", true}}.dump(), t);
+         },
+         Sent::readAll},
+        {"DELETE one", [&](auto& t, auto&, auto& id) { api().del("/notifications/" + id, t); }, Sent::deleted},
+        {"DELETE all of a member",
+         [&](auto& t, auto&, auto&) { api().del("/notifications/by_user/" + demoId(), t); }, Sent::deleted},
+        {"MarkNotificationRead",
+         [&](auto& t, auto&, auto& id) {
+             v1::MarkNotificationReadRequest r;
+             r.set_notification_id(id);
+             v1::MarkNotificationReadResponse out;
+             auto c = grpcCall(t);
+             ASSERT_TRUE(spaces_->MarkNotificationRead(c.get(), r, &out).ok());
+         },
+         Sent::read},
+        {"MarkNotificationsRead ids",
+         [&](auto& t, auto&, auto& id) {
+             v1::MarkNotificationsReadRequest r;
+             r.add_ids(id);
+             v1::MarkNotificationsReadResponse out;
+             auto c = grpcCall(t);
+             ASSERT_TRUE(spaces_->MarkNotificationsRead(c.get(), r, &out).ok());
+         },
+         Sent::read},
+        {"MarkNotificationsRead all",
+         [&](auto& t, auto&, auto&) {
+             v1::MarkNotificationsReadRequest r;
+             r.set_all(true);
+             v1::MarkNotificationsReadResponse out;
+             auto c = grpcCall(t);
+             ASSERT_TRUE(spaces_->MarkNotificationsRead(c.get(), r, &out).ok());
+         },
+         Sent::readAll},
+        {"DeleteNotification",
+         [&](auto& t, auto&, auto& id) {
+             v1::DeleteNotificationRequest r;
+             r.set_notification_id(id);
+             v1::DeleteNotificationResponse out;
+             auto c = grpcCall(t);
+             ASSERT_TRUE(spaces_->DeleteNotification(c.get(), r, &out).ok());
+         },
+         Sent::deleted},
+        {"DeleteNotificationsByReference",
+         [&](auto& t, auto&, auto&) {
+             v1::DeleteNotificationsByReferenceRequest r;
+             r.set_reference_id(crown);
+             v1::DeleteNotificationsByReferenceResponse out;
+             auto c = grpcCall(t);
+             ASSERT_TRUE(spaces_->DeleteNotificationsByReference(c.get(), r, &out).ok());
+         },
+         Sent::deleted},
+        {"DeleteNotificationsBetween",
+         [&](auto& t, auto&, auto&) {
+             v1::DeleteNotificationsBetweenRequest r;
+             r.set_sender_id(demoMemberId("marcus-chen"));
+             r.set_receiver_id(demoId());
+             r.set_type("caseComment");
+             r.set_reference_id(crown);
+             v1::DeleteNotificationsBetweenResponse out;
+             auto c = grpcCall(t);
+             ASSERT_TRUE(spaces_->DeleteNotificationsBetween(c.get(), r, &out).ok());
+         },
+         Sent::deleted},
+    };
+    auto dana = notificationEvents(dana_);
+    auto sam = notificationEvents(sam_);
+    ASSERT_TRUE(dana->next());
+    ASSERT_TRUE(sam->next());
+    const std::string samId = demoMemberId("sam-okafor");
+    std::set<std::string> danas;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh one from Marcus about Dana's case.
+        const Answer made = api().post("/notifications",
+                                       {{"senderId", demoMemberId("marcus-chen")},
+                                        {"receiverId", demoId()},
+                                        {"type", "caseComment"},
+                                        {"referenceId", crown}},
+                                       marcus_);
+        ASSERT_EQ(made.status, 200);
+        const std::string id = made.body.get<std::string>();
+        danas.insert(id);
+        auto created = dana->next();
+        ASSERT_TRUE(created && created->has_created());
+        if (c.markedReadFirst) {
+            api().patch("/notifications/" + id, {{"isRead", true}}, dana_);
+            auto read = dana->next();
+            ASSERT_TRUE(read && read->has_read());
+        }
+
+        // Sam doing the same to Dana's notification changes nothing of hers.
+        c.act(sam_, samId, id);
+        EXPECT_FALSE(dana->next(std::chrono::milliseconds(200))) << "Dana hears nothing of Sam's try";
+
+        c.act(dana_, demoId(), id);
+        std::optional<v1::StreamNotificationsResponse> last;
+        bool named = false;
+        while (auto f = dana->next(named ? std::chrono::milliseconds(200) : std::chrono::seconds(10))) {
+            switch (c.sent) {
+                case Sent::read: EXPECT_TRUE(f->has_read() && !f->read().all()) << f->DebugString(); break;
+                case Sent::readAll: EXPECT_TRUE(f->has_read() && f->read().all()) << f->DebugString(); break;
+                case Sent::deleted: EXPECT_TRUE(f->has_deleted()) << f->DebugString(); break;
+                case Sent::snapshot: EXPECT_TRUE(f->has_snapshot()) << f->DebugString(); break;
+            }
+            const auto ids = idsInNotificationFrame(*f);
+            named = named || c.sent == Sent::snapshot || std::find(ids.begin(), ids.end(), id) != ids.end();
+            last = f;
+        }
+        ASSERT_TRUE(named) << "a frame names the notification";
+        const Answer left = api().get("/notifications/actions/unread_count?userId=" + demoId(), dana_);
+        EXPECT_EQ(unreadInNotificationFrame(*last), left.body.value("count", -1));
+    }
+    // Sam heard of his own notifications alone (his marking all read).
+    while (auto f = sam->next(std::chrono::milliseconds(100))) {
+        for (const auto& id : idsInNotificationFrame(*f)) EXPECT_FALSE(danas.count(id)) << "Sam heard of Dana's " << id;
+    }
 }
 
 TEST_F(DevserverRealtimeTest, AnIdleStreamGetsHeartbeats) {

@@ -131,6 +131,33 @@ TEST_F(LoginPageTest, TheRightPasswordSignsInRemembersTheEmailAndStaysBusy) {
     EXPECT_EQ(router->location(), "/login");
 }
 
+// A sign-in page shown again while the one of a finished sign-in is still
+// being let go (a sign-out at once after the sign-in) finds the sign-in
+// controller still loading: its form is not busy, and its submit goes out.
+TEST_F(LoginPageTest, AFormMadeWhileTheLastSignInsPageIsStillThereIsNotBusyAndItsSubmitGoesOut) {
+    open();
+    signIn(kDemoEmail, kDemoPassword);
+    ASSERT_EQ(authStatus(), AuthStatus::authenticated);
+    ASSERT_TRUE(form().controller().busy()) << "the first form stays busy until its page goes";
+
+    auto* again = Gtk::make_managed<SignInForm>(*container);
+    Gtk::Window second;
+    second.add(*again);
+    second.show_all();
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(again->controller().busy());
+    EXPECT_EQ(again->submitButton().label(), "Sign in");
+    EXPECT_TRUE(again->submitButton().enabled());
+
+    const std::size_t before = requestsTo("POST /sso/public/auth/v2");
+    again->emailField().setText(kDemoEmail);
+    again->passwordField().setText(kDemoPassword);
+    again->submitButton().clicked();
+    EXPECT_TRUE(runAdvancing([&] { return requestsTo("POST /sso/public/auth/v2") > before; })) << "the submit went out";
+    runAdvancing([&] { return !again->controller().submitting() || again->controller().errorMessage().has_value(); });
+    EXPECT_FALSE(again->controller().errorMessage().has_value()) << *again->controller().errorMessage();
+}
+
 TEST_F(LoginPageTest, ARememberedEmailPutsTheFocusInThePasswordField) {
     store->setString("LAST_SIGN_IN_EMAIL", "  demo@quorvane.test  ").ignore();
     loop.runUntilIdle();
