@@ -291,10 +291,10 @@ protected:
         posts->pages[1] = PostablePage{false, 1, {std::make_shared<CaseModel>(c.copyWith({.commentCount = 0}))}};
     }
     void TearDown() override {
-        // Answered, so no write stays suspended past the test.
-        for (auto& p : heldComments->heldCreates) p.setValue(false);
-        for (auto& p : heldComments->heldDeletes) p.setValue(false);
         TwoMemberTest::TearDown();
+        postable_fakes::closeHeldAnswers(heldComments->heldCreates);
+        postable_fakes::closeHeldAnswers(heldComments->heldDeletes);
+        loop.runUntilIdle();
     }
     // A's comments on the post, read once A's id is known.
     platform::ProviderSubscription watchAsComments() {
