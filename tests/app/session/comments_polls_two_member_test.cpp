@@ -119,6 +119,8 @@ protected:
         commentHold.release();
         likeHold.release();
         voteHold.release();
+        feedWatch.close();
+        aCommentsWatch.close();
         window.reset();
         TwoMemberTest::TearDown();
     }
@@ -180,6 +182,23 @@ protected:
         }));
         watching.close();
     }
+    // A's feed and A's comments on the post, as the case page watches them.
+    void openAsComments() {
+        waitForUidOf(kMemberA);
+        feedWatch = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
+        aCommentsWatch = platform::listen(*container, commentsControllerProvider(kPostId), [](auto*, auto&) {});
+        EXPECT_TRUE(settleOpen([&] { return platform::read(*container, commentsControllerProvider(kPostId)).hasValue(); }));
+    }
+    // A signs out and B signs in while `hold` keeps A's request; the server
+    // answers it only then.
+    void switchThenAnswer(WireHold& hold) {
+        aCommentsWatch.close();
+        switchToB();
+        waitForUidOf(kMemberB);
+        hold.release();
+        settleFor(std::chrono::seconds(1));
+        pumpGtk();
+    }
     // B's comments on the post and B's feed, read after the switch.
     void expectBsCommentsAndFeedClean() {
         auto bComments = platform::listen(*container, commentsControllerProvider(kPostId), [](auto*, auto&) {});
@@ -207,6 +226,8 @@ protected:
         EXPECT_TRUE(snackbars->currentMessage().empty()) << "B is shown: " << snackbars->currentMessage();
     }
 
+    platform::ProviderSubscription feedWatch;
+    platform::ProviderSubscription aCommentsWatch;
     WireHold commentHold;
     WireHold likeHold;
     WireHold voteHold;
@@ -216,10 +237,7 @@ protected:
 };
 
 TEST_F(CommentsPollsTwoMemberTest, AsCommentFromTheComposerHeldAcrossTheSwitchReachesNothingOfBs) {
-    waitForUidOf(kMemberA);
-    auto feed = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
-    auto aComments = platform::listen(*container, commentsControllerProvider(kPostId), [](auto*, auto&) {});
-    ASSERT_TRUE(settleOpen([&] { return platform::read(*container, commentsControllerProvider(kPostId)).hasValue(); }));
+    openAsComments();
     auto* composer = Gtk::make_managed<InlineCommentComposer>(
         InlineCommentComposer::Params{.postId = kPostId, .postCreatorId = "colleague-of-a", .postKind = PostKind::cases});
     showInWindow(*composer);
@@ -236,25 +254,16 @@ TEST_F(CommentsPollsTwoMemberTest, AsCommentFromTheComposerHeldAcrossTheSwitchRe
         ASSERT_EQ(a.valueOrNull()->comments.size(), 2u) << "A sees the comment at once";
     }
 
-    aComments.close();
-    switchToB();
-    waitForUidOf(kMemberB);
-    commentHold.release();
-    settleFor(std::chrono::seconds(1));
-    pumpGtk();
+    switchThenAnswer(commentHold);
 
     EXPECT_EQ(membersOn("POST", "/comments"), (std::vector<std::optional<std::string>>{std::string(kMemberA)}));
     expectBsCommentsAndFeedClean();
     expectNothingOfAUnderB();
-    feed.close();
 }
 
 TEST_F(CommentsPollsTwoMemberTest, AsLikeOfACommentHeldAcrossTheSwitchReachesNothingOfBs) {
     const Comment comment = colleaguesComment();
-    waitForUidOf(kMemberA);
-    auto feed = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
-    auto aComments = platform::listen(*container, commentsControllerProvider(kPostId), [](auto*, auto&) {});
-    ASSERT_TRUE(settleOpen([&] { return platform::read(*container, commentsControllerProvider(kPostId)).hasValue(); }));
+    openAsComments();
     CommentTileContext context;
     context.postId = kPostId;
     context.postCreatorId = "colleague-of-a";
@@ -271,17 +280,11 @@ TEST_F(CommentsPollsTwoMemberTest, AsLikeOfACommentHeldAcrossTheSwitchReachesNot
         return likeHold.arrived() == 1;
     }));
 
-    aComments.close();
-    switchToB();
-    waitForUidOf(kMemberB);
-    likeHold.release();
-    settleFor(std::chrono::seconds(1));
-    pumpGtk();
+    switchThenAnswer(likeHold);
 
     EXPECT_EQ(membersOn("POST", "/follows"), (std::vector<std::optional<std::string>>{std::string(kMemberA)}));
     expectBsCommentsAndFeedClean();
     expectNothingOfAUnderB();
-    feed.close();
 }
 
 TEST_F(CommentsPollsTwoMemberTest, AsPollVoteHeldAcrossTheSwitchIsNeverCastForB) {
@@ -298,11 +301,7 @@ TEST_F(CommentsPollsTwoMemberTest, AsPollVoteHeldAcrossTheSwitchIsNeverCastForB)
         return voteHold.arrived() == 1;
     }));
 
-    switchToB();
-    waitForUidOf(kMemberB);
-    voteHold.release();
-    settleFor(std::chrono::seconds(1));
-    pumpGtk();
+    switchThenAnswer(voteHold);
 
     EXPECT_EQ(membersOn("PUT", "/spaces/space-1/polls/poll-1/vote"),
               (std::vector<std::optional<std::string>>{std::string(kMemberA)}))

@@ -40,6 +40,17 @@ CaseModel caseOf(const std::string& id, const std::string& owner) {
     return CaseModel(std::move(f));
 }
 
+Comment commentOnCase1(const std::string& id, const std::string& creator, CommentType type, const std::string& text) {
+    Comment comment;
+    comment.id = id;
+    comment.creatorId = creator;
+    comment.postableId = "case-1";
+    comment.createdAt = platform::DateTime::utc(2026, 1, 6, 9);
+    comment.commentType = type;
+    comment.commentText = text;
+    return comment;
+}
+
 bool holdsPost(platform::ProviderContainer& c, const std::string& id) {
     auto state = platform::read(c, postableControllerProvider);
     if (!state.valueOrNull()) return false;
@@ -224,13 +235,7 @@ TEST_F(RelationshipsTwoMemberTest, AnAcceptAnsweredAfterTheSwitchLeavesBsRelatio
 // A's like of a comment in flight across the switch, then refused: B opens
 // the same post's comments and sees neither A's like nor A's failure.
 TEST_F(RelationshipsTwoMemberTest, ACommentLikeAnsweredAfterTheSwitchReachesNothingOfBs) {
-    Comment comment;
-    comment.id = "comment-1";
-    comment.creatorId = "colleague-of-a";
-    comment.postableId = "case-1";
-    comment.createdAt = platform::DateTime::utc(2026, 1, 6, 9);
-    comment.commentType = CommentType::general;
-    comment.commentText = "Margins look good";
+    const Comment comment = commentOnCase1("comment-1", "colleague-of-a", CommentType::general, "Margins look good");
     comments->lists["case-1"] = {comment};
     auto uidWatching = platform::listen(*container, currentUIDAsyncProvider, [](auto*, auto&) {});
     ASSERT_TRUE(settleOpen([&] {
@@ -315,16 +320,6 @@ protected:
                 if (p->id() == "case-1") return static_cast<const CaseModel&>(*p).commentCount().value_or(0);
         return -1;
     }
-    Comment commentOfA(CommentType type) {
-        Comment comment;
-        comment.id = "comment-of-a";
-        comment.creatorId = kMemberA;
-        comment.postableId = "case-1";
-        comment.createdAt = platform::DateTime::utc(2026, 1, 6, 10);
-        comment.commentType = type;
-        comment.commentText = "Open margin on the distal";
-        return comment;
-    }
     std::shared_ptr<HeldComments> heldComments = std::make_shared<HeldComments>(calls);
 };
 
@@ -334,7 +329,7 @@ TEST_F(CommentWritesTwoMemberTest, ACommentCreatedAfterTheSwitchSendsNoPhotoAndL
     auto feed = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
     auto aWatching = watchAsComments();
     auto adding = platform::notifier(*container, commentsControllerProvider("case-1"))
-                      ->add(commentOfA(CommentType::general), "colleague-of-a", PostKind::cases,
+                      ->add(commentOnCase1("comment-of-a", kMemberA, CommentType::general, "Open margin on the distal"), "colleague-of-a", PostKind::cases,
                             std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xD9});
     ASSERT_TRUE(settleOpen([&] { return heldComments->heldCreates.size() == 1; }));
 
