@@ -103,6 +103,12 @@ const CommentsState* CommentsController::current() const {
 
 void CommentsController::publish(CommentsState next) { setValue(std::move(next)); }
 
+std::function<bool()> CommentsController::sessionCheck() const {
+    platform::ProviderContainer* container = container_;
+    const std::uint64_t scope = container ? container->sessionScope() : 0;
+    return [container, scope] { return container != nullptr && container->sessionScope() == scope; };
+}
+
 void CommentsController::invalidateSpaceFeeds() const {
     if (container_ != nullptr) container_->invalidate(spaceFeedCacheProvider.def());
 }
@@ -229,6 +235,7 @@ Future<CommentAddOutcome> CommentsController::add(Comment comment, std::string, 
     auto repos = repos_;
     const Comment stored = comment.copyWith(memberId_);
     const std::string id = comment.id;
+    const auto sameSession = sessionCheck();
     auto settle = [this, &id](std::optional<Comment> keep, StateStatus status) {
         const CommentsState* now = current();
         if (now == nullptr) return;
@@ -246,6 +253,10 @@ Future<CommentAddOutcome> CommentsController::add(Comment comment, std::string, 
         } else if (!imageBytes) {
             settle(stored, StateStatus::success);
             outcome = CommentAddOutcome::posted;
+        } else if (!sameSession()) {
+            // Its member signed out meanwhile: the photo would go out under
+            // the next member's bearer.
+            outcome = CommentAddOutcome::postedWithoutImage;
         } else {
             PhotoModel photo;
             photo.id = newUuidText();
@@ -260,8 +271,10 @@ Future<CommentAddOutcome> CommentsController::add(Comment comment, std::string, 
             } else {
                 bool undone = false;
                 try {
-                    auto deleting = repos.comments->deleteComment(id);
-                    undone = co_await std::move(deleting);
+                    if (sameSession()) {
+                        auto deleting = repos.comments->deleteComment(id);
+                        undone = co_await std::move(deleting);
+                    }
                 } catch (...) {
                     DeveloperLog::write(LogLevel::error, "[CommentsController] add - undo failed: " +
                                                              runtimeTypeNameOf(std::current_exception()));
@@ -283,11 +296,13 @@ Future<CommentAddOutcome> CommentsController::add(Comment comment, std::string, 
         if (failure) reportCommentsFailure("add", "add()", failure);
         settle(std::nullopt, StateStatus::error);
     }
-    invalidateSpaceFeeds();
-    // The feed's card counts it as the post's page does.
-    if (outcome != CommentAddOutcome::failed && container_ != nullptr &&
-        platform::exists(*container_, postableControllerProvider))
-        platform::notifier(*container_, postableControllerProvider)->noteCommentAdded(postId_);
+    // The feed's card counts it as the post's page does, in the session that
+    // wrote it only: the next member's feed holds its own count.
+    if (sameSession()) {
+        invalidateSpaceFeeds();
+        if (outcome != CommentAddOutcome::failed && platform::exists(*container_, postableControllerProvider))
+            platform::notifier(*container_, postableControllerProvider)->noteCommentAdded(postId_);
+    }
     if (refusal) std::rethrow_exception(refusal);
     co_return outcome;
 }
@@ -375,6 +390,7 @@ Future<bool> CommentsController::deleteComment(std::string commentId, CommentTyp
     const std::vector<Comment> kept = s->comments;
     publish(s->copyWith({.comments = withoutId(s->comments, commentId), .updateStatus = StateStatus::loading}));
     auto repos = repos_;
+    const auto sameSession = sessionCheck();
     const NotificationType type =
         postKind == PostKind::cases ? NotificationType::caseComment : NotificationType::articleComment;
     bool deleted = false;
@@ -386,7 +402,7 @@ Future<bool> CommentsController::deleteComment(std::string commentId, CommentTyp
         co_await std::move(likes);
         co_await std::move(notice);
         co_await std::move(comment);
-        if (commentType == CommentType::image) {
+        if (commentType == CommentType::image && sameSession()) {
             auto photos = repos.photos->deletePhotosByParent(commentId);
             co_await std::move(photos);
         }
@@ -409,7 +425,7 @@ Future<bool> CommentsController::deleteComment(std::string commentId, CommentTyp
             publish(now->copyWith({.comments = std::move(list), .updateStatus = StateStatus::error}));
         }
     }
-    invalidateSpaceFeeds();
+    if (sameSession()) invalidateSpaceFeeds();
     co_return deleted;
 }
 

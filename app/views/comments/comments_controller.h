@@ -4,6 +4,7 @@
 // image later, likes, deleting, and taking in a comment stored elsewhere.
 // Changes show at once and are undone when the backend refuses them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,9 @@ private:
     const CommentsState* current() const;
     void publish(CommentsState next);
     void invalidateSpaceFeeds() const;
+    // Whether the container is still in the session scope it is in now: a
+    // write after an await goes out only for the member who started it.
+    std::function<bool()> sessionCheck() const;
     platform::Future<void> changeLike(Comment comment, bool liking);
 
     std::string postId_;

@@ -75,6 +75,10 @@ public:
         heldCreates.emplace_back();
         return heldCreates.back().future();
     }
+    void closeHeld() override {
+        FakePosts::closeHeld();
+        postable_fakes::closeHeldAnswers(heldCreates);
+    }
 };
 
 class TwoMemberTest : public testing_session::SessionTest {
@@ -135,6 +139,9 @@ protected:
         tokenHold.release();
         profileHold.release();
         SessionTest::TearDown();
+        posts->closeHeld();
+        notifications->closeHeld();
+        loop.runUntilIdle();
     }
 
     // Runs the loop until `done`, without waiting for answers still held on

@@ -40,6 +40,17 @@ CaseModel caseOf(const std::string& id, const std::string& owner) {
     return CaseModel(std::move(f));
 }
 
+Comment commentOnCase1(const std::string& id, const std::string& creator, CommentType type, const std::string& text) {
+    Comment comment;
+    comment.id = id;
+    comment.creatorId = creator;
+    comment.postableId = "case-1";
+    comment.createdAt = platform::DateTime::utc(2026, 1, 6, 9);
+    comment.commentType = type;
+    comment.commentText = text;
+    return comment;
+}
+
 bool holdsPost(platform::ProviderContainer& c, const std::string& id) {
     auto state = platform::read(c, postableControllerProvider);
     if (!state.valueOrNull()) return false;
@@ -224,13 +235,7 @@ TEST_F(RelationshipsTwoMemberTest, AnAcceptAnsweredAfterTheSwitchLeavesBsRelatio
 // A's like of a comment in flight across the switch, then refused: B opens
 // the same post's comments and sees neither A's like nor A's failure.
 TEST_F(RelationshipsTwoMemberTest, ACommentLikeAnsweredAfterTheSwitchReachesNothingOfBs) {
-    Comment comment;
-    comment.id = "comment-1";
-    comment.creatorId = "colleague-of-a";
-    comment.postableId = "case-1";
-    comment.createdAt = platform::DateTime::utc(2026, 1, 6, 9);
-    comment.commentType = CommentType::general;
-    comment.commentText = "Margins look good";
+    const Comment comment = commentOnCase1("comment-1", "colleague-of-a", CommentType::general, "Margins look good");
     comments->lists["case-1"] = {comment};
     auto uidWatching = platform::listen(*container, currentUIDAsyncProvider, [](auto*, auto&) {});
     ASSERT_TRUE(settleOpen([&] {
@@ -262,6 +267,100 @@ TEST_F(RelationshipsTwoMemberTest, ACommentLikeAnsweredAfterTheSwitchReachesNoth
     EXPECT_FALSE(b.valueOrNull()->comments[0].isLikedBy(kMemberA));
     EXPECT_NE(b.valueOrNull()->updateStatus, StateStatus::error) << "A's refused like shows as B's failure";
     bWatching.close();
+}
+
+// A's comment writes whose answers wait on the wire.
+class HeldComments : public postable_fakes::FakeComments {
+public:
+    using FakeComments::FakeComments;
+    platform::Future<bool> createComment(Comment) override {
+        heldCreates.emplace_back();
+        return heldCreates.back().future();
+    }
+    platform::Future<bool> deleteComment(std::string) override {
+        heldDeletes.emplace_back();
+        return heldDeletes.back().future();
+    }
+    std::deque<platform::Promise<bool>> heldCreates;
+    std::deque<platform::Promise<bool>> heldDeletes;
+};
+
+class CommentWritesTwoMemberTest : public TwoMemberTest {
+protected:
+    std::vector<platform::ProviderOverride> wiredOverrides() override {
+        return {commentRepositoryProvider.overrideWithValue(heldComments)};
+    }
+    void SetUp() override {
+        TwoMemberTest::SetUp();
+        CaseModel c = caseOf("case-1", "colleague-of-a");
+        posts->pages[1] = PostablePage{false, 1, {std::make_shared<CaseModel>(c.copyWith({.commentCount = 0}))}};
+    }
+    void TearDown() override {
+        TwoMemberTest::TearDown();
+        postable_fakes::closeHeldAnswers(heldComments->heldCreates);
+        postable_fakes::closeHeldAnswers(heldComments->heldDeletes);
+        loop.runUntilIdle();
+    }
+    // A's comments on the post, read once A's id is known.
+    platform::ProviderSubscription watchAsComments() {
+        auto uid = platform::listen(*container, currentUIDAsyncProvider, [](auto*, auto&) {});
+        EXPECT_TRUE(settleOpen([&] {
+            const platform::AsyncValue<std::string> id = platform::read(*container, currentUIDAsyncProvider);
+            return id.valueOrNull() != nullptr && *id.valueOrNull() == kMemberA;
+        }));
+        auto watching = platform::listen(*container, commentsControllerProvider("case-1"), [](auto*, auto&) {});
+        EXPECT_TRUE(settleOpen([&] { return platform::read(*container, commentsControllerProvider("case-1")).hasValue(); }));
+        uid.close();
+        return watching;
+    }
+    int commentCountInFeed() {
+        auto state = platform::read(*container, postableControllerProvider);
+        if (state.valueOrNull())
+            for (const auto& p : state.valueOrNull()->postables)
+                if (p->id() == "case-1") return static_cast<const CaseModel&>(*p).commentCount().value_or(0);
+        return -1;
+    }
+    std::shared_ptr<HeldComments> heldComments = std::make_shared<HeldComments>(calls);
+};
+
+// A's comment with a photo, created after the switch: its photo is not sent
+// under B's bearer and B's feed does not count it.
+TEST_F(CommentWritesTwoMemberTest, ACommentCreatedAfterTheSwitchSendsNoPhotoAndLeavesBsCountAlone) {
+    auto feed = platform::listen(*container, postableControllerProvider, [](auto*, auto&) {});
+    auto aWatching = watchAsComments();
+    auto adding = platform::notifier(*container, commentsControllerProvider("case-1"))
+                      ->add(commentOnCase1("comment-of-a", kMemberA, CommentType::general, "Open margin on the distal"), "colleague-of-a", PostKind::cases,
+                            std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xD9});
+    ASSERT_TRUE(settleOpen([&] { return heldComments->heldCreates.size() == 1; }));
+
+    aWatching.close();
+    switchToB();
+    ASSERT_TRUE(settleOpen([&] { return commentCountInFeed() == 0; })) << "B's feed shows the case";
+    heldComments->heldCreates.front().setValue(true);
+    ASSERT_TRUE(settleOpen([&] { return adding.isReady(); }));
+    settleFor(500ms);
+
+    EXPECT_TRUE(calls.of("uploadPhoto").empty()) << "A's photo went out in B's session";
+    EXPECT_EQ(commentCountInFeed(), 0) << "A's comment counted in B's feed";
+    adding.ignore();
+    feed.close();
+}
+
+// A's delete of an image comment, answered after the switch: the comment's
+// photos are not deleted under B's bearer.
+TEST_F(CommentWritesTwoMemberTest, AnImageCommentDeletedAfterTheSwitchDeletesNoPhotoInBsSession) {
+    auto aWatching = watchAsComments();
+    auto deleting = platform::notifier(*container, commentsControllerProvider("case-1"))
+                        ->deleteComment("comment-of-a", CommentType::image, "colleague-of-a", "case-1", PostKind::cases);
+    ASSERT_TRUE(settleOpen([&] { return heldComments->heldDeletes.size() == 1; }));
+
+    aWatching.close();
+    switchToB();
+    heldComments->heldDeletes.front().setValue(true);
+    ASSERT_TRUE(settleOpen([&] { return deleting.isReady(); }));
+
+    EXPECT_TRUE(calls.of("deletePhotosByParent").empty()) << "A's photos were deleted in B's session";
+    deleting.ignore();
 }
 
 }  // namespace

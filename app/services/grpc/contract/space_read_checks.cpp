@@ -15,7 +15,7 @@ NotificationPageRead checkNotificationPage(const vorn::v1::ListNotificationsResp
     if (auto error = parseInBandError(page.error())) return std::move(*error);
     if (pageSize >= 0 && page.notifications_size() > pageSize) return malformed("more entries than the page size");
 
-    NotificationPage result;
+    CheckedNotificationPage result;
     std::set<std::string, std::less<>> ids;
     for (const auto& n : page.notifications()) {
         if (!n.has_id() || n.id().empty()) return malformed("notification without id");

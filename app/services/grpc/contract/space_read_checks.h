@@ -25,11 +25,11 @@ struct SpaceReadFailure {
 };
 
 // One page of ListNotifications, checked.
-struct NotificationPage {
+struct CheckedNotificationPage {
     // Identifiers of the entries that came without `createdAt`.
     std::vector<std::string> withoutCreatedAt;
 };
-using NotificationPageRead = std::variant<NotificationPage, SpaceReadFailure, InBandError>;
+using NotificationPageRead = std::variant<CheckedNotificationPage, SpaceReadFailure, InBandError>;
 
 // `listing` holds the tokens of the listing the page belongs to (it is
 // advanced when the page is sound); `pageSize` is the size asked for.

@@ -28,6 +28,14 @@
 namespace postable_fakes {
 
 using namespace quorvane;
+
+// Ends every answer a test held and left open, as a closed connection ends
+// it: a read or write suspended on it would hold its controller, and the
+// controller these fakes, for the rest of the process.
+template <class T>
+void closeHeldAnswers(std::deque<platform::Promise<T>>& held) {
+    for (auto& p : held) p.setError(std::make_exception_ptr(std::runtime_error("connection closed")));
+}
 using platform::Future;
 
 struct Call {
@@ -108,6 +116,11 @@ public:
     bool filteredUnavailable = false;
     bool hold = false;
     std::deque<platform::Promise<PostablePage>> held;
+    // The harness's teardown, after its container is gone.
+    virtual void closeHeld() {
+        closeHeldAnswers(held);
+        closeHeldAnswers(heldTexts);
+    }
 
     Future<PostablePage> getPostables(int page) override {
         calls_.add("getPostables", {std::to_string(page)});
@@ -441,6 +454,7 @@ public:
     explicit FakeNotifications(Calls& calls) : calls_(calls) {}
     bool hold = false;
     std::deque<platform::Promise<NotificationModel>> held;
+    void closeHeld() { closeHeldAnswers(held); }
     Future<NotificationModel> createNotification(std::string receiverId, std::string referenceId, std::string senderId,
                                                  std::string senderName, NotificationType type,
                                                  std::optional<std::string>) override {

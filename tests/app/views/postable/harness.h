@@ -46,6 +46,8 @@ struct Harness {
     }
     ~Harness() {
         container.reset();
+        posts->closeHeld();
+        notifications->closeHeld();
         loop.runUntilIdle();
     }
     void idle() { loop.runUntilIdle(); }

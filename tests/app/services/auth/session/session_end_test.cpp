@@ -431,6 +431,12 @@ protected:
         addRow("case_create_drafts", "case_draft_member-1");
         addRow("case_create_drafts", "case_upload_member-1_c1");
     }
+    // The temporary directory is the process's: an edited copy a test kept
+    // for its owner would stand in the next test's way.
+    void TearDown() override {
+        removeTemporaryFiles();
+        SessionEndTest::TearDown();
+    }
     void signInAs(const std::string& member) {
         setSignInMember(member);
         auto sub = platform::listen(*container, authControllerProvider,

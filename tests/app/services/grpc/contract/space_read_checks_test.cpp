@@ -27,8 +27,8 @@ const SpaceReadFailure* failureOf(const NotificationPageRead& r) { return std::g
 TEST(NotificationPage, ASoundPageIsAccepted) {
     PageTokenSequence listing;
     auto r = checkNotificationPage(notificationPage({notification("n1"), notification("n2")}, "t1"), 20, "me", listing);
-    ASSERT_TRUE(std::holds_alternative<NotificationPage>(r));
-    EXPECT_TRUE(std::get<NotificationPage>(r).withoutCreatedAt.empty());
+    ASSERT_TRUE(std::holds_alternative<CheckedNotificationPage>(r));
+    EXPECT_TRUE(std::get<CheckedNotificationPage>(r).withoutCreatedAt.empty());
     EXPECT_EQ(listing.nextToken(), "t1");
     EXPECT_EQ(notificationPageRequest(20, listing).page_token(), "t1");
 }
@@ -46,8 +46,8 @@ TEST(NotificationPage, AnEntryWithoutTimeIsReported) {
     auto n = notification("n1");
     n.clear_created_at();
     auto r = checkNotificationPage(notificationPage({n}), 20, "me", listing);
-    ASSERT_TRUE(std::holds_alternative<NotificationPage>(r));
-    EXPECT_EQ(std::get<NotificationPage>(r).withoutCreatedAt, std::vector<std::string>{"n1"});
+    ASSERT_TRUE(std::holds_alternative<CheckedNotificationPage>(r));
+    EXPECT_EQ(std::get<CheckedNotificationPage>(r).withoutCreatedAt, std::vector<std::string>{"n1"});
 }
 
 TEST(NotificationPage, MalformedPages) {
@@ -80,7 +80,7 @@ TEST(NotificationPage, MalformedPages) {
 
 TEST(NotificationPage, RepeatedTokensAreMalformed) {
     PageTokenSequence listing;
-    ASSERT_TRUE(std::holds_alternative<NotificationPage>(
+    ASSERT_TRUE(std::holds_alternative<CheckedNotificationPage>(
         checkNotificationPage(notificationPage({notification("n1")}, "t1"), 20, "me", listing)));
     auto again = checkNotificationPage(notificationPage({notification("n2")}, "t1"), 20, "me", listing);
     ASSERT_NE(failureOf(again), nullptr);
