@@ -370,6 +370,8 @@ Future<void> PendingGradeQueue::flush() {
     if (running_ || !mounted()) co_return;
     auto self = shared_from_this();
     running_ = true;
+    // The write of the last outcome, while the next grade goes out.
+    std::optional<Future<bool>> writing;
     try {
         Future<void> ready = awaitRestored();
         co_await std::move(ready);
@@ -440,11 +442,26 @@ Future<void> PendingGradeQueue::flush() {
             }
             // Every outcome is stored at once: a process ended mid-pass
             // neither sends a delivered grade again nor forgets a failed one.
-            Future<bool> storing = store();
-            co_await std::move(storing);
+            // The write starts now and the next grade goes out meanwhile; the
+            // next write waits for this one, so none overtakes another. An
+            // end in between loses at most the outcome being written, as it
+            // could between a delivery and its write: that grade is sent
+            // again and the server's refusal is recognised as recorded.
+            if (writing) {
+                Future<bool> previous = std::move(*writing);
+                writing.reset();
+                co_await std::move(previous);
+            }
+            writing = store();
+        }
+        if (writing) {
+            Future<bool> last = std::move(*writing);
+            writing.reset();
+            co_await std::move(last);
         }
     } catch (...) {
         // A pass never fails; what it could not do stays for the next one.
+        if (writing) writing->ignore();
     }
     running_ = false;
     if (mounted()) retime();

@@ -80,17 +80,34 @@ struct OutboxBackend {
     int count(const std::string& what) const { return static_cast<int>(std::count(asked.begin(), asked.end(), what)); }
 };
 
-// Saves fail while `failing` is set; otherwise the real storage.
+// Saves fail while `failing` is set; while `holding` is set each waits
+// until `releaseOneSave` writes it; otherwise the real storage.
 struct FlakyStorage final : PendingGradeStorage {
     std::shared_ptr<PendingGradeStorage> real;
     bool failing = false;
+    bool holding = false;
     int saves = 0;
+    int mostHeldAtOnce = 0;
+    std::deque<std::function<void()>> heldSaves;
     platform::Future<StoredPendingGrades> load(std::string userId) override { return real->load(std::move(userId)); }
     platform::Future<bool> save(std::string userId, std::vector<PendingGrade> grades,
                                 std::vector<Json> unreadable) override {
         ++saves;
         if (failing) return platform::makeReadyFuture(false);
+        if (holding) {
+            platform::Promise<bool> written;
+            heldSaves.push_back([this, written, userId, grades, unreadable]() mutable {
+                real->save(std::move(userId), std::move(grades), std::move(unreadable)).forwardTo(written);
+            });
+            mostHeldAtOnce = std::max(mostHeldAtOnce, static_cast<int>(heldSaves.size()));
+            return written.future();
+        }
         return real->save(std::move(userId), std::move(grades), std::move(unreadable));
+    }
+    void releaseOneSave() {
+        auto write = std::move(heldSaves.front());
+        heldSaves.pop_front();
+        write();
     }
 };
 
@@ -350,6 +367,36 @@ TEST_F(PendingGradeQueueTest, AProcessEndedAfterTheSecondOfFiveDeliveriesLeavesT
     EXPECT_EQ(backend.count("POST " + path("a")), 1);
     EXPECT_EQ(backend.count("POST " + path("b")), 1);
     EXPECT_TRUE(grades().empty());
+}
+
+TEST_F(PendingGradeQueueTest, TheNextGradeGoesOutWhileAnOutcomeIsWrittenAndNoWriteOvertakesAnother) {
+    for (const char* s : {"a", "b", "c"}) enqueue(gradeOf(s));
+    storage->holding = true;
+    bool passEnded = false;
+    queue()->flush().then([&] { passEnded = true; }).ignore();
+    fx.loop.runUntilIdle();
+    // a's outcome is being written: b is already sent, c waits for that write.
+    EXPECT_EQ(backend.count("POST " + path("a")), 1);
+    EXPECT_EQ(backend.count("POST " + path("b")), 1);
+    EXPECT_EQ(backend.count("POST " + path("c")), 0);
+    ASSERT_EQ(storage->heldSaves.size(), 1u);
+    storage->releaseOneSave();
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(stored(), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(backend.count("POST " + path("c")), 1);
+    ASSERT_EQ(storage->heldSaves.size(), 1u);
+    storage->releaseOneSave();
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(stored(), (std::vector<std::string>{"c"}));
+    // The pass ends only once its last outcome is written.
+    EXPECT_FALSE(passEnded);
+    ASSERT_EQ(storage->heldSaves.size(), 1u);
+    storage->releaseOneSave();
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(passEnded);
+    EXPECT_TRUE(stored().empty());
+    EXPECT_TRUE(grades().empty());
+    EXPECT_EQ(storage->mostHeldAtOnce, 1);
 }
 
 TEST_F(PendingGradeQueueTest, ANewerGradeSurvivesItsPredecessorsDelivery) {
