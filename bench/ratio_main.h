@@ -7,6 +7,7 @@
 // line, and the peak resident size. Exits 1 on a FAIL.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +32,9 @@ namespace ratio_detail {
 // benchmark function; prints as the console does.
 class RunRecorder final : public benchmark::ConsoleReporter {
 public:
+    // Coloured only on a terminal, as the library's own reporter is.
+    RunRecorder() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
