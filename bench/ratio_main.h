@@ -95,7 +95,11 @@ inline int runRatioBenchmarks(int argc, char** argv, const std::vector<RatioTarg
     bool ok = true;
     for (const RatioTarget& t : targets) {
         // A filter that left either side out measures no ratio.
-        if (!recorder.ran(t.subject) && !recorder.ran(t.floor)) continue;
+        if (!recorder.ran(t.subject) || !recorder.ran(t.floor)) {
+            std::printf("%s: not measured (%s left out)\n", t.label.c_str(),
+                        recorder.ran(t.subject) ? t.floor.c_str() : t.subject.c_str());
+            continue;
+        }
         const double subject = recorder.median(t.subject);
         const double floor = recorder.median(t.floor);
         if (subject <= 0 || floor <= 0) {
