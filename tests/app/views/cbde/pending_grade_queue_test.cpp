@@ -369,33 +369,52 @@ TEST_F(PendingGradeQueueTest, AProcessEndedAfterTheSecondOfFiveDeliveriesLeavesT
     EXPECT_TRUE(grades().empty());
 }
 
-TEST_F(PendingGradeQueueTest, TheNextGradeGoesOutWhileAnOutcomeIsWrittenAndNoWriteOvertakesAnother) {
+TEST_F(PendingGradeQueueTest, GradesGoOutWhileOutcomesAreWrittenOneWriteAtATimeEachHoldingAllKnownThen) {
     for (const char* s : {"a", "b", "c"}) enqueue(gradeOf(s));
     storage->holding = true;
+    const int savesBefore = storage->saves;
     bool passEnded = false;
     queue()->flush().then([&] { passEnded = true; }).ignore();
     fx.loop.runUntilIdle();
-    // a's outcome is being written: b is already sent, c waits for that write.
-    EXPECT_EQ(backend.count("POST " + path("a")), 1);
-    EXPECT_EQ(backend.count("POST " + path("b")), 1);
-    EXPECT_EQ(backend.count("POST " + path("c")), 0);
+    // a's outcome is being written; b and c went out meanwhile.
+    for (const char* s : {"a", "b", "c"}) EXPECT_EQ(backend.count("POST " + path(s)), 1) << s;
     ASSERT_EQ(storage->heldSaves.size(), 1u);
+    EXPECT_FALSE(passEnded);
+    // A process ended now would keep what was written before: all three.
+    EXPECT_EQ(stored(), (std::vector<std::string>{"a", "b", "c"}));
     storage->releaseOneSave();
     fx.loop.runUntilIdle();
     EXPECT_EQ(stored(), (std::vector<std::string>{"b", "c"}));
-    EXPECT_EQ(backend.count("POST " + path("c")), 1);
+    // The next write holds both outcomes known while the first was written.
     ASSERT_EQ(storage->heldSaves.size(), 1u);
-    storage->releaseOneSave();
-    fx.loop.runUntilIdle();
-    EXPECT_EQ(stored(), (std::vector<std::string>{"c"}));
-    // The pass ends only once its last outcome is written.
     EXPECT_FALSE(passEnded);
-    ASSERT_EQ(storage->heldSaves.size(), 1u);
     storage->releaseOneSave();
     fx.loop.runUntilIdle();
     EXPECT_TRUE(passEnded);
     EXPECT_TRUE(stored().empty());
     EXPECT_TRUE(grades().empty());
+    EXPECT_EQ(storage->saves - savesBefore, 2);
+    EXPECT_EQ(storage->mostHeldAtOnce, 1);
+}
+
+TEST_F(PendingGradeQueueTest, APassWaitsForTheDeviceOnceEightOutcomesAreUnwritten) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 12; ++i) ids.push_back("g" + std::to_string(i));
+    for (const auto& id : ids) enqueue(gradeOf(id));
+    storage->holding = true;
+    bool passEnded = false;
+    queue()->flush().then([&] { passEnded = true; }).ignore();
+    fx.loop.runUntilIdle();
+    // The first outcome's write is held: eight more outcomes wait, the tenth grade does not go out.
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(backend.count("POST " + path(ids[i])), 1) << ids[i];
+    EXPECT_EQ(backend.count("POST " + path(ids[9])), 0);
+    while (!storage->heldSaves.empty()) {
+        storage->releaseOneSave();
+        fx.loop.runUntilIdle();
+    }
+    EXPECT_TRUE(passEnded);
+    for (const auto& id : ids) EXPECT_EQ(backend.count("POST " + path(id)), 1) << id;
+    EXPECT_TRUE(stored().empty());
     EXPECT_EQ(storage->mostHeldAtOnce, 1);
 }
 
