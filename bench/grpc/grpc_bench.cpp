@@ -1,7 +1,10 @@
 // One unary call through the whole client stack (dispatcher in mode on, the
 // bearer layer, the shared channel) next to the same call made with the bare
 // generated stub on a channel of the same kind. The difference is the
-// stack's overhead.
+// stack's overhead. Each side makes one call before it is timed: the
+// channel's connection and TLS set-up (the stack's channel trusts the system
+// roots too) are not the call. Prints the ratio against its target (1.2x)
+// and a PASS or FAIL line; exits 1 on a FAIL.
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
 
@@ -13,6 +16,7 @@
 #include "app/services/grpc/dispatch/grpc_stats_observer.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "app/services/grpc/transport/grpc_channels.h"
+#include "bench/ratio_main.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 #include "tests/app/services/grpc/contract/loopback_server.h"
@@ -67,15 +71,20 @@ void BM_BareGeneratedStubCall(benchmark::State& state) {
     auto channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(b.server->port()), grpc::SslCredentials(ssl));
     auto stub = vorn::v1::ChatService::NewStub(channel);
     const auto request = firstPage();
-    for (auto _ : state) {
+    auto call = [&] {
         // The same wire as the stack's call: deadline, bearer, error form.
         grpc::ClientContext context;
         context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
         context.AddMetadata("authorization", "Bearer bench-token");
         context.AddMetadata("x-quorvane-errors", "status");
         vorn::v1::ListChatRoomsResponse response;
-        if (!stub->ListChatRooms(&context, request, &response).ok()) state.SkipWithError("call failed");
+        const bool ok = stub->ListChatRooms(&context, request, &response).ok();
         benchmark::DoNotOptimize(response);
+        return ok;
+    };
+    if (!call()) state.SkipWithError("call failed");
+    for (auto _ : state) {
+        if (!call()) state.SkipWithError("call failed");
     }
 }
 BENCHMARK(BM_BareGeneratedStubCall)->UseRealTime();
@@ -104,7 +113,7 @@ void BM_FullStackCall(benchmark::State& state) {
                                     [] { return true; });
 
     const auto request = firstPage();
-    for (auto _ : state) {
+    auto call = [&] {
         auto answer = fallback.read(
             quorvane::GrpcArea::chat,
             [&]() { return channels->client<quorvane::ChatServiceClient>()->listChatRooms(request); },
@@ -114,10 +123,19 @@ void BM_FullStackCall(benchmark::State& state) {
                     std::runtime_error("no REST in this benchmark"));
             });
         loop.runUntilIdle();
-        if (!answer.hasValue()) state.SkipWithError("call failed");
         benchmark::DoNotOptimize(answer);
+        return answer.hasValue();
+    };
+    if (!call()) state.SkipWithError("call failed");
+    for (auto _ : state) {
+        if (!call()) state.SkipWithError("call failed");
     }
 }
 BENCHMARK(BM_FullStackCall)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return quorvane::bench::runRatioBenchmarks(
+        argc, argv, {{"gRPC unary call", "BM_FullStackCall", "BM_BareGeneratedStubCall", 1.2}});
+}

@@ -1,5 +1,8 @@
 // One GET round trip through the REST client's whole interceptor chain,
-// next to the same request made with bare libcurl, against a loopback server.
+// next to the same request made with bare libcurl, against a loopback server;
+// with event_stream_bench.cpp, the event-stream reader against bare libcurl
+// parsing the same stream. Prints both ratios against their targets (1.2x)
+// and a PASS or FAIL line each; exits 1 on a FAIL.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -11,6 +14,7 @@
 
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
+#include "bench/ratio_main.h"
 #include "platform/async/test_event_loop.h"
 
 namespace {
@@ -22,8 +26,11 @@ struct Server {
     Server() {
         http.set_keep_alive_max_count(1000000);
         http.set_tcp_nodelay(true);
+        // Both sides ask for compressed answers; the server sends this one
+        // as it is (it compresses only a bare "application/json"), so
+        // neither side's time is the server's Brotli.
         http.Get("/items", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"({"items":[{"id":"i1"},{"id":"i2"}]})", "application/json");
+            res.set_content(R"({"items":[{"id":"i1"},{"id":"i2"}]})", "application/json; charset=utf-8");
         });
         port = http.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { http.listen_after_bind(); });
@@ -156,3 +163,10 @@ void BM_ThreadHopRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_ThreadHopRoundTrip)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return quorvane::bench::runRatioBenchmarks(
+        argc, argv,
+        {{"REST chain GET", "BM_FullChainGet", "BM_BareLibcurlGet", 1.2},
+         {"event-stream reader", "BM_EventStreamReader", "BM_BareLibcurlParsedEvents", 1.2}});
+}

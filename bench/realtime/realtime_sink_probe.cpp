@@ -2,16 +2,23 @@
 // transport's frames into the event sink, on the event loop) next to the
 // same frames read with the bare generated stub, from one loopback server
 // over TLS in the same run; then the resident size after 100,000 events
-// through the sink. Prints both rates, their ratio against its target and
-// the sizes; exits 1 when the ratio or the growth misses its bound.
+// through the sink. The two alternate, seven runs each; the ratio is the
+// median of each pair's ratio, so a moment of load on the shared machine
+// falls on one pair, not on the figure. Prints both rates, the reading
+// thread's processor time per event, the ratio against its target and the
+// sizes; exits 1 when the ratio or the growth misses its bound.
 #include <grpcpp/grpcpp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/services/realtime/realtime_event_sink.h"
 #include "app/services/realtime/realtime_polling_gate.h"
@@ -81,8 +88,26 @@ double residentMb() {
 
 std::string countCursor(int n) { return "count:" + std::to_string(n); }
 
+// Processor time of the calling thread, in seconds.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Rate {
+    double eventsPerSecond = 0;
+    // The reading thread's processor time per event, in microseconds.
+    double cpuMicros = 0;
+};
+
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 // Events per second with the bare stub: read, keep the cursor.
-double bareRate(const std::string& address, const std::string& rootPem) {
+Rate bareRate(const std::string& address, const std::string& rootPem) {
     grpc::SslCredentialsOptions ssl;
     ssl.pem_root_certs = rootPem;
     auto stub = v1::ChatStreamService::NewStub(grpc::CreateChannel(address, grpc::SslCredentials(ssl)));
@@ -91,6 +116,7 @@ double bareRate(const std::string& address, const std::string& rootPem) {
     v1::StreamChatEventsRequest request;
     request.set_cursor(countCursor(kRateEvents));
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
     auto reader = stub->StreamChatEvents(&context, request);
     v1::StreamChatEventsResponse frame;
     std::string cursor;
@@ -99,12 +125,13 @@ double bareRate(const std::string& address, const std::string& rootPem) {
         if (frame.has_message_created()) ++events;
         cursor = frame.cursor();
     }
-    if (!reader->Finish().ok() || events != kRateEvents) return 0;
-    return events / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!reader->Finish().ok() || events != kRateEvents) return {};
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {events / seconds, (threadCpuSeconds() - cpuStart) * 1e6 / events};
 }
 
 // Events per second through the app's transport and sink; `events` taken.
-double sinkRate(platform::TestEventLoop& loop, quorvane::RealtimeTransport& transport, int count) {
+Rate sinkRate(platform::TestEventLoop& loop, quorvane::RealtimeTransport& transport, int count) {
     quorvane::RealtimeEventSink::Options options;
     options.chatRefresh = std::make_shared<NoRefresh>();
     options.gate = std::make_shared<NoPolls>();
@@ -120,6 +147,7 @@ double sinkRate(platform::TestEventLoop& loop, quorvane::RealtimeTransport& tran
     int events = 0;
     bool done = false;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
     auto frames = transport.open(request);
     auto subscription = frames.listen(
         [&](const quorvane::RealtimeFrame& f) {
@@ -129,10 +157,12 @@ double sinkRate(platform::TestEventLoop& loop, quorvane::RealtimeTransport& tran
         [&](std::exception_ptr) { done = true; }, [&] { done = true; });
     loop.runUntil([&] { return done; }, std::chrono::seconds(120));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = threadCpuSeconds() - cpuStart;
     subscription.cancel();
     sink.dispose();
     loop.runUntilIdle();
-    return events == count ? events / seconds : 0;
+    if (events != count) return {};
+    return {events / seconds, cpu * 1e6 / events};
 }
 
 }  // namespace
@@ -153,32 +183,45 @@ int main() {
     auto transport = std::make_shared<quorvane::GrpcRealtimeTransport>(
         quorvane::resolveRealtimeConfig(true, server.tlsOrigin()), ca.rootPem());
 
-    // A warm-up of each, then alternate runs; the best of five each (the
-    // machine is shared: the best run is the least disturbed).
-    double bare = 0, app = 0;
-    bareRate("127.0.0.1:" + std::to_string(server.port()), ca.rootPem());
+    // A warm-up of each, then alternate runs.
+    constexpr int kRuns = 7;
+    const std::string address = "127.0.0.1:" + std::to_string(server.port());
+    bareRate(address, ca.rootPem());
     sinkRate(loop, *transport, 5000);
-    for (int run = 0; run < 5; ++run) {
-        bare = std::max(bare, bareRate("127.0.0.1:" + std::to_string(server.port()), ca.rootPem()));
-        app = std::max(app, sinkRate(loop, *transport, kRateEvents));
+    std::vector<double> ratios, bareRates, appRates, bareCpu, appCpu;
+    for (int run = 0; run < kRuns; ++run) {
+        const Rate bare = bareRate(address, ca.rootPem());
+        const Rate app = sinkRate(loop, *transport, kRateEvents);
+        if (bare.eventsPerSecond <= 0 || app.eventsPerSecond <= 0) {
+            std::fprintf(stderr, "a run did not read every event\n");
+            return 2;
+        }
+        ratios.push_back(bare.eventsPerSecond / app.eventsPerSecond);
+        bareRates.push_back(bare.eventsPerSecond);
+        appRates.push_back(app.eventsPerSecond);
+        bareCpu.push_back(bare.cpuMicros);
+        appCpu.push_back(app.cpuMicros);
     }
-    if (bare <= 0 || app <= 0) {
-        std::fprintf(stderr, "a run did not read every event\n");
-        return 2;
-    }
-    const double ratio = bare / app;
-    std::printf("bare generated stub: %.0f events/s\n", bare);
-    std::printf("transport and sink:  %.0f events/s\n", app);
-    std::printf("ratio (time per event, sink / stub): %.2fx (target %.1fx)\n", ratio, kTargetRatio);
+    const double ratio = medianOf(ratios);
+    std::printf("bare generated stub: %.0f events/s (median of %d), reader's thread %.2f us per event\n",
+                medianOf(bareRates), kRuns, medianOf(bareCpu));
+    std::printf("transport and sink:  %.0f events/s (median of %d), loop thread %.2f us per event\n", medianOf(appRates),
+                kRuns, medianOf(appCpu));
+    std::printf("ratio (time per event, sink / stub; median of the pairs' ratios, %.2f to %.2f): %.2fx (target %.1fx)\n",
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()), ratio,
+                kTargetRatio);
 
     const double before = residentMb();
-    const double memoryRate = sinkRate(loop, *transport, kMemoryEvents);
+    const double memoryRate = sinkRate(loop, *transport, kMemoryEvents).eventsPerSecond;
     const double after = residentMb();
     std::printf("resident: %.1f MB before, %.1f MB after %d events through the sink (%.0f events/s; bound +%.0f MB)\n",
                 before, after, kMemoryEvents, memoryRate, kGrowthBoundMb);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident size: %.1f MB\n", usage.ru_maxrss / 1024.0);
     transport->close().ignore();
     loop.runUntilIdle();
     const bool ok = ratio <= kTargetRatio && memoryRate > 0 && after - before <= kGrowthBoundMb;
-    std::printf("%s\n", ok ? "within target" : "MISSED");
+    std::printf("%s realtime events through the sink\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }

@@ -392,11 +392,13 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
     }
 
     // From here on a cancellation answers the caller at once.
+    // The options stay as they are from here on, and the guard below removes
+    // the listener before they go: it reads them in place.
     int listener = 0;
     if (options.cancelToken) {
-        RequestOptions snapshot = options;
-        listener = options.cancelToken->onCancel([out, snapshot](const std::string& reason) mutable {
-            out.setException(VexoException::cancel(snapshot, reason));
+        const RequestOptions* sent = &options;
+        listener = options.cancelToken->onCancel([out, sent](const std::string& reason) mutable {
+            out.setException(VexoException::cancel(*sent, reason));
         });
     }
     struct ListenerGuard {
@@ -432,7 +434,8 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
         for (const auto& step : chain) {
             ResponseStep s;
             try {
-                auto pendingStep = step->onResponse(*response);
+                // Each step hands the answer on (or ends with one of its own).
+                auto pendingStep = step->onResponse(std::move(*response));
                 s = co_await std::move(pendingStep);
             } catch (const VexoException& e) {
                 failure = e;

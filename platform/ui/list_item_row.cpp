@@ -54,8 +54,13 @@ GtkSizeRequestMode rowRequestMode(GtkWidget*) { return GTK_SIZE_REQUEST_HEIGHT_F
 
 // The row has a window of its own: a list moves its rows on every scroll
 // step, and a moved window keeps its content's allocations (and so leaves
-// every widget inside unmeasured and unallocated).
+// every widget inside unmeasured and unallocated). A row made without one
+// draws in its parent's.
 void rowRealize(GtkWidget* w) {
+    if (!gtk_widget_get_has_window(w)) {
+        GTK_WIDGET_CLASS(platform_list_item_row_parent_class)->realize(w);
+        return;
+    }
     GtkAllocation a;
     gtk_widget_get_allocation(w, &a);
     gtk_widget_set_realized(w, TRUE);
@@ -75,6 +80,11 @@ void rowRealize(GtkWidget* w) {
 
 void rowSizeAllocate(GtkWidget* w, GtkAllocation* a) {
     gtk_widget_set_allocation(w, a);
+    if (!gtk_widget_get_has_window(w)) {
+        if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) gtk_widget_size_allocate(c, a);
+        gtk_widget_set_clip(w, a);
+        return;
+    }
     if (gtk_widget_get_realized(w))
         gdk_window_move_resize(gtk_widget_get_window(w), a->x, a->y, a->width, a->height);
     if (GtkWidget* c = child(w); c && gtk_widget_get_visible(c)) {
@@ -163,7 +173,11 @@ void platform_list_item_accessible_init(PlatformListItemAccessible*) {}
 
 namespace platform {
 
-GtkWidget* newListItemRow() { return GTK_WIDGET(g_object_new(platform_list_item_row_get_type(), nullptr)); }
+GtkWidget* newListItemRow(ListItemWindow window) {
+    GtkWidget* w = GTK_WIDGET(g_object_new(platform_list_item_row_get_type(), nullptr));
+    if (window == ListItemWindow::parents) gtk_widget_set_has_window(w, FALSE);
+    return w;
+}
 
 bool isListItemRow(GtkWidget* w) { return w && G_TYPE_CHECK_INSTANCE_TYPE(w, platform_list_item_row_get_type()); }
 

@@ -6,8 +6,12 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace platform {
 
-// A new row frame (floating) holding nothing yet.
-GtkWidget* newListItemRow();
+enum class ListItemWindow { own, parents };
+// A new row frame (floating) holding nothing yet. With a window of its own
+// by default, for a list that moves its rows; `parents` for a container
+// that scrolls by moving one window holding them all, where a window per
+// row would make every move walk every row's.
+GtkWidget* newListItemRow(ListItemWindow window = ListItemWindow::own);
 bool isListItemRow(GtkWidget* w);
 // 1-based position among `count` items.
 void setListItemPosition(GtkWidget* row, int position, int count);

@@ -150,7 +150,8 @@ void SliverStaggeredGrid::updateChild(int index, bool rebuild) {
 
 SliverStaggeredGrid::Tile* SliverStaggeredGrid::buildTile(int index, bool parked) {
     auto tile = std::make_unique<Tile>();
-    tile->item = GTK_WIDGET(g_object_ref_sink(platform::newListItemRow()));
+    // The grid scrolls by moving the tiles' one window: a tile needs none.
+    tile->item = GTK_WIDGET(g_object_ref_sink(platform::newListItemRow(platform::ListItemWindow::parents)));
     Gtk::Widget* content = delegate_->builder(index);
     ++itemBuilds_;
     tile->content = content->gobj();

@@ -303,6 +303,22 @@ TEST_F(StaggeredGridTest, AScrollStepMovesTheTilesWindowAndLeavesTheTilesWhereTh
     EXPECT_EQ(focus(), tile);
 }
 
+TEST_F(StaggeredGridTest, TilesDrawInTheTilesWindowSoAScrollMovesOneWindowNotOnePerTile) {
+    make(2);
+    scrollTo(400);
+    GtkWidget* first = sliver().tileItem(3);
+    ASSERT_TRUE(first);
+    GdkWindow* tiles = gtk_widget_get_parent_window(first);
+    int seen = 0;
+    for (int i = 0; i < 40; ++i) {
+        GtkWidget* tile = sliver().tileItem(i);
+        if (!tile) continue;
+        ++seen;
+        EXPECT_EQ(gtk_widget_get_window(tile), tiles) << "tile " << i;
+    }
+    EXPECT_GT(seen, 4);
+}
+
 TEST_F(StaggeredGridTest, TabWalksIntoTilesNotBuiltYet) {
     make(2);
     const int built = maxBuilt();

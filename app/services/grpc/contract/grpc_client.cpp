@@ -223,10 +223,32 @@ platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grp
     });
 
     platform::EventLoop::current().beginExternalWork();
-    // Frames keep their order: each is posted from gRPC's thread as it is
-    // read, and the end is posted after the last.
-    auto onFrame = [sink, loop = state->loop](std::string frame) {
-        postToLoop(loop, [sink, frame = std::move(frame)]() mutable { sink->add(std::move(frame)); });
+    // Frames keep their order: each is queued on gRPC's thread as it is
+    // read, and the end is posted after the last. Frames read before the
+    // loop took the ones queued earlier join them, so a burst costs the loop
+    // one task, not one per frame.
+    struct FrameQueue {
+        std::mutex mutex;
+        std::vector<std::string> frames;
+        bool posted = false;
+    };
+    auto queue = std::make_shared<FrameQueue>();
+    auto onFrame = [sink, queue, loop = state->loop](std::string frame) {
+        {
+            std::lock_guard<std::mutex> lock(queue->mutex);
+            queue->frames.push_back(std::move(frame));
+            if (queue->posted) return;
+            queue->posted = true;
+        }
+        postToLoop(loop, [sink, queue]() {
+            std::vector<std::string> frames;
+            {
+                std::lock_guard<std::mutex> lock(queue->mutex);
+                frames.swap(queue->frames);
+                queue->posted = false;
+            }
+            for (auto& f : frames) sink->add(std::move(f));
+        });
     };
     auto onDone = [state](native::Status status, std::shared_ptr<void> keep) mutable {
         std::exception_ptr error;

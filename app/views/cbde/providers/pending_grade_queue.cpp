@@ -303,6 +303,15 @@ Future<bool> PendingGradeQueue::store() {
     co_return ok;
 }
 
+Future<void> PendingGradeQueue::writeOutcomes() {
+    auto self = shared_from_this();
+    while (outcomesUnwritten_ > 0 && mounted()) {
+        outcomesUnwritten_ = 0;
+        Future<bool> storing = store();
+        co_await std::move(storing);
+    }
+}
+
 void PendingGradeQueue::refillFreshFile() {
     if (!mounted()) return;
     if (state().empty() && unreadable_.empty()) return;
@@ -370,6 +379,8 @@ Future<void> PendingGradeQueue::flush() {
     if (running_ || !mounted()) co_return;
     auto self = shared_from_this();
     running_ = true;
+    // The writes of the pass's outcomes, while the next grades go out.
+    std::optional<Future<void>> writing;
     try {
         Future<void> ready = awaitRestored();
         co_await std::move(ready);
@@ -440,11 +451,30 @@ Future<void> PendingGradeQueue::flush() {
             }
             // Every outcome is stored at once: a process ended mid-pass
             // neither sends a delivered grade again nor forgets a failed one.
-            Future<bool> storing = store();
-            co_await std::move(storing);
+            // Its write starts now, or as soon as the write before it ends
+            // (then holding every outcome known by then); the next grades go
+            // out meanwhile. Writes never overlap and each holds the whole
+            // list, so none undoes another. An end before an outcome is
+            // written loses only that outcome, as it could between a delivery
+            // and its write: that grade is sent again and the server's
+            // refusal recognised as recorded.
+            ++outcomesUnwritten_;
+            if (!writing || writing->isReady()) {
+                writing = writeOutcomes();
+            } else if (outcomesUnwritten_ >= kOutcomesAheadOfTheDevice) {
+                Future<void> caughtUp = std::move(*writing);
+                writing.reset();
+                co_await std::move(caughtUp);
+            }
+        }
+        if (writing) {
+            Future<void> last = std::move(*writing);
+            writing.reset();
+            co_await std::move(last);
         }
     } catch (...) {
         // A pass never fails; what it could not do stays for the next one.
+        if (writing) writing->ignore();
     }
     running_ = false;
     if (mounted()) retime();

@@ -55,6 +55,9 @@ class PendingGradeQueue final : public platform::Notifier<std::vector<PendingGra
 public:
     static constexpr auto kRetryInterval = std::chrono::seconds(45);
     static constexpr int kServerErrorLimit = 8;
+    // A pass sends on while its outcomes are written, up to this many
+    // outcomes waiting for the device.
+    static constexpr int kOutcomesAheadOfTheDevice = 8;
 
     ~PendingGradeQueue() override;
     std::vector<PendingGrade> build() override;
@@ -79,6 +82,9 @@ public:
 private:
     platform::Future<void> restore();
     platform::Future<bool> store();
+    // Writes while a pass's outcomes wait, one write at a time, each
+    // holding every outcome known when it starts.
+    platform::Future<void> writeOutcomes();
     platform::Future<void> awaitRestored();
     void retime();
     void markUnstored(bool on);
@@ -96,6 +102,7 @@ private:
     bool entryRead_ = false;
     std::uint64_t nextSerial_ = 1;
     std::uint64_t saveSerial_ = 0;
+    int outcomesUnwritten_ = 0;
     std::vector<platform::Promise<void>> restoreWaiters_;
 };
 

@@ -80,17 +80,34 @@ struct OutboxBackend {
     int count(const std::string& what) const { return static_cast<int>(std::count(asked.begin(), asked.end(), what)); }
 };
 
-// Saves fail while `failing` is set; otherwise the real storage.
+// Saves fail while `failing` is set; while `holding` is set each waits
+// until `releaseOneSave` writes it; otherwise the real storage.
 struct FlakyStorage final : PendingGradeStorage {
     std::shared_ptr<PendingGradeStorage> real;
     bool failing = false;
+    bool holding = false;
     int saves = 0;
+    int mostHeldAtOnce = 0;
+    std::deque<std::function<void()>> heldSaves;
     platform::Future<StoredPendingGrades> load(std::string userId) override { return real->load(std::move(userId)); }
     platform::Future<bool> save(std::string userId, std::vector<PendingGrade> grades,
                                 std::vector<Json> unreadable) override {
         ++saves;
         if (failing) return platform::makeReadyFuture(false);
+        if (holding) {
+            platform::Promise<bool> written;
+            heldSaves.push_back([this, written, userId, grades, unreadable]() mutable {
+                real->save(std::move(userId), std::move(grades), std::move(unreadable)).forwardTo(written);
+            });
+            mostHeldAtOnce = std::max(mostHeldAtOnce, static_cast<int>(heldSaves.size()));
+            return written.future();
+        }
         return real->save(std::move(userId), std::move(grades), std::move(unreadable));
+    }
+    void releaseOneSave() {
+        auto write = std::move(heldSaves.front());
+        heldSaves.pop_front();
+        write();
     }
 };
 
@@ -350,6 +367,55 @@ TEST_F(PendingGradeQueueTest, AProcessEndedAfterTheSecondOfFiveDeliveriesLeavesT
     EXPECT_EQ(backend.count("POST " + path("a")), 1);
     EXPECT_EQ(backend.count("POST " + path("b")), 1);
     EXPECT_TRUE(grades().empty());
+}
+
+TEST_F(PendingGradeQueueTest, GradesGoOutWhileOutcomesAreWrittenOneWriteAtATimeEachHoldingAllKnownThen) {
+    for (const char* s : {"a", "b", "c"}) enqueue(gradeOf(s));
+    storage->holding = true;
+    const int savesBefore = storage->saves;
+    bool passEnded = false;
+    queue()->flush().then([&] { passEnded = true; }).ignore();
+    fx.loop.runUntilIdle();
+    // a's outcome is being written; b and c went out meanwhile.
+    for (const char* s : {"a", "b", "c"}) EXPECT_EQ(backend.count("POST " + path(s)), 1) << s;
+    ASSERT_EQ(storage->heldSaves.size(), 1u);
+    EXPECT_FALSE(passEnded);
+    // A process ended now would keep what was written before: all three.
+    EXPECT_EQ(stored(), (std::vector<std::string>{"a", "b", "c"}));
+    storage->releaseOneSave();
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(stored(), (std::vector<std::string>{"b", "c"}));
+    // The next write holds both outcomes known while the first was written.
+    ASSERT_EQ(storage->heldSaves.size(), 1u);
+    EXPECT_FALSE(passEnded);
+    storage->releaseOneSave();
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(passEnded);
+    EXPECT_TRUE(stored().empty());
+    EXPECT_TRUE(grades().empty());
+    EXPECT_EQ(storage->saves - savesBefore, 2);
+    EXPECT_EQ(storage->mostHeldAtOnce, 1);
+}
+
+TEST_F(PendingGradeQueueTest, APassWaitsForTheDeviceOnceEightOutcomesAreUnwritten) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 12; ++i) ids.push_back("g" + std::to_string(i));
+    for (const auto& id : ids) enqueue(gradeOf(id));
+    storage->holding = true;
+    bool passEnded = false;
+    queue()->flush().then([&] { passEnded = true; }).ignore();
+    fx.loop.runUntilIdle();
+    // The first outcome's write is held: eight more outcomes wait, the tenth grade does not go out.
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(backend.count("POST " + path(ids[i])), 1) << ids[i];
+    EXPECT_EQ(backend.count("POST " + path(ids[9])), 0);
+    while (!storage->heldSaves.empty()) {
+        storage->releaseOneSave();
+        fx.loop.runUntilIdle();
+    }
+    EXPECT_TRUE(passEnded);
+    for (const auto& id : ids) EXPECT_EQ(backend.count("POST " + path(id)), 1) << id;
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(storage->mostHeldAtOnce, 1);
 }
 
 TEST_F(PendingGradeQueueTest, ANewerGradeSurvivesItsPredecessorsDelivery) {
