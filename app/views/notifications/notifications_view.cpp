@@ -186,7 +186,7 @@ void NotificationsView::render(const platform::AsyncValue<NotificationsState>& v
         stack_.set_visible_child("state");
     };
     auto retry = [this] { platform::invalidate(container_, notificationsControllerProvider); };
-    if (!s) {
+    if (!s || (value.hasError() && !value.isLoading())) {
         MErrorState::Params p;
         p.title = "Couldn't load notifications";
         p.error = value.error();
