@@ -277,6 +277,7 @@ NotificationTile::NotificationTile(platform::ProviderContainer& container, std::
     subtitle_.set_no_show_all(true);
     texts_.pack_start(title_, Gtk::PACK_SHRINK);
     texts_.pack_start(subtitle_, Gtk::PACK_SHRINK);
+    mainBox_.set_halign(Gtk::ALIGN_START);
     mainBox_.pack_start(avatarHost_, Gtk::PACK_SHRINK);
     mainBox_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
     main_.add(mainBox_);
@@ -430,6 +431,13 @@ void NotificationTile::confirmClear() {
     });
 }
 
+// The row keeps out of show_all (nothing shows until it has content), so
+// its content is shown here.
+void NotificationTile::showInlineRow() {
+    for (Gtk::Widget* child : inline_.get_children()) child->show_all();
+    inline_.show();
+}
+
 void NotificationTile::showInlineActions() {
     status_.close();
     for (Gtk::Widget* child : inline_.get_children()) platform::discardChild(inline_, *child);
@@ -465,7 +473,7 @@ void NotificationTile::showInlineActions() {
                     if (user && *user) openDirectMessage(*this, container_, **user, sender);
                 });
                 inline_.pack_start(*message, Gtk::PACK_SHRINK);
-                inline_.show_all();
+                showInlineRow();
             };
             if (request && flags.accepted) {
                 connectedRow("You're connected");
@@ -474,7 +482,7 @@ void NotificationTile::showInlineActions() {
                 auto* actions =
                     Gtk::make_managed<ConnectRequestActions>([this] { answer(true); }, [this] { answer(false); });
                 inline_.pack_start(*actions, Gtk::PACK_EXPAND_WIDGET);
-                inline_.show_all();
+                showInlineRow();
             } else if (!request && status == ConnectionStatus::connected) {
                 connectedRow("");
             }

@@ -62,6 +62,7 @@ private:
     void showSender();
     void showSubtitle();
     void showInlineActions();
+    void showInlineRow();
     void confirmClear();
     void answer(bool accept);
 
