@@ -19,6 +19,7 @@
 #include "app/repositories/space/space_repository_provider.h"
 #include "app/services/polling/simplified_polling_service.h"
 #include "app/utils/uuid_text.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
 
@@ -63,12 +64,12 @@ std::vector<NotificationModel> NotificationsController::sortedForDisplay(std::ve
 
 std::optional<NotificationsState> NotificationsController::present() const {
     if (!mounted()) return std::nullopt;
-    try {
-        const NotificationsState* s = state().valueOrNull();
-        if (s) return *s;
-    } catch (const std::logic_error&) {
-    }
-    return std::nullopt;
+    std::optional<NotificationsState> held;
+    // No state at all before the first build has begun.
+    platform::bestEffort("notifications state read", [&] {
+        if (const NotificationsState* s = state().valueOrNull()) held = *s;
+    });
+    return held;
 }
 
 void NotificationsController::publish(NotificationsState s) {
@@ -317,25 +318,21 @@ Future<void> NotificationsController::recoverAfterFailedMutation(std::exception_
 Future<void> NotificationsController::markNotificationAsRead(std::string notificationId) {
     auto self = shared_from_this();
     auto guarded = withMutationGuard([self, notificationId]() -> Future<void> {
-        try {
-            std::optional<NotificationsState> held = self->present();
-            if (!held) co_return;
-            auto it = std::find_if(held->notifications.begin(), held->notifications.end(),
-                                   [&](const NotificationModel& n) { return n.id == notificationId; });
-            if (it == held->notifications.end()) co_return;
-            *it = it->copyWith(true);
-            self->publish(*held);
-            self->invalidateUnreadCount();
-            auto marking = self->repository_->markAsRead(notificationId);
-            const bool taken = co_await std::move(marking);
-            (void)taken;
-        } catch (...) {
-        }
+        std::optional<NotificationsState> held = self->present();
+        if (!held) co_return;
+        auto it = std::find_if(held->notifications.begin(), held->notifications.end(),
+                               [&](const NotificationModel& n) { return n.id == notificationId; });
+        if (it == held->notifications.end()) co_return;
+        *it = it->copyWith(true);
+        self->publish(*held);
+        self->invalidateUnreadCount();
+        // Not rolled back: the next poll brings the server's flag.
+        auto marking = self->repository_->markAsRead(notificationId);
+        const bool taken = co_await std::move(marking);
+        (void)taken;
     });
-    try {
-        co_await std::move(guarded);
-    } catch (...) {
-    }
+    auto marked = platform::settled(std::move(guarded), "notification mark read");
+    co_await std::move(marked);
 }
 
 Future<void> NotificationsController::markAllNotificationsAsRead() {
@@ -675,9 +672,9 @@ const platform::FutureProviderFamily<std::optional<Message>, std::string> chatLa
 
 const platform::FutureProvider<std::monostate> setupOneSignalUserObserversProvider(
     "setupOneSignalUserObserversProvider", [](platform::Ref ref) -> Future<std::monostate> {
-        try {
+        platform::bestEffort("push observers", [&] {
             std::shared_ptr<NotificationPushClient> client = ref.read(notificationsPushClientProvider);
-            if (!client) co_return std::monostate{};
+            if (!client) return;
             platform::ProviderContainer* container = &ref.container();
             auto both = [container] {
                 platform::invalidate(*container, unreadNotificationsCountProvider);
@@ -692,13 +689,11 @@ const platform::FutureProvider<std::monostate> setupOneSignalUserObserversProvid
             std::function<void()> remove = client->addObservers(std::move(observers));
             // Once for the session: the set goes with the session's state.
             ref.onDispose([remove] {
-                try {
+                platform::bestEffort("push observers removal", [&] {
                     if (remove) remove();
-                } catch (...) {
-                }
+                });
             });
-        } catch (...) {
-        }
+        });
         co_return std::monostate{};
     });
 

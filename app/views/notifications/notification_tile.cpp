@@ -4,7 +4,7 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/stylecontext.h>
 
-#include "app/config/router/calibration_paths.h"
+#include "app/config/router/records/calibration_paths.h"
 #include "app/config/router/records/articles.h"
 #include "app/config/router/records/cases.h"
 #include "app/config/router/records/chats.h"
@@ -28,6 +28,8 @@
 #include "app/widgets/quorvane/m_avatar.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/views/auth/widgets/auth_styles.h"
+#include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -39,23 +41,7 @@ namespace quorvane {
 
 namespace {
 
-std::string trimmedNotificationText(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\n\r");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\n\r");
-    return s.substr(b, e - b + 1);
-}
-
-void notificationSnack(Gtk::Widget& context, const std::string& text, bool error) {
-    platform::SnackbarHost* host = platform::SnackbarHost::of(context);
-    if (!host) host = platform::SnackbarHost::root();
-    if (!host) return;
-    platform::SnackbarOptions o;
-    o.message = text;
-    o.duration = error ? std::chrono::seconds(3) : std::chrono::seconds(2);
-    if (error) o.colorRole = "danger";
-    host->showSnackbar(std::move(o));
-}
+std::string trimmedNotificationText(const std::string& s) { return platform::asciiTrim(s); }
 
 void ensureTileStyles() {
     installScreenStyleOnce("notification-tile",
@@ -82,7 +68,7 @@ void pushNotificationLocation(Gtk::Widget& context, const NotificationTarget& ta
 
 // The liked post and the text post are looked up first: what they are
 // decides the page.
-platform::Future<void> openLookedUpPost(Gtk::Widget* context, std::shared_ptr<bool> alive,
+platform::Future<void> openLookedUpPost(Gtk::Widget* context, platform::WidgetLifetime::Token alive,
                                         platform::ProviderContainer* container, NotificationModel n) {
     PostablePtr post;
     if (!n.referenceId.empty()) {
@@ -94,7 +80,7 @@ platform::Future<void> openLookedUpPost(Gtk::Widget* context, std::shared_ptr<bo
             post = nullptr;
         }
     }
-    if (!*alive) co_return;
+    if (!alive) co_return;
     if (n.type == NotificationType::like) {
         if (post && dynamic_cast<const ArticleModel*>(post.get())) {
             ArticlePageRoute r;
@@ -144,6 +130,17 @@ platform::Future<void> answerNotificationRequest(UserRelationshipsController& c,
 }
 
 }  // namespace
+
+void notificationSnack(Gtk::Widget& context, const std::string& text, bool error) {
+    platform::SnackbarHost* host = platform::SnackbarHost::of(context);
+    if (!host) host = platform::SnackbarHost::root();
+    if (!host) return;
+    platform::SnackbarOptions o;
+    o.message = text;
+    o.duration = error ? std::chrono::seconds(3) : std::chrono::seconds(2);
+    if (error) o.colorRole = "danger";
+    host->showSnackbar(std::move(o));
+}
 
 std::string notificationTitleLine(const NotificationModel& n, const std::string& senderName) {
     if (n.type == NotificationType::veskaDigest) return trimmedNotificationText(n.subject.value_or(""));
@@ -240,17 +237,16 @@ std::optional<NotificationTarget> notificationTapTarget(const NotificationModel&
     }
 }
 
-void openNotificationTarget(Gtk::Widget& context, platform::ProviderContainer& container, const NotificationModel& n) {
-    if (n.type == NotificationType::connectRequest) {
-        try {
+void openNotificationTarget(Gtk::Widget& context, platform::WidgetLifetime::Token alive,
+                            platform::ProviderContainer& container, const NotificationModel& n) {
+    if (n.type == NotificationType::connectRequest)
+        platform::bestEffort("relationships reload", [&] {
             platform::notifier(container, currentUserControllerProvider)->reloadRelationships().ignore();
-        } catch (...) {
-        }
-    }
+        });
     const bool lookedUp = n.type == NotificationType::like ||
                           (n.type == NotificationType::textPost && (!n.secReferenceId || n.secReferenceId->empty()));
     if (lookedUp) {
-        openLookedUpPost(&context, std::make_shared<bool>(true), &container, n).ignore();
+        openLookedUpPost(&context, alive, &container, n).ignore();
     } else if (const std::optional<NotificationTarget> target = notificationTapTarget(n)) {
         pushNotificationLocation(context, *target);
     }
@@ -310,7 +306,6 @@ NotificationTile::NotificationTile(platform::ProviderContainer& container, std::
 }
 
 NotificationTile::~NotificationTile() {
-    *alive_ = false;
     sender_.close();
     subtitleWatch_.close();
     status_.close();
@@ -397,7 +392,7 @@ std::string NotificationTile::accessibleText() const {
 
 void NotificationTile::open() {
     const NotificationModel n = notification_;
-    openNotificationTarget(*this, container_, n);
+    openNotificationTarget(*this, lifetime_.token(), container_, n);
     if (!n.isRead)
         platform::notifier(container_, notificationsControllerProvider)->markNotificationAsRead(n.id).ignore();
 }
@@ -408,7 +403,7 @@ void NotificationTile::confirmClear() {
     o.message = "This will permanently delete this notification. This action cannot be undone.";
     o.confirmLabel = "Delete";
     o.destructive = true;
-    std::shared_ptr<bool> alive = alive_;
+    platform::WidgetLifetime::Token alive = lifetime_.token();
     const std::string id = notification_.id;
     platform::ProviderContainer* container = &container_;
     // The snackbars go to the list's host, which outlives a recycled row.
@@ -416,15 +411,15 @@ void NotificationTile::confirmClear() {
     Gtk::Widget* anchor = host ? static_cast<Gtk::Widget*>(host) : static_cast<Gtk::Widget*>(this);
     auto asked = platform::showConfirmationDialog(*this, o);
     asked.onResult([alive, id, container, anchor](const bool* yes, std::exception_ptr) {
-        if (!yes || !*yes || !*alive) return;
+        if (!yes || !*yes || !alive) return;
         auto clearing = platform::notifier(*container, notificationsControllerProvider)->clearNotification(id);
         clearing.onResult([alive, anchor](const std::monostate*, std::exception_ptr e) {
             if (!e) {
-                if (*alive) notificationSnack(*anchor, "Notification deleted", false);
+                if (alive) notificationSnack(*anchor, "Notification deleted", false);
                 return;
             }
             logUiError(e, "NotificationTile.clear");
-            if (*alive)
+            if (alive)
                 notificationSnack(*anchor,
                                   userMessageFor(e, "Couldn't delete the notification. Please try again."), true);
         });
@@ -495,11 +490,10 @@ void NotificationTile::answer(bool accept) {
     const std::string sender = notification_.senderId;
     (*memory_)[id].busy = true;
     showInlineActions();
-    try {
+    platform::bestEffort("connect answer breadcrumb", [&] {
         SentryService::instance().captureUIEvent(accept ? "AcceptConnectRequestButtonPressed"
                                                         : "DeclineConnectRequestButtonPressed");
-    } catch (...) {
-    }
+    });
     auto done = std::make_shared<bool>(false);
     RelationshipAction action = [sender, accept, done](UserRelationshipsController& c) {
         return answerNotificationRequest(c, sender, accept, done);
@@ -507,13 +501,13 @@ void NotificationTile::answer(bool accept) {
     auto running = runRelationshipAction(*this, container_, std::move(action),
                                          accept ? "Could not accept the request. Try again."
                                                 : "Could not decline the request. Try again.");
-    std::shared_ptr<bool> alive = alive_;
+    platform::WidgetLifetime::Token alive = lifetime_.token();
     std::shared_ptr<InlineConnectMemory> memory = memory_;
     running.onResult([this, alive, memory, id, accept, done](const std::monostate*, std::exception_ptr) {
         InlineConnectFlags& flags = (*memory)[id];
         flags.busy = false;
         if (*done) (accept ? flags.accepted : flags.declined) = true;
-        if (*alive && notification_.id == id) showInlineActions();
+        if (alive && notification_.id == id) showInlineActions();
     });
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/models/notification/notification_model.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/provider.h"
 
 namespace quorvane {
@@ -21,6 +22,9 @@ namespace quorvane {
 // The title: the sender's display text and the kind's phrase, trimmed; the
 // reminder's subject for an assistant reminder.
 std::string notificationTitleLine(const NotificationModel& notification, const std::string& senderName);
+// The list's snackbars: a success for 2 seconds, an error for 3 on the
+// error colour.
+void notificationSnack(Gtk::Widget& context, const std::string& text, bool error);
 // The material icon of the avatar's corner for the kind.
 std::string notificationTypeIcon(NotificationType type);
 
@@ -35,8 +39,8 @@ std::optional<NotificationTarget> notificationTapTarget(const NotificationModel&
 
 // Opens what a row concerns: the one place a row's tap is routed, so another
 // resolver can be put behind it.
-void openNotificationTarget(Gtk::Widget& context, platform::ProviderContainer& container,
-                            const NotificationModel& notification);
+void openNotificationTarget(Gtk::Widget& context, platform::WidgetLifetime::Token contextAlive,
+                            platform::ProviderContainer& container, const NotificationModel& notification);
 
 // What the inline answers of one notification remember while it is listed.
 struct InlineConnectFlags {
@@ -85,7 +89,7 @@ private:
     platform::ProviderSubscription sender_;
     platform::ProviderSubscription subtitleWatch_;
     platform::ProviderSubscription status_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

@@ -23,6 +23,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/quorvane/m_states.h"
+#include "platform/async/best_effort.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -53,17 +54,6 @@ void ensureNotificationsStyles() {
         ".notifications-page-title { font-size: 22px; font-weight: 600; }\n");
 }
 
-void listSnack(Gtk::Widget& context, const std::string& text, bool error) {
-    platform::SnackbarHost* host = platform::SnackbarHost::of(context);
-    if (!host) host = platform::SnackbarHost::root();
-    if (!host) return;
-    platform::SnackbarOptions o;
-    o.message = text;
-    o.duration = error ? std::chrono::seconds(3) : std::chrono::seconds(2);
-    if (error) o.colorRole = "danger";
-    host->showSnackbar(std::move(o));
-}
-
 Gtk::Widget* centredSpinner() {
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_size_request(32, 32);
@@ -73,14 +63,10 @@ Gtk::Widget* centredSpinner() {
     return spinner;
 }
 
+// The view shows a failure of the load itself.
 platform::Future<void> awaitNotificationsReload(platform::ProviderContainer* container) {
-    try {
-        auto reading = platform::readFuture(*container, notificationsControllerProvider);
-        auto state = co_await std::move(reading);
-        (void)state;
-    } catch (...) {
-        // The view shows the failure.
-    }
+    return platform::settled(platform::readFuture(*container, notificationsControllerProvider),
+                             "notifications reload");
 }
 
 }  // namespace
@@ -132,16 +118,16 @@ NotificationsView::NotificationsView(platform::ProviderContainer& container)
     list_->widget().set_margin_end(12);
     list_->widget().set_margin_top(12);
     list_->widget().set_margin_bottom(12);
-    std::shared_ptr<bool> alive = alive_;
+    platform::WidgetLifetime::Token alive = lifetime_.token();
     list_->setLoadMore(300, [this, alive] {
-        if (*alive) platform::notifier(container_, notificationsControllerProvider)->loadMoreNotifications().ignore();
+        if (alive) platform::notifier(container_, notificationsControllerProvider)->loadMoreNotifications().ignore();
     });
     rowsScroll_ = Gtk::make_managed<Gtk::ScrolledWindow>();
     rowsScroll_->set_name("notifications-scroll");
     rowsScroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
     rowsScroll_->add(list_->widget());
     pull_ = Gtk::make_managed<platform::PullToRefresh>(*rowsScroll_, [this, alive]() -> platform::Future<void> {
-        if (!*alive) return platform::makeReadyFuture();
+        if (!alive) return platform::makeReadyFuture();
         return refresh();
     });
     listPage_.pack_start(*pull_, Gtk::PACK_EXPAND_WIDGET);
@@ -152,7 +138,7 @@ NotificationsView::NotificationsView(platform::ProviderContainer& container)
                                      [this](const platform::AsyncValue<NotificationsState>& v) { render(v); });
 }
 
-NotificationsView::~NotificationsView() { *alive_ = false; }
+NotificationsView::~NotificationsView() = default;
 
 platform::Future<void> NotificationsView::refresh() {
     platform::invalidate(container_, notificationsControllerProvider);
@@ -176,9 +162,9 @@ void NotificationsView::render(const platform::AsyncValue<NotificationsState>& v
     auto stateWidget = [this](Gtk::Widget* content) {
         if (Gtk::Widget* old = stack_.get_child_by_name("state")) platform::discardChild(stack_, *old);
         Gtk::ScrolledWindow& scroll = platform::makeCenteredScrollable(*content);
-        std::shared_ptr<bool> alive = alive_;
+        platform::WidgetLifetime::Token alive = lifetime_.token();
         auto* pull = Gtk::make_managed<platform::PullToRefresh>(scroll, [this, alive]() -> platform::Future<void> {
-            if (!*alive) return platform::makeReadyFuture();
+            if (!alive) return platform::makeReadyFuture();
             return refresh();
         });
         stack_.add(*pull, "state");
@@ -228,13 +214,13 @@ Gtk::Widget* NotificationsView::buildToolbar(const NotificationsState& state) {
     filter.segments = {{"all", "All"}, {"unread", "Unread"}};
     filter.selected = filter_ == NotificationsFilter::all ? "all" : "unread";
     filter.accessibleName = "Filter";
-    std::shared_ptr<bool> alive = alive_;
+    platform::WidgetLifetime::Token alive = lifetime_.token();
     filter.onChanged = [this, alive](const std::string& id) {
-        if (!*alive) return;
+        if (!alive) return;
         const NotificationsFilter next = id == "unread" ? NotificationsFilter::unread : NotificationsFilter::all;
         // After the segment's own handler has run.
         Glib::signal_idle().connect_once([this, alive, next] {
-            if (*alive) setFilter(next);
+            if (alive) setFilter(next);
         });
     };
     bar->append(*Gtk::make_managed<MSegmentedControl>(filter));
@@ -333,16 +319,16 @@ std::vector<std::string> NotificationsView::shownIds() const {
 }
 
 void NotificationsView::markAllRead() {
-    std::shared_ptr<bool> alive = alive_;
+    platform::WidgetLifetime::Token alive = lifetime_.token();
     auto marking = platform::notifier(container_, notificationsControllerProvider)->markAllNotificationsAsRead();
     marking.onResult([this, alive](const std::monostate*, std::exception_ptr e) {
         if (!e) {
-            if (*alive) listSnack(*this, "All notifications marked as read", false);
+            if (alive) notificationSnack(*this, "All notifications marked as read", false);
             return;
         }
         logUiError(e, "Notifications.markAllRead");
-        if (*alive)
-            listSnack(*this, userMessageFor(e, "Couldn't mark notifications as read. Please try again."), true);
+        if (alive)
+            notificationSnack(*this, userMessageFor(e, "Couldn't mark notifications as read. Please try again."), true);
     });
 }
 
@@ -352,18 +338,18 @@ void NotificationsView::confirmClearAll() {
     o.message = "This will permanently delete all notifications. This action cannot be undone.";
     o.confirmLabel = "Clear all";
     o.destructive = true;
-    std::shared_ptr<bool> alive = alive_;
+    platform::WidgetLifetime::Token alive = lifetime_.token();
     auto asked = platform::showConfirmationDialog(*this, o);
     asked.onResult([this, alive](const bool* yes, std::exception_ptr) {
-        if (!yes || !*yes || !*alive) return;
+        if (!yes || !*yes || !alive) return;
         auto clearing = platform::notifier(container_, notificationsControllerProvider)->clearAllNotifications();
         clearing.onResult([this, alive](const std::monostate*, std::exception_ptr e) {
             if (!e) {
-                if (*alive) listSnack(*this, "All notifications cleared", false);
+                if (alive) notificationSnack(*this, "All notifications cleared", false);
                 return;
             }
             logUiError(e, "Notifications.clearAll");
-            if (*alive) listSnack(*this, userMessageFor(e, "Couldn't clear notifications. Please try again."), true);
+            if (alive) notificationSnack(*this, userMessageFor(e, "Couldn't clear notifications. Please try again."), true);
         });
     });
 }
@@ -444,9 +430,9 @@ NotificationsButton::NotificationsButton(platform::ProviderContainer& container,
     add(*overlay);
     signal_clicked().connect(std::move(onPress));
     show_all();
-    std::shared_ptr<bool> alive = alive_;
+    platform::WidgetLifetime::Token alive = lifetime_.token();
     auto again = [this, alive](const auto*, const auto&) {
-        if (*alive) render();
+        if (alive) render();
     };
     watches_.push_back(platform::listen(container_, unreadNotificationsCountProvider, again));
     if (includeToGradeCount_) {
@@ -457,7 +443,6 @@ NotificationsButton::NotificationsButton(platform::ProviderContainer& container,
 }
 
 NotificationsButton::~NotificationsButton() {
-    *alive_ = false;
     for (auto& w : watches_) w.close();
 }
 
@@ -473,10 +458,7 @@ void NotificationsButton::render() {
     std::optional<std::int64_t> count;
     if (!unread.hasError() && unread.hasValue() && !unread.isLoading()) count = *unread.valueOrNull();
     if (count && includeToGradeCount_) {
-        try {
-            *count += toGradeBadgeCount(container_).value_or(0);
-        } catch (...) {
-        }
+        platform::bestEffort("to-grade count", [&] { *count += toGradeBadgeCount(container_).value_or(0); });
     }
     const std::string tip = tooltipFor(count);
     set_tooltip_text(tip);

@@ -16,6 +16,7 @@
 
 #include "app/providers/notifications/notification_providers.h"
 #include "app/views/notifications/notification_tile.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/provider.h"
 
 namespace platform {
@@ -58,7 +59,7 @@ private:
     platform::PullToRefresh* pull_ = nullptr;
     platform::VirtualList* list_ = nullptr;
     std::map<std::string, NotificationModel> byId_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 // "/notifications": the title, the to-grade row and the list, 840 wide.
@@ -96,7 +97,7 @@ private:
     bool includeToGradeCount_;
     Gtk::Label badge_;
     std::vector<platform::ProviderSubscription> watches_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
-#include "app/config/router/calibration_paths.h"
+#include "app/config/router/records/calibration_paths.h"
 #include "app/providers/notifications/notification_providers.h"
 #include "app/providers/notifications/show_notifications.h"
 #include "app/providers/user/current_uid_provider.h"
