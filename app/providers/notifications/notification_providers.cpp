@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <stdexcept>
 
 #include "app/models/cases/case_model.h"
@@ -34,9 +36,10 @@ std::optional<std::string> notificationsUserIdFrom(const platform::AsyncValue<st
     return *uid.valueOrNull();
 }
 
-std::map<std::string, bool> readFlagsOf(const std::optional<NotificationsState>& s) {
-    std::map<std::string, bool> flags;
+std::unordered_map<std::string, bool> readFlagsOf(const NotificationsState* s) {
+    std::unordered_map<std::string, bool> flags;
     if (!s) return flags;
+    flags.reserve(s->notifications.size());
     for (const NotificationModel& n : s->notifications) flags.emplace(n.id, n.isRead);
     return flags;
 }
@@ -57,19 +60,28 @@ bool NotificationsState::hasUnreadNotifications() const {
 }
 
 std::vector<NotificationModel> NotificationsController::sortedForDisplay(std::vector<NotificationModel> list) {
+    const auto newerFirst = [](const NotificationModel& a, const NotificationModel& b) {
+        return b.createdAt < a.createdAt;
+    };
+    // Pages come newest first: most lists need no sort.
+    if (std::is_sorted(list.begin(), list.end(), newerFirst)) return list;
     std::stable_sort(list.begin(), list.end(),
                      [](const NotificationModel& a, const NotificationModel& b) { return b.createdAt < a.createdAt; });
     return list;
 }
 
-std::optional<NotificationsState> NotificationsController::present() const {
-    if (!mounted()) return std::nullopt;
-    std::optional<NotificationsState> held;
+const NotificationsState* NotificationsController::presentState() const {
+    if (!mounted()) return nullptr;
+    const NotificationsState* held = nullptr;
     // No state at all before the first build has begun.
-    platform::bestEffort("notifications state read", [&] {
-        if (const NotificationsState* s = state().valueOrNull()) held = *s;
-    });
+    platform::bestEffort("notifications state read", [&] { held = state().valueOrNull(); });
     return held;
+}
+
+std::optional<NotificationsState> NotificationsController::present() const {
+    const NotificationsState* s = presentState();
+    if (!s) return std::nullopt;
+    return *s;
 }
 
 void NotificationsController::publish(NotificationsState s) {
@@ -169,25 +181,22 @@ Future<NotificationsState> NotificationsController::build() {
 Future<void> NotificationsController::fetchNotifications(bool poll) {
     auto self = shared_from_this();
     if (disposed_) co_return;
-    std::optional<NotificationsState> held = present();
-    if (poll && held && held->isLoadingMore) co_return;
+    const NotificationsState* now = presentState();
+    if (poll && now && now->isLoadingMore) co_return;
 
     const std::optional<std::string> u = currentUserId();
     const std::uint64_t g = ++generation_;
     std::size_t target = 0;
     if (u == loadedUserId_) {
-        target = held ? held->notifications.size() : 0;
+        target = now ? now->notifications.size() : 0;
     } else {
         continuation_.reset();
-        held = NotificationsState::loadingState();
-        publish(*held);
+        publish(NotificationsState::loadingState());
     }
     loadedUserId_ = u;
     ++fetchesInFlight_;
-    if (held && held->isLoadingMore) {
-        held->isLoadingMore = false;
-        publish(*held);
-    }
+    if (const NotificationsState* s = presentState(); s && s->isLoadingMore)
+        publish(s->copyWith({.isLoadingMore = false}));
     struct Lower {
         std::uint64_t& n;
         ~Lower() { --n; }
@@ -195,7 +204,7 @@ Future<void> NotificationsController::fetchNotifications(bool poll) {
 
     try {
         std::vector<NotificationModel> collected;
-        std::set<std::string> seen;
+        std::unordered_set<std::string> seen;
         std::size_t readCount = 0;
         int continuedPages = 0;
         std::optional<NotificationPageContinuation> next;
@@ -224,8 +233,8 @@ Future<void> NotificationsController::fetchNotifications(bool poll) {
         if (pageBoundReached) {
             // The first pages are re-read; the older tail that was loaded
             // beyond them stays, with the cursor after it.
-            if (held)
-                for (const NotificationModel& n : held->notifications)
+            if (const NotificationsState* loaded = presentState())
+                for (const NotificationModel& n : loaded->notifications)
                     if (seen.insert(n.id).second) collected.push_back(n);
             next = continuation_;
         }
@@ -244,11 +253,11 @@ Future<void> NotificationsController::fetchNotifications(bool poll) {
 Future<void> NotificationsController::pollForNotificationUpdates() {
     auto self = shared_from_this();
     if (disposed_ || mutationsInFlight_ > 0) co_return;
-    const std::map<std::string, bool> before = readFlagsOf(present());
+    const std::unordered_map<std::string, bool> before = readFlagsOf(presentState());
     auto refreshing = fetchNotifications(true);
     co_await std::move(refreshing);
     if (disposed_ || mutationsInFlight_ > 0) co_return;
-    const std::map<std::string, bool> after = readFlagsOf(present());
+    const std::unordered_map<std::string, bool> after = readFlagsOf(presentState());
     if (before != after) invalidateUnreadCount();
 }
 

@@ -99,6 +99,8 @@ private:
     bool isCurrentUser(const std::optional<std::string>& userId) const;
     std::optional<std::string> currentUserId() const;
     std::optional<NotificationsState> present() const;
+    // The state held now, without a copy; null without one.
+    const NotificationsState* presentState() const;
     void publish(NotificationsState s);
     void invalidateUnreadCount();
     platform::Future<void> withMutationGuard(std::function<platform::Future<void>()> action);
