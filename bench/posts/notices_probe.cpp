@@ -77,13 +77,13 @@ public:
     }
     platform::Future<bool> markAsRead(std::string id) override { return real_->markAsRead(std::move(id)); }
     platform::Future<bool> markAllAsRead(std::string userId) override { return real_->markAllAsRead(std::move(userId)); }
-    platform::Future<void> deleteNotificationById(std::string id) override {
+    platform::Future<bool> deleteNotificationById(std::string id) override {
         return real_->deleteNotificationById(std::move(id));
     }
     platform::Future<bool> deleteNotificationsByReferenceId(std::string id) override {
         return real_->deleteNotificationsByReferenceId(std::move(id));
     }
-    platform::Future<void> deleteNotificationsByUserId(std::string userId) override {
+    platform::Future<bool> deleteNotificationsByUserId(std::string userId) override {
         return real_->deleteNotificationsByUserId(std::move(userId));
     }
 

@@ -3,7 +3,9 @@
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/config/quorvane_app/session_services.h"
 #include "app/config/router/app_router.h"
+#include "app/config/router/records/notifications.h"
 #include "app/config/router/router_hooks.h"
+#include "app/providers/notifications/notification_providers.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/session/session_state.h"
@@ -17,6 +19,8 @@
 #include "app/services/push/pending_push_tap.h"
 #include "app/services/push/web_push_registrar.h"
 #include "app/utils/mobile_platform.h"
+#include "app/views/main/main_page.h"
+#include "app/views/notifications/notifications_view.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/combinators.h"
 #include "platform/prefs/preferences.h"
@@ -70,6 +74,22 @@ void wireNotifications(FeatureWiring& wiring) {
         TokenChangedListener([](std::shared_ptr<platform::Preferences> store) {
             IMessageCredentialMirror::onTokenChanged(std::move(store)).ignore();
         })));
+    provideSessionService(wiring.sessionServices, "notificationsControllerProvider", notificationsControllerProvider);
+    provideSessionService(wiring.sessionServices, "setupOneSignalUserObserversProvider",
+                          setupOneSignalUserObserversProvider);
+    // The bell of both layouts, the desktop's panel and the full page.
+    wiring.mainPageSlots.notificationsButton = [](platform::ProviderContainer& container, bool includeToGradeCount,
+                                                  std::function<void()> onTap) -> Gtk::Widget* {
+        return Gtk::make_managed<NotificationsButton>(container, includeToGradeCount, std::move(onTap));
+    };
+    wiring.mainPageSlots.notificationsOverlay = [](platform::ProviderContainer& container) -> Gtk::Widget* {
+        return Gtk::make_managed<NotificationsOverlay>(container);
+    };
+    wiring.router.pages[NotificationsPageRoute::kName] = [](platform::RouteContext& ctx,
+                                                            const platform::RouterState&) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<NotificationsPage>(ctx.container());
+    };
 }
 
 void attachNotificationDeepLinkRouterTo(platform::ProviderContainer& container,

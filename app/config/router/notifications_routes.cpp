@@ -2,6 +2,7 @@
 
 #include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
+#include "app/config/router/router_hooks.h"
 
 namespace quorvane {
 
@@ -11,7 +12,8 @@ NotificationsPageRoute NotificationsPageRoute::fromState(const RouterState&) { r
 
 std::string NotificationsPageRoute::location() const { return "/notifications"; }
 
-Gtk::Widget* NotificationsPageRoute::build(RouteContext&, const RouterState&) const {
+Gtk::Widget* NotificationsPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    if (Gtk::Widget* page = arrivedPage(ctx, s, kName)) return page;
     return placeholderPage("NotificationsPage");
 }
 

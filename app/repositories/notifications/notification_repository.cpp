@@ -505,7 +505,7 @@ Future<void> NotificationRepositoryImpl::deleteNotification(std::string receiver
     return reportedVoid(std::move(write), "deleteNotification()");
 }
 
-Future<void> NotificationRepositoryImpl::deleteNotificationById(std::string notificationId) {
+Future<bool> NotificationRepositoryImpl::deleteNotificationById(std::string notificationId) {
     DepsPtr deps = deps_;
     auto grpc = [deps, notificationId]() -> Future<std::string> {
         if (!deps->grpc.deleteOne) throw noNotificationChannel();
@@ -519,7 +519,7 @@ Future<void> NotificationRepositoryImpl::deleteNotificationById(std::string noti
                               "Failed to delete notification");
         });
     });
-    return reportedVoid(std::move(write), "deleteNotificationById()");
+    return reportedBool(std::move(write), "deleteNotificationById()");
 }
 
 Future<bool> NotificationRepositoryImpl::deleteNotificationsByReferenceId(std::string referenceId) {
@@ -540,12 +540,12 @@ Future<bool> NotificationRepositoryImpl::deleteNotificationsByReferenceId(std::s
     return reportedBool(std::move(write), "deleteNotificationsByReferenceId()");
 }
 
-Future<void> NotificationRepositoryImpl::deleteNotificationsByUserId(std::string userId) {
+Future<bool> NotificationRepositoryImpl::deleteNotificationsByUserId(std::string userId) {
     DepsPtr deps = deps_;
     auto write = startedNotificationCall<bool>([&] {
         return restDelete(deps, Endpoints::notificationsByUser(userId), std::nullopt, "Failed to delete notifications");
     });
-    return reportedVoid(std::move(write), "deleteNotifications()");
+    return reportedBool(std::move(write), "deleteNotifications()");
 }
 
 }  // namespace quorvane

@@ -90,11 +90,14 @@ public:
     // The deletes never fail: a failure is reported.
     virtual platform::Future<void> deleteNotification(std::string receiverId, std::string referenceId,
                                                       std::string senderId, NotificationType type) = 0;
-    virtual platform::Future<void> deleteNotificationById(std::string notificationId) = 0;
+    // True when the backend took it; false after a reported failure, so the
+    // list can show the refusal.
+    virtual platform::Future<bool> deleteNotificationById(std::string notificationId) = 0;
     // The answer says whether the backend took it, for callers that show
     // what was left behind.
     virtual platform::Future<bool> deleteNotificationsByReferenceId(std::string referenceId) = 0;
-    virtual platform::Future<void> deleteNotificationsByUserId(std::string userId) = 0;
+    // True when the backend took it; false after a reported failure.
+    virtual platform::Future<bool> deleteNotificationsByUserId(std::string userId) = 0;
 };
 
 // The gRPC calls the repository makes, one per RPC; each answers the
@@ -139,9 +142,9 @@ public:
                                                            std::optional<std::string> secReferenceId = {}) override;
     platform::Future<void> deleteNotification(std::string receiverId, std::string referenceId, std::string senderId,
                                               NotificationType type) override;
-    platform::Future<void> deleteNotificationById(std::string notificationId) override;
+    platform::Future<bool> deleteNotificationById(std::string notificationId) override;
     platform::Future<bool> deleteNotificationsByReferenceId(std::string referenceId) override;
-    platform::Future<void> deleteNotificationsByUserId(std::string userId) override;
+    platform::Future<bool> deleteNotificationsByUserId(std::string userId) override;
 
     // What every call holds on to, so a call outlives the repository.
     struct Deps;

@@ -78,6 +78,16 @@ Gtk::Button* notificationsButtonStandIn(std::function<void()> onTap) {
     return b;
 }
 
+// The bell the notifications area brings, or the stand-in without it.
+Gtk::Widget* notificationsButtonFor(ProviderContainer* container, bool includeToGradeCount,
+                                    std::function<void()> onTap) {
+    const NotificationsButtonBuilder build = mainPageSlotsOf(container).notificationsButton;
+    if (container && build) {
+        if (Gtk::Widget* bell = build(*container, includeToGradeCount, onTap)) return bell;
+    }
+    return notificationsButtonStandIn(std::move(onTap));
+}
+
 namespace {
 
 class DesktopView : public TabLayout {
@@ -125,9 +135,11 @@ public:
             theme->set_margin_start(16);
             topBar_.pack_start(*theme, Gtk::PACK_SHRINK);
         }
-        topBar_.pack_start(*notificationsButtonStandIn([this] {
-            if (container_) notifier(*container_, showNotificationsProvider)->toggle();
-        }),
+        topBar_.pack_start(*notificationsButtonFor(container_, false,
+                                                   [this] {
+                                                       if (container_)
+                                                           notifier(*container_, showNotificationsProvider)->toggle();
+                                                   }),
                            Gtk::PACK_SHRINK);
         column_.pack_start(topBar_, Gtk::PACK_SHRINK);
         banner_.set_name("home-top-banner");
@@ -166,8 +178,16 @@ public:
         overlay_.set_valign(Gtk::ALIGN_START);
         overlay_.set_margin_top(12);
         overlay_.set_margin_end(12);
-        overlay_.set_size_request(380, 240);
-        overlay_.pack_start(*Gtk::make_managed<Gtk::Label>("Notifications"), Gtk::PACK_SHRINK);
+        if (const NotificationsOverlayBuilder panel = slots.notificationsOverlay; panel && container_) {
+            // The panel draws its own surface; it follows the window's size.
+            overlay_.get_style_context()->remove_class("notifications-overlay");
+            if (Gtk::Widget* built = panel(*container_)) overlay_.pack_start(*built, Gtk::PACK_EXPAND_WIDGET);
+            realOverlay_ = true;
+            signal_size_allocate().connect([this](Gtk::Allocation&) { sizeOverlay(); });
+        } else {
+            overlay_.set_size_request(380, 240);
+            overlay_.pack_start(*Gtk::make_managed<Gtk::Label>("Notifications"), Gtk::PACK_SHRINK);
+        }
         overlay_.set_no_show_all(true);
         content_.add_overlay(overlay_);
         column_.pack_start(surface_, Gtk::PACK_EXPAND_WIDGET);
@@ -190,7 +210,10 @@ public:
             ProviderBinding::watch(*this, *container_, showNotificationsProvider, [this](bool open) {
                 scrim_.set_visible(open);
                 overlay_.set_visible(open);
-                if (open) overlay_.show_all();
+                if (open) {
+                    sizeOverlay();
+                    overlay_.show_all();
+                }
             });
             ProviderBinding::watch(*this, *container_, mapNetworkGateProvider, [this](MapGate) { mapGuard(); });
             ProviderBinding::watch(*this, *container_, isQuorvaneAdminProvider,
@@ -380,6 +403,18 @@ private:
     Gtk::Box searchResults_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::EventBox scrim_;
     Gtk::Box overlay_{Gtk::ORIENTATION_VERTICAL, 8};
+    bool realOverlay_ = false;
+    // 0.8 of the window wide (at most 450) and 0.8 of it high.
+    void sizeOverlay() {
+        if (!realOverlay_) return;
+        Gtk::Widget* top = get_toplevel();
+        if (!top || !top->get_is_toplevel()) return;
+        const int w = std::min(450, static_cast<int>(top->get_allocated_width() * 0.8));
+        const int h = static_cast<int>(top->get_allocated_height() * 0.8);
+        int cw = 0, ch = 0;
+        overlay_.get_size_request(cw, ch);
+        if (cw != w || ch != h) overlay_.set_size_request(w, h);
+    }
     LazyIndexedStack stack_;
     Gtk::EventBox* adminSlot_ = nullptr;
     std::optional<Shows> adminShows_;

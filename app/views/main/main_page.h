@@ -67,6 +67,14 @@ using DesktopCreateActions = std::function<CreateButtonActions(Gtk::Widget& cont
 // The narrow top bar's "+" (a managed widget); a plain button until then.
 using MobileCreateButtonBuilder = std::function<Gtk::Widget*()>;
 
+// The bell of the top bar (a managed widget): `includeToGradeCount` is true
+// on the narrow app bar; `onTap` opens the overlay or the page, as the
+// layout decides.
+using NotificationsButtonBuilder = std::function<Gtk::Widget*(platform::ProviderContainer& container,
+                                                              bool includeToGradeCount, std::function<void()> onTap)>;
+// The notifications panel of the desktop layout (a managed widget).
+using NotificationsOverlayBuilder = std::function<Gtk::Widget*(platform::ProviderContainer& container)>;
+
 // What later areas put into the main page, as one value the container holds
 // (mainPageSlotsProvider). Each is empty until its area arrives; the
 // production wiring overrides the value with the areas that have.
@@ -94,6 +102,8 @@ struct MainPageSlots {
     MobileAskVeska mobileAskVeska;
     DesktopCreateActions desktopCreate;
     MobileCreateButtonBuilder mobileCreateButton;
+    NotificationsButtonBuilder notificationsButton;
+    NotificationsOverlayBuilder notificationsOverlay;
 };
 // Kept; every slot empty unless overridden at the root.
 extern const platform::Provider<MainPageSlots> mainPageSlotsProvider;

@@ -27,7 +27,8 @@ namespace quorvane {
 
 using namespace platform;
 
-Gtk::Button* notificationsButtonStandIn(std::function<void()> onTap);
+Gtk::Widget* notificationsButtonFor(ProviderContainer* container, bool includeToGradeCount,
+                                    std::function<void()> onTap);
 
 std::optional<PhoneNavDestination> selectedPhoneDestination(std::optional<MainTab> tab) {
     switch (tab.value_or(MainTab::feed)) {
@@ -102,9 +103,11 @@ public:
         }
         create->set_valign(Gtk::ALIGN_CENTER);
         appBar_.pack_start(*create, Gtk::PACK_SHRINK);
-        appBar_.pack_start(*notificationsButtonStandIn([this] {
-            if (Router* r = routerOf(*this)) NotificationsPageRoute{}.push(*r).ignore();
-        }),
+        appBar_.pack_start(*notificationsButtonFor(container_, true,
+                                                   [this] {
+                                                       if (Router* r = routerOf(*this))
+                                                           NotificationsPageRoute{}.push(*r).ignore();
+                                                   }),
                            Gtk::PACK_SHRINK);
         pack_start(appBar_, Gtk::PACK_SHRINK);
         banner_.set_name("home-top-banner");

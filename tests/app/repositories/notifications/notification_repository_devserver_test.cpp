@@ -358,7 +358,7 @@ void NotificationRepositoryDevserverTest::writesGiveTheirResults(std::optional<G
     EXPECT_FALSE(value(repo->markAsRead("a/b?x=1")));
     if (mode == GrpcMode::off)
         EXPECT_EQ(requests("PATCH /notifications/a"), (std::vector<std::string>{"PATCH /notifications/a/b?x=1 404"}));
-    value(repo->deleteNotificationById(page.items[0].id));
+    EXPECT_TRUE(value(repo->deleteNotificationById(page.items[0].id)));
     EXPECT_EQ(value(repo->getNotificationPage(dana, 100, std::nullopt)).items.size(), page.items.size() - 1);
     const NotificationModel& request = page.items[1];
     value(repo->deleteNotification(request.receiverId, request.referenceId, request.senderId, request.type));
@@ -367,14 +367,14 @@ void NotificationRepositoryDevserverTest::writesGiveTheirResults(std::optional<G
     EXPECT_EQ(value(repo->getUnreadCount(dana)), 0);
     EXPECT_TRUE(reports().empty());
     backend.server->faults().failNext("DELETE", "/notifications/by_user/:uid", 500, 1);
-    value(repo->deleteNotificationsByUserId(dana));
+    EXPECT_FALSE(value(repo->deleteNotificationsByUserId(dana)));
     const auto sent = reports();
     ASSERT_EQ(sent.size(), 1u);
     // The report carries the status, never the member or the path.
     EXPECT_NE(sent[0].find("(status: 500)"), std::string::npos);
     EXPECT_EQ(sent[0].find(dana), std::string::npos);
     EXPECT_EQ(sent[0].find("/notifications/by_user/d"), std::string::npos);
-    value(repo->deleteNotificationsByUserId(dana));
+    EXPECT_TRUE(value(repo->deleteNotificationsByUserId(dana)));
     EXPECT_TRUE(value(repo->getNotificationPage(dana, 100, std::nullopt)).items.empty());
     EXPECT_EQ(reports().size(), 1u);
 }

@@ -225,8 +225,8 @@ public:
     Future<std::int64_t> getUnreadCount(std::string) override { return Future<std::int64_t>::ready(0); }
     Future<bool> markAsRead(std::string) override { return Future<bool>::ready(true); }
     Future<bool> markAllAsRead(std::string) override { return Future<bool>::ready(true); }
-    Future<void> deleteNotificationById(std::string) override { return platform::makeReadyFuture(); }
-    Future<void> deleteNotificationsByUserId(std::string) override { return platform::makeReadyFuture(); }
+    Future<bool> deleteNotificationById(std::string) override { return platform::makeReadyFuture(true); }
+    Future<bool> deleteNotificationsByUserId(std::string) override { return platform::makeReadyFuture(true); }
     explicit FakeChatNotifications(Calls& calls) : calls_(calls) {}
     bool fail = false;
     std::vector<std::tuple<std::string, std::string, std::string>> sent;  // receiver, type, second reference

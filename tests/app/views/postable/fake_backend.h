@@ -449,8 +449,8 @@ public:
     Future<std::int64_t> getUnreadCount(std::string) override { return Future<std::int64_t>::ready(0); }
     Future<bool> markAsRead(std::string) override { return Future<bool>::ready(true); }
     Future<bool> markAllAsRead(std::string) override { return Future<bool>::ready(true); }
-    Future<void> deleteNotificationById(std::string) override { return platform::makeReadyFuture(); }
-    Future<void> deleteNotificationsByUserId(std::string) override { return platform::makeReadyFuture(); }
+    Future<bool> deleteNotificationById(std::string) override { return platform::makeReadyFuture(true); }
+    Future<bool> deleteNotificationsByUserId(std::string) override { return platform::makeReadyFuture(true); }
     explicit FakeNotifications(Calls& calls) : calls_(calls) {}
     bool hold = false;
     std::deque<platform::Promise<NotificationModel>> held;
