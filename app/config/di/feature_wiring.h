@@ -64,5 +64,6 @@ void wireEducation(FeatureWiring& wiring);
 void wireProfilePickers(FeatureWiring& wiring);
 void wireProfile(FeatureWiring& wiring);
 void wireNotifications(FeatureWiring& wiring);
+void wirePeople(FeatureWiring& wiring);
 
 }  // namespace quorvane

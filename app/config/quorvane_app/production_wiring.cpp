@@ -51,6 +51,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireProfilePickers(wiring);
     wireProfile(wiring);
     wireNotifications(wiring);
+    wirePeople(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.
