@@ -27,6 +27,7 @@
 #include "devserver/areas/oauth/oauth_connect_api.h"
 #include "devserver/areas/organizations/organizations_api.h"
 #include "devserver/areas/password_reset/password_reset_api.h"
+#include "devserver/areas/network/network_api.h"
 #include "devserver/areas/people_search/people_search_api.h"
 #include "devserver/areas/pledge/pledge_api.h"
 #include "devserver/areas/photo/photos_api.h"
@@ -70,6 +71,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<WaitlistApi>(),
         areaMaker<NotificationsApi>(),
         areaMaker<PeopleSearchApi>(),
+        areaMaker<NetworkApi>(),
         areaMaker<DentalSchoolsApi>(),
         areaMaker<AdminApi>(),
         areaMaker<HealthGrpc>(),

@@ -139,6 +139,10 @@ std::vector<DemoMember> studentClass() {
         {"Mateo", "Novak", "ucsf"},    {"Nora", "Olsen", "harvard"},   {"Owen", "Price", "harvard"},
         {"Paula", "Quinn", "harvard"}, {"Quentin", "Ross", "columbia"}, {"Rina", "Sato", "columbia"},
         {"Sofia", "Tran", "uw"},       {"Tariq", "Usman", "highpoint"},
+        {"Uma", "Vance", "umich"},     {"Victor", "Wade", "umich"},    {"Wendy", "Xu", "umich"},
+        {"Yusuf", "Yilmaz", "umich"},  {"Zoe", "Adler", "umich"},      {"Adam", "Baker", "umich"},
+        {"Bella", "Cruz", "umich"},    {"Caleb", "Diaz", "umich"},     {"Daria", "Evans", "umich"},
+        {"Eli", "Foster", "umich"},    {"Fiona", "Grant", "umich"},    {"Gavin", "Hughes", "umich"},
     };
     const std::map<std::string, std::tuple<const char*, const char*, const char*>> schools = {
         {"umich", {"University of Michigan School of Dentistry", "Ann Arbor", "MI"}},

@@ -198,11 +198,12 @@ TEST_F(DevserverHostileRequestsTest, AMemberWhoIsNotDiscoverableIsNotFound) {
             if (row["id"] == demoId()) return true;
         return false;
     };
-    EXPECT_TRUE(found());
-    ASSERT_EQ(api().patch("/users/profile/" + demoId(), Json{{"networkDiscoverable", false}}, dana_).status, 200);
+    // The demo member starts hidden.
     EXPECT_FALSE(found());
     ASSERT_EQ(api().patch("/users/profile/" + demoId(), Json{{"networkDiscoverable", true}}, dana_).status, 200);
     EXPECT_TRUE(found());
+    ASSERT_EQ(api().patch("/users/profile/" + demoId(), Json{{"networkDiscoverable", false}}, dana_).status, 200);
+    EXPECT_FALSE(found());
 }
 
 TEST_F(DevserverHostileRequestsTest, AnNpiHasItsCheckDigitAndOneMember) {

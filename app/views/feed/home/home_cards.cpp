@@ -217,17 +217,10 @@ const platform::FutureProvider<std::vector<ThisWeekRow>> thisWeekProvider(
 
 std::optional<NetworkQuery> peopleQueryFor(const UserModel& member) {
     if (member.dentalSchoolId && !member.dentalSchoolId->empty()) {
-        NetworkQuery q;
-        q.attribute = "school";
-        q.value = *member.dentalSchoolId;
-        return q;
+        return NetworkQuery::school(*member.dentalSchoolId);
     }
     if (auto programme = ResidencyProgram::fromJson(member.residencyProgram)) {
-        NetworkQuery q;
-        q.attribute = "residency";
-        q.value = std::string(programme->name());
-        q.label = std::string(programme->label());
-        return q;
+        return NetworkQuery::residency(*programme);
     }
     return std::nullopt;
 }

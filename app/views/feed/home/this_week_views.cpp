@@ -458,7 +458,7 @@ void ForYouStrip::render() {
     }
     std::optional<UserModel> member;
     if (container_) member = platform::read(*container_, currentUserProvider);
-    const bool byResidency = member && peopleQueryFor(*member) && peopleQueryFor(*member)->attribute == "residency";
+    const bool byResidency = member && peopleQueryFor(*member) && peopleQueryFor(*member)->attribute == NetworkAttribute::residency;
     std::optional<std::string> pmsName;
     if (container_) pmsName = pmsHandoffName(platform::read(*container_, pmsHandoffNameProvider));
     auto alive = lifetime_.token();

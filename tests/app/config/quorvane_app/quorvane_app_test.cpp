@@ -14,6 +14,7 @@
 #include "app/views/postable/create_menu.h"
 #include "app/services/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/production_wiring.h"
+#include "app/views/profile/providers/profile_seams.h"
 #include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/services/push/push_service_client.h"
 #include "app/services/auth/store/token_refresh_service.h"
@@ -776,6 +777,26 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
     EXPECT_FALSE(noLayers.floatingLauncherRouted || noLayers.floatingLauncherLayer || noLayers.launcherScrollObserver);
     EXPECT_FALSE(sessionStepsOf(bare)->stashReturnRoute);
     EXPECT_FALSE(platform::read(bare, oauthCompletionHooksProvider).openConsentPage);
+}
+
+// The profile's shared-training line is the roster's: shown for shared
+// training, nothing otherwise; a bare container shows none.
+TEST_F(ProductionWiringTest, TheSharedTrainingLineSeamIsFilled) {
+    start();
+    const SharedTrainingLineBuilder line = platform::read(*container, sharedTrainingLineProvider);
+    ASSERT_TRUE(line);
+    UserModel viewer;
+    viewer.dentalSchoolId = "school-1";
+    UserModel member = viewer;
+    member.dentalSchool = "University of Michigan School of Dentistry";
+    Gtk::Widget* shown = line(viewer, member);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->get_name(), "shared-training-line");
+    delete shown;
+    member.dentalSchoolId = "school-2";
+    EXPECT_EQ(line(viewer, member), nullptr);
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, sharedTrainingLineProvider));
 }
 
 // The sign-out's draft purge is the one the cases' wiring puts in: the bare

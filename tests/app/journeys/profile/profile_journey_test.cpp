@@ -189,6 +189,9 @@ TEST_F(ProfileJourneyTest, TheHeadlineNamesTheOrganizationOfACurrentMembership) 
         label->set_name(name);
         return label;
     };
+    // The marker stands in for the wired line, which shows only for shared training.
+    std::erase_if(wiredOverrides,
+                  [](const platform::ProviderOverride& o) { return o.def == &sharedTrainingLineProvider.def(); });
     openTheApp(1280, 860,
                {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>()),
                 sharedTrainingLineProvider.overrideWithValue(

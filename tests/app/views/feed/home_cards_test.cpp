@@ -116,7 +116,7 @@ TEST(PeopleQueryTest, SchoolFirstThenAResidencyThatParsesElseTheColleaguesTab) {
     school.residencyProgram = std::string(ResidencyProgram::values()[0].name());
     auto q = peopleQueryFor(school);
     ASSERT_TRUE(q);
-    EXPECT_EQ(q->attribute, "school");
+    EXPECT_EQ(q->attribute, NetworkAttribute::school);
     EXPECT_EQ(q->value, "umich");
     EXPECT_EQ(peopleLocationFor(school), q->toLocation());
 
@@ -125,7 +125,7 @@ TEST(PeopleQueryTest, SchoolFirstThenAResidencyThatParsesElseTheColleaguesTab) {
     residency.residencyProgram = std::string(ResidencyProgram::values()[0].name());
     q = peopleQueryFor(residency);
     ASSERT_TRUE(q);
-    EXPECT_EQ(q->attribute, "residency");
+    EXPECT_EQ(q->attribute, NetworkAttribute::residency);
     EXPECT_EQ(q->value, std::string(ResidencyProgram::values()[0].name()));
     EXPECT_EQ(q->label, std::string(ResidencyProgram::values()[0].label()));
 

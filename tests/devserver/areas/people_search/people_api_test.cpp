@@ -43,7 +43,7 @@ TEST_F(DevserverPeopleTest, TheSearchPagesWithACursorAndFiltersByRepeatedKeys) {
     ASSERT_EQ(first.body["data"].size(), 20u);
     ASSERT_EQ(first.body["next_cursor"], "20");
     Answer second = api().get("/users/search?position=dentalStudent&limit=20&cursor=20", token_);
-    EXPECT_EQ(second.body["data"].size(), 2u);
+    EXPECT_EQ(second.body["data"].size(), 14u);
     EXPECT_FALSE(second.body.contains("next_cursor"));
 
     Answer two = api().get("/users/search?position=endodontist&position=periodontist", token_);

@@ -39,12 +39,6 @@ namespace quorvane {
 
 namespace {
 
-// Not a specialty cohort: these positions have no specialty roster.
-bool headerSpecialtyCohort(JobPosition p) {
-    return p != JobPosition::other && p != JobPosition::dentalStudent && p != JobPosition::dentalResident &&
-           p != JobPosition::dentalStaff && p != JobPosition::aiDentalAssistant;
-}
-
 // Makes `child` open the network roster: "See people from <label>".
 Gtk::Button* headerNetworkTappable(const std::string& label, Gtk::Widget* child, std::function<void()> onTap) {
     auto* b = Gtk::make_managed<Gtk::Button>();
@@ -268,17 +262,16 @@ void ProfileHeader::build() {
         [this, alive, m] {
             platform::Router* r = alive ? platform::routerOf(*this) : nullptr;
             if (!r) return;
-            NetworkQuery q{.attribute = "school", .value = m.dentalSchoolId.value_or(""), .label = m.dentalSchool};
-            if (m.graduationYear) q.year = static_cast<int>(*m.graduationYear);
-            pushNetworkRoster(*r, q).ignore();
+            std::optional<int> year;
+            if (m.graduationYear) year = static_cast<int>(*m.graduationYear);
+            pushNetworkRoster(*r, NetworkQuery::school(m.dentalSchoolId.value_or(""), m.dentalSchool, year)).ignore();
         },
         [this, alive](ResidencyProgram program, std::optional<std::int64_t> year) {
             platform::Router* r = alive ? platform::routerOf(*this) : nullptr;
             if (!r) return;
-            NetworkQuery q{.attribute = "residency", .value = std::string(program.name()),
-                           .label = std::string(program.label())};
-            if (year) q.year = static_cast<int>(*year);
-            pushNetworkRoster(*r, q).ignore();
+            std::optional<int> classYear;
+            if (year) classYear = static_cast<int>(*year);
+            pushNetworkRoster(*r, NetworkQuery::residency(program, classYear)).ignore();
         });
     lower_->pack_start(*badges, Gtk::PACK_SHRINK);
     const UserModel* viewer = params_.currentUser ? &*params_.currentUser : nullptr;
@@ -381,13 +374,13 @@ void ProfileHeader::rebuildHeadline() {
             label->get_style_context()->add_class("dim-label");
         }
         std::function<void()> open;
-        if (isPosition && specialty && headerSpecialtyCohort(*specialty)) {
-            NetworkQuery q{.attribute = "specialty", .value = std::string(specialty->name())};
+        if (isPosition && specialty && NetworkQuery::isSpecialtyCohort(*specialty)) {
+            NetworkQuery q = NetworkQuery::specialty(*specialty);
             open = [router, q] {
                 if (router) pushNetworkRoster(*router, q).ignore();
             };
         } else if (!isPosition && part == placePart && !city.empty() && !state.empty()) {
-            NetworkQuery q{.attribute = "city", .value = city, .state = state};
+            NetworkQuery q = NetworkQuery::city(city, state);
             open = [router, q] {
                 if (router) pushNetworkRoster(*router, q).ignore();
             };

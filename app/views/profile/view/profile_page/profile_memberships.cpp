@@ -323,7 +323,7 @@ ProfileMembershipChip::ProfileMembershipChip(platform::ProviderContainer& contai
             tap->set_margin_bottom(8);
             tap->signal_clicked().connect([this, org] {
                 if (platform::Router* r = platform::routerOf(*this))
-                    pushNetworkRoster(*r, NetworkQuery{.attribute = "organization", .value = org.id, .label = org.name})
+                    pushNetworkRoster(*r, NetworkQuery::organization(org.name, org.id))
                         .ignore();
             });
             pack_start(*tap, Gtk::PACK_SHRINK);

@@ -161,7 +161,7 @@ TEST_F(UserSearchDevserverTest, TwoPagesOfStudentsAreLoadedAndAppendedInOrder) {
     ASSERT_TRUE(h->state().hasValue());
     EXPECT_FALSE(h->state().isLoading());
     const auto all = h->result();
-    ASSERT_EQ(all.users.size(), 22u);
+    ASSERT_EQ(all.users.size(), 34u);
     EXPECT_EQ(std::vector<UserModel>(all.users.begin(), all.users.begin() + 20), firstPage);
     EXPECT_FALSE(all.nextCursor);
     std::set<std::string> ids;
@@ -170,12 +170,12 @@ TEST_F(UserSearchDevserverTest, TwoPagesOfStudentsAreLoadedAndAppendedInOrder) {
         ids.insert(u.id.value_or(""));
         EXPECT_TRUE(all.distanceTiers.count(u.id.value_or(""))) << u.id.value_or("");
     }
-    EXPECT_EQ(ids.size(), 22u);
+    EXPECT_EQ(ids.size(), 34u);
 
     // The last page is in: nothing more is asked for.
     more();
     EXPECT_EQ(h->searches.size(), before + 2);
-    EXPECT_EQ(h->result().users.size(), 22u);
+    EXPECT_EQ(h->result().users.size(), 34u);
 }
 
 TEST_F(UserSearchDevserverTest, TwoQuickLoadMoresSendOneRequest) {
@@ -186,13 +186,13 @@ TEST_F(UserSearchDevserverTest, TwoQuickLoadMoresSendOneRequest) {
     h->loop.runUntilIdle();
     EXPECT_TRUE(a.isReady() && b.isReady());
     EXPECT_EQ(h->searches.size(), before + 1);
-    EXPECT_EQ(h->result().users.size(), 22u);
+    EXPECT_EQ(h->result().users.size(), 34u);
 }
 
 TEST_F(UserSearchDevserverTest, ANewFilterStartsAgainFromTheFirstPage) {
     choose({"dentalStudent"});
     more();
-    ASSERT_EQ(h->result().users.size(), 22u);
+    ASSERT_EQ(h->result().users.size(), 34u);
     h->filters()->setSchoolIds({devserver::dentalSchoolId("highpoint")});
     h->loop.runUntilIdle();
     const std::size_t last = h->searches.size() - 1;
