@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/config/imaging/imaging_config.h"
 #include "app/models/enums/job_position.h"
 #include "app/models/photo/photo_model.h"
 #include "platform/async/event_loop.h"
@@ -28,8 +29,8 @@ std::optional<int> rosterNumberAt(const Json& row, const char* key) {
     return static_cast<int>(std::trunc(it->get<double>()));
 }
 
-// Photos from outside the API are fetched only over https.
-bool securePhotoUrl(const std::string& url) { return url.rfind("https://", 0) == 0 && url.size() > 8; }
+// Photos from outside the API are fetched only over https (loopback http in the dev build).
+bool securePhotoUrl(const std::string& url) { return isSecureImageUrl(url, imagingConfig()); }
 
 }  // namespace
 
