@@ -35,6 +35,10 @@ void LazyContainer::onValueChanged() {
     // Building here, before the frame's layout, keeps the rows' own resize
     // requests inside the same frame.
     if (width_ <= 0) return;
+    layoutScrolled();
+}
+
+void LazyContainer::layoutScrolled() {
     layoutNow(true);
     if (cachePending_) return;
     cachePending_ = true;
@@ -436,13 +440,7 @@ bool LazyContainer::pageWindow(double& top, double& height) const {
 
 void LazyContainer::onPageScrolled() {
     if (inLayout_ || destroyed_ || width_ <= 0) return;
-    layoutNow(true);
-    if (cachePending_) return;
-    cachePending_ = true;
-    EventLoop::current().post(lifetime_.guard([this]() {
-        cachePending_ = false;
-        layoutNow();
-    }));
+    layoutScrolled();
 }
 
 void LazyContainer::layoutInPage(bool viewportOnly) {

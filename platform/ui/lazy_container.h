@@ -135,6 +135,8 @@ private:
     void unfollowPage();
     bool pageWindow(double& top, double& height) const;
     void onPageScrolled();
+    // After a scroll: the viewport now, the cache extent in a task after.
+    void layoutScrolled();
     void layoutInPage(bool viewportOnly);
 
     LazyItemSource& source_;
