@@ -226,7 +226,7 @@ double LazyContainer::viewportHeight() const { return inPage_ ? pageHeight_ : he
 
 double LazyContainer::preferredHeight() const {
     // In a page the height asked for is the layout itself: it must be current.
-    if (offsetsDirty_) const_cast<LazyContainer*>(this)->recomputeOffsets();
+    if (inPage_ && offsetsDirty_) const_cast<LazyContainer*>(this)->recomputeOffsets();
     askedHeight_ = std::ceil(totalHeight());
     return totalHeight();
 }
