@@ -5,7 +5,8 @@
 // again (the optimistic state published, the tile updated, the window's
 // size allocation and a full draw of the window); the two sizes alternate,
 // medians of --runs (default 21). The target: within 1.5x.
-// Prints the medians, the ratio and a PASS/FAIL line; exits 1 on a FAIL.
+// Prints the medians, the ratio, the peak resident size and a PASS/FAIL
+// line; exits 1 on a FAIL.
 //   bin/comments_like_bench [--runs N]
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -30,6 +31,7 @@
 #include "app/repositories/postable/postable_repository_provider.h"
 #include "app/views/comments/comments_controller.h"
 #include "app/views/comments/comments_view.h"
+#include "bench/ui/scroll_bench.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "tests/app/views/postable/fake_backend.h"
@@ -196,6 +198,7 @@ int main(int argc, char** argv) {
         const double ratio = b / a;
         std::printf("like redraw: among 20 comments %.2f ms, among 2,000 comments %.2f ms, ratio %.2f (medians of %d)\n",
                     a, b, ratio, runs);
+        bench::printPeakResident();
         if (ratio <= 1.5) {
             std::printf("PASS a like among 2,000 comments redraws within 1.5x of one among 20\n");
         } else {

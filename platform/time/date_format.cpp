@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -45,24 +46,56 @@ std::u16string zoneOf(const DateTime& moment) {
     return toUtf16(buf);
 }
 
+// Opening a formatter parses the pattern and loads the locale's data: a feed
+// formats thousands of dates with a handful of patterns, so each thread keeps
+// the formatters it opened (a formatter is not shared between threads).
+class FormatterCache {
+public:
+    ~FormatterCache() { clear(); }
+    UDateFormat* get(const std::u16string& pattern, const std::string& locale, const std::u16string& zone) {
+        std::u16string key = pattern;
+        key.push_back(u'\x1f');
+        key.append(zone);
+        key.push_back(u'\x1f');
+        key.append(locale.begin(), locale.end());
+        for (auto& [k, f] : open_)
+            if (k == key) return f;
+        UErrorCode status = U_ZERO_ERROR;
+        UDateFormat* fmt = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.empty() ? nullptr : locale.c_str(),
+                                     reinterpret_cast<const UChar*>(zone.data()), static_cast<int32_t>(zone.size()),
+                                     reinterpret_cast<const UChar*>(pattern.data()),
+                                     static_cast<int32_t>(pattern.size()), &status);
+        if (U_FAILURE(status) || !fmt) {
+            if (fmt) udat_close(fmt);
+            return nullptr;
+        }
+        if (open_.size() >= kMax) clear();
+        open_.emplace_back(std::move(key), fmt);
+        return fmt;
+    }
+
+private:
+    static constexpr std::size_t kMax = 16;
+    void clear() {
+        for (auto& [k, f] : open_) udat_close(f);
+        open_.clear();
+    }
+    std::vector<std::pair<std::u16string, UDateFormat*>> open_;
+};
+
 std::string formatWith(const DateTime& moment, const std::u16string& pattern, const std::string& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::u16string zone = zoneOf(moment);
-    UDateFormat* fmt = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.empty() ? nullptr : locale.c_str(),
-                                 reinterpret_cast<const UChar*>(zone.data()), static_cast<int32_t>(zone.size()),
-                                 reinterpret_cast<const UChar*>(pattern.data()),
-                                 static_cast<int32_t>(pattern.size()), &status);
-    if (U_FAILURE(status) || !fmt) return {};
+    thread_local FormatterCache formatters;
+    UDateFormat* fmt = formatters.get(pattern, locale, zoneOf(moment));
+    if (!fmt) return {};
     const UDate when = static_cast<UDate>(moment.millisecondsSinceEpoch());
     std::vector<UChar> buf(128);
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     int32_t n = udat_format(fmt, when, buf.data(), static_cast<int32_t>(buf.size()), nullptr, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         buf.resize(static_cast<std::size_t>(n) + 1);
         status = U_ZERO_ERROR;
         n = udat_format(fmt, when, buf.data(), static_cast<int32_t>(buf.size()), nullptr, &status);
     }
-    udat_close(fmt);
     if (U_FAILURE(status)) return {};
     return toUtf8(buf.data(), n);
 }

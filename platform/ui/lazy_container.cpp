@@ -14,6 +14,7 @@ LazyContainer::LazyContainer(LazyItemSource& source, double cacheExtent) : sourc
 }
 
 LazyContainer::~LazyContainer() {
+    unfollowPage();
     if (!destroyed_) {
         detachWidget();
         auto built = std::move(built_);
@@ -28,12 +29,16 @@ void LazyContainer::onAdjustmentReplaced() {
 }
 
 void LazyContainer::onValueChanged() {
-    if (inLayout_ || destroyed_) return;
+    if (inLayout_ || destroyed_ || inPage_) return;
     value_ = gtk_adjustment_get_value(vadjustment());
     anchor_ = {};
     // Building here, before the frame's layout, keeps the rows' own resize
     // requests inside the same frame.
     if (width_ <= 0) return;
+    layoutScrolled();
+}
+
+void LazyContainer::layoutScrolled() {
     layoutNow(true);
     if (cachePending_) return;
     cachePending_ = true;
@@ -48,7 +53,10 @@ void LazyContainer::onRealize() {
     for (GtkWidget* w : parked_) gtk_widget_set_parent_window(w, gtk_widget_get_window(widget()));
 }
 
+void LazyContainer::onUnrealize() { unfollowPage(); }
+
 void LazyContainer::onDestroyed() {
+    unfollowPage();
     destroyed_ = true;
     lifetime_.end();
     auto built = std::move(built_);
@@ -151,13 +159,37 @@ void LazyContainer::dropItem(const std::string& key) {
 void LazyContainer::remeasure(const std::string& key) {
     willChangeItems();
     measured_.erase(key);
-    heightsStale_ = offsetsDirty_ = true;
+    // One item: its height alone is forgotten, not every item's looked up.
+    auto i = source_.indexOfKey(key);
+    if (!heightsStale_ && i && *i < heights_.size()) heights_[*i] = -1.0;
+    else heightsStale_ = true;
+    offsetsDirty_ = true;
     if (auto it = built_.find(key); it != built_.end()) gtk_widget_queue_resize(it->second);
     gtk_widget_queue_resize(widget());
 }
 
 void LazyContainer::scrollToIndex(std::size_t index, double alignment) {
     if (index >= source_.itemCount()) return;
+    if (inPage_) {
+        // The page's scrolled window moves; twice, as building the item may
+        // move it.
+        for (int round = 0; round < 2; ++round) {
+            if (offsetsDirty_) recomputeOffsets();
+            double top = 0, page = 0;
+            if (!pageAdjustment_ || !pageWindow(top, page)) return;
+            double itemTop = offsets_[index], h = offsets_[index + 1] - itemTop, want = top;
+            if (alignment < 0) {
+                if (itemTop < top) want = itemTop;
+                else if (itemTop + h > top + page) want = itemTop + h - page;
+            } else {
+                want = itemTop - alignment * (page - h);
+            }
+            if (std::abs(want - top) < 0.5) break;
+            gtk_adjustment_set_value(pageAdjustment_, gtk_adjustment_get_value(pageAdjustment_) + (want - top));
+            layoutNow();
+        }
+        return;
+    }
     anchor_ = {};
     anchor_.kind = Anchor::Scroll;
     anchor_.index = index;
@@ -190,7 +222,14 @@ void LazyContainer::recomputeOffsets() {
 }
 
 double LazyContainer::totalHeight() const { return offsets_.empty() ? 0 : offsets_.back(); }
-double LazyContainer::viewportHeight() const { return height_; }
+double LazyContainer::viewportHeight() const { return inPage_ ? pageHeight_ : height_; }
+
+double LazyContainer::preferredHeight() const {
+    // In a page the height asked for is the layout itself: it must be current.
+    if (inPage_ && offsetsDirty_) const_cast<LazyContainer*>(this)->recomputeOffsets();
+    askedHeight_ = std::ceil(totalHeight());
+    return totalHeight();
+}
 
 double LazyContainer::offsetOfIndex(std::size_t index) const {
     if (offsets_.empty()) return 0;
@@ -313,6 +352,8 @@ void LazyContainer::releaseOutside(double from, double to) {
 }
 
 void LazyContainer::placeChildren(int width) {
+    // In a page the container is as tall as its items and the page scrolls.
+    const double origin = inPage_ ? 0.0 : value_;
     for (auto& [key, w] : built_) {
         auto i = source_.indexOfKey(key);
         if (!i) continue;
@@ -320,7 +361,7 @@ void LazyContainer::placeChildren(int width) {
         gtk_widget_get_preferred_width(w, &minW, &natW);
         GtkAllocation a;
         a.x = 0;
-        a.y = int(std::lround(offsets_[*i] - value_));
+        a.y = int(std::lround(offsets_[*i] - origin));
         a.width = std::max(width, minW);
         a.height = int(std::lround(offsets_[*i + 1] - offsets_[*i]));
         if (!measured_.count(key)) {
@@ -333,6 +374,10 @@ void LazyContainer::placeChildren(int width) {
 
 void LazyContainer::layoutNow(bool viewportOnly) {
     if (destroyed_ || width_ <= 0) return;
+    if (inPage_) {
+        layoutInPage(viewportOnly);
+        return;
+    }
     double ahead = viewportOnly ? 0.0 : cacheExtent_;
     inLayout_ = true;
     if (offsetsDirty_) recomputeOffsets();
@@ -353,6 +398,78 @@ void LazyContainer::layoutNow(bool viewportOnly) {
     anchor_ = {};
     opened_ = opened_ || source_.itemCount() > 0;
     inLayout_ = false;
+    source_.laidOut();
+}
+
+void LazyContainer::followPage() {
+    GtkWidget* scroller = gtk_widget_get_ancestor(widget(), GTK_TYPE_SCROLLED_WINDOW);
+    GtkAdjustment* adj = scroller ? gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller)) : nullptr;
+    if (adj == pageAdjustment_ && scroller == pageScroller_) return;
+    unfollowPage();
+    if (!adj) return;
+    pageScroller_ = scroller;
+    pageAdjustment_ = GTK_ADJUSTMENT(g_object_ref(adj));
+    pageValueId_ = g_signal_connect(adj, "value-changed", G_CALLBACK(+[](GtkAdjustment*, gpointer self) {
+                                        static_cast<LazyContainer*>(self)->onPageScrolled();
+                                    }),
+                                    this);
+}
+
+void LazyContainer::unfollowPage() {
+    if (!pageAdjustment_) return;
+    g_signal_handler_disconnect(pageAdjustment_, pageValueId_);
+    g_object_unref(pageAdjustment_);
+    pageAdjustment_ = nullptr;
+    pageScroller_ = nullptr;
+    pageValueId_ = 0;
+}
+
+bool LazyContainer::pageWindow(double& top, double& height) const {
+    if (!pageScroller_ || !gtk_widget_get_realized(widget())) return false;
+    // The viewport shows [0, page size) of itself; where our top lies in it
+    // says which part of us that is.
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(pageScroller_));
+    GtkWidget* to = view && GTK_IS_VIEWPORT(view) ? view : pageScroller_;
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(widget(), to, 0, 0, &x, &y)) return false;
+    top = -y;
+    height = gtk_adjustment_get_page_size(pageAdjustment_);
+    if (height <= 0) height = gtk_widget_get_allocated_height(to);
+    return true;
+}
+
+void LazyContainer::onPageScrolled() {
+    if (inLayout_ || destroyed_ || width_ <= 0) return;
+    layoutScrolled();
+}
+
+void LazyContainer::layoutInPage(bool viewportOnly) {
+    followPage();
+    double ahead = viewportOnly ? 0.0 : cacheExtent_;
+    inLayout_ = true;
+    if (offsetsDirty_) recomputeOffsets();
+    double top = 0, page = 0;
+    if (!pageWindow(top, page)) {
+        // Not shown in a page yet: the first screenful, or every item when
+        // nothing around us scrolls.
+        top = 0;
+        page = pageScroller_ ? std::max(cacheExtent_, double(height_ > 0 ? std::min(height_, 1200) : 1200))
+                             : totalHeight() + 1e6;
+    }
+    pageHeight_ = page;
+    for (int round = 0; round < 6; ++round) {
+        bool changed = buildAndMeasure(top - ahead, top + page + ahead, width_);
+        if (!changed) break;
+        recomputeOffsets();
+    }
+    value_ = std::clamp(top, 0.0, std::max(0.0, totalHeight()));
+    releaseOutside(top - cacheExtent_, top + page + cacheExtent_);
+    placeChildren(width_);
+    anchor_ = {};
+    opened_ = opened_ || source_.itemCount() > 0;
+    inLayout_ = false;
+    // Measured rows change how tall the page must make us.
+    if (std::ceil(totalHeight()) != askedHeight_) gtk_widget_queue_resize(widget());
     source_.laidOut();
 }
 

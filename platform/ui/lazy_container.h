@@ -70,6 +70,10 @@ public:
     void scrollToIndex(std::size_t index, double alignment);
     // Keeps the end in view while the viewport is at the end, and opens there.
     void setStickToEnd(bool on);
+    // Inside a page that scrolls as a whole: the container asks for its full
+    // height and builds the items the enclosing scrolled window shows;
+    // scrolling to an item moves that window.
+    void setInPageScroll(bool on) { inPage_ = on; }
     bool atEnd() const;
 
     // Lays out now rather than at the next frame. While scrolling, only the
@@ -101,7 +105,9 @@ public:
     void onRealize() override;
     void onValueChanged() override;
     void onAdjustmentReplaced() override;
-    double preferredHeight() const override { return totalHeight(); }
+    void onUnrealize() override;
+    double preferredHeight() const override;
+    bool needsFullHeight() const override { return inPage_; }
     int preferredWidth() const override;
 
 private:
@@ -123,6 +129,15 @@ private:
     void unparentItem(const std::string& key, GtkWidget* w);
     void parkItem(const std::string& key, GtkWidget* w);
     void unparentParked();
+    // In a page: follows the enclosing scrolled window's adjustment, and
+    // tells the part of the items it shows (false before it can be known).
+    void followPage();
+    void unfollowPage();
+    bool pageWindow(double& top, double& height) const;
+    void onPageScrolled();
+    // After a scroll: the viewport now, the cache extent in a task after.
+    void layoutScrolled();
+    void layoutInPage(bool viewportOnly);
 
     LazyItemSource& source_;
     double cacheExtent_;
@@ -148,6 +163,13 @@ private:
     int width_ = 0;
     int height_ = 0;
     double value_ = 0;
+    bool inPage_ = false;
+    GtkWidget* pageScroller_ = nullptr;
+    GtkAdjustment* pageAdjustment_ = nullptr;
+    unsigned long pageValueId_ = 0;
+    double pageHeight_ = 0;
+    // The height last told to GTK, so that a change is asked for once.
+    mutable double askedHeight_ = -1;
     WidgetLifetime lifetime_;
 };
 

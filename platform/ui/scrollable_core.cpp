@@ -84,8 +84,8 @@ void preferredWidth(GtkWidget* w, int* min, int* nat) {
 }
 
 void preferredHeight(GtkWidget* w, int* min, int* nat) {
-    *min = 0;
     *nat = core(w) ? int(std::ceil(core(w)->preferredHeight())) : 0;
+    *min = core(w) && core(w)->needsFullHeight() ? *nat : 0;
 }
 
 void preferredHeightForWidth(GtkWidget* w, int, int* min, int* nat) { preferredHeight(w, min, nat); }

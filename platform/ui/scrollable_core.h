@@ -38,6 +38,9 @@ public:
     // the order of the child walk).
     virtual bool onDrawChildren(cairo_t* /*cr*/) { return false; }
     virtual double preferredHeight() const = 0;
+    // True when the widget needs all of its preferred height (it is laid out
+    // in a page rather than scrolled itself).
+    virtual bool needsFullHeight() const { return false; }
     virtual int preferredWidth() const = 0;
 
 protected:

@@ -45,6 +45,7 @@ VirtualList::VirtualList(RowBuilder builder, Options options)
     recycler_ = std::make_unique<RowRecycler>();
     core_ = std::make_unique<LazyContainer>(*source_, options_.cacheExtent);
     core_->setStickToEnd(options_.bottomAnchored);
+    core_->setInPageScroll(options_.inPageScroll);
     core_->setOnDestroy([this]() { delete this; });
     GtkWidget* w = core_->widget();
     if (!options_.accessibleName.empty())

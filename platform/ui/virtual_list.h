@@ -52,6 +52,11 @@ public:
         // rows arrive, and rows added above move nothing on screen; the
         // load-more callback then watches the start (the older end).
         bool bottomAnchored = false;
+        // A section of a page that scrolls as a whole (comments under a
+        // post): the list is as tall as its rows, put in a box rather than a
+        // scrolled window, and builds the rows the page's scrolled window
+        // shows.
+        bool inPageScroll = false;
         std::string accessibleName;
     };
 

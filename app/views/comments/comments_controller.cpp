@@ -44,29 +44,27 @@ void reportCommentsFailure(const char* label, const char* function, std::excepti
                                                platform::sentry::captureStackTrace(1));
 }
 
-std::vector<Comment> withoutId(const std::vector<Comment>& list, const std::string& id) {
-    std::vector<Comment> out;
+CommentList withoutId(const CommentList& list, const std::string& id) {
+    std::vector<CommentList::Item> out;
     out.reserve(list.size());
-    for (const Comment& c : list)
-        if (c.id != id) out.push_back(c);
-    return out;
+    for (const CommentList::Item& c : list.items())
+        if (c->id != id) out.push_back(c);
+    return CommentList(std::move(out));
 }
 
 // The list with `comment`'s likes set to `likers`; where it is no longer
-// listed, the list as it is.
-std::vector<Comment> withLikers(const std::vector<Comment>& list, const Comment& comment,
-                                std::vector<std::string> likers) {
-    std::vector<Comment> out = list;
-    for (Comment& c : out) {
-        if (c.id == comment.id) {
-            c.likedUserIds = std::move(likers);
-            break;
-        }
+// listed, the list as it is. The other comments are shared, not copied.
+CommentList withLikers(const CommentList& list, const Comment& comment, std::vector<std::string> likers) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].id != comment.id) continue;
+        Comment changed = list[i];
+        changed.likedUserIds = std::move(likers);
+        return list.replacing(i, std::move(changed));
     }
-    return out;
+    return list;
 }
 
-std::vector<Comment> replacing(const std::vector<Comment>& list, const Comment& comment) {
+CommentList replacing(const CommentList& list, const Comment& comment) {
     std::vector<Comment> out = withoutId(list, comment.id);
     out.push_back(comment);
     sortNewestFirst(out);
@@ -74,6 +72,31 @@ std::vector<Comment> replacing(const std::vector<Comment>& list, const Comment& 
 }
 
 }  // namespace
+
+CommentList::CommentList(std::vector<Comment> comments) {
+    items_.reserve(comments.size());
+    for (Comment& c : comments) items_.push_back(std::make_shared<const Comment>(std::move(c)));
+}
+
+CommentList CommentList::replacing(std::size_t index, Comment comment) const {
+    std::vector<Item> out = items_;
+    out[index] = std::make_shared<const Comment>(std::move(comment));
+    return CommentList(std::move(out));
+}
+
+CommentList::operator std::vector<Comment>() const {
+    std::vector<Comment> out;
+    out.reserve(items_.size());
+    for (const Item& c : items_) out.push_back(*c);
+    return out;
+}
+
+bool CommentList::operator==(const CommentList& other) const {
+    if (items_.size() != other.items_.size()) return false;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] != other.items_[i] && !(*items_[i] == *other.items_[i])) return false;
+    return true;
+}
 
 CommentsState CommentsState::copyWith(Changes c) const {
     // The list is copied only when it is not replaced.
@@ -387,7 +410,7 @@ Future<bool> CommentsController::deleteComment(std::string commentId, CommentTyp
     auto self = shared_from_this();
     const CommentsState* s = current();
     if (s == nullptr) co_return false;
-    const std::vector<Comment> kept = s->comments;
+    const CommentList kept = s->comments;
     publish(s->copyWith({.comments = withoutId(s->comments, commentId), .updateStatus = StateStatus::loading}));
     auto repos = repos_;
     const auto sameSession = sessionCheck();

@@ -3,8 +3,10 @@
 // first page, older pages, adding (with or without an image), attaching an
 // image later, likes, deleting, and taking in a comment stored elsewhere.
 // Changes show at once and are undone when the backend refuses them.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,9 +30,66 @@ class FollowRepository;
 class GalleryRepository;
 class NotificationRepository;
 
+// The loaded comments, each held once and shared between the states that
+// list it: a change of one comment copies pointers, not every comment.
+class CommentList {
+public:
+    using Item = std::shared_ptr<const Comment>;
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Comment;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Comment*;
+        using reference = const Comment&;
+        const_iterator() = default;
+        explicit const_iterator(std::vector<Item>::const_iterator at) : at_(at) {}
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return at_->get(); }
+        reference operator[](difference_type n) const { return *at_[n]; }
+        const_iterator& operator++() { ++at_; return *this; }
+        const_iterator operator++(int) { return const_iterator(at_++); }
+        const_iterator& operator--() { --at_; return *this; }
+        const_iterator operator--(int) { return const_iterator(at_--); }
+        const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+        const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        std::vector<Item>::const_iterator at_;
+    };
+    using iterator = const_iterator;
+
+    CommentList() = default;
+    CommentList(std::vector<Comment> comments);  // NOLINT: a list of comments reads as one
+    CommentList(std::vector<Item> items) : items_(std::move(items)) {}  // NOLINT
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const Comment& operator[](std::size_t i) const { return *items_[i]; }
+    const Comment& front() const { return *items_.front(); }
+    const Comment& back() const { return *items_.back(); }
+    const_iterator begin() const { return const_iterator(items_.begin()); }
+    const_iterator end() const { return const_iterator(items_.end()); }
+    const std::vector<Item>& items() const { return items_; }
+    // The same list with the comment at `index` replaced.
+    CommentList replacing(std::size_t index, Comment comment) const;
+    // A copy of every comment, for changes that reorder the list.
+    operator std::vector<Comment>() const;  // NOLINT
+    bool operator==(const CommentList& other) const;
+
+private:
+    std::vector<Item> items_;
+};
+
 struct CommentsState {
     // Every loaded comment, replies included, newest first.
-    std::vector<Comment> comments;
+    CommentList comments;
     StateStatus status = StateStatus::loading;
     StateStatus updateStatus = StateStatus::idle;
     bool hasOlder = false;
@@ -45,7 +104,7 @@ struct CommentsState {
     }
 
     struct Changes {
-        std::optional<std::vector<Comment>> comments;
+        std::optional<CommentList> comments;
         std::optional<StateStatus> status;
         std::optional<StateStatus> updateStatus;
         std::optional<bool> hasOlder;

@@ -31,6 +31,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/virtual_list.h"
 
 namespace quorvane {
 
@@ -108,18 +109,19 @@ void deleteVia(const CommentTileContext& context, const Comment& comment) {
         .ignore();
 }
 
-void watchAuthor(Gtk::Widget& widget, const CommentTileContext& context, const std::string& creatorId,
-                 platform::WidgetLifetime& lifetime, std::optional<UserModel>& author, std::function<void()> redraw) {
-    if (!context.container) return;
+platform::ProviderSubscription listenToAuthor(const CommentTileContext& context, const std::string& creatorId,
+                                              platform::WidgetLifetime& lifetime, std::optional<UserModel>& author,
+                                              std::function<void()> redraw) {
+    if (!context.container) return {};
     auto alive = lifetime.token();
-    platform::ProviderBinding::keep(
-        widget, platform::listen(*context.container, userByIdProvider(creatorId),
-                                 [alive, &author, redraw](const auto*, const std::optional<UserModel>& next) {
-                                     if (!alive) return;
-                                     author = next;
-                                     redraw();
-                                 }));
+    auto subscription = platform::listen(*context.container, userByIdProvider(creatorId),
+                                         [alive, &author, redraw](const auto*, const std::optional<UserModel>& next) {
+                                             if (!alive) return;
+                                             author = next;
+                                             redraw();
+                                         });
     author = platform::read(*context.container, userByIdProvider(creatorId));
+    return subscription;
 }
 
 }  // namespace
@@ -146,6 +148,11 @@ CommentReplyBar::CommentReplyBar(std::string commentId, std::function<void()> on
     setReplies(0);
 }
 
+void CommentReplyBar::setCommentId(const std::string& commentId) {
+    replies_->set_name("comment-replies-" + commentId);
+    reply_->set_name("comment-reply-" + commentId);
+}
+
 void CommentReplyBar::setReplies(int count) {
     const bool any = count > 0;
     replies_->set_label(commentRepliesLabel(count));
@@ -159,7 +166,9 @@ NestedCommentTile::NestedCommentTile(Comment comment, const CommentTileContext& 
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2), comment_(std::move(comment)), context_(context) {
     set_name("nested-comment-" + comment_.id);
     set_margin_start(40);
-    watchAuthor(*this, context_, comment_.creatorId, lifetime_, author_, [this] { redraw(); });
+    if (auto watch = listenToAuthor(context_, comment_.creatorId, lifetime_, author_, [this] { redraw(); });
+        watch.isActive())
+        platform::ProviderBinding::keep(*this, std::move(watch));
     redraw();
 }
 
@@ -195,11 +204,18 @@ void NestedCommentTile::redraw() {
 
 // ---------------------------------------------------------------------------
 
-CommentTile::CommentTile(Comment comment, std::vector<Comment> replies, const CommentTileContext& context)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), comment_(std::move(comment)), replies_(std::move(replies)),
-      context_(context) {
-    set_name("comment-tile-" + comment_.id);
+CommentTile::CommentTile(const CommentTileContext& context)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), context_(context) {
     get_style_context()->add_class("comment-tile");
+    build();
+}
+
+CommentTile::~CommentTile() {
+    lifetime_.end();
+    authorWatch_.close();
+}
+
+void CommentTile::build() {
     card_ = Gtk::make_managed<Gtk::EventBox>();
     card_->set_visible_window(false);
     card_->signal_button_release_event().connect([this](GdkEventButton* e) {
@@ -222,13 +238,39 @@ CommentTile::CommentTile(Comment comment, std::vector<Comment> replies, const Co
         });
     pack_start(*bar_, Gtk::PACK_SHRINK);
     replyList_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    // Shown only while the reader has the replies open, whatever shows the tile.
+    replyList_->set_no_show_all(true);
     pack_start(*replyList_, Gtk::PACK_SHRINK);
-    watchAuthor(*this, context_, comment_.creatorId, lifetime_, author_, [this] { redrawBody(); });
-    redrawBody();
-    redrawReplies();
     show_all();
     replyList_->set_visible(false);
+}
+
+void CommentTile::watchAuthor() {
+    authorWatch_.close();
+    author_.reset();
+    authorWatch_ = listenToAuthor(context_, comment_.creatorId, lifetime_, author_, [this] { redrawBody(); });
+}
+
+void CommentTile::bind(const Comment& comment, const std::vector<Comment>& replies, const std::string& memberId,
+                       bool repliesShown) {
+    if (bound_ && comment.id == comment_.id) {
+        update(comment, replies, memberId);
+        if (repliesShown != repliesShown_) setRepliesShown(repliesShown);
+        return;
+    }
+    // Another comment: everything is drawn for it.
+    bound_ = true;
+    const bool sameAuthor = !comment_.creatorId.empty() && comment.creatorId == comment_.creatorId;
+    comment_ = comment;
+    replies_ = replies;
+    context_.memberId = memberId;
+    set_name("comment-tile-" + comment_.id);
+    bar_->setCommentId(comment_.id);
+    if (!sameAuthor || !authorWatch_.isActive()) watchAuthor();
+    redrawBody();
     bar_->setReplies(static_cast<int>(replies_.size()));
+    repliesShown_ = repliesShown && !replies_.empty();
+    redrawReplies();
 }
 
 void CommentTile::update(const Comment& comment, const std::vector<Comment>& replies, const std::string& memberId) {
@@ -257,7 +299,12 @@ std::string CommentTile::nameText() const { return author_ ? author_->displayNam
 
 void CommentTile::toggleReplies() {
     if (replies_.empty()) return;
-    repliesShown_ = !repliesShown_;
+    setRepliesShown(!repliesShown_);
+    if (onRepliesToggled_) onRepliesToggled_(comment_.id, repliesShown_);
+}
+
+void CommentTile::setRepliesShown(bool shown) {
+    repliesShown_ = shown;
     replyList_->set_visible(repliesShown_);
     a11y::setExpanded(*bar_->repliesButton(), repliesShown_);
 }
@@ -358,156 +405,121 @@ void CommentTile::redrawLike() {
 
 void CommentTile::redrawReplies() {
     clearChildren(*replyList_);
-    for (const Comment& r : replies_)
-        replyList_->pack_start(*Gtk::make_managed<NestedCommentTile>(r, context_), Gtk::PACK_SHRINK);
-    replyList_->show_all();
+    for (const Comment& r : replies_) {
+        auto* nested = Gtk::make_managed<NestedCommentTile>(r, context_);
+        replyList_->pack_start(*nested, Gtk::PACK_SHRINK);
+        nested->show_all();
+    }
     replyList_->set_visible(repliesShown_);
+    a11y::setExpanded(*bar_->repliesButton(), repliesShown_);
 }
 
 // ---------------------------------------------------------------------------
 
 CommentsListView::CommentsListView(const CommentTileContext& context)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), context_(context) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), context_(context) {
     set_name("comments-list");
+    platform::VirtualList::RowBuilder rows;
+    rows.create = [this](int) -> Gtk::Widget* {
+        auto* tile = Gtk::make_managed<CommentTile>(context_);
+        // The gap the thread keeps between its comments.
+        tile->set_margin_bottom(12);
+        tile->setOnRepliesToggled([this](const std::string& id, bool shown) {
+            if (shown) expanded_.insert(id);
+            else expanded_.erase(id);
+            if (list_) list_->update(id);
+        });
+        return tile;
+    };
+    rows.bind = [this](Gtk::Widget& row, const std::string& key) {
+        auto it = entries_.find(key);
+        if (it == entries_.end()) return;
+        static_cast<CommentTile&>(row).bind(*it->second.comment, it->second.replies, context_.memberId,
+                                            expanded_.count(key) > 0);
+    };
+    rows.estimatedHeight = [](int) { return 96.0; };
+    platform::VirtualList::Options options;
+    options.inPageScroll = true;
+    options.accessibleName = "Comments";
+    list_ = platform::VirtualList::create(std::move(rows), std::move(options));
+    pack_start(list_->widget(), Gtk::PACK_SHRINK);
+    list_->widget().show();
 }
+
+std::size_t CommentsListView::commentCount() const { return list_->keys().size(); }
+const std::vector<std::string>& CommentsListView::commentIds() const { return list_->keys(); }
+std::size_t CommentsListView::builtCount() const { return list_->builtCount(); }
 
 CommentTile* CommentsListView::tileOf(const std::string& id) const {
-    auto it = tiles_.find(id);
-    return it == tiles_.end() ? nullptr : it->second;
+    return dynamic_cast<CommentTile*>(list_->rowContent(id));
 }
 
-void CommentsListView::setComments(const std::vector<const Comment*>& comments,
+CommentTile* CommentsListView::bringIntoView(const std::string& id) {
+    if (!entries_.count(id)) return nullptr;
+    list_->scrollToKey(id, 0.5);
+    return tileOf(id);
+}
+
+void CommentsListView::setComments(const std::vector<CommentList::Item>& comments,
                                    const std::map<std::string, std::vector<Comment>>& repliesOf,
                                    const std::string& memberId) {
     static const std::vector<Comment> none;
+    const bool memberChanged = memberId != context_.memberId;
+    context_.memberId = memberId;
     auto repliesFor = [&](const Comment& c) -> const std::vector<Comment>& {
+        if (repliesOf.empty()) return none;
         auto r = repliesOf.find(c.id);
         return r == repliesOf.end() ? none : r->second;
     };
-    context_.memberId = memberId;
-    // The same comments in the same order: each tile redraws what changed.
-    bool same = comments.size() == order_.size();
-    for (std::size_t i = 0; same && i < comments.size(); ++i) same = comments[i]->id == order_[i];
-    if (same) {
-        for (const Comment* c : comments) tiles_.at(c->id)->update(*c, repliesFor(*c), memberId);
-        return;
-    }
-
-    std::map<std::string, CommentTile*> next;
-    std::vector<std::string> order;
-    std::vector<CommentTile*> ordered;
-    order.reserve(comments.size());
-    ordered.reserve(comments.size());
-    for (const Comment* c : comments) {
-        auto it = tiles_.find(c->id);
-        CommentTile* tile = nullptr;
-        if (it != tiles_.end()) {
-            tile = it->second;
-            tile->update(*c, repliesFor(*c), memberId);
-            tiles_.erase(it);
-        } else {
-            CommentTileContext ctx = context_;
-            tile = Gtk::make_managed<CommentTile>(*c, repliesFor(*c), ctx);
-        }
-        next[c->id] = tile;
-        order.push_back(c->id);
-        ordered.push_back(tile);
-    }
-    for (auto& [id, gone] : tiles_) {
-        if (auto* parent = dynamic_cast<Gtk::Container*>(gone->get_parent())) platform::discardChild(*parent, *gone);
-    }
-    tiles_ = std::move(next);
-
-    // The tiles kept, in their old order: are they still in it?
-    std::vector<CommentTile*> keptBefore, keptNow;
-    for (CommentTile* t : ordered)
-        if (t->get_parent()) keptNow.push_back(t);
-    for (const std::string& id : order_) {
-        auto it = tiles_.find(id);
-        if (it != tiles_.end() && it->second->get_parent()) keptBefore.push_back(it->second);
-    }
-    if (keptBefore != keptNow) {
-        repackAll(ordered);
-    } else {
-        // New tiles go beside their neighbour; the rest stay where they are.
-        CommentTile* after = nullptr;
-        for (CommentTile* t : ordered) {
-            if (!t->get_parent()) place(t, after);
-            after = t;
-        }
-    }
-    dropEmptyChunks();
-    order_ = std::move(order);
-}
-
-void CommentsListView::repackAll(const std::vector<CommentTile*>& tiles) {
-    for (CommentTile* t : tiles) {
-        if (auto* parent = dynamic_cast<Gtk::Container*>(t->get_parent())) {
-            t->reference();
-            parent->remove(*t);
-        } else {
-            t->reference();
-        }
-    }
-    for (Gtk::Box* chunk : chunks_) platform::discardChild(*this, *chunk);
-    chunks_.clear();
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (i % kChunk == 0) {
-            chunks_.push_back(Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12));
-            pack_start(*chunks_.back(), Gtk::PACK_SHRINK);
-            chunks_.back()->show();
-        }
-        chunks_.back()->pack_start(*tiles[i], Gtk::PACK_SHRINK);
-        tiles[i]->show();
-        tiles[i]->unreference();
-    }
-}
-
-void CommentsListView::place(CommentTile* tile, CommentTile* after) {
-    auto newChunkAt = [this](std::size_t index) {
-        auto* chunk = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-        pack_start(*chunk, Gtk::PACK_SHRINK);
-        reorder_child(*chunk, static_cast<int>(index));
-        chunk->show();
-        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(index), chunk);
-        return chunk;
+    // Whether the entry still holds the comment as given.
+    auto unchanged = [&](const Entry& e, const CommentList::Item& c, const std::vector<Comment>& replies) {
+        return (e.comment == c || *e.comment == *c) && e.replies == replies;
     };
-    if (after == nullptr) {
-        Gtk::Box* first = chunks_.empty() ? newChunkAt(0) : chunks_.front();
-        first->pack_start(*tile, Gtk::PACK_SHRINK);
-        first->reorder_child(*tile, 0);
-        tile->show();
+    std::vector<std::string> changed;
+    const std::vector<std::string>& shown = list_->keys();
+    bool sameOrder = shown.size() == comments.size();
+    for (std::size_t i = 0; sameOrder && i < comments.size(); ++i) sameOrder = shown[i] == comments[i]->id;
+    if (sameOrder) {
+        // The common case (a like, a reply): entries change in place.
+        for (const CommentList::Item& c : comments) {
+            Entry& e = entries_.at(c->id);
+            const std::vector<Comment>& replies = repliesFor(*c);
+            if (unchanged(e, c, replies)) {
+                e.comment = c;
+                if (memberChanged) changed.push_back(c->id);
+                continue;
+            }
+            e.comment = c;
+            e.replies = replies;
+            changed.push_back(c->id);
+        }
+        for (const std::string& id : changed) list_->update(id);
         return;
     }
-    auto* chunk = static_cast<Gtk::Box*>(after->get_parent());
-    const std::vector<Gtk::Widget*> kids = chunk->get_children();
-    const auto at = std::find(kids.begin(), kids.end(), after) - kids.begin();
-    const bool atEnd = static_cast<std::size_t>(at) + 1 == kids.size();
-    const auto index = static_cast<std::size_t>(std::find(chunks_.begin(), chunks_.end(), chunk) - chunks_.begin());
-    // A full box takes nothing more at its end: the next tiles start a box.
-    if (atEnd && kids.size() >= kChunk) {
-        Gtk::Box* next = index + 1 < chunks_.size() && chunks_[index + 1]->get_children().size() < kChunk
-                             ? chunks_[index + 1]
-                             : newChunkAt(index + 1);
-        next->pack_start(*tile, Gtk::PACK_SHRINK);
-        next->reorder_child(*tile, 0);
-        tile->show();
-        return;
-    }
-    chunk->pack_start(*tile, Gtk::PACK_SHRINK);
-    chunk->reorder_child(*tile, static_cast<int>(at + 1));
-    tile->show();
-}
-
-void CommentsListView::dropEmptyChunks() {
-    for (auto it = chunks_.begin(); it != chunks_.end();) {
-        if ((*it)->get_children().empty()) {
-            platform::discardChild(*this, **it);
-            it = chunks_.erase(it);
+    std::vector<std::string> keys;
+    keys.reserve(comments.size());
+    std::unordered_map<std::string, Entry> next;
+    next.reserve(comments.size());
+    for (const CommentList::Item& c : comments) {
+        const std::vector<Comment>& replies = repliesFor(*c);
+        keys.push_back(c->id);
+        auto old = entries_.find(c->id);
+        const bool same = old != entries_.end() && unchanged(old->second, c, replies);
+        if (!same || memberChanged) changed.push_back(c->id);
+        if (same) {
+            old->second.comment = c;
+            next.emplace(c->id, std::move(old->second));
         } else {
-            ++it;
+            next.emplace(c->id, Entry{c, replies});
         }
     }
+    entries_ = std::move(next);
+    for (auto it = expanded_.begin(); it != expanded_.end();) {
+        if (entries_.count(*it)) ++it;
+        else it = expanded_.erase(it);
+    }
+    list_->setKeys(std::move(keys));
+    for (const std::string& id : changed) list_->update(id);
 }
 
 // ---------------------------------------------------------------------------
@@ -544,7 +556,9 @@ CommentsSpaceSection::CommentsSpaceSection(std::string spaceId, const CommentTil
     show_all();
 }
 
-void CommentsSpaceSection::set(const std::string& title, const std::vector<const Comment*>& comments,
+CommentsListView* CommentsSpaceSection::list() const { return list_; }
+
+void CommentsSpaceSection::set(const std::string& title, const std::vector<CommentList::Item>& comments,
                                const std::map<std::string, std::vector<Comment>>& repliesOf,
                                const std::string& memberId) {
     title_->set_text(title);
@@ -574,7 +588,9 @@ void OlderCommentsFooter::set(bool isLoadingOlder, bool olderFailed) {
     if (isLoadingOlder) spinner_->start();
     else spinner_->stop();
     button_->set_visible(!isLoadingOlder);
-    button_->set_label(olderFailed ? "Couldn't load older comments. Try again" : "Show older comments");
+    // A label set again builds the button's child again.
+    const Glib::ustring label = olderFailed ? "Couldn't load older comments. Try again" : "Show older comments";
+    if (button_->get_label() != label) button_->set_label(label);
 }
 
 // ---------------------------------------------------------------------------
@@ -655,10 +671,16 @@ CommentTile* CommentsView::tileOf(const std::string& commentId) const {
     if (CommentTile* t = postList_->tileOf(commentId)) return t;
     for (const auto& [id, section] : sectionWidgets_) {
         (void)id;
-        for (Gtk::Widget* w : section->get_children()) {
-            if (auto* list = dynamic_cast<CommentsListView*>(w))
-                if (CommentTile* t = list->tileOf(commentId)) return t;
-        }
+        if (CommentTile* t = section->list()->tileOf(commentId)) return t;
+    }
+    return nullptr;
+}
+
+CommentTile* CommentsView::bringIntoView(const std::string& commentId) {
+    if (CommentTile* t = postList_->bringIntoView(commentId)) return t;
+    for (const auto& [id, section] : sectionWidgets_) {
+        (void)id;
+        if (CommentTile* t = section->list()->bringIntoView(commentId)) return t;
     }
     return nullptr;
 }
@@ -739,18 +761,22 @@ void CommentsView::showState(const CommentsState* state, bool failedProvider) {
         platform::notifier(*container_, commentsControllerProvider(params_.postId))->memberId();
     context_.memberId = memberId;
 
-    std::vector<const Comment*> topLevel;
+    std::vector<CommentList::Item> topLevel;
     std::map<std::string, std::vector<Comment>> repliesOf;
     std::unordered_set<std::string_view> ids;
     std::set<std::string> authors;
-    ids.reserve(state->comments.size());
-    for (const Comment& c : state->comments) ids.insert(c.id);
+    // Only replies need their parent looked up.
+    if (std::any_of(state->comments.begin(), state->comments.end(), [](const Comment& c) { return c.parentId; })) {
+        ids.reserve(state->comments.size());
+        for (const Comment& c : state->comments) ids.insert(c.id);
+    }
     const std::string* lastAuthor = nullptr;
-    for (const Comment& c : state->comments) {
+    for (const CommentList::Item& item : state->comments.items()) {
+        const Comment& c = *item;
         // Runs of one author are common: each is looked up once.
         if (!lastAuthor || *lastAuthor != c.creatorId) authors.insert(c.creatorId);
         lastAuthor = &c.creatorId;
-        if (!c.parentId) topLevel.push_back(&c);
+        if (!c.parentId) topLevel.push_back(item);
         else if (ids.count(*c.parentId)) repliesOf[*c.parentId].push_back(c);
     }
     std::optional<std::string> origin;
@@ -765,7 +791,7 @@ void CommentsView::showState(const CommentsState* state, bool failedProvider) {
             if (!s.isOrigin && std::find(sectionIds.begin(), sectionIds.end(), s.spaceId) == sectionIds.end())
                 sectionIds.push_back(s.spaceId);
     }
-    for (const Comment* c : topLevel) {
+    for (const CommentList::Item& c : topLevel) {
         if (!c->spaceId || (origin && *c->spaceId == *origin)) continue;
         if (std::find(sectionIds.begin(), sectionIds.end(), *c->spaceId) == sectionIds.end())
             sectionIds.push_back(*c->spaceId);
@@ -776,9 +802,9 @@ void CommentsView::showState(const CommentsState* state, bool failedProvider) {
     };
     std::stable_sort(sectionIds.begin(), sectionIds.end(),
                      [&](const std::string& a, const std::string& b) { return sortKey(a) < sortKey(b); });
-    std::vector<const Comment*> postLevel;
-    std::map<std::string, std::vector<const Comment*>> bySpace;
-    for (const Comment* c : topLevel) {
+    std::vector<CommentList::Item> postLevel;
+    std::map<std::string, std::vector<CommentList::Item>> bySpace;
+    for (const CommentList::Item& c : topLevel) {
         if (!c->spaceId || (origin && *c->spaceId == *origin)) postLevel.push_back(c);
         else bySpace[*c->spaceId].push_back(c);
     }

@@ -16,22 +16,25 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/models/comment/comment.h"
 #include "app/models/enums/post_kind.h"
 #include "app/models/postable/postable_space.h"
 #include "app/models/user/user_model.h"
+#include "app/views/comments/comments_controller.h"
 #include "platform/async/lifetime.h"
+#include "platform/state/provider_container.h"
 
 namespace platform {
 class ProviderContainer;
+class VirtualList;
 }
 
 namespace quorvane {
 
-class CommentsController;
-struct CommentsState;
 class InlineCommentComposer;
 class MIcon;
 
@@ -51,6 +54,8 @@ class CommentReplyBar : public Gtk::Box {
 public:
     CommentReplyBar(std::string commentId, std::function<void()> onToggle, std::function<void()> onReply);
     void setReplies(int count);
+    // The buttons' names follow the comment the bar is under.
+    void setCommentId(const std::string& commentId);
     Gtk::Button* repliesButton() const { return replies_; }
     Gtk::Button* replyButton() const { return reply_; }
 
@@ -73,30 +78,45 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
+// One comment with its replies. The list reuses a tile for the comments
+// scrolled into view: `bind` draws another comment anew and redraws only
+// what changed of the same one.
 class CommentTile : public Gtk::Box {
 public:
-    CommentTile(Comment comment, std::vector<Comment> replies, const CommentTileContext& context);
-    // Redraws only what changed.
+    explicit CommentTile(const CommentTileContext& context);
+    ~CommentTile() override;
+    void bind(const Comment& comment, const std::vector<Comment>& replies, const std::string& memberId,
+              bool repliesShown);
+    // Redraws only what changed of the comment shown.
     void update(const Comment& comment, const std::vector<Comment>& replies, const std::string& memberId);
     const Comment& comment() const { return comment_; }
     bool repliesShown() const { return repliesShown_; }
     void toggleReplies();
+    // Told when the reader opens or closes the replies.
+    void setOnRepliesToggled(std::function<void(const std::string& commentId, bool shown)> f) {
+        onRepliesToggled_ = std::move(f);
+    }
     // The like button's action, as a click gives it.
     void pressLike();
     std::string nameText() const;
 
 private:
+    void build();
+    void watchAuthor();
     void redrawBody();
     // The like button alone, for a change of the likes only.
     void redrawLike();
     void redrawReplies();
+    void setRepliesShown(bool shown);
     void openImage();
 
     Comment comment_;
     std::vector<Comment> replies_;
     CommentTileContext context_;
     std::optional<UserModel> author_;
+    bool bound_ = false;
     bool repliesShown_ = false;
+    std::function<void(const std::string&, bool)> onRepliesToggled_;
     Gtk::EventBox* card_ = nullptr;
     Gtk::Box* body_ = nullptr;
     CommentReplyBar* bar_ = nullptr;
@@ -104,41 +124,50 @@ private:
     Gtk::Button* like_ = nullptr;
     MIcon* likeIcon_ = nullptr;
     Gtk::Label* likeCount_ = nullptr;
+    platform::ProviderSubscription authorWatch_;
     platform::WidgetLifetime lifetime_;
 };
 
+// The comments of a thread in the kit's virtual list, inside the page's own
+// scrolling: only the tiles the page shows (and a margin) are built, and a
+// change of one comment rebinds that comment's tile alone.
 class CommentsListView : public Gtk::Box {
 public:
     explicit CommentsListView(const CommentTileContext& context);
-    // Keeps the tiles of comments still listed; `repliesOf` gives each
-    // comment's replies.
-    void setComments(const std::vector<const Comment*>& comments,
+    // The comments in order; `repliesOf` gives each comment's replies.
+    // Comments whose data and replies are unchanged are not touched.
+    void setComments(const std::vector<CommentList::Item>& comments,
                      const std::map<std::string, std::vector<Comment>>& repliesOf, const std::string& memberId);
-    std::size_t tileCount() const { return tiles_.size(); }
+    // How many comments are listed (built or not).
+    std::size_t commentCount() const;
+    // The listed comments' ids in order.
+    const std::vector<std::string>& commentIds() const;
     // Where the tiles made from now on read the post's controller.
     void setContainer(platform::ProviderContainer* container) { context_.container = container; }
+    // The tile showing the comment, when it is built (near the view).
     CommentTile* tileOf(const std::string& id) const;
-
-    // Tiles are held in boxes of about kChunk each: a tile that changes its
-    // size lays out its own box again, not every tile of a long thread.
-    static constexpr std::size_t kChunk = 40;
+    // Scrolls the page until the comment shows and gives its tile.
+    CommentTile* bringIntoView(const std::string& id);
+    std::size_t builtCount() const;
 
 private:
-    void repackAll(const std::vector<CommentTile*>& tiles);
-    void place(CommentTile* tile, CommentTile* after);
-    void dropEmptyChunks();
-
+    struct Entry {
+        CommentList::Item comment;
+        std::vector<Comment> replies;
+    };
     CommentTileContext context_;
-    std::map<std::string, CommentTile*> tiles_;
-    std::vector<std::string> order_;
-    std::vector<Gtk::Box*> chunks_;
+    platform::VirtualList* list_ = nullptr;
+    std::unordered_map<std::string, Entry> entries_;
+    // Comments whose replies the reader opened.
+    std::unordered_set<std::string> expanded_;
 };
 
 class CommentsSpaceSection : public Gtk::Box {
 public:
     CommentsSpaceSection(std::string spaceId, const CommentTileContext& context);
-    void set(const std::string& title, const std::vector<const Comment*>& comments,
+    void set(const std::string& title, const std::vector<CommentList::Item>& comments,
              const std::map<std::string, std::vector<Comment>>& repliesOf, const std::string& memberId);
+    CommentsListView* list() const;
 
 private:
     std::string spaceId_;
@@ -180,6 +209,8 @@ public:
     // The space sections in the order shown.
     std::vector<std::string> sectionSpaceIds() const { return sectionOrder_; }
     CommentTile* tileOf(const std::string& commentId) const;
+    // Scrolls the page to the comment (in any thread) and gives its tile.
+    CommentTile* bringIntoView(const std::string& commentId);
 
 private:
     void startWatching();

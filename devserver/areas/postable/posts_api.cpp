@@ -1,6 +1,7 @@
 #include "devserver/areas/postable/posts_api.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <cctype>
@@ -59,6 +60,8 @@ const char* kDeltaBody =
 
 std::string demoCaseId(std::string_view name) { return demoId("case", name); }
 
+std::string seededPostId(int n) { return demoId("case", "seeded-post-" + std::to_string(n)); }
+
 PostsApi::PostsApi(AreaContext& context)
     : store_(context.store),
       posts_(context.store.part<PostStore>()),
@@ -70,7 +73,8 @@ PostsApi::PostsApi(AreaContext& context)
       polls_(context.store.part<PollStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       filteredFeedStatus_(context.settings.value("filtered-feed", "on") == "on" ? 0
-                                                                                : std::stoi(context.settings.value("filtered-feed"))) {}
+                                                                                : std::stoi(context.settings.value("filtered-feed"))),
+      seedPosts_(std::atoi(context.settings.value("seed-posts", "0").c_str())) {}
 
 // The plan of demo_posts.cpp: cases with one to five drawn photos, articles
 // with a delta body or a Markdown description, text posts (one sharing a
@@ -144,6 +148,35 @@ void PostsApi::seed(const SeedOptions&) {
         if (plan.deleted) posts_.deleted.insert(id);
         posts_.posts.push_back(std::move(post));
         ++n;
+    }
+
+    // "seed-posts": public cases with one drawn photo each, by the demo
+    // posts' authors in turn, an hour apart below the oldest demo post.
+    std::vector<std::string> authors;
+    std::int64_t oldest = kSeedMoment;
+    for (const DemoPost& plan : demoPosts()) {
+        if (std::find(authors.begin(), authors.end(), plan.owner) == authors.end()) authors.push_back(plan.owner);
+        oldest = std::min(oldest, kSeedMoment - plan.ageHours * 3600);
+    }
+    for (int i = 0; i < seedPosts_ && !authors.empty(); ++i) {
+        const std::string id = seededPostId(i);
+        const std::string owner = seededMemberId(members_, authors[static_cast<std::size_t>(i) % authors.size()]);
+        const std::int64_t created = oldest - std::int64_t(i + 1) * 3600;
+        Json post{{"id", id},
+                  {"ownerId", owner},
+                  {"createdAt", utcTimestamp(created)},
+                  {"published", true},
+                  {"postableType", "case"},
+                  {"title", "Seeded case " + std::to_string(i + 1) + " of " + std::to_string(seedPosts_)},
+                  {"description", "De-identified photos and notes."},
+                  {"primaryCdtCode", std::string(codes[i % 8])},
+                  {"featured", false}};
+        StoredPhoto p = drawnSeedPhoto(demoId("photo", "seeded-post-" + std::to_string(i) + "#0"), owner, id, 0,
+                                       (i * 7) % 10 / 10.0, 320, 240, created);
+        p.isPrimary = true;
+        const std::string photoId = p.id;
+        photos_.photos.set(photoId, std::move(p));
+        posts_.posts.push_back(std::move(post));
     }
 }
 
@@ -545,6 +578,13 @@ std::vector<AreaSetting> PostsApi::settings() {
              "on|404|405\n                        GET /postables/feed served, or answered with that status",
              [](const std::string& value) -> std::string {
                  return value == "on" || value == "404" || value == "405" ? "" : "the filtered feed is on, 404 or 405";
+             }},
+            {"seed-posts", "QUORVANE_DEVSERVER_SEED_POSTS", "0",
+             "COUNT\n                        seeds COUNT more cases with a photo each (0 to 5000)",
+             [](const std::string& value) -> std::string {
+                 const bool digits = !value.empty() && value.size() <= 4 &&
+                                     value.find_first_not_of("0123456789") == std::string::npos;
+                 return digits && std::atoi(value.c_str()) <= kMaxSeedPosts ? "" : "seed-posts is 0 to 5000";
              }}};
 }
 

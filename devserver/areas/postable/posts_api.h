@@ -23,8 +23,10 @@ class MemberStore;
 class PostsApi : public Area {
 public:
     explicit PostsApi(AreaContext& context);
-    // "filtered-feed": on, or the status GET /postables/feed answers (404, 405).
+    // "filtered-feed": on, or the status GET /postables/feed answers (404, 405);
+    // "seed-posts": that many more cases with a photo each (feed benchmarks).
     static std::vector<AreaSetting> settings();
+    static constexpr int kMaxSeedPosts = 5000;
     std::string name() const override { return "posts"; }
     void seed(const SeedOptions& options) override;
     void addRoleResolvers(AccessGate& gate) override;
@@ -70,7 +72,11 @@ private:
     const PollStore& polls_;
     Clock clock_;
     int filteredFeedStatus_ = 0;
+    int seedPosts_ = 0;
 };
+
+// The stable id of the n-th case of "seed-posts" (0-based).
+std::string seededPostId(int n);
 
 // The stable id of a seeded demo case ("crown-upper-molar").
 std::string demoCaseId(std::string_view name);

@@ -1154,8 +1154,9 @@ TEST_F(ProductionWiringTest, TheCommentsDevPagePagesPostsLikesDeletesAndReports)
         if (c.commentText == std::optional<std::string>("Posted end to end")) mine = c.id;
     ASSERT_FALSE(mine.empty());
 
+    // The oldest comment, at the end of the thread: the page scrolls to it.
     const std::string theirs = devserver::demoId("comment", "case-5#349");
-    ASSERT_NE(section.tileOf(theirs), nullptr);
+    ASSERT_NE(section.bringIntoView(theirs), nullptr);
     section.tileOf(theirs)->pressLike();
     ASSERT_TRUE(runAdvancing([&] {
         for (const Comment& c : state().comments)
@@ -1170,10 +1171,10 @@ TEST_F(ProductionWiringTest, TheCommentsDevPagePagesPostsLikesDeletesAndReports)
     auto refused = controller->deleteComment(theirs, CommentType::general, "", CommentsDevPage::kCaseId, PostKind::cases);
     ASSERT_TRUE(runAdvancing([&] { return refused.isReady(); }));
     EXPECT_FALSE(refused.get());
-    ASSERT_TRUE(runAdvancing([&] { return section.tileOf(theirs) != nullptr; }));
+    ASSERT_TRUE(runAdvancing([&] { return section.bringIntoView(theirs) != nullptr; }));
 
+    ASSERT_TRUE(runAdvancing([&] { return section.bringIntoView(mine) != nullptr; }));
     ASSERT_TRUE(runAdvancing([&] { return onScreen("comment-menu-" + mine) != nullptr; }));
-    section.tileOf(mine);
     auto* menu = dynamic_cast<Gtk::MenuButton*>(onScreen("comment-menu-" + mine));
     ASSERT_NE(menu, nullptr);
     menu->set_active(true);
@@ -1184,7 +1185,11 @@ TEST_F(ProductionWiringTest, TheCommentsDevPagePagesPostsLikesDeletesAndReports)
     ASSERT_TRUE(runAdvancing([&] { return onScreen("confirm-delete-yes") != nullptr; }));
     shot("comments-dev-page-delete");
     dynamic_cast<Gtk::Button*>(onScreen("confirm-delete-yes"))->clicked();
-    ASSERT_TRUE(runAdvancing([&] { return section.tileOf(mine) == nullptr && section.headerLabel() == "Comments: 350"; }));
+    ASSERT_TRUE(runAdvancing([&] {
+        const auto& listed = section.postLevelList()->commentIds();
+        return std::find(listed.begin(), listed.end(), mine) == listed.end() && section.tileOf(mine) == nullptr &&
+               section.headerLabel() == "Comments: 350";
+    }));
 
     dynamic_cast<Gtk::Button*>(onScreen("comments-dev-report"))->clicked();
     ASSERT_TRUE(runAdvancing([&] { return onScreen("report-reason-spam") != nullptr; }));

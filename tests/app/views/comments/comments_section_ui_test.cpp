@@ -212,7 +212,7 @@ TEST_F(CommentsSectionUiTest, OlderCommentsFailThenLoadOnRetry) {
     ASSERT_TRUE(await([&] { return loaded(); }));
     pump();
     EXPECT_EQ(section->headerLabel(), "Comments: 200+");
-    EXPECT_EQ(section->postLevelList()->tileCount(), 200u);
+    EXPECT_EQ(section->postLevelList()->commentCount(), 200u);
     EXPECT_EQ(labelOf("comments-older"), "Show older comments");
     fault("GET", "/comments/by_post/:id", 503, 20);
     click("comments-older");
@@ -220,7 +220,7 @@ TEST_F(CommentsSectionUiTest, OlderCommentsFailThenLoadOnRetry) {
     EXPECT_EQ(section->headerLabel(), "Comments: 200+");
     clearFaults();
     click("comments-older");
-    ASSERT_TRUE(await([&] { return section->postLevelList()->tileCount() == 350u; }));
+    ASSERT_TRUE(await([&] { return section->postLevelList()->commentCount() == 350u; }));
     pump();
     EXPECT_EQ(section->headerLabel(), "Comments: 350");
     EXPECT_EQ(shown("comments-older-footer"), nullptr);
