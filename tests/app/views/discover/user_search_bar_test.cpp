@@ -210,6 +210,8 @@ TEST_F(UserSearchBarTest, ThePositionSheetOffersEighteenPositionsAndAppliesInTic
     tick("discover_position_option_endodontist");
     EXPECT_EQ(find<Gtk::Button>("discover_position_apply")->get_label(), "Apply (2)");
     EXPECT_EQ(filters().positions, std::vector<std::string>{}) << "nothing reaches the filters before Apply";
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::screenshotIfAsked(*window, "discover-position-sheet");
     press("discover_position_apply");
     EXPECT_EQ(filters().positions, (std::vector<std::string>{"periodontist", "endodontist"}));
     EXPECT_EQ(find<Gtk::Widget>("discover-position-sheet"), nullptr);
@@ -281,6 +283,8 @@ TEST_F(UserSearchBarTest, TheSchoolSheetFiltersByNameShortNameCityAndState) {
         EXPECT_EQ(filterSchools(schools->schools, platform::asciiTrim(c.query)).size(), c.rows.size()) << c.query;
     }
     tick("discover_school_option_s2");
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::screenshotIfAsked(*window, "discover-school-sheet");
     sheet->searchField().set_text("harbor");
     viewtest::settle(loop, 2);
     tick("discover_school_option_s1");
