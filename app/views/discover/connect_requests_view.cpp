@@ -15,6 +15,7 @@
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/shared/widgets/s_button.h"
 #include "platform/state/providers.h"
+#include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 
@@ -45,18 +46,15 @@ public:
 
 private:
     void showStatus(ConnectionStatus status) {
-        for (auto* child : get_children()) {
-            remove(*child);
-            delete child;
-        }
+        for (auto* child : get_children()) platform::discardChild(*this, *child);
         const std::string id = userId_;
         if (status == ConnectionStatus::connected) {
-            auto* text = Gtk::manage(new Gtk::Label("Connected"));
+            auto* text = Gtk::make_managed<Gtk::Label>("Connected");
             text->set_xalign(0);
             text->get_style_context()->add_class("dim-label");
             pack_start(*text, Gtk::PACK_SHRINK);
         } else if (status == ConnectionStatus::incomingPending || status == ConnectionStatus::mutualPending) {
-            auto* actions = Gtk::manage(new ConnectRequestActions(
+            auto* actions = Gtk::make_managed<ConnectRequestActions>(
                 [this, id] {
                     runRequestStep(*this, container_, "AcceptConnectRequestButtonPressed", "Accepting request...",
                                    [id](UserRelationshipsController& c) { return c.acceptConnectRequest(id); },
@@ -66,7 +64,7 @@ private:
                     runRequestStep(*this, container_, "DeclineConnectRequestButtonPressed", "Declining request...",
                                    [id](UserRelationshipsController& c) { return c.declineConnectRequest(id); },
                                    "Could not decline the request. Try again.");
-                }));
+                });
             pack_start(*actions, Gtk::PACK_EXPAND_WIDGET);
         } else if (status == ConnectionStatus::outgoingPending) {
             SButton::Params p;
@@ -77,7 +75,7 @@ private:
                                [id](UserRelationshipsController& c) { return c.withdrawConnectRequest(id); },
                                "Could not withdraw the request. Try again.");
             };
-            auto* withdraw = Gtk::manage(new SButton(std::move(p)));
+            auto* withdraw = Gtk::make_managed<SButton>(std::move(p));
             withdraw->set_halign(Gtk::ALIGN_START);
             pack_start(*withdraw, Gtk::PACK_SHRINK);
         }
@@ -87,12 +85,6 @@ private:
     platform::ProviderContainer& container_;
     std::string userId_;
 };
-
-int requestGridWindowWidth(Gtk::Widget& widget) {
-    auto* top = widget.get_toplevel();
-    if (top && top->get_is_toplevel()) return top->get_allocated_width();
-    return widget.get_allocated_width();
-}
 
 }  // namespace
 
@@ -131,7 +123,7 @@ ConnectsGridView::ConnectsGridView(platform::ProviderContainer& container, std::
     pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
     layOut(1);
     signal_size_allocate().connect([this](Gtk::Allocation&) {
-        const int columns = memberGridColumns(requestGridWindowWidth(*this));
+        const int columns = memberGridColumns(memberGridWindowWidth(*this));
         if (columns == columns_) return;
         auto alive = lifetime_.token();
         Glib::signal_idle().connect_once([this, alive, columns] {
@@ -143,24 +135,21 @@ ConnectsGridView::ConnectsGridView(platform::ProviderContainer& container, std::
 
 void ConnectsGridView::layOut(int columns) {
     columns_ = columns;
-    for (auto* child : rows_->get_children()) {
-        rows_->remove(*child);
-        delete child;
-    }
+    for (auto* child : rows_->get_children()) platform::discardChild(*rows_, *child);
     for (std::size_t start = 0; start < users_.size(); start += columns) {
-        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         row->set_homogeneous(true);
         for (int c = 0; c < columns; ++c) {
             const std::size_t i = start + c;
             if (i >= users_.size()) {
-                row->pack_start(*Gtk::manage(new Gtk::Box()), Gtk::PACK_EXPAND_WIDGET);
+                row->pack_start(*Gtk::make_managed<Gtk::Box>(), Gtk::PACK_EXPAND_WIDGET);
                 continue;
             }
-            auto* tile = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+            auto* tile = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
             tile->set_name("connect-request-tile");
             tile->set_size_request(-1, 112);
-            tile->pack_start(*Gtk::manage(new UserTile(users_[i], 56)), Gtk::PACK_SHRINK);
-            tile->pack_start(*Gtk::manage(new ConnectRequestTilePart(container_, users_[i].id.value_or(""))),
+            tile->pack_start(*Gtk::make_managed<UserTile>(users_[i], 56), Gtk::PACK_SHRINK);
+            tile->pack_start(*Gtk::make_managed<ConnectRequestTilePart>(container_, users_[i].id.value_or("")),
                              Gtk::PACK_SHRINK);
             row->pack_start(*tile, Gtk::PACK_EXPAND_WIDGET);
         }
@@ -205,8 +194,7 @@ void ConnectRequestsView::selectTab(std::size_t index) {
 
 void ConnectRequestsView::refill() {
     if (tabs_) {
-        tabHolder_->remove(*tabs_);
-        delete tabs_;
+        platform::discardChild(*tabHolder_, *tabs_);
     }
     CTabBar::Params p;
     p.tabs = {CTab{receivedTabLabel(lists_.received.size())}, CTab{sentTabLabel(lists_.sent.size())}};
@@ -214,21 +202,18 @@ void ConnectRequestsView::refill() {
     p.tabs[1].key = "connect-requests-sent-tab";
     p.selected = selected_;
     p.onSelected = [this](std::size_t i) { selectTab(i); };
-    tabs_ = new CTabBar(std::move(p));
+    tabs_ = Gtk::make_managed<CTabBar>(std::move(p));
     tabHolder_->pack_start(*tabs_, Gtk::PACK_SHRINK);
     tabs_->show_all();
-    for (auto* child : pages_->get_children()) {
-        pages_->remove(*child);
-        delete child;
-    }
+    for (auto* child : pages_->get_children()) platform::discardChild(*pages_, *child);
     auto page = [this](std::vector<UserModel> users, UsersViewType empty) -> Gtk::Widget* {
-        if (users.empty()) return new EmptyFriendsActionView(empty, nullptr);
-        return new ConnectsGridView(container_, std::move(users));
+        if (users.empty()) return Gtk::make_managed<EmptyFriendsActionView>(empty, nullptr);
+        return Gtk::make_managed<ConnectsGridView>(container_, std::move(users));
     };
     Gtk::Widget* received = page(lists_.received, UsersViewType::connectRequestsRecieved);
     Gtk::Widget* sent = page(lists_.sent, UsersViewType::connectRequestsSent);
-    pages_->add(*Gtk::manage(received), "received");
-    pages_->add(*Gtk::manage(sent), "sent");
+    pages_->add(*received, "received");
+    pages_->add(*sent, "sent");
     received->show_all();
     sent->show_all();
     pages_->set_visible_child(selected_ == 0 ? "received" : "sent");

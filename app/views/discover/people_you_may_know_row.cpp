@@ -9,6 +9,7 @@
 #include "app/widgets/quorvane/m_avatar.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/state/providers.h"
+#include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {
@@ -16,7 +17,7 @@ namespace quorvane {
 namespace {
 
 Gtk::Widget* suggestionCard(platform::ProviderContainer& container, const AboutYouSuggestion& s) {
-    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     const std::string key = "pymk.card." + s.id;
     card->set_name(key);
     a11y::setKey(*card, key);
@@ -26,20 +27,20 @@ Gtk::Widget* suggestionCard(platform::ProviderContainer& container, const AboutY
     card->set_margin_bottom(8);
     card->set_margin_start(12);
     card->set_margin_end(4);
-    auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     MAvatar::Params avatar;
     avatar.name = s.name;
     avatar.size = 40;
     avatar.excludeSemantics = true;
-    auto* picture = Gtk::manage(new MAvatar(std::move(avatar)));
+    auto* picture = Gtk::make_managed<MAvatar>(std::move(avatar));
     picture->set_valign(Gtk::ALIGN_START);
     top->pack_start(*picture, Gtk::PACK_SHRINK);
-    auto* dismiss = Gtk::manage(new Gtk::Button());
+    auto* dismiss = Gtk::make_managed<Gtk::Button>();
     dismiss->set_name("pymk.dismiss." + s.id);
     a11y::setKey(*dismiss, "pymk.dismiss." + s.id);
     dismiss->set_relief(Gtk::RELIEF_NONE);
     dismiss->set_tooltip_text("Dismiss " + s.name);
-    auto* close = Gtk::manage(new MIcon("close", 18));
+    auto* close = Gtk::make_managed<MIcon>("close", 18);
     a11y::markIconGlyph(*close);
     dismiss->add(*close);
     a11y::setName(*dismiss, "Dismiss " + s.name);
@@ -50,18 +51,18 @@ Gtk::Widget* suggestionCard(platform::ProviderContainer& container, const AboutY
     });
     top->pack_end(*dismiss, Gtk::PACK_SHRINK);
     card->pack_start(*top, Gtk::PACK_SHRINK);
-    auto* name = Gtk::manage(new Gtk::Label(s.credential ? s.name + ", " + *s.credential : s.name));
+    auto* name = Gtk::make_managed<Gtk::Label>(s.credential ? s.name + ", " + *s.credential : s.name);
     name->set_xalign(0);
     name->set_ellipsize(Pango::ELLIPSIZE_END);
     card->pack_start(*name, Gtk::PACK_SHRINK);
     if (!s.reasonLabel.empty()) {
-        auto* reason = Gtk::manage(new Gtk::Label(s.reasonLabel));
+        auto* reason = Gtk::make_managed<Gtk::Label>(s.reasonLabel);
         reason->set_xalign(0);
         reason->set_ellipsize(Pango::ELLIPSIZE_END);
         reason->get_style_context()->add_class("dim-label");
         card->pack_start(*reason, Gtk::PACK_SHRINK);
     }
-    auto* action = Gtk::manage(new ColleagueTileAction(container, s.id, s.name));
+    auto* action = Gtk::make_managed<ColleagueTileAction>(container, s.id, s.name);
     action->set_halign(Gtk::ALIGN_START);
     card->pack_end(*action, Gtk::PACK_SHRINK);
     return card;
@@ -128,10 +129,7 @@ void PeopleYouMayKnowRow::refill() {
     set_visible(!shown.empty());
     if (ids == shownIds_ && cards_->get_children().size() == ids.size()) return;
     shownIds_ = ids;
-    for (auto* child : cards_->get_children()) {
-        cards_->remove(*child);
-        delete child;
-    }
+    for (auto* child : cards_->get_children()) platform::discardChild(*cards_, *child);
     for (const auto& s : shown) cards_->pack_start(*suggestionCard(container_, s), Gtk::PACK_SHRINK);
     cards_->show_all();
 }

@@ -19,6 +19,7 @@
 #include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {
@@ -201,8 +202,7 @@ Gtk::CheckButton* MultiSelectSheet::addOption(const std::string& value, const st
 }
 
 void MultiSelectSheet::clearOptions() {
-    for (auto& [value, check] : options_) rows_->remove(*check);
-    for (auto& [value, check] : options_) delete check;
+    for (auto& [value, check] : options_) platform::discardChild(*rows_, *check);
     options_.clear();
 }
 
@@ -417,12 +417,16 @@ void UserSearchBar::reflect(const DiscoverSearchFilters& filters) {
     clearChips_->set_visible(filters.hasAnyChipFilter());
 }
 
-void UserSearchBar::openPositionSheet() {
-    auto initial = filters_.positions;
-    auto closing = platform::showBottomSheet<std::vector<std::string>>(
-        *this, [initial](std::shared_ptr<platform::DialogHandle<std::vector<std::string>>> handle) -> Gtk::Widget* {
+namespace {
+
+// Opens a filter sheet made by `make` (given how the sheet closes); Apply
+// closes it with the list, anything else dismisses it.
+template <class Make>
+platform::Future<Choice> showFilterSheet(Gtk::Widget& context, Make make) {
+    return platform::showBottomSheet<std::vector<std::string>>(
+        context, [make](std::shared_ptr<platform::DialogHandle<std::vector<std::string>>> handle) -> Gtk::Widget* {
             std::weak_ptr<platform::DialogHandle<std::vector<std::string>>> weak = handle;
-            auto* sheet = Gtk::make_managed<PositionMultiSelectSheet>(initial, [weak](Choice choice) {
+            Gtk::Widget* sheet = make([weak](Choice choice) {
                 auto h = weak.lock();
                 if (!h) return;
                 if (choice)
@@ -433,28 +437,28 @@ void UserSearchBar::openPositionSheet() {
             sheet->show_all();
             return sheet;
         });
-    applyResult(std::move(closing), true);
+}
+
+}  // namespace
+
+void UserSearchBar::openPositionSheet() {
+    auto initial = filters_.positions;
+    applyResult(showFilterSheet(*this,
+                                [initial](auto onClose) -> Gtk::Widget* {
+                                    return Gtk::make_managed<PositionMultiSelectSheet>(initial, std::move(onClose));
+                                }),
+                true);
 }
 
 void UserSearchBar::openSchoolSheet() {
     auto initial = filters_.schoolIds;
     auto* container = &container_;
-    auto closing = platform::showBottomSheet<std::vector<std::string>>(
-        *this,
-        [initial, container](std::shared_ptr<platform::DialogHandle<std::vector<std::string>>> handle) -> Gtk::Widget* {
-            std::weak_ptr<platform::DialogHandle<std::vector<std::string>>> weak = handle;
-            auto* sheet = Gtk::make_managed<SchoolMultiSelectSheet>(*container, initial, [weak](Choice choice) {
-                auto h = weak.lock();
-                if (!h) return;
-                if (choice)
-                    h->close(std::move(*choice));
-                else
-                    h->dismiss();
-            });
-            sheet->show_all();
-            return sheet;
-        });
-    applyResult(std::move(closing), false);
+    applyResult(showFilterSheet(*this,
+                                [initial, container](auto onClose) -> Gtk::Widget* {
+                                    return Gtk::make_managed<SchoolMultiSelectSheet>(*container, initial,
+                                                                                     std::move(onClose));
+                                }),
+                false);
 }
 
 void UserSearchBar::applyResult(platform::Future<Choice> closing, bool positions) {

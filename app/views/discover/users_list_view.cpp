@@ -15,6 +15,7 @@
 #include "app/widgets/shared/state_views.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
+#include "platform/ui/discard_child.h"
 #include "platform/ui/virtual_list.h"
 
 namespace quorvane {
@@ -25,13 +26,13 @@ constexpr double kMobileUpTo = 550;
 constexpr double kTabletUpTo = 1000;
 const std::string kFooterKey = "footer";
 
-int windowWidthOf(Gtk::Widget& widget) {
+}  // namespace
+
+int memberGridWindowWidth(Gtk::Widget& widget) {
     auto* top = widget.get_toplevel();
     if (top && top->get_is_toplevel()) return top->get_allocated_width();
     return widget.get_allocated_width();
 }
-
-}  // namespace
 
 int memberGridColumns(double windowWidth) {
     double w = windowWidth;
@@ -129,7 +130,7 @@ UsersListShimmerView::UsersListShimmerView() : Gtk::Box(Gtk::ORIENTATION_VERTICA
     pack_start(*grid_, Gtk::PACK_SHRINK);
     layOut(1);
     signal_size_allocate().connect([this](Gtk::Allocation&) {
-        const int columns = memberGridColumns(windowWidthOf(*this));
+        const int columns = memberGridColumns(memberGridWindowWidth(*this));
         if (columns != columns_) layOut(columns);
     });
     show_all();
@@ -137,12 +138,9 @@ UsersListShimmerView::UsersListShimmerView() : Gtk::Box(Gtk::ORIENTATION_VERTICA
 
 void UsersListShimmerView::layOut(int columns) {
     columns_ = columns;
-    for (auto* child : grid_->get_children()) {
-        grid_->remove(*child);
-        delete child;
-    }
+    for (auto* child : grid_->get_children()) platform::discardChild(*grid_, *child);
     for (int i = 0; i < kPlaceholders; ++i) {
-        auto* tile = new UserShimmerTile();
+        auto* tile = Gtk::make_managed<UserShimmerTile>();
         tile->set_size_request(-1, 56);
         grid_->attach(*tile, i % columns, i / columns);
         tile->show_all();
@@ -152,7 +150,7 @@ void UsersListShimmerView::layOut(int columns) {
 UsersListView::UsersListView(platform::ProviderContainer& container, Params params)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container), params_(std::move(params)) {
     set_name("users-list");
-    signal_size_allocate().connect([this](Gtk::Allocation&) { widthChanged(windowWidthOf(*this)); });
+    signal_size_allocate().connect([this](Gtk::Allocation&) { widthChanged(memberGridWindowWidth(*this)); });
     rebuild();
 }
 
@@ -182,19 +180,18 @@ void UsersListView::rebuild() {
         return;
     }
     if (body_) {
-        remove(*body_);
-        delete body_;
+        platform::discardChild(*this, *body_);
         body_ = nullptr;
         list_ = nullptr;
         scroll_ = nullptr;
     }
     shown_ = want;
     if (want == "shimmer") {
-        body_ = new UsersListShimmerView();
+        body_ = Gtk::make_managed<UsersListShimmerView>();
     } else if (want == "empty") {
-        body_ = new EmptyFriendsActionView(params_.viewType, params_.onClearFilters, params_.onDiscover);
+        body_ = Gtk::make_managed<EmptyFriendsActionView>(params_.viewType, params_.onClearFilters, params_.onDiscover);
     } else {
-        scroll_ = new Gtk::ScrolledWindow();
+        scroll_ = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
         platform::VirtualList::RowBuilder builder;
         builder.typeOf = [](const std::string& key) { return key == kFooterKey ? 1 : 0; };
@@ -240,23 +237,20 @@ void UsersListView::regroup() {
 
 void UsersListView::bindRow(Gtk::Widget& widget, const std::string& key) {
     auto& row = static_cast<Gtk::Box&>(widget);
-    for (auto* child : row.get_children()) {
-        row.remove(*child);
-        delete child;
-    }
+    for (auto* child : row.get_children()) platform::discardChild(row, *child);
     if (key == kFooterKey) {
         row.set_halign(Gtk::ALIGN_CENTER);
         row.set_margin_bottom(24);
         if (params_.loadMoreFailed) {
-            auto* text = new Gtk::Label("Could not load more people.");
-            auto* retry = new Gtk::Button("Retry");
+            auto* text = Gtk::make_managed<Gtk::Label>("Could not load more people.");
+            auto* retry = Gtk::make_managed<Gtk::Button>("Retry");
             retry->set_name("users-list-retry");
             retry->set_relief(Gtk::RELIEF_NONE);
             retry->signal_clicked().connect([this] { retryLoadMore(); });
             row.pack_start(*text, Gtk::PACK_SHRINK);
             row.pack_start(*retry, Gtk::PACK_SHRINK);
         } else if (params_.isLoadingMore) {
-            auto* spinner = new Gtk::Spinner();
+            auto* spinner = Gtk::make_managed<Gtk::Spinner>();
             spinner->set_name("users-list-loading-more");
             spinner->start();
             row.pack_start(*spinner, Gtk::PACK_SHRINK);
@@ -273,16 +267,14 @@ void UsersListView::bindRow(Gtk::Widget& widget, const std::string& key) {
     for (int c = 0; c < columns_; ++c) {
         const std::size_t i = index * columns_ + c;
         if (i >= params_.users.size()) {
-            row.pack_start(*new Gtk::Box(), Gtk::PACK_EXPAND_WIDGET);
+            row.pack_start(*Gtk::make_managed<Gtk::Box>(), Gtk::PACK_EXPAND_WIDGET);
             continue;
         }
         const UserModel& member = params_.users[i];
         Gtk::Widget* action = nullptr;
         if (member.id && !member.id->empty())
-            action = new ColleagueTileAction(container_, *member.id, member.displayName());
-        auto* tile = new UserTile(member, 72, action);
-        if (action) Gtk::manage(action);
-        row.pack_start(*Gtk::manage(tile), Gtk::PACK_EXPAND_WIDGET);
+            action = Gtk::make_managed<ColleagueTileAction>(container_, *member.id, member.displayName());
+        row.pack_start(*Gtk::make_managed<UserTile>(member, 72, action), Gtk::PACK_EXPAND_WIDGET);
     }
     row.show_all();
 }

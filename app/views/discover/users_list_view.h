@@ -39,6 +39,8 @@ enum class UsersViewType {
 // the sidebar's width taken off, then 1 below 700, 2 below 1000, 3 below
 // 1300, else 4.
 int memberGridColumns(double windowWidth);
+// The width of the window `widget` is in (its own before it is placed).
+int memberGridWindowWidth(Gtk::Widget& widget);
 
 struct EmptyFriendsText {
     std::string title;

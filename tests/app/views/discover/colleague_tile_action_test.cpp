@@ -16,25 +16,19 @@
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/discover/discover_test_support.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace colleague_tile_action_test {
 namespace {
 
 using namespace quorvane;
+using discovertest::accessibleName;
+using discovertest::edge;
 
 // The signed-in member the test changes.
 const platform::StateProvider<std::optional<UserModel>> tileTestMember(
     "tileTestMember", [](platform::Ref) { return std::optional<UserModel>(); }, platform::Lifetime::kept);
-
-FollowModel edge(const std::string& from, const std::string& to) {
-    FollowModel f;
-    f.id = from + "-" + to;
-    f.followerId = from;
-    f.followingId = to;
-    f.followType = FollowKind::user;
-    return f;
-}
 
 UserModel memberWith(ConnectionStatus status) {
     UserModel me;
@@ -61,11 +55,6 @@ UserModel memberWith(ConnectionStatus status) {
     return me;
 }
 
-std::string accessibleName(Gtk::Widget& w) {
-    const char* n = atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(w.gobj())));
-    return n ? n : "";
-}
-
 class ColleagueTileActionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { viewtest::startGtk(); }
@@ -74,16 +63,8 @@ protected:
         o.overrides.push_back(currentUserProvider.overrideWith(
             [](platform::Ref ref) { return ref.watch(tileTestMember); }));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(480, 320);
-        overlays = Gtk::make_managed<platform::OverlayHost>();
-        auto* snacks = Gtk::make_managed<platform::SnackbarHost>();
         column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-        snacks->add(*column);
-        overlays->add(*snacks);
-        window->add(*overlays);
-        platform::ProviderScope::attach(*window, *container);
-        window->show_all();
+        window = discovertest::windowWith(*container, *column, 480, 320);
     }
     void TearDown() override {
         window.reset();
@@ -101,28 +82,11 @@ protected:
         viewtest::settle(loop);
         return action;
     }
-    Gtk::Button* dialogButton(const std::string& label) {
-        std::vector<Gtk::Button*> found;
-        collectButtons(window.get(), label, found);
-        return found.empty() ? nullptr : found.front();
-    }
-    static void collectTexts(Gtk::Widget* w, std::vector<std::string>& out) {
-        if (!w || !w->get_visible()) return;
-        if (auto* l = dynamic_cast<Gtk::Label*>(w)) out.push_back(l->get_text());
-        if (auto* c = dynamic_cast<Gtk::Container*>(w))
-            for (auto* child : c->get_children()) collectTexts(child, out);
-    }
-    static void collectButtons(Gtk::Widget* w, const std::string& label, std::vector<Gtk::Button*>& out) {
-        if (!w || !w->get_visible()) return;
-        if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_label() == label) out.push_back(b);
-        if (auto* c = dynamic_cast<Gtk::Container*>(w))
-            for (auto* child : c->get_children()) collectButtons(child, label, out);
-    }
+    Gtk::Button* dialogButton(const std::string& label) { return discovertest::buttonLabelled(window.get(), label); }
 
     platform::TestEventLoop loop;
     std::unique_ptr<platform::ProviderContainer> container;
     std::unique_ptr<Gtk::Window> window;
-    platform::OverlayHost* overlays = nullptr;
     Gtk::Box* column = nullptr;
 };
 
@@ -195,10 +159,7 @@ TEST_F(ColleagueTileActionTest, TheWithdrawDialogAnswersYesOnlyForWithdraw) {
     for (const auto& c : cases) {
         auto asking = confirmWithdrawRequest(*anchor, "Omar Reyes");
         viewtest::settle(loop);
-        std::vector<std::string> texts;
-        collectTexts(window.get(), texts);
-        EXPECT_NE(std::find(texts.begin(), texts.end(), "Your request to connect with Omar Reyes will be cancelled."),
-                  texts.end());
+        EXPECT_TRUE(discovertest::showsText(window.get(), "Your request to connect with Omar Reyes will be cancelled."));
         if (c.press.empty()) {
             viewtest::giveToplevelFocus(*window);
             viewtest::sendKey(*window, loop, GDK_KEY_Escape);

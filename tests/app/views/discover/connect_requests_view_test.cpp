@@ -18,6 +18,7 @@
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/discover/discover_test_support.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace connect_requests_view_test {
@@ -36,15 +37,6 @@ UserModel requestMember(const std::string& id) {
     return m;
 }
 
-FollowModel requestEdge(const std::string& from, const std::string& to) {
-    FollowModel f;
-    f.id = from + ">" + to;
-    f.followerId = from;
-    f.followingId = to;
-    f.followType = FollowKind::user;
-    return f;
-}
-
 class ListedMembers final : public AllUsersController {
 public:
     platform::Future<MemberList> build() override {
@@ -53,19 +45,14 @@ public:
     }
 };
 
-class NoLazyRequestMembers final : public LazyUsersController {
-public:
-    UserMap build() override { return {}; }
-};
-
 // a asked me; I asked b; c and I asked each other; d and I follow each other
 // with an old request left; e is unrelated. a's request arrives twice.
 UserModel requestsMe() {
     UserModel me = requestMember("me");
-    me.connectRequests = {requestEdge("a", "me"), requestEdge("a", "me"), requestEdge("me", "b"),
-                          requestEdge("c", "me"), requestEdge("me", "c"), requestEdge("d", "me")};
-    me.followerModels = {requestEdge("d", "me")};
-    me.followingModels = {requestEdge("me", "d")};
+    me.connectRequests = {discovertest::edge("a", "me"), discovertest::edge("a", "me"), discovertest::edge("me", "b"),
+                          discovertest::edge("c", "me"), discovertest::edge("me", "c"), discovertest::edge("d", "me")};
+    me.followerModels = {discovertest::edge("d", "me")};
+    me.followingModels = {discovertest::edge("me", "d")};
     return me;
 }
 
@@ -84,19 +71,11 @@ protected:
             currentUserProvider.overrideWith([](platform::Ref ref) { return ref.watch(requestsTestMember); }));
         o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::string("me")));
         o.overrides.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<ListedMembers>(); }));
-        o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<NoLazyRequestMembers>(); }));
+        o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<discovertest::NoLazyMembers>(); }));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         platform::notifier(*container, requestsTestMember)->setState(requestsMe());
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(900, 700);
-        auto* overlays = Gtk::make_managed<platform::OverlayHost>();
-        auto* snacks = Gtk::make_managed<platform::SnackbarHost>();
         view = Gtk::make_managed<ConnectRequestsView>(*container);
-        snacks->add(*view);
-        overlays->add(*snacks);
-        window->add(*overlays);
-        platform::ProviderScope::attach(*window, *container);
-        window->show_all();
+        window = discovertest::windowWith(*container, *view, 900, 700);
         viewtest::settle(loop);
     }
     void TearDown() override {
@@ -134,9 +113,9 @@ TEST_F(ConnectRequestsViewTest, TheTabsCountEachMemberOnce) {
 
 TEST_F(ConnectRequestsViewTest, AnAnsweredRequestLeavesTheTab) {
     UserModel me = requestsMe();
-    me.connectRequests = {requestEdge("me", "b")};
-    me.followerModels.push_back(requestEdge("a", "me"));
-    me.followingModels.push_back(requestEdge("me", "a"));
+    me.connectRequests = {discovertest::edge("me", "b")};
+    me.followerModels.push_back(discovertest::edge("a", "me"));
+    me.followingModels.push_back(discovertest::edge("me", "a"));
     platform::notifier(*container, requestsTestMember)->setState(me);
     viewtest::settle(loop);
     EXPECT_EQ(view->tabs().shownText(0), "Received (0)");

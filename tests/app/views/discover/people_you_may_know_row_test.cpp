@@ -16,6 +16,7 @@
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/discover/discover_test_support.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace people_you_may_know_row_test {
@@ -58,16 +59,6 @@ TEST(AboutYouSuggestionRows, ReadFromTheWireForm) {
     }
 }
 
-class PymkNoMembers final : public AllUsersController {
-public:
-    platform::Future<MemberList> build() override { return platform::Promise<MemberList>().future(); }
-};
-
-class PymkNoLazy final : public LazyUsersController {
-public:
-    UserMap build() override { return {}; }
-};
-
 class PeopleYouMayKnowRowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { viewtest::startGtk(); }
@@ -77,20 +68,12 @@ protected:
         me.id = "me";
         o.overrides.push_back(currentUserProvider.overrideWithValue(me));
         o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::string("me")));
-        o.overrides.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<PymkNoMembers>(); }));
-        o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<PymkNoLazy>(); }));
+        o.overrides.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<discovertest::PendingMembers>(); }));
+        o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<discovertest::NoLazyMembers>(); }));
         o.overrides.push_back(aboutYouSuggestionsProvider.overrideWithValue(std::move(suggestions)));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(900, 400);
-        auto* overlays = Gtk::make_managed<platform::OverlayHost>();
-        auto* snacks = Gtk::make_managed<platform::SnackbarHost>();
         row = Gtk::make_managed<PeopleYouMayKnowRow>(*container);
-        snacks->add(*row);
-        overlays->add(*snacks);
-        window->add(*overlays);
-        platform::ProviderScope::attach(*window, *container);
-        window->show_all();
+        window = discovertest::windowWith(*container, *row, 900, 400);
         viewtest::settle(loop);
     }
     void TearDown() override {
@@ -114,8 +97,7 @@ TEST_F(PeopleYouMayKnowRowTest, DismissingACardTakesItOutAtOnce) {
     ASSERT_EQ(dismiss.size(), 1u);
     auto* button = static_cast<Gtk::Button*>(dismiss.front());
     EXPECT_EQ(button->get_tooltip_text(), "Dismiss Grace Liu");
-    const char* n = atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(button->gobj())));
-    EXPECT_EQ(std::string(n ? n : ""), "Dismiss Grace Liu");
+    EXPECT_EQ(discovertest::accessibleName(*button), "Dismiss Grace Liu");
     button->clicked();
     viewtest::settle(loop);
     EXPECT_EQ(row->shownIds(), (std::vector<std::string>{"u1", "u3"}));

@@ -18,22 +18,13 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/virtual_list.h"
+#include "tests/app/views/discover/discover_test_support.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace users_list_view_test {
 namespace {
 
 using namespace quorvane;
-
-class PendingMembers final : public AllUsersController {
-public:
-    platform::Future<MemberList> build() override { return platform::Promise<MemberList>().future(); }
-};
-
-class NoLazyMembers final : public LazyUsersController {
-public:
-    UserMap build() override { return {}; }
-};
 
 UserModel gridMember(int i) {
     UserModel m;
@@ -49,19 +40,7 @@ std::vector<UserModel> gridMembers(int n) {
     return out;
 }
 
-void gridTexts(Gtk::Widget* w, std::vector<std::string>& out) {
-    if (!w || !w->get_visible()) return;
-    if (auto* l = dynamic_cast<Gtk::Label*>(w)) out.push_back(l->get_text());
-    if (auto* b = dynamic_cast<Gtk::Button*>(w); b && !b->get_label().empty()) out.push_back(b->get_label());
-    if (auto* c = dynamic_cast<Gtk::Container*>(w))
-        for (auto* child : c->get_children()) gridTexts(child, out);
-}
-
-bool shows(Gtk::Widget* root, const std::string& text) {
-    std::vector<std::string> texts;
-    gridTexts(root, texts);
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+bool shows(Gtk::Widget* root, const std::string& text) { return discovertest::showsText(root, text); }
 
 class UsersListViewTest : public ::testing::Test {
 protected:
@@ -72,8 +51,8 @@ protected:
         me.id = "me";
         o.overrides.push_back(currentUserProvider.overrideWithValue(me));
         o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::string("me")));
-        o.overrides.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<PendingMembers>(); }));
-        o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<NoLazyMembers>(); }));
+        o.overrides.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<discovertest::PendingMembers>(); }));
+        o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<discovertest::NoLazyMembers>(); }));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
     void TearDown() override {
@@ -82,16 +61,8 @@ protected:
         loop.runUntilIdle();
     }
     UsersListView* present(UsersListView::Params p, int width = 1440, int height = 900) {
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(width, height);
-        auto* overlays = Gtk::make_managed<platform::OverlayHost>();
-        auto* snacks = Gtk::make_managed<platform::SnackbarHost>();
         auto* list = Gtk::make_managed<UsersListView>(*container, std::move(p));
-        snacks->add(*list);
-        overlays->add(*snacks);
-        window->add(*overlays);
-        platform::ProviderScope::attach(*window, *container);
-        window->show_all();
+        window = discovertest::windowWith(*container, *list, width, height);
         viewtest::settle(loop);
         viewtest::paintFrames(*window, loop, 2);
         viewtest::settle(loop);
