@@ -17,6 +17,7 @@
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace user_search_bar_test {
@@ -211,7 +212,7 @@ TEST_F(UserSearchBarTest, ThePositionSheetOffersEighteenPositionsAndAppliesInTic
     EXPECT_EQ(find<Gtk::Button>("discover_position_apply")->get_label(), "Apply (2)");
     EXPECT_EQ(filters().positions, std::vector<std::string>{}) << "nothing reaches the filters before Apply";
     viewtest::paintFrames(*window, loop, 2);
-    viewtest::screenshotIfAsked(*window, "discover-position-sheet");
+    viewtest::shotLightAndDark(*window, loop, "discover-position-sheet");
     press("discover_position_apply");
     EXPECT_EQ(filters().positions, (std::vector<std::string>{"periodontist", "endodontist"}));
     EXPECT_EQ(find<Gtk::Widget>("discover-position-sheet"), nullptr);
@@ -284,7 +285,7 @@ TEST_F(UserSearchBarTest, TheSchoolSheetFiltersByNameShortNameCityAndState) {
     }
     tick("discover_school_option_s2");
     viewtest::paintFrames(*window, loop, 2);
-    viewtest::screenshotIfAsked(*window, "discover-school-sheet");
+    viewtest::shotLightAndDark(*window, loop, "discover-school-sheet");
     sheet->searchField().set_text("harbor");
     viewtest::settle(loop, 2);
     tick("discover_school_option_s1");

@@ -19,6 +19,7 @@
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/virtual_list.h"
 #include "tests/app/views/discover/discover_test_support.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace users_list_view_test {
@@ -92,14 +93,14 @@ TEST_F(UsersListViewTest, TheGridUsesTheColumnsOfItsWindow) {
     EXPECT_EQ(list->columns(), 3);
     ASSERT_NE(list->grid(), nullptr);
     EXPECT_EQ(list->grid()->keys().size(), 3u);
-    viewtest::screenshotIfAsked(*window, "discover-grid-1440");
+    viewtest::shotLightAndDark(*window, loop, "discover-grid-1440");
     window->resize(600, 900);
     viewtest::settle(loop);
     viewtest::paintFrames(*window, loop, 2);
     viewtest::settle(loop);
     EXPECT_EQ(list->columns(), 1);
     EXPECT_EQ(list->grid()->keys().size(), 9u);
-    viewtest::screenshotIfAsked(*window, "discover-grid-narrow");
+    viewtest::shotLightAndDark(*window, loop, "discover-grid-narrow");
 }
 
 TEST_F(UsersListViewTest, OnlyRowsNearTheViewportAreBuilt) {
