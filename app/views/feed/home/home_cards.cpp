@@ -9,6 +9,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/models/enums/residency_program.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/views/onboarding/suggestions/about_you_suggestions.h"
 #include "platform/base/ascii.h"
 #include "platform/http/vexo.h"
 #include "platform/http/vexo_exception.h"
@@ -172,7 +173,13 @@ const platform::Provider<std::optional<std::set<FirstWeekItem>>> firstWeekCheckl
     });
 
 const platform::FutureProvider<std::vector<PersonSuggestion>> peopleYouMayKnowProvider(
-    "peopleYouMayKnowProvider", [](Ref) { return platform::makeReadyFuture(std::vector<PersonSuggestion>{}); });
+    "peopleYouMayKnowProvider", [](Ref ref) {
+        return ref.watchFuture(aboutYouSuggestionsProvider).then([](const std::vector<AboutYouSuggestion>& all) {
+            std::vector<PersonSuggestion> people;
+            for (const auto& s : all) people.push_back({s.id, s.name, s.reasonLabel, s.credential, s.reason});
+            return people;
+        });
+    });
 
 std::optional<ThisWeekRow> ThisWeekRow::tryParse(const nlohmann::ordered_json& element) {
     if (!element.is_object()) return std::nullopt;

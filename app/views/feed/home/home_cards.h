@@ -106,7 +106,7 @@ struct PersonSuggestion {
     bool operator==(const PersonSuggestion&) const = default;
 };
 constexpr std::size_t kPeopleSuggestionsShown = 5;
-// The about-you step's suggestions; onboarding fills it. Until then none.
+// The about-you step's suggestions, as the home card shows them.
 extern const platform::FutureProvider<std::vector<PersonSuggestion>> peopleYouMayKnowProvider;
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/models/enums/residency_program.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/views/onboarding/suggestions/about_you_suggestions.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
@@ -135,6 +136,25 @@ TEST(PeopleQueryTest, SchoolFirstThenAResidencyThatParsesElseTheColleaguesTab) {
 }
 
 // A flag source answering the map the test sets.
+TEST(PeopleYouMayKnowTest, TheHomeStripShowsTheMembersSuggestions) {
+    platform::TestEventLoop loop;
+    AboutYouSuggestion sam;
+    sam.id = "u1";
+    sam.name = "Sam Okafor";
+    sam.credential = "DDS";
+    sam.reason = "same_school";
+    sam.reasonLabel = "Went to your school";
+    platform::ProviderContainer::Options o;
+    o.overrides.push_back(aboutYouSuggestionsProvider.overrideWithValue({sam}));
+    platform::ProviderContainer c(std::move(o));
+    auto keep = platform::listen(c, peopleYouMayKnowProvider, [](auto*, auto&) {});
+    loop.runUntilIdle();
+    const auto people = platform::read(c, peopleYouMayKnowProvider);
+    ASSERT_TRUE(people.valueOrNull());
+    EXPECT_EQ(*people.valueOrNull(), (std::vector<PersonSuggestion>{
+                                         {"u1", "Sam Okafor", "Went to your school", "DDS", "same_school"}}));
+}
+
 class FixedFlags final : public GrpcFlagSource {
 public:
     json map = json::object();
