@@ -16,8 +16,19 @@ using json_fields::Json;
 constexpr std::array<std::string_view, OrganizationRoleType::count> kRoleValues = {
     "owner", "partner", "admin", "program_director", "faculty", "associate", "locum_tenens",
     "researcher", "resident", "student", "member", "alumni", "guest"};
+constexpr std::array<std::string_view, OrganizationRoleType::count> kRoleNames = {
+    "owner", "partner", "admin", "programDirector", "faculty", "associate", "locumTenens",
+    "researcher", "resident", "student", "member", "alumni", "guest"};
 constexpr std::array<std::string_view, MembershipStatus::count> kStatusValues = {"active", "pending", "invited",
                                                                                  "suspended", "inactive"};
+
+// "Enum.valueName"
+std::string qualified(std::string_view enumName, std::string_view valueName) {
+    std::string out(enumName);
+    out += '.';
+    out += valueName;
+    return out;
+}
 
 // Text as the membership reads it: any non-null value in its text form.
 std::optional<std::string> loose(const json_fields::Found& f) {
@@ -89,6 +100,10 @@ OrganizationRoleType OrganizationRoleType::fromValue(std::string_view text) {
     return enum_detail::exactly<OrganizationRoleType>(kRoleValues, text).value_or(member);
 }
 
+std::string OrganizationRoleType::toString() const {
+    return qualified("OrganizationRoleType", kRoleNames[static_cast<std::size_t>(value_)]);
+}
+
 int OrganizationRoleType::rank() const noexcept { return kRoleRanks[static_cast<std::size_t>(value_)]; }
 
 std::vector<OrganizationRoleType> OrganizationRoleType::practiceRoles() { return {owner, partner, associate, locumTenens}; }
@@ -103,7 +118,25 @@ std::vector<OrganizationRoleType> OrganizationRoleType::professionalOrganization
 
 std::string_view MembershipStatus::value() const noexcept { return kStatusValues[static_cast<std::size_t>(value_)]; }
 
-std::string_view MembershipScope::wireValue() const noexcept {
+std::string_view MembershipScope::label() const noexcept {
+    switch (value_) {
+        case singleLocation: return "This location only";
+        case allLocations: return "All locations";
+        case selectedLocations: return "Selected locations";
+    }
+    return "This location only";
+}
+
+std::string MembershipScope::toString() const {
+    switch (value_) {
+        case singleLocation: return "MembershipScope.singleLocation";
+        case allLocations: return "MembershipScope.allLocations";
+        case selectedLocations: return "MembershipScope.selectedLocations";
+    }
+    return "MembershipScope.singleLocation";
+}
+
+std::string_view MembershipScope::value() const noexcept {
     switch (value_) {
         case singleLocation: return "single_location";
         case allLocations: return "all_locations";

@@ -36,6 +36,8 @@ public:
     std::string_view label() const noexcept;
     // A higher rank is the more senior role.
     int rank() const noexcept;
+    // "OrganizationRoleType.programDirector"
+    std::string toString() const;
     // The value with exactly that wire text; anything else is `member`.
     static OrganizationRoleType fromValue(std::string_view text);
 
