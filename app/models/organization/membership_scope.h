@@ -16,7 +16,12 @@ public:
     constexpr operator Value() const noexcept { return value_; }
 
     // "single_location", "all_locations", "selected_locations".
-    std::string_view wireValue() const noexcept;
+    std::string_view value() const noexcept;
+    std::string_view wireValue() const noexcept { return value(); }
+    // "This location only", "All locations", "Selected locations".
+    std::string_view label() const noexcept;
+    // "MembershipScope.allLocations"
+    std::string toString() const;
     // singleLocation for none or an unknown text.
     static MembershipScope fromString(const std::optional<std::string>& text);
 

@@ -48,6 +48,13 @@ Json orgNull(const std::optional<platform::DateTime>& v) { return v ? Json(v->to
 std::string_view OrganizationType::value() const noexcept { return kTypeValues[static_cast<std::size_t>(value_)]; }
 std::string_view OrganizationType::label() const noexcept { return kTypeLabels[static_cast<std::size_t>(value_)]; }
 
+std::string OrganizationType::toString() const {
+    constexpr std::string_view names[count] = {"privatePractice",   "dentalSchool",  "dso",
+                                               "residencyProgram",  "specialtyPractice", "groupPractice",
+                                               "academicInstitution", "professionalOrganization"};
+    return "OrganizationType." + std::string(names[static_cast<std::size_t>(value_)]);
+}
+
 OrganizationType OrganizationType::fromValue(std::string_view text) {
     for (std::size_t i = 0; i < count; ++i)
         if (kTypeValues[i] == text) return OrganizationType(static_cast<Value>(i));

@@ -32,6 +32,8 @@ public:
     std::string_view value() const noexcept;
     // "Private Practice"
     std::string_view label() const noexcept;
+    // "OrganizationType.dso"
+    std::string toString() const;
     // Exactly one of the eight wire texts; anything else throws
     // UnknownOrganizationType.
     static OrganizationType fromValue(std::string_view text);

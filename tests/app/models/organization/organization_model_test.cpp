@@ -256,3 +256,116 @@ TEST(OrganizationMembershipGroups, ASecondCurrentMembershipJoinsTheOthersByDate)
     EXPECT_EQ(groups[0].currentMembership->id, "first");
     EXPECT_EQ(ids(groups[0].otherMemberships), (std::vector<std::string>{"late", "p", "undated"}));
 }
+
+TEST(OrganizationEnumerationTexts, WireTextLabelAndDiagnosticForm) {
+    struct TypeCase {
+        OrganizationType type;
+        const char *wire, *label, *diagnostic;
+    };
+    const TypeCase types[] = {
+        {OrganizationType::privatePractice, "private_practice", "Private Practice", "OrganizationType.privatePractice"},
+        {OrganizationType::dentalSchool, "dental_school", "Dental School", "OrganizationType.dentalSchool"},
+        {OrganizationType::dso, "dso", "DSO", "OrganizationType.dso"},
+        {OrganizationType::residencyProgram, "residency_program", "Residency Program", "OrganizationType.residencyProgram"},
+        {OrganizationType::specialtyPractice, "specialty_practice", "Specialty Practice",
+         "OrganizationType.specialtyPractice"},
+        {OrganizationType::groupPractice, "group_practice", "Group Practice", "OrganizationType.groupPractice"},
+        {OrganizationType::academicInstitution, "academic_institution", "Academic Institution",
+         "OrganizationType.academicInstitution"},
+        {OrganizationType::professionalOrganization, "professional_organization", "Professional Organization",
+         "OrganizationType.professionalOrganization"},
+    };
+    for (const TypeCase& c : types) {
+        EXPECT_EQ(c.type.value(), c.wire);
+        EXPECT_EQ(c.type.label(), c.label);
+        EXPECT_EQ(c.type.toString(), c.diagnostic);
+        EXPECT_EQ(OrganizationType::fromValue(c.wire), c.type) << c.wire;
+    }
+
+    struct ScopeCase {
+        MembershipScope scope;
+        const char *wire, *label, *diagnostic;
+    };
+    const ScopeCase scopes[] = {
+        {MembershipScope::singleLocation, "single_location", "This location only", "MembershipScope.singleLocation"},
+        {MembershipScope::allLocations, "all_locations", "All locations", "MembershipScope.allLocations"},
+        {MembershipScope::selectedLocations, "selected_locations", "Selected locations",
+         "MembershipScope.selectedLocations"},
+    };
+    for (const ScopeCase& c : scopes) {
+        EXPECT_EQ(c.scope.value(), c.wire);
+        EXPECT_EQ(c.scope.wireValue(), c.wire);
+        EXPECT_EQ(c.scope.label(), c.label);
+        EXPECT_EQ(c.scope.toString(), c.diagnostic);
+        EXPECT_EQ(MembershipScope::fromString(std::string(c.wire)), c.scope) << c.wire;
+    }
+    for (const char* unknown : {"", "everywhere", "All_Locations", "all_locations "})
+        EXPECT_EQ(MembershipScope::fromString(std::string(unknown)), MembershipScope(MembershipScope::singleLocation))
+            << unknown;
+}
+
+TEST(OrganizationEnumerationTexts, RolesWithRanksAndFreshLists) {
+    struct RoleCase {
+        OrganizationRoleType role;
+        const char *wire, *label;
+        int rank;
+        const char* diagnostic;
+    };
+    const RoleCase roles[] = {
+        {OrganizationRoleType::owner, "owner", "Owner", 100, "OrganizationRoleType.owner"},
+        {OrganizationRoleType::partner, "partner", "Partner", 95, "OrganizationRoleType.partner"},
+        {OrganizationRoleType::admin, "admin", "Admin", 90, "OrganizationRoleType.admin"},
+        {OrganizationRoleType::programDirector, "program_director", "Program Director", 80,
+         "OrganizationRoleType.programDirector"},
+        {OrganizationRoleType::faculty, "faculty", "Faculty", 70, "OrganizationRoleType.faculty"},
+        {OrganizationRoleType::associate, "associate", "Associate", 50, "OrganizationRoleType.associate"},
+        {OrganizationRoleType::locumTenens, "locum_tenens", "Locum Tenens", 45, "OrganizationRoleType.locumTenens"},
+        {OrganizationRoleType::researcher, "researcher", "Researcher", 45, "OrganizationRoleType.researcher"},
+        {OrganizationRoleType::resident, "resident", "Resident", 40, "OrganizationRoleType.resident"},
+        {OrganizationRoleType::student, "student", "Student", 30, "OrganizationRoleType.student"},
+        {OrganizationRoleType::member, "member", "Member", 20, "OrganizationRoleType.member"},
+        {OrganizationRoleType::alumni, "alumni", "Alumni", 15, "OrganizationRoleType.alumni"},
+        {OrganizationRoleType::guest, "guest", "Guest", 10, "OrganizationRoleType.guest"},
+    };
+    for (const RoleCase& c : roles) {
+        EXPECT_EQ(c.role.value(), c.wire);
+        EXPECT_EQ(c.role.label(), c.label);
+        EXPECT_EQ(c.role.rank(), c.rank) << c.wire;
+        EXPECT_EQ(c.role.toString(), c.diagnostic);
+        EXPECT_EQ(OrganizationRoleType::fromValue(c.wire), c.role) << c.wire;
+    }
+    for (const char* unknown : {"Owner", "", "program director", "superuser"})
+        EXPECT_EQ(OrganizationRoleType::fromValue(unknown), OrganizationRoleType(OrganizationRoleType::member)) << unknown;
+
+    // Each access hands out its own list: changing one leaves the next alone.
+    std::vector<OrganizationRoleType> dso = OrganizationRoleType::dsoRoles();
+    dso.clear();
+    EXPECT_EQ(OrganizationRoleType::dsoRoles(), (std::vector<OrganizationRoleType>{
+                                                    OrganizationRoleType::owner, OrganizationRoleType::admin,
+                                                    OrganizationRoleType::member}));
+    EXPECT_EQ(OrganizationRoleType::residencyProgramRoles(),
+              (std::vector<OrganizationRoleType>{OrganizationRoleType::programDirector, OrganizationRoleType::faculty,
+                                                 OrganizationRoleType::admin, OrganizationRoleType::resident,
+                                                 OrganizationRoleType::alumni, OrganizationRoleType::member}));
+    EXPECT_EQ(OrganizationRoleType::dentalSchoolRoles(),
+              (std::vector<OrganizationRoleType>{OrganizationRoleType::faculty, OrganizationRoleType::admin,
+                                                 OrganizationRoleType::student, OrganizationRoleType::programDirector,
+                                                 OrganizationRoleType::resident, OrganizationRoleType::alumni,
+                                                 OrganizationRoleType::member}));
+    EXPECT_EQ(OrganizationRoleType::professionalOrganizationRoles(),
+              (std::vector<OrganizationRoleType>{OrganizationRoleType::member, OrganizationRoleType::admin,
+                                                 OrganizationRoleType::guest}));
+}
+
+TEST(OrganizationModel, DatesRoundTripAndTheTypeFallsBackOnlyWhenAbsent) {
+    Json json = base();
+    json["updatedAt"] = "2025-03-02T08:30:00Z";
+    json["organizationType"] = nullptr;
+    json["organization_type"] = nullptr;
+    const OrganizationModel read = OrganizationModel::fromJson(json);
+    EXPECT_EQ(read.organizationType, OrganizationType(OrganizationType::privatePractice)) << "null counts as absent";
+    ASSERT_TRUE(read.updatedAt);
+    EXPECT_EQ(OrganizationModel::fromJson(read.toJson()), read);
+    EXPECT_EQ(read.toJson()["updated_at"], Json(read.updatedAt->toIso8601()));
+    EXPECT_TRUE(read.toJson()["created_at"].is_null());
+}
