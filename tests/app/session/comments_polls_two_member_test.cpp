@@ -269,7 +269,8 @@ TEST_F(CommentsPollsTwoMemberTest, AsLikeOfACommentHeldAcrossTheSwitchReachesNot
     context.postCreatorId = "colleague-of-a";
     context.container = container.get();
     context.memberId = kMemberA;
-    auto* tile = Gtk::make_managed<CommentTile>(comment, std::vector<Comment>{}, context);
+    auto* tile = Gtk::make_managed<CommentTile>(context);
+    tile->bind(comment, {}, kMemberA, false);
     showInWindow(*tile);
     likeHold.hold();
     auto likes = viewtest::findAll(tile, "comment-like-comment-1");
