@@ -2,10 +2,14 @@
 
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
+#include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -100,13 +104,126 @@ std::string formatWith(const DateTime& moment, const std::u16string& pattern, co
     return toUtf8(buf.data(), n);
 }
 
+// US English is written here without ICU: opening a formatter maps several
+// megabytes of ICU's locale data, and the main page formats its first dates
+// as it appears. Anything else goes to ICU.
+bool isPlainEnglish(const std::string& locale) {
+    const std::string_view id = locale.empty() ? std::string_view(uloc_getDefault()) : std::string_view(locale);
+    return id == "en_US" || id == "en_US_POSIX";
+}
+
+std::optional<std::string> plainEnglishSkeleton(std::string_view skeleton) {
+    struct Entry {
+        std::string_view skeleton;
+        std::string_view pattern;
+    };
+    // What ICU 72 answers for US English ("\u202f" before the day period).
+    static constexpr std::array<Entry, 8> kPatterns{{
+        {"yMMMd", "MMM d, y"},
+        {"MMMd", "MMM d"},
+        {"EEEMMMd", "EEE, MMM d"},
+        {"jm", "h:mm\u202fa"},
+        {"hm", "h:mm\u202fa"},
+        {"Hm", "HH:mm"},
+        {"j", "h\u202fa"},
+        {"H", "HH"},
+    }};
+    for (const auto& e : kPatterns)
+        if (e.skeleton == skeleton) return std::string(e.pattern);
+    return std::nullopt;
+}
+
+void appendNumber(std::string& out, int value, int width) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", width, value);
+    out += buf;
+}
+
+// The pattern's fields in US English, or nothing when the pattern has a
+// field or quote this does not write.
+std::optional<std::string> plainEnglishFormat(const DateTime& moment, std::string_view pattern) {
+    static constexpr std::array<std::string_view, 12> kMonths{"January", "February", "March",     "April",
+                                                              "May",     "June",     "July",      "August",
+                                                              "September", "October", "November", "December"};
+    static constexpr std::array<std::string_view, 7> kDays{"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                           "Friday", "Saturday", "Sunday"};
+    const int year = moment.year();
+    // Before the Gregorian switch ICU counts Julian dates.
+    if (year < 1600 || year > 9999) return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter) {
+            if (c == '\'') return std::nullopt;
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t n = 1;
+        while (i + n < pattern.size() && pattern[i + n] == c) ++n;
+        i += n;
+        const int count = static_cast<int>(n);
+        switch (c) {
+            case 'y':
+                if (count == 2) appendNumber(out, year % 100, 2);
+                else appendNumber(out, year, count);
+                break;
+            case 'M': {
+                const std::string_view name = kMonths[static_cast<std::size_t>(moment.month() - 1)];
+                if (count <= 2) appendNumber(out, moment.month(), count);
+                else if (count == 3) out += name.substr(0, 3);
+                else if (count == 4) out += name;
+                else out += name.substr(0, 1);
+                break;
+            }
+            case 'd':
+                if (count > 2) return std::nullopt;
+                appendNumber(out, moment.day(), count);
+                break;
+            case 'E': {
+                const std::string_view name = kDays[static_cast<std::size_t>(moment.weekday() - 1)];
+                if (count <= 3) out += name.substr(0, 3);
+                else if (count == 4) out += name;
+                else if (count == 5) out += name.substr(0, 1);
+                else return std::nullopt;
+                break;
+            }
+            case 'h':
+                if (count > 2) return std::nullopt;
+                appendNumber(out, moment.hour() % 12 == 0 ? 12 : moment.hour() % 12, count);
+                break;
+            case 'H':
+                if (count > 2) return std::nullopt;
+                appendNumber(out, moment.hour(), count);
+                break;
+            case 'm':
+                if (count > 2) return std::nullopt;
+                appendNumber(out, moment.minute(), count);
+                break;
+            case 'a':
+                if (count > 3) return std::nullopt;
+                out += moment.hour() < 12 ? "AM" : "PM";
+                break;
+            default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string formatDatePattern(const DateTime& moment, std::string_view pattern, const std::string& locale) {
+    if (isPlainEnglish(locale))
+        if (auto plain = plainEnglishFormat(moment, pattern)) return std::move(*plain);
     return formatWith(moment, toUtf16(pattern), locale);
 }
 
-std::string bestDatePattern(std::string_view skeleton, const std::string& locale) {
+std::string icuDatePattern(const DateTime& moment, std::string_view pattern, const std::string& locale) {
+    return formatWith(moment, toUtf16(pattern), locale);
+}
+
+std::string icuBestDatePattern(std::string_view skeleton, const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
     UDateTimePatternGenerator* gen = udatpg_open(locale.empty() ? nullptr : locale.c_str(), &status);
     if (U_FAILURE(status) || !gen) return {};
@@ -119,10 +236,16 @@ std::string bestDatePattern(std::string_view skeleton, const std::string& locale
     return toUtf8(best.data(), n);
 }
 
+std::string bestDatePattern(std::string_view skeleton, const std::string& locale) {
+    if (isPlainEnglish(locale))
+        if (auto plain = plainEnglishSkeleton(skeleton)) return std::move(*plain);
+    return icuBestDatePattern(skeleton, locale);
+}
+
 std::string formatDateSkeleton(const DateTime& moment, std::string_view skeleton, const std::string& locale) {
     const std::string pattern = bestDatePattern(skeleton, locale);
     if (pattern.empty()) return {};
-    return formatWith(moment, toUtf16(pattern), locale);
+    return formatDatePattern(moment, pattern, locale);
 }
 
 }  // namespace platform

@@ -19,4 +19,9 @@ std::string formatDateSkeleton(const DateTime& moment, std::string_view skeleton
 // ICU cannot make one.
 std::string bestDatePattern(std::string_view skeleton, const std::string& locale = {});
 
+// ICU's own answers, also for US English, which the functions above write
+// without ICU (the tests hold the two equal).
+std::string icuDatePattern(const DateTime& moment, std::string_view pattern, const std::string& locale);
+std::string icuBestDatePattern(std::string_view skeleton, const std::string& locale);
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/time/date_format.h"
 #include "platform/time/date_time.h"
 
@@ -39,4 +41,48 @@ TEST(DateFormat, SkeletonsFollowTheLocale) {
     // ICU 72 puts a narrow no-break space before the day period.
     EXPECT_EQ(platform::formatDateSkeleton(d, "jm", "en_US"), "3:07\u202fPM");
     EXPECT_EQ(platform::formatDateSkeleton(d, "jm", "en_GB"), "15:07");
+}
+
+// US English is written without ICU; every answer must be ICU's own.
+TEST(DateFormat, PlainEnglishMatchesIcu) {
+    const char* locales[] = {"en_US", "en_US_POSIX", ""};
+    const char* patterns[] = {"MMM d",     "MMM d, y", "EEE, MMM d", "EEE MMM d, y", "MMM d, yyyy", "EEEE", "EEEEE",
+                              "a",         "MMMM",     "MMMMM",      "M/d/yy",       "MM-dd",       "h:mm a",
+                              "hh:mm aaa", "H:mm",     "HH",         "yyy",          "E",           "d"};
+    const char* skeletons[] = {"yMMMd", "MMMd", "EEEMMMd", "jm", "hm", "Hm", "j", "H"};
+    std::vector<DateTime> moments;
+    for (int month = 1; month <= 12; ++month)
+        for (int day : {1, 28})
+            for (int hour : {0, 1, 12, 13, 23}) {
+                moments.push_back(DateTime::local(2024, month, day, hour, month * 4));
+                moments.push_back(DateTime::utc(2031, month, day, hour, day));
+            }
+    moments.push_back(DateTime::utc(1600, 1, 1, 0, 0));
+    moments.push_back(DateTime::utc(1999, 12, 31, 23, 59));
+    moments.push_back(DateTime::utc(9999, 12, 31, 12, 0));
+    for (const char* locale : locales) {
+        for (const auto& moment : moments)
+            for (const char* pattern : patterns)
+                ASSERT_EQ(platform::formatDatePattern(moment, pattern, locale),
+                          platform::icuDatePattern(moment, pattern, locale))
+                    << pattern << " in '" << locale << "' at " << moment.toIso8601();
+        for (const char* skeleton : skeletons) {
+            ASSERT_EQ(platform::bestDatePattern(skeleton, locale), platform::icuBestDatePattern(skeleton, locale))
+                << skeleton << " in '" << locale << "'";
+            for (const auto& moment : moments) {
+                const std::string viaIcu = platform::icuDatePattern(moment, platform::icuBestDatePattern(skeleton, locale), locale);
+                ASSERT_EQ(platform::formatDateSkeleton(moment, skeleton, locale), viaIcu)
+                    << skeleton << " in '" << locale << "' at " << moment.toIso8601();
+            }
+        }
+    }
+}
+
+// Fields the plain path does not write still come out through ICU.
+TEST(DateFormat, OtherFieldsAndLocalesGoToIcu) {
+    auto d = DateTime::utc(2024, 3, 5, 3, 30, 9);
+    EXPECT_EQ(platform::formatDatePattern(d, "MMM d 'at' HH:mm:ss", "en_US"), "Mar 5 at 03:30:09");
+    EXPECT_EQ(platform::formatDatePattern(d, "EEE, MMM d", "de_DE"), "Di., März 5");
+    EXPECT_EQ(platform::formatDatePattern(DateTime::utc(1200, 3, 5, 12, 0), "MMM d, y", "en_US"),
+              platform::icuDatePattern(DateTime::utc(1200, 3, 5, 12, 0), "MMM d, y", "en_US"));
 }
