@@ -382,6 +382,14 @@ std::string themeCss(const ThemeData& t) {
       << ".create-button label { font-family: \"" << kSansFamily
       << "\"; font-size: 16px; font-weight: 600; color: @on_primary; }\n"
       << ".create-button .m-icon { font-size: 22px; color: @on_primary; }\n";
+    // Discover: the search field and filter chips as pills, the colleague action's quiet form, the suggestion cards.
+    o << ".discover-search-field { background-color: @input_fill; border: 1px solid @input_border; border-radius: 12px; "
+         "padding: 2px 8px; }\n"
+      << "button.discover-filter-chip { border-radius: 999px; padding: 4px 12px; }\n"
+      << "button.colleague-tile-button { border-radius: 8px; padding: 4px 12px; }\n"
+      << "button.colleague-tile-button.subtle { background-color: @surface_container_high; color: @on_surface; }\n"
+      << ".pymk-card { background-color: @card_color; border: 1px solid @divider_color; border-radius: 12px; "
+         "padding: 12px; }\n";
     // The public link pages: the walls' symbol in the primary colour, and the
     // shared case's landing in a dark palette of its own in either theme.
     o << ".link-wall-icon { color: @primary; }\n"

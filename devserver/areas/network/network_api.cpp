@@ -116,13 +116,14 @@ void NetworkApi::seed(const SeedOptions&) {
         "uma-vance",   "victor-wade",  "wendy-xu",     "yusuf-yilmaz",  "zoe-adler",    "adam-baker",  "bella-cruz",
         "caleb-diaz",  "daria-evans",  "eli-foster",   "fiona-grant",   "gavin-hughes", "sam-okafor",
     };
+    // Sam Okafor keeps the 2027 the other areas' seeds and tests know him by.
     const int years[] = {2026, 2027, 2028};
     int i = 0;
     for (const char* name : umich) {
         const int at = i++;
         members_.update(demoMemberId(name), [&](Json& record) {
             record["networkDiscoverable"] = true;
-            if (at >= 17) record.erase("graduationYear");
+            if (at >= 16 && at <= 18) record.erase("graduationYear");
             else record["graduationYear"] = years[at % 3];
         });
     }

@@ -128,7 +128,7 @@ TEST_F(NetworkRosterControllerTest, TheFirstPageLoadsAndASecondLoadMoreWaitsForT
     const NetworkRosterState* both = bothHeld.valueOrNull();
     ASSERT_TRUE(both);
     EXPECT_EQ(both->people.size(), 21u);
-    EXPECT_EQ(both->people.back().user.lastName.value_or(""), "Okafor") << both->people.back().user.id.value_or("?");
+    EXPECT_EQ(both->people.back().user.lastName.value_or(""), "Hughes") << both->people.back().user.id.value_or("?");
     EXPECT_EQ(both->nextOffset, std::nullopt);
     EXPECT_FALSE(both->isLoadingMore);
     // No further page: nothing is asked.

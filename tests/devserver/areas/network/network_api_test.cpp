@@ -34,7 +34,7 @@ TEST_F(DevserverNetworkTest, ASchoolRosterPagesByOffsetWithTheQueryClassFirst) {
     ASSERT_EQ(second.status, 200);
     EXPECT_FALSE(second.body.contains("next_offset"));
     ASSERT_EQ(second.body["data"].size(), 1u);
-    EXPECT_EQ(second.body["data"][0]["last_name"], "Okafor");
+    EXPECT_EQ(second.body["data"][0]["last_name"], "Hughes");
     Answer small = api().get(umich() + "&limit=5&offset=15", token_);
     EXPECT_EQ(small.body["data"].size(), 5u);
     EXPECT_EQ(small.body["next_offset"], 20);
