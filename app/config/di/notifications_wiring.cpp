@@ -54,6 +54,26 @@ Future<void> stashPendingPushTap(std::shared_ptr<platform::Preferences> store, s
                                  [store](const std::string& route) { AppRouter::stashNotificationRoute(*store, route); });
 }
 
+// The list's settings read the push service's own status; the service is
+// idle off the phones, so the desktop gets its all-off answer and no push
+// call. The push layer reports no user-state or permission changes, so no
+// observers are added.
+class OneSignalNotificationPushClient : public NotificationPushClient {
+public:
+    Future<nlohmann::json> getNotificationStatus() override {
+        auto reading = OneSignalService::instance().getNotificationStatus();
+        const nlohmann::ordered_json status = co_await std::move(reading);
+        co_return nlohmann::json(status);
+    }
+    platform::Stream<nlohmann::json> statusChangeStream() override {
+        return OneSignalService::instance().statusChangeStream().map(
+            [](const nlohmann::ordered_json& status) { return nlohmann::json(status); });
+    }
+    std::function<void()> addObservers(NotificationPushObservers) override {
+        return [] {};
+    }
+};
+
 }  // namespace
 
 void wireNotifications(FeatureWiring& wiring) {
@@ -74,6 +94,8 @@ void wireNotifications(FeatureWiring& wiring) {
         TokenChangedListener([](std::shared_ptr<platform::Preferences> store) {
             IMessageCredentialMirror::onTokenChanged(std::move(store)).ignore();
         })));
+    wiring.overrides.push_back(notificationsPushClientProvider.overrideWithValue(
+        std::static_pointer_cast<NotificationPushClient>(std::make_shared<OneSignalNotificationPushClient>())));
     provideSessionService(wiring.sessionServices, "notificationsControllerProvider", notificationsControllerProvider);
     provideSessionService(wiring.sessionServices, "setupOneSignalUserObserversProvider",
                           setupOneSignalUserObserversProvider);

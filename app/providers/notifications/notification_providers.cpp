@@ -9,6 +9,7 @@
 
 #include "app/models/cases/case_model.h"
 #include "app/models/comment/comment.h"
+#include "app/models/notification/veska_reminder_copy.h"
 #include "app/models/postable/article_model.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/repositories/chat/chat_repository.h"
@@ -655,6 +656,8 @@ const platform::FutureProviderFamily<std::string, NotificationSubtitleKey> notif
                 return platform::makeReadyFuture<std::string>("Grade the calibration cases before the round closes");
             case NotificationType::jobInterest:
                 return platform::makeReadyFuture<std::string>("Tap to see their profile and credentials");
+            case NotificationType::veskaDigest:
+                return platform::makeReadyFuture<std::string>(veskaReminderCopy(key.referenceId).body);
             default:
                 return platform::makeReadyFuture<std::string>(std::string());
         }

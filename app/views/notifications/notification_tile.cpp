@@ -12,6 +12,7 @@
 #include "app/config/router/records/users.h"
 #include "app/core/errors/log_ui_error.h"
 #include "app/core/errors/user_message.h"
+#include "app/models/notification/veska_reminder_copy.h"
 #include "app/models/postable/article_model.h"
 #include "app/models/postable/text_post_model.h"
 #include "app/providers/notifications/notification_providers.h"
@@ -143,7 +144,10 @@ void notificationSnack(Gtk::Widget& context, const std::string& text, bool error
 }
 
 std::string notificationTitleLine(const NotificationModel& n, const std::string& senderName) {
-    if (n.type == NotificationType::veskaDigest) return trimmedNotificationText(n.subject.value_or(""));
+    if (n.type == NotificationType::veskaDigest) {
+        std::string subject = trimmedNotificationText(n.subject.value_or(""));
+        return subject.empty() ? veskaReminderCopy(n.referenceId).title : subject;
+    }
     return trimmedNotificationText(trimmedNotificationText(senderName) + " " + std::string(n.type.actionText()));
 }
 

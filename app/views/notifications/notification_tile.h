@@ -37,8 +37,9 @@ struct NotificationTarget {
 };
 std::optional<NotificationTarget> notificationTapTarget(const NotificationModel& notification);
 
-// Opens what a row concerns: the one place a row's tap is routed, so another
-// resolver can be put behind it.
+// Opens what a row concerns: the one place a row's tap is routed. Rows go
+// by their record's kind (pushed, the digest replaces the location); the
+// payload of a tapped push notification has its own resolver and bus.
 void openNotificationTarget(Gtk::Widget& context, platform::WidgetLifetime::Token contextAlive,
                             platform::ProviderContainer& container, const NotificationModel& notification);
 

@@ -16,6 +16,7 @@
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/views/profile/providers/profile_seams.h"
 #include "app/services/notification_routing/notification_deep_link_bus.h"
+#include "app/providers/notifications/notification_providers.h"
 #include "app/services/push/push_service_client.h"
 #include "app/services/auth/store/token_refresh_service.h"
 #include "embedding/app/fake_platform_channels.h"
@@ -645,6 +646,25 @@ TEST_F(ProductionWiringTest, SigningInAndOutMakesNoPushCallOnTheDesktop) {
     EXPECT_EQ(requestsTo("DELETE /push/"), 0u);
     std::lock_guard lock(logMutex);
     for (const std::string& line : requestLines) EXPECT_EQ(line.find("/render"), std::string::npos) << line;
+}
+
+// The list's push settings read the push service as wired; on the desktop
+// it answers off without a push call.
+TEST_F(ProductionWiringTest, TheNotificationSettingsAskThePushServiceWhichStaysIdleOnTheDesktop) {
+    auto* pushService = dynamic_cast<DesktopPushServiceClient*>(pushServiceClient().get());
+    ASSERT_NE(pushService, nullptr);
+    const std::uint64_t pushCallsBefore = pushService->callsReceived();
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    std::shared_ptr<NotificationPushClient> client = platform::read(*container, notificationsPushClientProvider);
+    ASSERT_NE(client, nullptr);
+    auto status = client->getNotificationStatus();
+    auto enabled = platform::readFuture(*container, notificationSettingsProvider);
+    ASSERT_TRUE(runAdvancing([&] { return status.isReady() && enabled.isReady(); }));
+    EXPECT_EQ(status.get(), (nlohmann::json{{"hasPermission", false}, {"isOptedIn", false}, {"isEnabled", false}}));
+    EXPECT_FALSE(enabled.get());
+    EXPECT_EQ(pushService->callsReceived(), pushCallsBefore);
 }
 
 TEST_F(ProductionWiringTest, InputReachesTheActivityTrackerAndTheRealtimeManagerStaysOffInThisBuild) {

@@ -599,6 +599,8 @@ INSTANTIATE_TEST_SUITE_P(
         SubtitleCase{"message_not_latest", NotificationType::groupChatMessage, "room-1", std::string(kOtherUuid), ""},
         SubtitleCase{"room_name", NotificationType::addedToChatGroup, "room-2", std::nullopt, "Endo study group"},
         SubtitleCase{"space_without_id", NotificationType::spaceJoinRequest, "x", std::nullopt, ""},
+        SubtitleCase{"reminder_body", NotificationType::veskaDigest, "cred42:expired", std::nullopt,
+                     "Renew it or upload the new one in Credentials & CE."},
         SubtitleCase{"connect_request", NotificationType::connectRequest, "x", std::nullopt, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

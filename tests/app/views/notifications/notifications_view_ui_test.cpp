@@ -244,6 +244,7 @@ struct TitleCase {
     const char* sender;
     std::optional<std::string> subject;
     std::string expected;
+    std::string referenceId;
 };
 class NotificationTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
@@ -252,6 +253,7 @@ TEST_P(NotificationTitleTest, TheTitleLine) {
     NotificationModel n;
     n.type = c.type;
     n.subject = c.subject;
+    n.referenceId = c.referenceId;
     EXPECT_EQ(notificationTitleLine(n, c.sender), c.expected);
 }
 
@@ -260,7 +262,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TitleCase{"trimmed_sender", NotificationType::follow, "  Sam Okafor ", std::nullopt,
                                 "Sam Okafor " + std::string(NotificationType(NotificationType::follow).actionText())},
                       TitleCase{"reminder_subject", NotificationType::veskaDigest, "Veska",
-                                std::string("  Renew your licence  "), "Renew your licence"}),
+                                std::string("  Renew your licence  "), "Renew your licence"},
+                      TitleCase{"reminder_without_subject", NotificationType::veskaDigest, "Veska", std::nullopt,
+                                "One of your credentials has expired", "cred42:expired"},
+                      TitleCase{"reminder_with_blank_subject", NotificationType::veskaDigest, "Veska",
+                                std::string("   "), "A credential expires within 30 days", "cred42:m30"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TargetCase {
