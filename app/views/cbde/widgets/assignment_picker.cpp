@@ -11,6 +11,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "app/views/cbde/providers/cbde_providers.h"
+#include "app/views/cbde/widgets/picker_search.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/searchable_list.h"
 #include "platform/base/ascii.h"
@@ -99,18 +100,7 @@ AssignmentPicker::AssignmentPicker(platform::ProviderContainer& container, std::
             // A copy: the owner rebuilds the picker from inside the callback.
             if (OnChanged changed = onChanged_) changed(id);
         });
-    search_->set_name("assignment-picker-list");
-    Gtk::Entry& search = search_->entry();
-    search.set_name("assignment-picker-search");
-    search.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
-    a11y::nameEntryIcon(search, "Search");
-    search.set_size_request(-1, 48);
-    a11y::setDescription(search, helpText);
-    search_->list().set_header_func([](Gtk::ListBoxRow* row, Gtk::ListBoxRow* before) {
-        if (before && !row->get_header()) row->set_header(*Gtk::make_managed<Gtk::Separator>());
-    });
-    search_->scroller().set_no_show_all(true);
-    search_->list().show();
+    setUpPickerSearch(*search_, "assignment-picker-list", "assignment-picker-search", helpText);
     pack_start(*search_, Gtk::PACK_SHRINK);
     pack_start(status_, Gtk::PACK_SHRINK);
     pack_start(chip_, Gtk::PACK_SHRINK);

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "app/views/cbde/providers/cbde_providers.h"
+#include "app/views/cbde/widgets/picker_search.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/searchable_list.h"
 #include "platform/base/ascii.h"
@@ -87,18 +88,7 @@ ProcedureCategoryPicker::ProcedureCategoryPicker(platform::ProviderContainer& co
             // A copy: the owner rebuilds the picker from inside the callback.
             if (OnChanged changed = onChanged_) changed(chosen);
         });
-    search_->set_name("procedure-category-list");
-    Gtk::Entry& search = search_->entry();
-    search.set_name("procedure-category-search");
-    search.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
-    a11y::nameEntryIcon(search, "Search");
-    search.set_size_request(-1, 48);
-    a11y::setDescription(search, helpText);
-    search_->list().set_header_func([](Gtk::ListBoxRow* row, Gtk::ListBoxRow* before) {
-        if (before && !row->get_header()) row->set_header(*Gtk::make_managed<Gtk::Separator>());
-    });
-    search_->scroller().set_no_show_all(true);
-    search_->list().show();
+    setUpPickerSearch(*search_, "procedure-category-list", "procedure-category-search", helpText);
     pack_start(*search_, Gtk::PACK_SHRINK);
     pack_start(status_, Gtk::PACK_SHRINK);
     pack_start(chips_, Gtk::PACK_SHRINK);
