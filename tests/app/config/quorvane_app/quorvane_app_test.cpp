@@ -1408,6 +1408,15 @@ TEST_F(ProductionWiringTest, TheSchoolRosterShowsYearHeadersLoadsItsSecondPageAn
     list->scrollToKey(list->keys().back(), 1.0);
     EXPECT_TRUE(runAdvancing([&] { return countOf("person:") == 21; })) << countOf("person:");
     shot("network-roster");
+
+    // Opting in takes the card away and keeps the people shown.
+    list->scrollToKey("optin");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("network_opt_in_button") != nullptr; }));
+    auto* button = dynamic_cast<Gtk::Button*>(onScreen("network_opt_in_button"));
+    ASSERT_NE(button, nullptr);
+    button->clicked();
+    EXPECT_TRUE(runAdvancing([&] { return countOf("optin") == 0; }));
+    EXPECT_EQ(countOf("person:"), 21);
 }
 
 // Year headers come only on school and residency rosters, before the first
