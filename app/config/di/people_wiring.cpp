@@ -2,18 +2,20 @@
 
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
+#include "app/views/network/network_roster_page.h"
 #include "app/views/network/shared_training_line.h"
 #include "app/views/profile/providers/profile_seams.h"
 #include "app/views/public_links/handle_profile_page.h"
 #include "app/views/public_links/short_case_link_page.h"
 #include "platform/router/route.h"
+#include "platform/router/router.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
 
 // The public links on both routers: "/@<handle>" (and its encoded at sign)
 // and "/c/<short id>", each page told whether a member is signed in; the
-// profile's shared-training line.
+// network roster at "/people"; the profile's shared-training line.
 void wirePeople(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
@@ -36,6 +38,12 @@ void wirePeople(FeatureWiring& wiring) {
                                                         s.queryParameter("r"));
         };
     }
+    // "/people" with no query that forms a list shows the broken-link message.
+    pages["network-roster"] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<NetworkRosterPage>(ctx.container(),
+                                                    NetworkQuery::fromQueryParameters(s.uri.queryParameters()));
+    };
     // The profile shows the line only when the viewer shares training with the member.
     wiring.overrides.push_back(sharedTrainingLineProvider.overrideWithValue(
         SharedTrainingLineBuilder([](const UserModel& viewer, const UserModel& member) -> Gtk::Widget* {

@@ -6,6 +6,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <set>
+
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "app/config/router/records/cases.h"
 #include "app/views/auth/primer/notification_primer.h"
@@ -46,6 +49,7 @@
 #include "app/views/launcher/launcher_model.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
+#include "app/views/network/network_roster_page.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
 #include "app/db/db_helper.h"
@@ -61,6 +65,7 @@
 #include "app/views/comments/inline_comment_composer.h"
 #include "app/views/shared/tiles/tile_rules.h"
 #include "app/views/reports/report_content_sheet.h"
+#include "devserver/areas/dental_schools/dental_schools_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/server/demo_seed.h"
 #include "app/services/auth/session/session_end.h"
@@ -91,6 +96,7 @@
 #include "tests/app/widgets/quorvane/widget_tree.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
+#include "platform/ui/virtual_list.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -1335,4 +1341,141 @@ TEST_F(ProductionWiringTest, TheProcedureDevPageAsksForAToothUntilOneIsTapped) {
     ASSERT_TRUE(runAdvancing([&] { return onScreen("photo-metadata-tooth-required") == nullptr; }));
     EXPECT_EQ(field->value().metadata.toothSite, ToothSiteSelection::teeth({19}));
     EXPECT_EQ(field->value().metadata.photoToothNumber(), "19");
+}
+
+// A label under `root` reads `text`.
+bool rosterShowsText(Gtk::Widget* root, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(root); label && label->get_text() == text) return true;
+    if (auto* container = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : container->get_children())
+            if (rosterShowsText(child, text)) return true;
+    return false;
+}
+
+// "/people" as `main` wires it: the roster itself, not a placeholder, and
+// without a query the message that the link lists no one.
+TEST_F(ProductionWiringTest, PeopleOpensTheNetworkRosterAndABareLinkSaysItListsNoOne) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/people");
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("network-roster-page")); }));
+    EXPECT_EQ(onScreen("placeholder-page"), nullptr);
+    auto* page = dynamic_cast<NetworkRosterPage*>(onScreen("network-roster-page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->shownPart(), "no-query");
+    EXPECT_TRUE(rosterShowsText(page, "This link does not point to a list of people."));
+}
+
+// The seeded Michigan class: year headers among the rows, the second page
+// once the list is scrolled near its end, and every action reached by Tab
+// and named by what it does.
+TEST_F(ProductionWiringTest, TheSchoolRosterShowsYearHeadersLoadsItsSecondPageAndTabReachesEachAction) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig(*container)
+        ->go("/people?attribute=school&value=" + devserver::dentalSchoolId("umich") + "&year=2027");
+    ASSERT_TRUE(runAdvancing([&] {
+        auto* p = dynamic_cast<NetworkRosterPage*>(onScreen("network-roster-page"));
+        return p && p->shownPart() == "roster";
+    }));
+    auto* page = dynamic_cast<NetworkRosterPage*>(onScreen("network-roster-page"));
+    platform::VirtualList* list = page->list();
+    ASSERT_NE(list, nullptr);
+    auto countOf = [&](const std::string& prefix) {
+        return std::count_if(list->keys().begin(), list->keys().end(),
+                             [&](const std::string& k) { return k.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(countOf("person:"), 20);
+    EXPECT_GE(countOf("year:"), 2);
+    EXPECT_EQ(countOf("optin"), 1) << "the demo member starts hidden";
+    Gtk::Widget* first = list->rowContent(list->keys().at(2));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(rosterShowsText(first, "CLASS OF 2027 (SAME CLASS)"));
+    EXPECT_TRUE(rosterShowsText(page, "21 discoverable members - class of 2027 first"));
+
+    // Tab from the top: every action on the built rows is reached, each
+    // named by what it does.
+    std::set<Gtk::Widget*> reached;
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) {
+        window->child_focus(Gtk::DIR_TAB_FORWARD);
+        Gtk::Widget* f = window->get_focus();
+        if (!f || reached.count(f)) continue;
+        reached.insert(f);
+        if (auto* b = dynamic_cast<Gtk::Button*>(f)) names.push_back(b->get_accessible()->get_name());
+    }
+    int actions = 0;
+    for (Gtk::Widget* holder : viewtest::findAll(page, "network-roster-action")) {
+        for (Gtk::Widget* child : static_cast<Gtk::Box*>(holder)->get_children()) {
+            auto* b = dynamic_cast<Gtk::Button*>(child);
+            if (!b) continue;
+            ++actions;
+            EXPECT_TRUE(reached.count(b)) << b->get_label();
+            EXPECT_TRUE(b->get_label() == "Connect" || b->get_label() == "Accept" || b->get_label() == "Message");
+            EXPECT_FALSE(b->get_tooltip_text().empty());
+        }
+    }
+    EXPECT_GT(actions, 0);
+    auto* optIn = dynamic_cast<Gtk::Button*>(onScreen("network_opt_in_button"));
+    ASSERT_NE(optIn, nullptr);
+    EXPECT_TRUE(reached.count(optIn));
+    EXPECT_EQ(std::string(optIn->get_accessible()->get_name()), "Make me discoverable");
+    EXPECT_NE(std::find(names.begin(), names.end(), "Privacy settings"), names.end());
+
+    // Near the end the second page comes.
+    list->scrollToKey(list->keys().back(), 1.0);
+    EXPECT_TRUE(runAdvancing([&] { return countOf("person:") == 21; })) << countOf("person:");
+    shot("network-roster");
+
+    // Opting in takes the card away and keeps the people shown.
+    list->scrollToKey("optin");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("network_opt_in_button") != nullptr; }));
+    auto* button = dynamic_cast<Gtk::Button*>(onScreen("network_opt_in_button"));
+    ASSERT_NE(button, nullptr);
+    button->clicked();
+    EXPECT_TRUE(runAdvancing([&] { return countOf("optin") == 0; }));
+    EXPECT_EQ(countOf("person:"), 21);
+}
+
+// Year headers come only on school and residency rosters, before the first
+// person and at each change of year; the count line names the class first.
+TEST(NetworkRosterRows, YearHeadersCountLineAndRowOrder) {
+    auto person = [](std::optional<int> year) {
+        NetworkPerson p;
+        p.user.id = "m" + std::to_string(year.value_or(0));
+        p.matchYear = year;
+        return p;
+    };
+    NetworkRosterState state;
+    state.people = {person(2020), person(2020), person(std::nullopt), person(2019)};
+    state.total = 4;
+    const NetworkQuery school = NetworkQuery::school("s1", "School", 2020);
+    EXPECT_EQ(networkRosterRowKeys(state, school),
+              (std::vector<std::string>{"header", "optin", "year:0", "person:0", "person:1", "year:2", "person:2",
+                                        "year:3", "person:3", "footer"}));
+    EXPECT_EQ(networkYearHeaderText(state.people[0], school), "CLASS OF 2020 (SAME CLASS)");
+    EXPECT_EQ(networkYearHeaderText(state.people[2], school), "YEAR NOT LISTED");
+    EXPECT_EQ(networkYearHeaderText(state.people[3], school), "CLASS OF 2019");
+
+    state.viewerDiscoverable = true;
+    EXPECT_EQ(networkRosterRowKeys(state, NetworkQuery::city("Ann Arbor", "MI")),
+              (std::vector<std::string>{"header", "person:0", "person:1", "person:2", "person:3", "footer"}));
+
+    struct Case {
+        int total;
+        std::optional<int> year;
+        std::string line;
+    };
+    for (const Case& c : {Case{1, std::nullopt, "1 discoverable member"},
+                          Case{12, 2018, "12 discoverable members - class of 2018 first"},
+                          Case{0, std::nullopt, "0 discoverable members"}}) {
+        EXPECT_EQ(networkRosterCountLine(c.total, NetworkQuery::school("s1", "School", c.year)), c.line);
+    }
+
+    NetworkRosterState empty;
+    EXPECT_EQ(networkRosterRowKeys(empty, school), (std::vector<std::string>{"header", "empty"}));
+    empty.available = false;
+    EXPECT_EQ(networkRosterRowKeys(empty, school), (std::vector<std::string>{"header", "unavailable"}));
 }
