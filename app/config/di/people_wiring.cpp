@@ -2,6 +2,8 @@
 
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
+#include "app/views/discover/discover_page.h"
+#include "app/views/main/main_page.h"
 #include "app/views/network/shared_training_line.h"
 #include "app/views/profile/providers/profile_seams.h"
 #include "app/views/public_links/handle_profile_page.h"
@@ -13,7 +15,7 @@ namespace quorvane {
 
 // The public links on both routers: "/@<handle>" (and its encoded at sign)
 // and "/c/<short id>", each page told whether a member is signed in; the
-// profile's shared-training line.
+// profile's shared-training line; the colleagues tab's Discover page.
 void wirePeople(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
@@ -42,6 +44,11 @@ void wirePeople(FeatureWiring& wiring) {
             if (!SharedTraining::between(member, viewer)) return nullptr;
             return Gtk::make_managed<SharedTrainingLine>(member, viewer);
         })));
+    wiring.mainPageSlots.discoverTabPage = [](platform::ProviderContainer* container,
+                                              bool showHeader) -> Gtk::Widget* {
+        if (!container) return nullptr;
+        return Gtk::make_managed<DiscoverPage>(*container, showHeader);
+    };
 }
 
 }  // namespace quorvane
