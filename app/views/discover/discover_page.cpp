@@ -25,20 +25,58 @@
 
 namespace quorvane {
 
-NetworkLists networkLists(const MemberList& all, const UserModel& me) {
-    const auto followerIds = me.followerUIDs();
-    const auto followingIds = me.followingUIDs();
-    const std::unordered_set<std::string> followers(followerIds.begin(), followerIds.end());
-    const std::unordered_set<std::string> following(followingIds.begin(), followingIds.end());
+namespace {
+
+std::unordered_set<std::string> relatedIdSet(const std::vector<std::string>& ids) {
+    std::unordered_set<std::string> out;
+    for (const auto& id : ids)
+        if (!isSystemAccountId(id)) out.insert(id);
+    return out;
+}
+
+}  // namespace
+
+NetworkLists networkLists(const MemberList& all, const UserModel& me, const std::map<std::string, UserModel>& loaded) {
+    const auto followers = relatedIdSet(me.followerUIDs());
+    const auto following = relatedIdSet(me.followingUIDs());
     NetworkLists out;
-    for (const UserModel& m : all) {
-        if (!m.id || isSystemAccountId(m.id)) continue;
+    std::unordered_set<std::string> listed;
+    auto place = [&](const UserModel& m) {
+        if (!m.id || isSystemAccountId(m.id) || !listed.insert(*m.id).second) return;
         const bool follower = followers.count(*m.id) > 0;
         const bool followed = following.count(*m.id) > 0;
         if (follower) out.followers.push_back(m);
         if (followed) out.following.push_back(m);
         if (follower && followed) out.colleagues.push_back(m);
-    }
+    };
+    for (const UserModel& m : all) place(m);
+    for (const auto& [id, m] : loaded)
+        if (followers.count(id) || following.count(id)) place(m);
+    return out;
+}
+
+NetworkCounts networkCounts(const UserModel& me) {
+    const auto followers = relatedIdSet(me.followerUIDs());
+    const auto following = relatedIdSet(me.followingUIDs());
+    NetworkCounts out;
+    out.followers = followers.size();
+    out.following = following.size();
+    for (const auto& id : followers) out.colleagues += following.count(id);
+    return out;
+}
+
+std::vector<std::string> missingRelatedIds(const MemberList& all, const UserModel& me,
+                                           const std::map<std::string, UserModel>& loaded) {
+    std::unordered_set<std::string> held;
+    for (const UserModel& m : all)
+        if (m.id) held.insert(*m.id);
+    std::vector<std::string> out;
+    for (const auto& ids : {me.followerUIDs(), me.followingUIDs()})
+        for (const auto& id : ids) {
+            if (isSystemAccountId(id) || held.count(id) || loaded.count(id)) continue;
+            held.insert(id);
+            out.push_back(id);
+        }
     return out;
 }
 
@@ -251,6 +289,11 @@ DiscoverPage::DiscoverPage(platform::ProviderContainer& container, bool showHead
                                          }
                                          refresh();
                                      });
+    platform::ProviderBinding::watch(*this, container_, lazyUsersProvider, [this](const UserMap& loaded) {
+        loaded_ = loaded;
+        derive();
+        refresh();
+    });
     platform::ProviderBinding::watch(*this, container_, currentUserProvider,
                                      [this](const std::optional<UserModel>& me) { memberChanged(me); });
     if (!me_) armCurrentUserTimeout();
@@ -305,7 +348,21 @@ void DiscoverPage::memberChanged(const std::optional<UserModel>& me) {
 }
 
 void DiscoverPage::derive() {
-    lists_ = me_ ? networkLists(members_, *me_) : NetworkLists{};
+    lists_ = me_ ? networkLists(members_, *me_, loaded_) : NetworkLists{};
+}
+
+void DiscoverPage::loadMissingMembers() {
+    if (!me_ || !membersHaveValue_ || membersError_) return;
+    std::vector<std::string> ids;
+    for (auto& id : missingRelatedIds(members_, *me_, loaded_))
+        if (requestedIds_.insert(id).second) ids.push_back(std::move(id));
+    if (ids.empty()) return;
+    auto alive = lifetime_.token();
+    platform::addPostFrameCallback([this, alive, ids = std::move(ids)] {
+        if (!alive) return;
+        // A failure leaves the lists as they are; those ids are not asked for again.
+        platform::notifier(container_, allUsersControllerProvider)->loadMultipleUsers(ids).ignore();
+    });
 }
 
 void DiscoverPage::showError(std::exception_ptr error, bool memberRetry) {
@@ -344,12 +401,14 @@ void DiscoverPage::refresh() {
     if (!content_) buildContent();
     const bool ready = me_ && membersHaveValue_;
     const bool loading = ready ? membersLoading_ : true;
+    const NetworkCounts counts = me_ ? networkCounts(*me_) : NetworkCounts{};
     for (auto& [label, number] : counterLabels_) {
-        std::size_t n = label == "Colleagues" ? lists_.colleagues.size()
-                        : label == "Followers" ? lists_.followers.size()
-                                               : lists_.following.size();
+        const std::size_t n = label == "Colleagues"  ? counts.colleagues
+                              : label == "Followers" ? counts.followers
+                                                     : counts.following;
         number->set_text(ready ? std::to_string(n) : "\u2013");
     }
+    loadMissingMembers();
     refillTabs();
     find_->setMembers(members_.members(), loading);
     network_->setLists(lists_, loading);

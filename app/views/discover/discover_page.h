@@ -5,7 +5,9 @@
 // received requests.
 #include <gtkmm/box.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,21 @@ struct NetworkLists {
     std::vector<UserModel> colleagues;
 };
 
-// The members of `all` among the member's followers, people followed and
-// both, in the order of `all`; members not in `all` are not counted.
-NetworkLists networkLists(const MemberList& all, const UserModel& me);
+// The members among the member's followers, people followed and both: those
+// of `all` in its order, then those only `loaded` on request.
+NetworkLists networkLists(const MemberList& all, const UserModel& me,
+                          const std::map<std::string, UserModel>& loaded = {});
+
+struct NetworkCounts {
+    std::size_t colleagues = 0;
+    std::size_t followers = 0;
+    std::size_t following = 0;
+};
+// The member's relations from their id lists, each id once, loaded or not.
+NetworkCounts networkCounts(const UserModel& me);
+// The related ids neither `all` nor `loaded` holds, in the id lists' order.
+std::vector<std::string> missingRelatedIds(const MemberList& all, const UserModel& me,
+                                           const std::map<std::string, UserModel>& loaded);
 // The distinct ids of the received connect requests.
 std::size_t receivedRequestCount(const UserModel& me);
 // "Requests", or "Requests (n)" once there is one.
@@ -71,6 +85,7 @@ private:
     void refillTabs();
     void selectTab(std::size_t index);
     void derive();
+    void loadMissingMembers();
 
     platform::ProviderContainer& container_;
     bool showHeader_;
@@ -80,6 +95,9 @@ private:
     bool membersHaveValue_ = false;
     std::exception_ptr membersError_;
     MemberList members_;
+    std::map<std::string, UserModel> loaded_;
+    // The related ids already asked for; each at most once per page.
+    std::set<std::string> requestedIds_;
     NetworkLists lists_;
     bool currentUserTimedOut_ = false;
     bool requestsTabChecked_ = false;

@@ -9,6 +9,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <map>
 
 #include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/user_lookups.h"
@@ -42,7 +43,7 @@ UserModel pageMember(const std::string& id) {
     return m;
 }
 
-// m1 to m8 are loaded; f9 and f10 are not.
+// m1 to m8 are listed; f9, f10 and gone are not.
 class EightMembers final : public AllUsersController {
 public:
     platform::Future<MemberList> build() override {
@@ -52,8 +53,16 @@ public:
     }
 };
 
-// Ten followers (two of them not loaded); follows m1, m2 and someone not
-// loaded; requests as given.
+// The members loaded on request: the related ones the list lacks.
+class LoadedOnRequest final : public LazyUsersController {
+public:
+    UserMap build() override {
+        return {{"f9", pageMember("f9")}, {"f10", pageMember("f10")}, {"gone", pageMember("gone")}};
+    }
+};
+
+// Ten followers (two of them not listed); follows m1, m2 and someone not
+// listed; requests as given.
 UserModel pageMe(std::vector<FollowModel> requests) {
     UserModel me = pageMember("me");
     for (int i = 1; i <= 8; ++i) me.followerModels.push_back(discovertest::edge("m" + std::to_string(i), "me"));
@@ -71,7 +80,7 @@ std::vector<std::string> idsOf(const std::vector<UserModel>& members) {
     return out;
 }
 
-TEST(DiscoverPageLists, OnlyLoadedMembersAreListedAndCountedInTheListsOrder) {
+TEST(DiscoverPageLists, TheListsHoldTheHeldMembersInTheListsOrderThenThoseLoadedOnRequest) {
     const MemberList all({pageMember("m3"), pageMember("m1"), pageMember("x"), pageMember("m2"),
                           pageMember(std::string(kSystemUserId))});
     UserModel me = pageMe({});
@@ -80,6 +89,28 @@ TEST(DiscoverPageLists, OnlyLoadedMembersAreListedAndCountedInTheListsOrder) {
     EXPECT_EQ(idsOf(lists.followers), (std::vector<std::string>{"m3", "m1", "m2"}));
     EXPECT_EQ(idsOf(lists.following), (std::vector<std::string>{"m1", "m2"}));
     EXPECT_EQ(idsOf(lists.colleagues), (std::vector<std::string>{"m1", "m2"}));
+    const std::map<std::string, UserModel> loaded = {{"f9", pageMember("f9")}, {"m1", pageMember("m1")},
+                                                     {"stranger", pageMember("stranger")}};
+    const NetworkLists more = networkLists(all, me, loaded);
+    EXPECT_EQ(idsOf(more.followers), (std::vector<std::string>{"m3", "m1", "m2", "f9"}));
+    EXPECT_EQ(idsOf(more.following), (std::vector<std::string>{"m1", "m2"}));
+}
+
+// Ten followers of whom eight are held count ten; the ids not held are the
+// ones to load.
+TEST(DiscoverPageLists, TheCountersComeFromTheIdListsAndTheMissingOnesAreNamed) {
+    UserModel me = pageMe({});
+    me.followerModels.push_back(discovertest::edge("m1", "me"));
+    me.followerModels.push_back(discovertest::edge(std::string(kSystemUserId), "me"));
+    const NetworkCounts counts = networkCounts(me);
+    EXPECT_EQ(counts.followers, 10u);
+    EXPECT_EQ(counts.following, 3u);
+    EXPECT_EQ(counts.colleagues, 2u);
+    std::vector<UserModel> held;
+    for (int i = 1; i <= 8; ++i) held.push_back(pageMember("m" + std::to_string(i)));
+    EXPECT_EQ(missingRelatedIds(MemberList(held), me, {}), (std::vector<std::string>{"f9", "f10", "gone"}));
+    EXPECT_EQ(missingRelatedIds(MemberList(held), me, {{"f10", pageMember("f10")}}),
+              (std::vector<std::string>{"f9", "gone"}));
 }
 
 TEST(DiscoverPageLists, TheRequestsLabelCountsEachRequesterOnce) {
@@ -118,7 +149,7 @@ protected:
                 allUsersControllerProvider.overrideWith([] { return std::make_shared<discovertest::PendingMembers>(); }));
         else
             o.overrides.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<EightMembers>(); }));
-        o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<discovertest::NoLazyMembers>(); }));
+        o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<LoadedOnRequest>(); }));
         o.overrides.push_back(aboutYouSuggestionsProvider.overrideWithValue(std::vector<AboutYouSuggestion>{}));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         platform::notifier(*container, discoverTestMember)->setState(std::move(me));
@@ -143,12 +174,12 @@ protected:
     DiscoverPage* page = nullptr;
 };
 
-TEST_F(DiscoverPageTest, TheCountersCountTheLoadedRelations) {
+TEST_F(DiscoverPageTest, TheCountersCountTheMembersRelationsLoadedOrNot) {
     open(pageMe({}));
     EXPECT_TRUE(discovertest::showsText(page, "Discover"));
     EXPECT_TRUE(discovertest::showsText(page, "Connect with dental professionals"));
-    EXPECT_EQ(page->counterText("Followers"), "8");
-    EXPECT_EQ(page->counterText("Following"), "2");
+    EXPECT_EQ(page->counterText("Followers"), "10");
+    EXPECT_EQ(page->counterText("Following"), "3");
     EXPECT_EQ(page->counterText("Colleagues"), "2");
 }
 
