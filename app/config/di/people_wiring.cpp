@@ -1,5 +1,6 @@
 #include "app/config/di/feature_wiring.h"
 
+#include "app/config/router/records/users.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
 #include "app/views/discover/discover_page.h"
@@ -48,6 +49,10 @@ void wirePeople(FeatureWiring& wiring) {
                                               bool showHeader) -> Gtk::Widget* {
         if (!container) return nullptr;
         return Gtk::make_managed<DiscoverPage>(*container, showHeader);
+    };
+    pages[ColleaguesPageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<ColleaguesPage>(ctx.container());
     };
 }
 

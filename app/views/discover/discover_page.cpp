@@ -6,6 +6,7 @@
 
 #include <unordered_set>
 
+#include "app/core/errors/developer_log.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/search/user_search_controller.h"
 #include "app/providers/user/user_lookups.h"
@@ -15,6 +16,7 @@
 #include "app/views/discover/user_search_bar.h"
 #include "app/views/discover/users_list_view.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
+#include "app/widgets/shared/page_bar.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/state_views.h"
 #include "platform/state/providers.h"
@@ -515,6 +517,52 @@ std::string DiscoverPage::counterText(const std::string& label) const {
     for (const auto& [name, number] : counterLabels_)
         if (name == label) return number->get_text();
     return "";
+}
+
+ColleaguesPage::ColleaguesPage(platform::ProviderContainer& container)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container) {
+    set_name("colleagues-page");
+    auto* bar = Gtk::make_managed<PageBar>("Colleagues", PageBar::Leading{
+                                                             .icon = [] { return std::string("arrow_back"); },
+                                                             .tooltip = [] { return std::string("Back"); },
+                                                             .visible = [this] { return routerCanGoBack(*this); },
+                                                             .onPressed = [this] { routerGoBack(*this); },
+                                                         });
+    pack_start(*bar, Gtk::PACK_SHRINK);
+    discover_ = Gtk::make_managed<DiscoverPage>(container_, false);
+    pack_start(*Gtk::make_managed<MPageWidth>(kPageWidth, discover_), Gtk::PACK_EXPAND_WIDGET);
+    platform::ProviderBinding::watch(*this, container_, allUsersControllerProvider,
+                                     [this](const platform::AsyncValue<MemberList>& value) {
+                                         if (value.hasValue() && !value.hasError())
+                                             members_ = *value.valueOrNull();
+                                         else
+                                             members_.reset();
+                                         checkAndLoadMissingColleagues();
+                                     });
+    platform::ProviderBinding::watch(*this, container_, currentUserProvider,
+                                     [this](const std::optional<UserModel>& me) {
+                                         me_ = me;
+                                         checkAndLoadMissingColleagues();
+                                     });
+    show_all();
+}
+
+void ColleaguesPage::checkAndLoadMissingColleagues() {
+    if (!me_ || !members_) return;
+    std::unordered_set<std::string> listed;
+    for (const UserModel& m : *members_)
+        if (m.id) listed.insert(*m.id);
+    std::vector<std::string> ids;
+    for (const auto& id : me_->colleagueUIDs())
+        if (!listed.count(id) && requestedIds_.insert(id).second) ids.push_back(id);
+    if (ids.empty()) return;
+    DeveloperLog::write(LogLevel::debug,
+                        "[ColleaguesPage] Fetching " + std::to_string(ids.size()) + " missing colleagues");
+    auto alive = lifetime_.token();
+    platform::addPostFrameCallback([this, alive, ids = std::move(ids)] {
+        if (!alive) return;
+        platform::notifier(container_, allUsersControllerProvider)->loadMultipleUsers(ids).ignore();
+    });
 }
 
 }  // namespace quorvane

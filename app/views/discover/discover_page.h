@@ -118,4 +118,24 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
+// The colleagues' own page: Discover without its title block under the bar
+// "Colleagues"; the member's colleagues the list lacks are asked for once.
+class ColleaguesPage : public Gtk::Box {
+public:
+    static constexpr double kPageWidth = 840;
+    explicit ColleaguesPage(platform::ProviderContainer& container);
+    DiscoverPage& discover() { return *discover_; }
+    const std::set<std::string>& requestedIds() const { return requestedIds_; }
+
+private:
+    void checkAndLoadMissingColleagues();
+
+    platform::ProviderContainer& container_;
+    DiscoverPage* discover_ = nullptr;
+    std::optional<UserModel> me_;
+    std::optional<MemberList> members_;
+    std::set<std::string> requestedIds_;
+    platform::WidgetLifetime lifetime_;
+};
+
 }  // namespace quorvane

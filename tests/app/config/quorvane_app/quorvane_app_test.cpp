@@ -1003,8 +1003,9 @@ TEST_F(ProductionWiringTest, ThePhoneSearchOpensTheAssistantTab) {
 }
 
 // The rail's colleagues tab is the Discover page with its title block on the
-// desktop; without the wiring the tab keeps its stand-in.
-TEST_F(ProductionWiringTest, TheColleaguesTabShowsTheDiscoverPage) {
+// desktop, and "/colleagues" the colleagues page; without the wiring the tab
+// keeps its stand-in.
+TEST_F(ProductionWiringTest, TheColleaguesTabAndPageShowTheDiscoverPage) {
     storeSessionFromBackend(1h);
     start();
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
@@ -1013,6 +1014,10 @@ TEST_F(ProductionWiringTest, TheColleaguesTabShowsTheDiscoverPage) {
     auto* page = dynamic_cast<DiscoverPage*>(onScreen("discover-page"));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->showHeader());
+    // "/colleagues" is the colleagues page around Discover without its title block.
+    AppRouter::authenticatedRouterConfig(*container)->go("/colleagues");
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("colleagues-page")); }));
+    EXPECT_NE(dynamic_cast<ColleaguesPage*>(onScreen("colleagues-page")), nullptr);
     platform::ProviderContainer bare;
     EXPECT_FALSE(platform::read(bare, mainPageSlotsProvider).discoverTabPage);
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/user_lookups.h"
@@ -279,6 +280,28 @@ TEST_F(DiscoverPageTest, TabReachesTheSearchFieldTheChipsAndTheTabs) {
     auto has = [&](const std::string& name) { return std::find(reached.begin(), reached.end(), name) != reached.end(); };
     EXPECT_TRUE(has("discover_search_text_field"));
     EXPECT_TRUE(has("discover-find-tab-button")) << ::testing::PrintToString(reached);
+}
+
+// The colleagues page: Discover without its title block under "Colleagues";
+// a colleague the list lacks is asked for once, however often it rebuilds.
+TEST_F(DiscoverPageTest, TheColleaguesPageAsksForAMissingColleagueOnce) {
+    open(std::nullopt);
+    UserModel me = pageMe({});
+    me.followerModels.push_back(discovertest::edge("gone", "me"));
+    auto* colleagues = Gtk::make_managed<ColleaguesPage>(*container);
+    auto other = discovertest::windowWith(*container, *colleagues, 1440, 900);
+    viewtest::settle(loop);
+    EXPECT_TRUE(colleagues->requestedIds().empty());
+    setMember(me);
+    EXPECT_TRUE(discovertest::showsText(colleagues, "Colleagues"));
+    EXPECT_FALSE(colleagues->discover().showHeader());
+    EXPECT_FALSE(discovertest::showsText(colleagues, "Connect with dental professionals"));
+    EXPECT_EQ(colleagues->requestedIds(), (std::set<std::string>{"gone"}));
+    me.connectRequests = {discovertest::edge("m3", "me")};
+    setMember(me);
+    EXPECT_EQ(colleagues->requestedIds(), (std::set<std::string>{"gone"}));
+    other.reset();
+    viewtest::settle(loop);
 }
 
 }  // namespace
