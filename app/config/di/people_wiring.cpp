@@ -1,7 +1,10 @@
 #include "app/config/di/feature_wiring.h"
 
+#include "app/config/router/records/users.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
+#include "app/views/discover/discover_page.h"
+#include "app/views/main/main_page.h"
 #include "app/views/network/network_roster_page.h"
 #include "app/views/network/shared_training_line.h"
 #include "app/views/profile/providers/profile_seams.h"
@@ -15,7 +18,7 @@ namespace quorvane {
 
 // The public links on both routers: "/@<handle>" (and its encoded at sign)
 // and "/c/<short id>", each page told whether a member is signed in; the
-// network roster at "/people"; the profile's shared-training line.
+// network roster at "/people"; the profile's shared-training line; the colleagues tab's Discover page.
 void wirePeople(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
@@ -50,6 +53,15 @@ void wirePeople(FeatureWiring& wiring) {
             if (!SharedTraining::between(member, viewer)) return nullptr;
             return Gtk::make_managed<SharedTrainingLine>(member, viewer);
         })));
+    wiring.mainPageSlots.discoverTabPage = [](platform::ProviderContainer* container,
+                                              bool showHeader) -> Gtk::Widget* {
+        if (!container) return nullptr;
+        return Gtk::make_managed<DiscoverPage>(*container, showHeader);
+    };
+    pages[ColleaguesPageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<ColleaguesPage>(ctx.container());
+    };
 }
 
 }  // namespace quorvane

@@ -74,7 +74,8 @@ ColleaguesPageRoute ColleaguesPageRoute::fromState(const RouterState&) { return 
 
 std::string ColleaguesPageRoute::location() const { return "/colleagues"; }
 
-Gtk::Widget* ColleaguesPageRoute::build(RouteContext&, const RouterState&) const {
+Gtk::Widget* ColleaguesPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    if (Gtk::Widget* built = arrivedPage(ctx, s, kName)) return inPageShell(ctx, built, PageShellOptions{true, "", ""});
     return placeholderPage("ColleaguesPage", inShell(true, {}));
 }
 

@@ -128,7 +128,11 @@ LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, Pr
         case MainTab::veska:
             return [container] { return DeferredVeskaChatPage{container}.build(codeUnitsOf(container)); };
         case MainTab::colleagues:
-            return [desktop] { return placeholderPage("DiscoverPage", {{"showHeading", boolText(desktop)}}); };
+            return [desktop, container] {
+                if (const auto page = mainPageSlotsOf(container).discoverTabPage)
+                    if (Gtk::Widget* built = page(container, desktop)) return built;
+                return placeholderPage("DiscoverPage", {{"showHeading", boolText(desktop)}});
+            };
         case MainTab::messages:
             return [container] {
                 if (const auto page = mainPageSlotsOf(container).chatsTabPage) return page(container);

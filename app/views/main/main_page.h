@@ -86,6 +86,9 @@ using SearchFieldBuilder = std::function<Gtk::Widget*(Gtk::Widget& context, bool
                                                       platform::ProviderContainer* container)>;
 using SearchResultsFiller = std::function<void(Gtk::Box& host, platform::ProviderContainer* container)>;
 
+// The colleagues tab's page; `showHeader` on the desktop layout.
+using DiscoverTabPageBuilder = std::function<Gtk::Widget*(platform::ProviderContainer* container, bool showHeader)>;
+
 struct MainPageSlots {
     MeTabPageBuilder meTabPage;
     // The spaces tab's page, built like the me tab's.
@@ -94,6 +97,7 @@ struct MainPageSlots {
     MeTabPageBuilder chatsTabPage;
     FeedTabPageBuilder feedTabPage;
     FeedTabPageBuilder personalTabPage;
+    DiscoverTabPageBuilder discoverTabPage;
     SearchFieldBuilder searchField;
     SearchResultsFiller searchResults;
     HomeSlotBuilder homeTopBanner;

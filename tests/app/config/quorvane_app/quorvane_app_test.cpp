@@ -47,6 +47,7 @@
 #include "app/views/cases/upload/case_upload_ports.h"
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/launcher/launcher_model.h"
+#include "app/views/discover/discover_page.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/network/network_roster_page.h"
@@ -1025,6 +1026,26 @@ TEST_F(ProductionWiringTest, ThePhoneSearchOpensTheAssistantTab) {
     slots.mobileAskVeska(*page, "/", "Which composite for a class II?");
     EXPECT_TRUE(runAdvancing(
         [&] { return AppRouter::authenticatedRouterConfig(*container)->location() == "/?tab=veska"; }));
+}
+
+// The rail's colleagues tab is the Discover page with its title block on the
+// desktop, and "/colleagues" the colleagues page; without the wiring the tab
+// keeps its stand-in.
+TEST_F(ProductionWiringTest, TheColleaguesTabAndPageShowTheDiscoverPage) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/?tab=colleagues");
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("discover-page")); }));
+    auto* page = dynamic_cast<DiscoverPage*>(onScreen("discover-page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->showHeader());
+    // "/colleagues" is the colleagues page around Discover without its title block.
+    AppRouter::authenticatedRouterConfig(*container)->go("/colleagues");
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("colleagues-page")); }));
+    EXPECT_NE(dynamic_cast<ColleaguesPage*>(onScreen("colleagues-page")), nullptr);
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, mainPageSlotsProvider).discoverTabPage);
 }
 
 TEST_F(ProductionWiringTest, AStashForAMemberWhoseSessionWasDisplacedLandsHome) {
