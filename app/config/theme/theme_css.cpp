@@ -389,7 +389,13 @@ std::string themeCss(const ThemeData& t) {
       << "button.colleague-tile-button { border-radius: 8px; padding: 4px 12px; }\n"
       << "button.colleague-tile-button.subtle { background-color: @surface_container_high; color: @on_surface; }\n"
       << ".pymk-card { background-color: @card_color; border: 1px solid @divider_color; border-radius: 12px; "
-         "padding: 12px; }\n";
+         "padding: 12px; }\n"
+      << ".discover-title { font-weight: 700; }\n"
+      << ".discover-count { font-size: 20px; font-weight: 700; }\n";
+    // The network roster: the attribute's badge, the class-year headings and the rows' compact actions.
+    o << ".network-roster-badge { color: @primary; }\n"
+      << ".network-year-header { font-weight: 600; letter-spacing: 0.5px; color: @on_surface_variant; }\n"
+      << "button.small-button { min-height: 28px; padding: 2px 10px; }\n";
     // The public link pages: the walls' symbol in the primary colour, and the
     // shared case's landing in a dark palette of its own in either theme.
     o << ".link-wall-icon { color: @primary; }\n"

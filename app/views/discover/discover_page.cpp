@@ -440,8 +440,8 @@ void DiscoverPage::buildContent() {
     if (showHeader_) {
         auto* title = Gtk::make_managed<Gtk::Label>("Discover");
         title->set_halign(Gtk::ALIGN_START);
-        title->get_style_context()->add_class("headline");
-        title->get_style_context()->add_class("bold");
+        title->get_style_context()->add_class("text-headline-small");
+        title->get_style_context()->add_class("discover-title");
         auto* subtitle = Gtk::make_managed<Gtk::Label>("Connect with dental professionals");
         subtitle->set_halign(Gtk::ALIGN_START);
         subtitle->set_margin_top(8);
