@@ -144,6 +144,51 @@ inline std::optional<std::int64_t> optionalTruncated(const Json& object, const c
     throw JsonTypeError(key, "a number");
 }
 
+// Lenient reads for records whose backend is loose about types. Any value
+// as its text form (a number as written, true as "true"); absent, null
+// and the empty text give none.
+inline std::optional<std::string> lenientText(const Json* v) {
+    if (v == nullptr || v->is_null()) return std::nullopt;
+    std::string text = v->is_string() ? v->get<std::string>() : v->dump();
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+// A whole number stays, another number is truncated, text is read as a
+// whole number; anything else, and text that is not one, gives none.
+inline std::optional<std::int64_t> lenientInteger(const Json* v) {
+    if (v == nullptr) return std::nullopt;
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    if (v->is_number_float()) {
+        const double d = v->get<double>();
+        if (!std::isfinite(d)) return std::nullopt;
+        return static_cast<std::int64_t>(std::trunc(d));
+    }
+    if (!v->is_string()) return std::nullopt;
+    const std::string& text = v->get_ref<const std::string&>();
+    std::size_t used = 0;
+    try {
+        const long long n = std::stoll(text, &used);
+        if (used == text.size()) return n;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+// A number as a real number, text read as one; anything else, and text
+// that is not a number, gives none.
+inline std::optional<double> lenientReal(const Json* v) {
+    if (v == nullptr) return std::nullopt;
+    if (v->is_number()) return v->get<double>();
+    if (!v->is_string()) return std::nullopt;
+    const std::string& text = v->get_ref<const std::string&>();
+    std::size_t used = 0;
+    try {
+        const double d = std::stod(text, &used);
+        if (used == text.size() && !text.empty()) return d;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 // A REST answer bare or wrapped in {"data": ...}: the wrapped value when the
 // body is an object holding "data", else the body itself.
 inline const Json& dataOrBare(const Json& body) {
