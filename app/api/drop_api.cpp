@@ -4,6 +4,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/utils/json_fields.h"
 #include "platform/http/vexo.h"
+#include "platform/async/errors.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/state/providers.h"
 
@@ -15,24 +16,21 @@ using Json = nlohmann::ordered_json;
 // The failure as the member reads it: the answer's "message" (else its
 // "error_description"), else one of two fixed sentences.
 [[noreturn]] void dropToException(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::VexoException& e) {
-        const int status = e.statusCode();
-        std::optional<std::string> error;
-        std::optional<std::string> message;
-        if (e.response)
-            if (const Json* body = e.response->data.json(); body && body->is_object()) {
-                error = json_fields::lenientText(json_fields::find(*body, "error"));
-                message = json_fields::lenientText(json_fields::find(*body, "message"));
-                if (!json_fields::find(*body, "message"))
-                    message = json_fields::lenientText(json_fields::find(*body, "error_description"));
-            }
-        if (!message)
-            message = status != 0 ? "Something went wrong. Please try again."
-                                  : "Could not reach Quorvane. Check your connection.";
-        throw DropException(status, std::move(error), std::move(*message));
-    }
+    const auto* e = platform::errorAs<platform::VexoException>(failure);
+    if (!e) std::rethrow_exception(failure);
+    const int status = e->statusCode();
+    std::optional<std::string> error;
+    std::optional<std::string> message;
+    if (e->response)
+        if (const Json* body = e->response->data.json(); body && body->is_object()) {
+            error = json_fields::lenientText(json_fields::find(*body, "error"));
+            message = json_fields::lenientText(json_fields::find(*body, "message"));
+            if (!json_fields::find(*body, "message"))
+                message = json_fields::lenientText(json_fields::find(*body, "error_description"));
+        }
+    if (!message)
+        message = status != 0 ? "Something went wrong. Please try again." : "Could not reach Quorvane. Check your connection.";
+    throw DropException(status, std::move(error), std::move(*message));
 }
 
 platform::Future<platform::Response> dropSend(std::shared_ptr<platform::Vexo> api, std::string method,
@@ -67,6 +65,15 @@ DropItem dropItemOf(const platform::Response& r) {
 // An empty id never leaves the device.
 void dropRequireId(const std::string& id) {
     if (id.empty()) throw DropException(400, std::string("invalid_request"), "Something went wrong. Please try again.");
+}
+
+// A bodiless action on one item, answered with the item.
+platform::Future<DropItem> dropItemAction(std::shared_ptr<platform::Vexo> api, std::string itemId,
+                                          std::string (*path)(const std::string&)) {
+    dropRequireId(itemId);
+    auto pending = dropSend(api, "POST", path(itemId), std::nullopt, {});
+    const platform::Response r = co_await std::move(pending);
+    co_return dropItemOf(r);
 }
 
 }  // namespace
@@ -117,19 +124,11 @@ platform::Future<DropItem> DropApi::retype(std::string itemId, DropItemType type
 }
 
 platform::Future<DropItem> DropApi::dismiss(std::string itemId) {
-    auto api = api_;
-    dropRequireId(itemId);
-    auto pending = dropSend(api, "POST", Endpoints::dropItemDismiss(itemId), std::nullopt, {});
-    const platform::Response r = co_await std::move(pending);
-    co_return dropItemOf(r);
+    return dropItemAction(api_, std::move(itemId), &Endpoints::dropItemDismiss);
 }
 
 platform::Future<DropItem> DropApi::undo(std::string itemId) {
-    auto api = api_;
-    dropRequireId(itemId);
-    auto pending = dropSend(api, "POST", Endpoints::dropItemUndo(itemId), std::nullopt, {});
-    const platform::Response r = co_await std::move(pending);
-    co_return dropItemOf(r);
+    return dropItemAction(api_, std::move(itemId), &Endpoints::dropItemUndo);
 }
 
 platform::Future<std::vector<DropBatchConfirmEntry>> DropApi::confirmBatch(std::string batchId,

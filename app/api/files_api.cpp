@@ -7,6 +7,8 @@
 #include "app/utils/json_fields.h"
 #include "app/utils/unicode_text.h"
 #include "platform/http/vexo.h"
+#include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/state/providers.h"
 
@@ -20,21 +22,19 @@ constexpr const char* kUnreadableDocument = "The document could not be read.";
 // A failed call as FilesApiException, its message from the answer's
 // "message", else its "error", when either is text.
 [[noreturn]] void rethrowAsFilesApiException(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::VexoException& e) {
-        std::string message = "Request failed";
-        if (e.response)
-            if (const Json* body = e.response->data.json(); body && body->is_object())
-                for (const char* key : {"message", "error"}) {
-                    auto it = body->find(key);
-                    if (it != body->end() && it->is_string()) {
-                        message = it->get<std::string>();
-                        break;
-                    }
+    const auto* e = platform::errorAs<platform::VexoException>(failure);
+    if (!e) std::rethrow_exception(failure);
+    std::string message = "Request failed";
+    if (e->response)
+        if (const Json* body = e->response->data.json(); body && body->is_object())
+            for (const char* key : {"message", "error"}) {
+                auto it = body->find(key);
+                if (it != body->end() && it->is_string()) {
+                    message = it->get<std::string>();
+                    break;
                 }
-        throw FilesApiException(e.statusCode(), std::move(message));
-    }
+            }
+    throw FilesApiException(e->statusCode(), std::move(message));
 }
 
 platform::Future<platform::Response> filesSend(std::shared_ptr<platform::Vexo> api, std::string method,
@@ -62,10 +62,12 @@ DocumentModel decodeDocument(const platform::Response& r) {
     }
 }
 
-// An id becomes one path segment; an empty one never leaves the device.
-platform::Future<std::string> documentPath(const std::string& id) {
-    if (id.empty()) return platform::Future<std::string>::failed(std::make_exception_ptr(FilesApiException(400, "Invalid request")));
-    return platform::makeReadyFuture(Endpoints::document(id));
+// GET or DELETE of one document; an empty id never leaves the device.
+platform::Future<platform::Response> documentCall(std::shared_ptr<platform::Vexo> api, std::string method,
+                                                  std::string id) {
+    if (id.empty()) throw FilesApiException(400, "Invalid request");
+    auto pending = filesSend(api, std::move(method), Endpoints::document(id), {}, {});
+    co_return co_await std::move(pending);
 }
 
 }  // namespace
@@ -95,10 +97,7 @@ platform::Future<std::vector<DocumentModel>> FilesApi::listDocuments(std::option
     for (const Json& e : *list) {
         if (!e.is_object()) continue;
         // One unreadable document leaves the others on the shelf.
-        try {
-            out.push_back(DocumentModel::fromJson(e));
-        } catch (const json_fields::JsonTypeError&) {
-        }
+        platform::bestEffort("files document decoding", [&] { out.push_back(DocumentModel::fromJson(e)); });
     }
     co_return out;
 }
@@ -114,19 +113,13 @@ platform::Future<DocumentModel> FilesApi::createDocument(std::string body, std::
 }
 
 platform::Future<DocumentModel> FilesApi::getDocument(std::string id) {
-    auto api = api_;
-    auto path = documentPath(id);
-    const std::string p = co_await std::move(path);
-    auto pending = filesSend(api, "GET", p, {}, {});
+    auto pending = documentCall(api_, "GET", std::move(id));
     const platform::Response r = co_await std::move(pending);
     co_return decodeDocument(r);
 }
 
 platform::Future<void> FilesApi::deleteDocument(std::string id) {
-    auto api = api_;
-    auto path = documentPath(id);
-    const std::string p = co_await std::move(path);
-    auto pending = filesSend(api, "DELETE", p, {}, {});
+    auto pending = documentCall(api_, "DELETE", std::move(id));
     co_await std::move(pending);
 }
 

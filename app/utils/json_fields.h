@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -165,13 +167,12 @@ inline std::optional<std::int64_t> lenientInteger(const Json* v) {
     }
     if (!v->is_string()) return std::nullopt;
     const std::string& text = v->get_ref<const std::string&>();
-    std::size_t used = 0;
-    try {
-        const long long n = std::stoll(text, &used);
-        if (used == text.size()) return n;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size()) return std::nullopt;
+    return n;
 }
 // A number as a real number, text read as one; anything else, and text
 // that is not a number, gives none.
@@ -180,13 +181,11 @@ inline std::optional<double> lenientReal(const Json* v) {
     if (v->is_number()) return v->get<double>();
     if (!v->is_string()) return std::nullopt;
     const std::string& text = v->get_ref<const std::string&>();
-    std::size_t used = 0;
-    try {
-        const double d = std::stod(text, &used);
-        if (used == text.size() && !text.empty()) return d;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double d = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(d)) return std::nullopt;
+    return d;
 }
 
 // A REST answer bare or wrapped in {"data": ...}: the wrapped value when the

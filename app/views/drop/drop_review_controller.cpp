@@ -236,12 +236,14 @@ platform::Future<DropCountResult> DropReviewController::confirmReady() {
     };
     for (const auto& [batch, ids] : groups) {
         std::optional<std::vector<DropBatchConfirmEntry>> entries;
+        bool refused = false;
         try {
             auto confirming = api_->confirmBatch(batch, ids);
             entries = co_await std::move(confirming);
         } catch (const DropException&) {
+            refused = true;
         }
-        if (!entries) {
+        if (refused || !entries) {
             for (const auto& id : ids) setState(id, DropCardState::open);
             failed += static_cast<int>(ids.size());
             continue;

@@ -228,15 +228,7 @@ DropReviewPage::DropReviewPage(platform::ProviderContainer& container, std::opti
     set_name("drop-review-page");
     set_hexpand(true);
     set_vexpand(true);
-    auto* bar = Gtk::make_managed<PageBar>(
-        "Filed for you", PageBar::Leading{.icon = [] { return std::string("arrow_back"); },
-                                          .tooltip = [] { return std::string("Back"); },
-                                          .visible = [] { return true; },
-                                          .onPressed = [this] {
-                                              if (routerGoBack(*this)) return;
-                                              if (platform::Router* r = platform::routerOf(*this)) r->go("/");
-                                          }});
-    a11y::setName(*bar->leadingButton(), "Back");
+    auto* bar = PageBar::withBack("Filed for you", *this);
     pack_start(*bar, Gtk::PACK_SHRINK);
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

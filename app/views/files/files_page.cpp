@@ -16,7 +16,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/page_bar.h"
-#include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -133,15 +133,7 @@ FilesPage::FilesPage(platform::ProviderContainer& container)
     set_name("files-page");
     set_hexpand(true);
     set_vexpand(true);
-    auto* bar = Gtk::make_managed<PageBar>(
-        "Files", PageBar::Leading{.icon = [] { return std::string("arrow_back"); },
-                                  .tooltip = [] { return std::string("Back"); },
-                                  .visible = [] { return true; },
-                                  .onPressed = [this] {
-                                      if (routerGoBack(*this)) return;
-                                      if (platform::Router* r = platform::routerOf(*this)) r->go("/");
-                                  }});
-    a11y::setName(*bar->leadingButton(), "Back");
+    auto* bar = PageBar::withBack("Files", *this);
     pack_start(*bar, Gtk::PACK_SHRINK);
 
     auto* search = Gtk::make_managed<Gtk::SearchEntry>();
@@ -241,14 +233,8 @@ void FilesPage::render(const platform::AsyncValue<std::vector<DocumentModel>>& v
 }
 
 void FilesPage::showError(std::exception_ptr error) {
-    bool unavailable = false;
-    platform::bestEffort("files failure kind", [&] {
-        try {
-            std::rethrow_exception(error);
-        } catch (const FilesApiException& e) {
-            unavailable = e.status == 503;
-        }
-    });
+    const auto* failure = platform::errorAs<FilesApiException>(error);
+    const bool unavailable = failure && failure->status == 503;
     Gtk::Box* box = unavailable ? filesMessage("cloud_off", "Files are not available right now", "")
                                 : filesMessage("error_outline", "Your files could not be loaded", "");
     a11y::setKey(*box, "files-error");

@@ -17,6 +17,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/drop/fake_drop_api.h"
+#include "tests/app/views/hosted_window.h"
 #include "tests/app/views/keyboard_walk.h"
 #include "tests/app/views/view_test_support.h"
 
@@ -83,15 +84,9 @@ protected:
         flagsHeld = platform::listen(*container, grpcRemoteFlagsProvider, [](const auto*, const auto&) {});
         loop.runUntilIdle();
         page = Gtk::make_managed<DropReviewPage>(*container, std::nullopt);
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(900, 800);
-        auto* overlays = Gtk::make_managed<platform::OverlayHost>();
-        snacks = Gtk::make_managed<platform::SnackbarHost>();
-        snacks->add(*page);
-        overlays->add(*snacks);
-        window->add(*overlays);
-        platform::ProviderScope::attach(*window, *container);
-        window->show_all();
+        auto hosted = viewtest::hostedWindow(*container, *page, 900, 800);
+        window = std::move(hosted.window);
+        snacks = hosted.snacks;
         viewtest::settle(loop);
     }
     void TearDown() override {

@@ -18,6 +18,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/files/fake_files_api.h"
+#include "tests/app/views/hosted_window.h"
 #include "tests/app/views/keyboard_walk.h"
 #include "tests/app/views/view_test_support.h"
 
@@ -60,15 +61,9 @@ protected:
         o.overrides.push_back(filesApiProvider.overrideWithValue(api));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         page = Gtk::make_managed<FilesPage>(*container);
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(900, 700);
-        auto* overlays = Gtk::make_managed<platform::OverlayHost>();
-        snacks = Gtk::make_managed<platform::SnackbarHost>();
-        snacks->add(*page);
-        overlays->add(*snacks);
-        window->add(*overlays);
-        platform::ProviderScope::attach(*window, *container);
-        window->show_all();
+        auto hosted = viewtest::hostedWindow(*container, *page, 900, 700);
+        window = std::move(hosted.window);
+        snacks = hosted.snacks;
         viewtest::settle(loop);
     }
     void TearDown() override {
