@@ -2,6 +2,7 @@
 // answers, the requests each call sends, and every failure as the caller
 // meets it.
 #include "app/api/files_api.h"
+#include "app/config/files/files_enabled.h"
 #include "app/services/files/files_document_store.h"
 #include "tests/app/api/imports/imports_loopback.h"
 
@@ -57,6 +58,21 @@ TEST(DocumentModelTest, DecodesEachKeyWithItsWireType) {
     EXPECT_EQ(ArtifactSource::fromWire("export").wire(), "export");
     EXPECT_EQ(ArtifactSource::fromWire(std::nullopt).wire(), "veska");
     EXPECT_EQ(ArtifactKind(ArtifactKind::exportCard).label(), "Export card");
+}
+
+TEST(FilesEnabledTest, OffByDefaultOnInTheDevelopmentFlavour) {
+    using quorvane::Flavor;
+    struct Case {
+        const char* setting;
+        std::optional<Flavor> flavor;
+        bool on;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, false}, {"", Flavor::prod, false}, {"", Flavor::dev, true},
+        {" TRUE ", Flavor::prod, true}, {"true", std::nullopt, true}, {"false", Flavor::dev, false},
+        {"on", Flavor::prod, false}, {"1", Flavor::dev, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorvane::filesEnabledFrom(c.setting, c.flavor), c.on) << c.setting;
 }
 
 class FilesApiLoopbackTest : public ImportsLoopbackTest {

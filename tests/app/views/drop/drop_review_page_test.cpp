@@ -187,6 +187,17 @@ TEST_F(DropReviewPageTest, CardsShowValuesAsPlainTextAndTheirDestination) {
     EXPECT_TRUE(dropShows(one("drop.item.u1"), "Not sure what this is"));
 }
 
+TEST_F(DropReviewPageTest, OpenIsOfferedOnlyForACeEntryWithItsId) {
+    api->items = {DropItem::fromJson(Json{{"id", "f1"}, {"type", "ce_certificate"}, {"band", "check"},
+                                          {"destination_table", "ce_entries"}, {"destination_id", "entry-1"}}),
+                  DropItem::fromJson(Json{{"id", "f2"}, {"type", "ce_certificate"}, {"band", "check"},
+                                          {"destination_table", "ce_entries"}})};
+    open();
+    click("drop.review.details");
+    EXPECT_TRUE(one("drop.item.f1.open"));
+    EXPECT_TRUE(viewtest::findAll(window.get(), "drop.item.f2.open").empty());
+}
+
 TEST_F(DropReviewPageTest, EditingACertificateKeepsTheFieldWhileTyping) {
     open();
     click("drop.review.details");
