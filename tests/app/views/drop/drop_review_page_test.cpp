@@ -38,19 +38,6 @@ private:
     std::string value_;
 };
 
-void dropTexts(Gtk::Widget* w, std::vector<std::string>& out) {
-    if (!w || !w->get_visible()) return;
-    if (auto* l = dynamic_cast<Gtk::Label*>(w); l && !l->get_text().empty()) out.push_back(l->get_text());
-    if (auto* c = dynamic_cast<Gtk::Container*>(w))
-        for (auto* child : c->get_children()) dropTexts(child, out);
-}
-
-bool dropShows(Gtk::Widget* w, const std::string& text) {
-    std::vector<std::string> texts;
-    dropTexts(w, texts);
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 Gtk::Button* dropButtonLabelled(Gtk::Widget* w, const std::string& label) {
     if (!w) return nullptr;
     if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_label() == label) return b;
@@ -95,16 +82,9 @@ protected:
         container.reset();
         loop.runUntilIdle();
     }
-    Gtk::Widget* one(const std::string& name) {
-        auto found = viewtest::findAll(window.get(), name);
-        EXPECT_EQ(found.size(), 1u) << name;
-        return found.empty() ? nullptr : found.front();
-    }
+    Gtk::Widget* one(const std::string& name) { return viewtest::onlyOne(window.get(), name); }
     Gtk::Button* button(const std::string& name) { return dynamic_cast<Gtk::Button*>(one(name)); }
-    void click(const std::string& name) {
-        if (auto* b = button(name)) b->clicked();
-        viewtest::settle(loop);
-    }
+    void click(const std::string& name) { viewtest::pressOnly(window.get(), loop, name); }
     std::string labelOf(const std::string& name) {
         if (auto* b = button(name)) return b->get_label();
         return {};
@@ -122,18 +102,18 @@ protected:
 TEST_F(DropReviewPageTest, SwitchedOffItSaysSoAndAsksNothing) {
     open("off");
     EXPECT_TRUE(one("drop.review.off"));
-    EXPECT_TRUE(dropShows(window.get(), "Filed for you"));
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Filed for you"));
     EXPECT_TRUE(api->calls.empty());
 }
 
 TEST_F(DropReviewPageTest, ConfirmAllFilesTheReadyItemsAndOffersUndo) {
     open();
-    EXPECT_TRUE(dropShows(one("drop.review.summary"), "3 ready \u00B7 3 need a look"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.review.summary"), "3 ready \u00B7 3 need a look"));
     EXPECT_EQ(labelOf("drop.review.look"), "Look at 3");
     EXPECT_EQ(labelOf("drop.review.confirmAll"), "Confirm 3");
     click("drop.review.confirmAll");
     EXPECT_EQ(snacks->currentMessage(), "Filed 3.");
-    EXPECT_TRUE(dropShows(one("drop.review.summary"), "3 filed \u00B7 3 need a look"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.review.summary"), "3 filed \u00B7 3 need a look"));
     EXPECT_EQ(labelOf("drop.review.confirmAll"), "Confirm 0");
     EXPECT_FALSE(button("drop.review.confirmAll")->get_sensitive());
     // The persistent snackbar's action undoes exactly those three.
@@ -153,23 +133,23 @@ TEST_F(DropReviewPageTest, AFailedBatchShowsOnlyItsTextAndNoUndo) {
     open();
     click("drop.review.confirmAll");
     EXPECT_EQ(snacks->currentMessage(), "1 did not file. Try again.");
-    EXPECT_TRUE(dropShows(one("drop.review.summary"), "2 filed \u00B7 1 ready \u00B7 3 need a look"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.review.summary"), "2 filed \u00B7 1 ready \u00B7 3 need a look"));
 }
 
 TEST_F(DropReviewPageTest, TheLookSheetMovesOnWhenAnItemIsFiledFromInsideIt) {
     open();
     click("drop.review.look");
-    EXPECT_TRUE(dropShows(one("drop.look.step"), "1 of 3"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.look.step"), "1 of 3"));
     // c1 lacks its hours: the required field shows the chip.
-    EXPECT_TRUE(dropShows(one("drop.item.c1.hours"), "Check"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.item.c1.hours"), "Check"));
     click("drop.item.c1.confirm");
     EXPECT_EQ(api->calls.back(), "confirm c1");
-    EXPECT_TRUE(dropShows(one("drop.look.step"), "2 of 3"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.look.step"), "2 of 3"));
     click("drop.look.next");
-    EXPECT_TRUE(dropShows(one("drop.look.step"), "3 of 3"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.look.step"), "3 of 3"));
     EXPECT_FALSE(button("drop.item.u1.confirm")->get_sensitive()) << "an unknown item cannot be confirmed";
     click("drop.look.next");
-    EXPECT_TRUE(dropShows(window.get(), "All caught up."));
+    EXPECT_TRUE(viewtest::showsText(window.get(), "All caught up."));
     click("drop.look.done");
     EXPECT_TRUE(viewtest::findAll(window.get(), "drop.look.done").empty());
 }
@@ -178,13 +158,13 @@ TEST_F(DropReviewPageTest, CardsShowValuesAsPlainTextAndTheirDestination) {
     open();
     click("drop.review.details");
     EXPECT_EQ(labelOf("drop.review.details"), "Hide details");
-    EXPECT_TRUE(dropShows(one("drop.item.a1"), "CE certificate \u2192 Credentials & CE, 2026"));
-    EXPECT_TRUE(dropShows(one("drop.item.a1.title"), "Implant <i>course</i>")) << "never markup";
-    EXPECT_TRUE(dropShows(one("drop.item.a1.hours"), "2"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.item.a1"), "CE certificate \u2192 Credentials & CE, 2026"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.item.a1.title"), "Implant <i>course</i>")) << "never markup";
+    EXPECT_TRUE(viewtest::showsText(one("drop.item.a1.hours"), "2"));
     EXPECT_TRUE(viewtest::findAll(window.get(), "drop.item.a1.provider").empty()) << "optional and empty: no row";
     EXPECT_TRUE(viewtest::findAll(window.get(), "drop.item.a1.open").empty());
-    EXPECT_TRUE(dropShows(one("drop.item.a1"), "Ready"));
-    EXPECT_TRUE(dropShows(one("drop.item.u1"), "Not sure what this is"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.item.a1"), "Ready"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.item.u1"), "Not sure what this is"));
 }
 
 TEST_F(DropReviewPageTest, OpenIsOfferedOnlyForACeEntryWithItsId) {
@@ -216,16 +196,16 @@ TEST_F(DropReviewPageTest, NotThisRetypesToTheChosenType) {
     open();
     click("drop.review.details");
     click("drop.item.u1.notThis");
-    EXPECT_TRUE(dropShows(window.get(), "What is this?"));
+    EXPECT_TRUE(viewtest::showsText(window.get(), "What is this?"));
     click("drop.retype.job_posting");
     EXPECT_EQ(api->calls.back(), "retype u1");
-    EXPECT_TRUE(dropShows(one("drop.item.u1"), "Job posting \u2192 Jobs (draft)"));
+    EXPECT_TRUE(viewtest::showsText(one("drop.item.u1"), "Job posting \u2192 Jobs (draft)"));
 }
 
 TEST_F(DropReviewPageTest, ALoadFailureOffersTryAgain) {
     api->inboxFailure = DropException(404, std::nullopt, "gone");
     open();
-    EXPECT_TRUE(dropShows(one("drop.review.error"), "Not available."));
+    EXPECT_TRUE(viewtest::showsText(one("drop.review.error"), "Not available."));
     api->inboxFailure.reset();
     click("drop.review.retry");
     EXPECT_TRUE(one("drop.review.summary"));

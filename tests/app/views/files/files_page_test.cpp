@@ -28,24 +28,6 @@ namespace {
 using quorvane::FilesPage;
 using namespace quorvane;
 
-// The texts of the shown labels under `w`.
-void filesTexts(Gtk::Widget* w, std::vector<std::string>& out) {
-    if (!w || !w->get_visible()) return;
-    if (auto* l = dynamic_cast<Gtk::Label*>(w); l && !l->get_text().empty()) out.push_back(l->get_text());
-    if (auto* stack = dynamic_cast<Gtk::Stack*>(w)) {
-        filesTexts(stack->get_visible_child(), out);
-        return;
-    }
-    if (auto* c = dynamic_cast<Gtk::Container*>(w))
-        for (auto* child : c->get_children()) filesTexts(child, out);
-}
-
-bool filesShows(Gtk::Widget* w, const std::string& text) {
-    std::vector<std::string> texts;
-    filesTexts(w, texts);
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 class FilesPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { viewtest::startGtk(); }
@@ -71,15 +53,8 @@ protected:
         container.reset();
         loop.runUntilIdle();
     }
-    Gtk::Widget* one(const std::string& name) {
-        auto found = viewtest::findAll(window.get(), name);
-        EXPECT_EQ(found.size(), 1u) << name;
-        return found.empty() ? nullptr : found.front();
-    }
-    void click(const std::string& name) {
-        if (auto* b = dynamic_cast<Gtk::Button*>(one(name))) b->clicked();
-        viewtest::settle(loop);
-    }
+    Gtk::Widget* one(const std::string& name) { return viewtest::onlyOne(window.get(), name); }
+    void click(const std::string& name) { viewtest::pressOnly(window.get(), loop, name); }
 
     platform::TestEventLoop loop;
     std::shared_ptr<FakeFilesApi> api;
@@ -93,9 +68,9 @@ TEST_F(FilesPageTest, RowsShowTitlesAsWrittenAndTheirSubtitles) {
     open();
     EXPECT_EQ(page->shownPart(), "list");
     ASSERT_TRUE(one("files-list"));
-    EXPECT_TRUE(filesShows(window.get(), "Referral <b>to</b> endo")) << "a title is never markup";
-    EXPECT_TRUE(filesShows(window.get(), "Letter \u00B7 2025-03-03"));
-    EXPECT_TRUE(filesShows(window.get(), "Export card"));
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Referral <b>to</b> endo")) << "a title is never markup";
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Letter \u00B7 2025-03-03"));
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Export card"));
     EXPECT_EQ(api->lists, std::vector<std::string>{"|"});
 }
 
@@ -106,11 +81,11 @@ TEST_F(FilesPageTest, TheLetterChipTwiceShowsAllKindsAgainAndFetchesEachTime) {
     chip->set_active(true);
     viewtest::settle(loop);
     EXPECT_EQ(platform::read(*container, filesKindFilterProvider), ArtifactKind::letter);
-    EXPECT_FALSE(filesShows(window.get(), "Implant note"));
+    EXPECT_FALSE(viewtest::showsText(window.get(), "Implant note"));
     chip->set_active(false);
     viewtest::settle(loop);
     EXPECT_EQ(platform::read(*container, filesKindFilterProvider), std::nullopt);
-    EXPECT_TRUE(filesShows(window.get(), "Implant note"));
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Implant note"));
     EXPECT_EQ(api->lists, (std::vector<std::string>{"|", "letter|", "|"}));
     EXPECT_EQ(viewtest::findAll(window.get(), "files-filter-upload").size(), 0u);
 }
@@ -128,7 +103,7 @@ TEST_F(FilesPageTest, TypingWithinTheDebounceFetchesOnceWithEveryCharacter) {
     viewtest::settle(loop);
     EXPECT_EQ(api->lists, (std::vector<std::string>{"|", "|cro"}));
     EXPECT_EQ(page->shownPart(), "empty");
-    EXPECT_TRUE(filesShows(window.get(), "Nothing matched"));
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Nothing matched"));
 }
 
 TEST_F(FilesPageTest, AnEmptyShelfSaysHowToFillIt) {
@@ -136,19 +111,19 @@ TEST_F(FilesPageTest, AnEmptyShelfSaysHowToFillIt) {
     open();
     EXPECT_EQ(page->shownPart(), "empty");
     ASSERT_TRUE(one("files-empty"));
-    EXPECT_TRUE(filesShows(window.get(), "No files yet"));
+    EXPECT_TRUE(viewtest::showsText(window.get(), "No files yet"));
 }
 
 TEST_F(FilesPageTest, UnavailableFilesOfferNoRetryOtherFailuresDo) {
     api->listStatus = 503;
     open();
     EXPECT_EQ(page->shownPart(), "error");
-    EXPECT_TRUE(filesShows(window.get(), "Files are not available right now"));
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Files are not available right now"));
     EXPECT_EQ(viewtest::findAll(window.get(), "files-retry").size(), 0u);
     api->listStatus = 500;
     platform::invalidate(*container, myFilesProvider);
     viewtest::settle(loop);
-    EXPECT_TRUE(filesShows(window.get(), "Your files could not be loaded"));
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Your files could not be loaded"));
     api->listStatus.reset();
     click("files-retry");
     EXPECT_EQ(page->shownPart(), "list");
@@ -158,7 +133,7 @@ TEST_F(FilesPageTest, APreviewFetchesTheDocumentAndShowsItsBody) {
     open();
     click("files-row-l1");
     ASSERT_TRUE(one("files-preview"));
-    EXPECT_TRUE(filesShows(one("files-preview"), "Referral <b>to</b> endo"));
+    EXPECT_TRUE(viewtest::showsText(one("files-preview"), "Referral <b>to</b> endo"));
     api->getStatus = 500;
     platform::OverlayHost::nearest(*page)->closeAll();
     viewtest::settle(loop);
@@ -178,10 +153,10 @@ TEST_F(FilesPageTest, ADeleteThatFailsPutsTheRowBackAndSaysWhy) {
         open();
         click("files-delete-l1");
         click("files-delete-confirm");
-        EXPECT_FALSE(filesShows(window.get(), "Referral <b>to</b> endo")) << "gone at once";
+        EXPECT_FALSE(viewtest::showsText(window.get(), "Referral <b>to</b> endo")) << "gone at once";
         api->release();
         viewtest::settle(loop);
-        EXPECT_TRUE(filesShows(window.get(), "Referral <b>to</b> endo")) << c.status;
+        EXPECT_TRUE(viewtest::showsText(window.get(), "Referral <b>to</b> endo")) << c.status;
         EXPECT_EQ(snacks->currentMessage(), c.message);
         TearDown();
     }
@@ -196,7 +171,7 @@ TEST_F(FilesPageTest, CancellingTheConfirmationKeepsTheDocument) {
     click("files-delete-e1");
     click("files-delete-confirm");
     EXPECT_EQ(api->deleted, std::vector<std::string>{"e1"});
-    EXPECT_FALSE(filesShows(window.get(), "Molar card"));
+    EXPECT_FALSE(viewtest::showsText(window.get(), "Molar card"));
 }
 
 TEST_F(FilesPageTest, EveryControlIsReachedByTabAndNamed) {
