@@ -16,11 +16,11 @@ constexpr const char* kDocumentSources[] = {"veska", "upload", "export"};
 constexpr std::int64_t kMaxDocumentLimit = 100;
 
 template <std::size_t N>
-bool oneOf(const char* const (&values)[N], const std::string& text) {
+bool filesOneOf(const char* const (&values)[N], const std::string& text) {
     return std::any_of(std::begin(values), std::end(values), [&](const char* v) { return text == v; });
 }
 
-Json documentJson(const StoredDocument& d) {
+Json storedDocumentJson(const StoredDocument& d) {
     Json out{{"id", d.id},       {"kind", d.kind},
              {"title", d.title}, {"source", d.source},
              {"mime", d.kind == "export_card" ? Json("image/png") : Json("text/markdown")},
@@ -109,7 +109,7 @@ void DocumentsApi::addRoleResolvers(AccessGate& gate) {
 ApiReply DocumentsApi::list(const ApiRequest& request) const {
     if (unavailable_) return filesUnavailable();
     const auto kind = request.queryValue("kind");
-    if (kind && !oneOf(kDocumentKinds, *kind))
+    if (kind && !filesOneOf(kDocumentKinds, *kind))
         return invalidField("kind", "kind is one of note, letter, export_card or upload");
     std::int64_t limit = 50;
     if (auto text = request.queryValue("limit")) {
@@ -137,7 +137,7 @@ ApiReply DocumentsApi::list(const ApiRequest& request) const {
     Json out = Json::array();
     for (const StoredDocument* d : mine) {
         if (static_cast<std::int64_t>(out.size()) >= limit) break;
-        out.push_back(documentJson(*d));
+        out.push_back(storedDocumentJson(*d));
     }
     return jsonReply(Json{{"documents", std::move(out)}});
 }
@@ -154,8 +154,8 @@ ApiReply DocumentsApi::create(const ApiRequest& request) {
     const std::string source = fields.requiredText("source", FieldKind::id);
     const auto caseId = fields.text("case_id", FieldKind::id);
     if (!fields.ok()) return fields.refusal();
-    if (!oneOf(kDocumentKinds, kind)) return invalidField("kind", "kind is one of note, letter, export_card or upload");
-    if (!oneOf(kDocumentSources, source)) return invalidField("source", "source is one of veska, upload or export");
+    if (!filesOneOf(kDocumentKinds, kind)) return invalidField("kind", "kind is one of note, letter, export_card or upload");
+    if (!filesOneOf(kDocumentSources, source)) return invalidField("source", "source is one of veska, upload or export");
     const std::int64_t n = ++store_.made.edit();
     StoredDocument d{demoDocumentId(request.memberId + "#" + std::to_string(n)),
                      request.memberId,
@@ -166,14 +166,14 @@ ApiReply DocumentsApi::create(const ApiRequest& request) {
                      caseId,
                      utcTimestamp(clock_())};
     store_.documents.push_back(d);
-    return jsonReply(documentJson(d), 201);
+    return jsonReply(storedDocumentJson(d), 201);
 }
 
 ApiReply DocumentsApi::read(const ApiRequest& request) const {
     if (unavailable_) return filesUnavailable();
     auto place = placeOf(request.param("id"));
     if (!place) return notFound();
-    return jsonReply(documentJson(store_.documents[*place]));
+    return jsonReply(storedDocumentJson(store_.documents[*place]));
 }
 
 ApiReply DocumentsApi::remove(const ApiRequest& request) {
