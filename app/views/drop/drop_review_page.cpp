@@ -256,6 +256,7 @@ DropReviewPage::DropReviewPage(platform::ProviderContainer& container, std::opti
 }
 
 DropReviewPage::~DropReviewPage() {
+    if (auto close = std::move(closeLook_)) close();
     lifetime_.end();
     if (controller_) controller_->dispose();
 }
@@ -561,15 +562,22 @@ void DropReviewPage::look() {
     std::vector<std::string> ids;
     for (const DropItem& item : controller_->lookRows()) ids.push_back(item.id);
     if (ids.empty()) return;
+    auto alive = lifetime_.token();
     platform::showBottomSheet<bool>(
         *this,
         [this, ids](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
             std::weak_ptr<platform::DialogHandle<bool>> weak = handle;
+            closeLook_ = [weak] {
+                if (auto h = weak.lock()) h->dismiss();
+            };
             return Gtk::make_managed<DropLookSheet>(*this, controller_, ids, [weak] {
                 if (auto h = weak.lock()) h->close(true);
             });
         },
         platform::DialogOptions{"Needs a look", "Close"})
+        .then([this, alive](const std::optional<bool>&) {
+            if (alive) closeLook_ = nullptr;
+        })
         .ignore();
 }
 

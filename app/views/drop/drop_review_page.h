@@ -6,6 +6,7 @@
 // remote switch "drop_inbox", read once when the page is made.
 #include <gtkmm/box.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,9 @@ private:
     Gtk::Box* bottom_ = nullptr;
     std::string shownState_;
     std::map<std::string, DropItemCard*> cardsById_;
+    // The look sheet while it is open: its cards act through this page, so
+    // it goes with the page.
+    std::function<void()> closeLook_;
     platform::WidgetLifetime lifetime_;
 };
 

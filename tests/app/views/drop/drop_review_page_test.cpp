@@ -13,6 +13,7 @@
 #include "app/api/grpc_remote_flags.h"
 #include "app/views/drop/drop_review_page.h"
 #include "platform/state/providers.h"
+#include "platform/ui/discard_child.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
@@ -152,6 +153,18 @@ TEST_F(DropReviewPageTest, TheLookSheetMovesOnWhenAnItemIsFiledFromInsideIt) {
     EXPECT_TRUE(viewtest::showsText(window.get(), "All caught up."));
     click("drop.look.done");
     EXPECT_TRUE(viewtest::findAll(window.get(), "drop.look.done").empty());
+}
+
+TEST_F(DropReviewPageTest, TheLookSheetGoesWithThePage) {
+    open();
+    click("drop.review.look");
+    ASSERT_TRUE(one("drop.look.step"));
+    auto* host = dynamic_cast<platform::SnackbarHost*>(page->get_parent());
+    ASSERT_TRUE(host);
+    platform::discardChild(*host, *page);
+    page = nullptr;
+    viewtest::settle(loop);
+    EXPECT_TRUE(viewtest::findAll(window.get(), "drop.look.step").empty());
 }
 
 TEST_F(DropReviewPageTest, CardsShowValuesAsPlainTextAndTheirDestination) {
