@@ -1,9 +1,9 @@
 // The demo member's drop inbox and Files through the application wired as
-// main wires it, in a real window against the local backend with the drop
-// switch on: "Filed for you" from the me hub, confirm the ready items, undo
+// main wires it, in a real window against the local backend program with
+// the drop switch on: "Filed for you" from the me hub, confirm the ready items, undo
 // them; then Files, the "Letter" filter, a preview and a deletion. What the
 // screen says is read over the accessibility bus by another process.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/config/quorvane_app/program_journey.h"
 
 #include <gtkmm/togglebutton.h>
 
@@ -21,14 +21,18 @@ namespace {
 
 using ImportsBusNode = a11y_probe::TreeNode;
 
-class ImportsJourneyTest : public AppJourneyTest {
+class ImportsJourneyTest : public ProgramJourneyTest {
 protected:
     void SetUp() override {
-        backendSettings["drop-inbox"] = "on";
+        // The program as ProgramJourneyTest starts it, with the drop switch on.
+        inProcessBackend = false;
         AuthViewTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(devserver_session::start(
+            child, {"--port", "0", "--ephemeral", "--quiet", "--drop-inbox", "on"}, port));
+        backendUrl = "http://127.0.0.1:" + std::to_string(port);
         wireAsTheStartUp();
         openTheApp(1440, 900);
-        ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+        ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
     }
     bool waitFor(const std::function<bool()>& done) { return waitAnsweringInRealTime(done); }
     Gtk::Widget* keyed(const std::string& key) {
