@@ -52,6 +52,11 @@ std::string Endpoints::photosByParentLast(const std::string& parentId) { return 
 std::string Endpoints::photosExport(const std::string& photoId) { return std::string("/photos/") + seg(photoId) + "/export"; }
 std::string Endpoints::photosDeidCheck(const std::string& photoId) { return std::string("/photos/") + seg(photoId) + "/deid-check"; }
 std::string Endpoints::document(const std::string& documentId) { return std::string("/documents/") + seg(documentId); }
+std::string Endpoints::dropItemConfirm(const std::string& itemId) { return std::string("/api/drop/items/") + seg(itemId) + "/confirm"; }
+std::string Endpoints::dropItemRetype(const std::string& itemId) { return std::string("/api/drop/items/") + seg(itemId) + "/retype"; }
+std::string Endpoints::dropItemDismiss(const std::string& itemId) { return std::string("/api/drop/items/") + seg(itemId) + "/dismiss"; }
+std::string Endpoints::dropItemUndo(const std::string& itemId) { return std::string("/api/drop/items/") + seg(itemId) + "/undo"; }
+std::string Endpoints::dropBatchConfirm(const std::string& batchId) { return std::string("/api/drop/batches/") + seg(batchId) + "/confirm"; }
 std::string Endpoints::publicNpiLookup(const std::string& npi) { return std::string("/public/npi/") + seg(npi); }
 std::string Endpoints::markChatAsRead(const std::string& userId, const std::string& chatId) { return std::string("/chat/messages/mark_read/") + seg(userId) + "/" + seg(chatId); }
 std::string Endpoints::unreadCountByChatId(const std::string& userId, const std::string& chatId) { return std::string("/chat/messages/unread_count/") + seg(userId) + "/" + seg(chatId); }

@@ -22,6 +22,11 @@ public:
     static std::string photosExport(const std::string& photoId);
     static std::string photosDeidCheck(const std::string& photoId);
     static std::string document(const std::string& documentId);
+    static std::string dropItemConfirm(const std::string& itemId);
+    static std::string dropItemRetype(const std::string& itemId);
+    static std::string dropItemDismiss(const std::string& itemId);
+    static std::string dropItemUndo(const std::string& itemId);
+    static std::string dropBatchConfirm(const std::string& batchId);
     static std::string publicNpiLookup(const std::string& npi);
     static std::string markChatAsRead(const std::string& userId, const std::string& chatId);
     static std::string unreadCountByChatId(const std::string& userId, const std::string& chatId);

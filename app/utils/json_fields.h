@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -142,6 +144,48 @@ inline std::optional<std::int64_t> optionalTruncated(const Json& object, const c
     if (v->is_number_integer()) return v->get<std::int64_t>();
     if (v->is_number_float() && std::isfinite(v->get<double>())) return static_cast<std::int64_t>(std::trunc(v->get<double>()));
     throw JsonTypeError(key, "a number");
+}
+
+// Lenient reads for records whose backend is loose about types. Any value
+// as its text form (a number as written, true as "true"); absent, null
+// and the empty text give none.
+inline std::optional<std::string> lenientText(const Json* v) {
+    if (v == nullptr || v->is_null()) return std::nullopt;
+    std::string text = v->is_string() ? v->get<std::string>() : v->dump();
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+// A whole number stays, another number is truncated, text is read as a
+// whole number; anything else, and text that is not one, gives none.
+inline std::optional<std::int64_t> lenientInteger(const Json* v) {
+    if (v == nullptr) return std::nullopt;
+    if (v->is_number_integer()) return v->get<std::int64_t>();
+    if (v->is_number_float()) {
+        const double d = v->get<double>();
+        if (!std::isfinite(d)) return std::nullopt;
+        return static_cast<std::int64_t>(std::trunc(d));
+    }
+    if (!v->is_string()) return std::nullopt;
+    const std::string& text = v->get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size()) return std::nullopt;
+    return n;
+}
+// A number as a real number, text read as one; anything else, and text
+// that is not a number, gives none.
+inline std::optional<double> lenientReal(const Json* v) {
+    if (v == nullptr) return std::nullopt;
+    if (v->is_number()) return v->get<double>();
+    if (!v->is_string()) return std::nullopt;
+    const std::string& text = v->get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double d = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(d)) return std::nullopt;
+    return d;
 }
 
 // A REST answer bare or wrapped in {"data": ...}: the wrapped value when the

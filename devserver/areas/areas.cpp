@@ -12,6 +12,8 @@
 #include "devserver/areas/enhance_preview/enhance_api.h"
 #include "devserver/areas/faculty/faculty_api.h"
 #include "devserver/areas/product_events/events_api.h"
+#include "devserver/areas/drop/drop_api.h"
+#include "devserver/areas/files/files_api.h"
 #include "devserver/areas/flags/flags_api.h"
 #include "devserver/areas/follow/follows_api.h"
 #include "devserver/areas/credentials/credentials_api.h"
@@ -113,6 +115,8 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<OrganizationLocationsApi>(),
         areaMaker<SchedulePatternsApi>(),
         areaMaker<RealtimeApi>(),
+        areaMaker<DocumentsApi>(),
+        areaMaker<DropInboxApi>(),
     };
 }
 

@@ -51,6 +51,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireProfilePickers(wiring);
     wireProfile(wiring);
     wirePeople(wiring);
+    wireImports(wiring);
     wireNotifications(wiring);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/providers/user/current_user_controller.h"
+#include "app/utils/unicode_text.h"
 #include "platform/state/providers.h"
 #include "platform/time/clock.h"
 
@@ -13,7 +14,9 @@
 
 namespace quorvane {
 
-ProfilePhotoRequirement ProfilePhotoRequirement::fromSetting(std::string_view date) {
+ProfilePhotoRequirement ProfilePhotoRequirement::fromSetting(std::string_view setting) {
+    const std::string trimmed = text::trim(setting);
+    const std::string_view date = trimmed;
     if (date.size() != 10 || date[4] != '-' || date[7] != '-') return {};
     for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
         if (!std::isdigit(static_cast<unsigned char>(date[i]))) return {};
@@ -54,5 +57,7 @@ const platform::Provider<ProfilePhotoStatus> profilePhotoStatusProvider(
 
 const platform::StateProvider<bool> profilePhotoPromptDismissedProvider(
     "profilePhotoPromptDismissedProvider", [](platform::Ref) { return false; }, platform::Lifetime::kept);
+// Declared app-wide (app_wide_providers.cpp): a reminder closed once stays
+// closed for every member until the program ends.
 
 }  // namespace quorvane

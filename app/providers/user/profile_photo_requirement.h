@@ -13,8 +13,9 @@ namespace quorvane {
 
 struct ProfilePhotoRequirement {
     std::optional<platform::DateTime> deadline;
-    // "YYYY-MM-DD" as midnight UTC; empty or malformed: no deadline.
-    static ProfilePhotoRequirement fromSetting(std::string_view date);
+    // "YYYY-MM-DD" (blanks around it ignored) as midnight UTC; empty or
+    // malformed: no deadline.
+    static ProfilePhotoRequirement fromSetting(std::string_view setting);
     // The build's setting.
     static ProfilePhotoRequirement fromBuild();
     bool operator==(const ProfilePhotoRequirement&) const = default;
@@ -31,7 +32,8 @@ extern const platform::Provider<ProfilePhotoRequirement> profilePhotoRequirement
 // The clock the status is evaluated with; tests override it.
 extern const platform::Provider<const platform::Clock*> profilePhotoClockProvider;
 extern const platform::Provider<ProfilePhotoStatus> profilePhotoStatusProvider;
-// Held for the session: the banner's dismiss button sets it.
+// The banner's dismiss button sets it; kept for the process, across
+// members (nothing sets it back).
 extern const platform::StateProvider<bool> profilePhotoPromptDismissedProvider;
 
 }  // namespace quorvane

@@ -95,8 +95,10 @@ platform::Future<std::optional<std::string>> StoredGooglePhotoService::importPho
     const nlohmann::ordered_json* json = response->data.json();
     if (!json || !json->is_object()) co_return std::nullopt;
     auto url = json->find("url");
-    // Any other shape of "url" is not an answer this client understands.
-    if (url == json->end() || !url->is_string()) throw std::runtime_error("the import answered without a url");
+    // No "url": imported, with no address to give; a "url" of another type
+    // is not an answer this client understands.
+    if (url == json->end()) co_return std::nullopt;
+    if (!url->is_string()) throw std::runtime_error("type error: the import's \"url\" is not text");
     co_return url->get<std::string>();
 }
 

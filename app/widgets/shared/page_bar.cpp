@@ -1,7 +1,9 @@
 #include "app/widgets/shared/page_bar.h"
 
+#include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/router/router.h"
 
 namespace quorvane {
 
@@ -24,6 +26,19 @@ bool routerGoBack(Gtk::Widget& widget) {
     if (!r || !r->canPop()) return false;
     r->pop();
     return true;
+}
+
+PageBar* PageBar::withBack(const std::string& title, Gtk::Widget& page) {
+    auto* bar = Gtk::make_managed<PageBar>(
+        title, Leading{.icon = [] { return std::string("arrow_back"); },
+                       .tooltip = [] { return std::string("Back"); },
+                       .visible = [] { return true; },
+                       .onPressed = [&page] {
+                           if (routerGoBack(page)) return;
+                           if (platform::Router* r = platform::routerOf(page)) r->go("/");
+                       }});
+    a11y::setName(*bar->leadingButton(), "Back");
+    return bar;
 }
 
 PageBar::PageBar(const std::string& title, Leading leading)

@@ -35,6 +35,10 @@ public:
     Gtk::Button* leadingButton() { return &leading_; }
     const Gtk::Label& title() const { return title_; }
 
+    // A bar titled `title` whose back button goes back one page from `page`,
+    // or to "/" when there is nothing to go back to (tooltip and name "Back").
+    static PageBar* withBack(const std::string& title, Gtk::Widget& page);
+
 private:
     Leading spec_;
     Gtk::Button leading_;

@@ -63,6 +63,10 @@ std::vector<AreaSetting> FlagsApi::settings() {
          "on|off  the remote flag ce_front_door (default off)", [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the CE front door is on or off";
          }},
+        {"drop-inbox", "QUORVANE_DEVSERVER_DROP_INBOX", "off", "on|off  the remote flag drop_inbox (default off)",
+         [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the drop inbox is on or off";
+         }},
     };
 }
 
@@ -73,6 +77,7 @@ FlagsApi::FlagsApi(AreaContext& context)
       thisWeekCardOn_(context.settings.value("this-week-card") == "on"),
       feedThumbTiersOn_(context.settings.value("feed-thumb-tiers") == "on"),
       ceFrontDoorOn_(context.settings.value("ce-front-door") == "on"),
+      dropInboxOn_(context.settings.value("drop-inbox") == "on"),
       realtimeOn_(context.settings.value("realtime", "on") == "on") {}
 
 void FlagsApi::seed(const SeedOptions&) {
@@ -91,6 +96,7 @@ void FlagsApi::seed(const SeedOptions&) {
     flags["this_week_card"] = thisWeekCardOn_ ? "on" : "off";
     flags["feed_thumb_tiers"] = feedThumbTiersOn_ ? "on" : "off";
     flags["ce_front_door"] = ceFrontDoorOn_ ? "on" : "off";
+    flags["drop_inbox"] = dropInboxOn_ ? "on" : "off";
     flags["realtime_streams"] = realtimeOn_ ? "on" : "off";
 }
 

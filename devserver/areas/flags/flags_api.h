@@ -33,7 +33,7 @@ class FlagsApi : public Area {
 public:
     explicit FlagsApi(AreaContext& context);
     // "grpc-areas" (the areas whose flag says gRPC), "map-network",
-    // "this-week-card", "feed-thumb-tiers" and "ce-front-door".
+    // "this-week-card", "feed-thumb-tiers", "ce-front-door" and "drop-inbox".
     static std::vector<AreaSetting> settings();
     std::string name() const override { return "flags"; }
     void seed(const SeedOptions& options) override;
@@ -46,6 +46,7 @@ private:
     bool thisWeekCardOn_ = true;
     bool feedThumbTiersOn_ = false;
     bool ceFrontDoorOn_ = false;
+    bool dropInboxOn_ = false;
     // The realtime area's setting "realtime".
     bool realtimeOn_ = true;
 };

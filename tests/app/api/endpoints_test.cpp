@@ -11,6 +11,11 @@ TEST(EndpointsTest, BuildersPutArgumentsInTheirPlaces) {
     for (const Case& c : std::vector<Case>{
              {Endpoints::photosByParentLast("p1"), "/photos/parent/p1/last"},
              {Endpoints::document("d1"), "/documents/d1"},
+             {Endpoints::dropItemConfirm("i1"), "/api/drop/items/i1/confirm"},
+             {Endpoints::dropItemRetype("i1"), "/api/drop/items/i1/retype"},
+             {Endpoints::dropItemDismiss("i/1"), "/api/drop/items/i%2F1/dismiss"},
+             {Endpoints::dropItemUndo("i1"), "/api/drop/items/i1/undo"},
+             {Endpoints::dropBatchConfirm("b1"), "/api/drop/batches/b1/confirm"},
              {Endpoints::markChatAsRead("u1", "c1"), "/chat/messages/mark_read/u1/c1"},
              {Endpoints::unreadCountByChatId("u1", "c1"), "/chat/messages/unread_count/u1/c1"},
              {Endpoints::spacePollVote("s1", "p1"), "/spaces/s1/polls/p1/vote"},

@@ -28,6 +28,8 @@ const std::set<std::string>& appWideProviderNames() {
         "signedInShellShownProvider", "userActivityTrackerProvider",
         // The shell: its buses, router state and window layers live as long as the window.
         "appBusesProvider", "appRouterStateProvider", "floatingLauncherSuppressionProvider", "fullScreenHoldProvider",
+        // The profile photo reminder, once closed, stays closed until the program ends.
+        "profilePhotoPromptDismissedProvider",
     };
     return names;
 }

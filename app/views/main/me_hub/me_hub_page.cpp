@@ -208,9 +208,8 @@ Gtk::Widget* entrySection(Gtk::Widget& page, ProviderContainer& c, NavGroup grou
     return section("me-section-" + navGroupName(group), navGroupTitle(group), std::move(rows));
 }
 
-Gtk::Widget* accountSection(Gtk::Widget& page) {
-    return section("me-section-account", "Account",
-                   {row("me-settings", {.icon = "settings_outlined",
+Gtk::Widget* accountSection(Gtk::Widget& page, ProviderContainer& c, const MeHubHooks& hooks) {
+    std::vector<Gtk::Widget*> rows{row("me-settings", {.icon = "settings_outlined",
                                         .label = "Settings",
                                         .subtitle = "Password, notifications, appearance",
                                         .onTap =
@@ -219,7 +218,10 @@ Gtk::Widget* accountSection(Gtk::Widget& page) {
                                                 if (Router* r = routerOf(page)) SettingsPageRoute{}.push(*r).ignore();
                                             },
                                         .tone = MIconTileTone::accent,
-                                        .showChevron = true})});
+                                        .showChevron = true})};
+    if (hooks.accountRows)
+        for (Gtk::Widget* extra : hooks.accountRows(page, c)) rows.push_back(extra);
+    return section("me-section-account", "Account", std::move(rows));
 }
 
 Gtk::Widget* helpSection(Gtk::Widget& page, const MeHubHooks& hooks) {
@@ -286,9 +288,18 @@ MeHubPage::MeHubPage(ProviderContainer& container) : container_(container) {
         });
         toGradeAlive_ = alive;
     }
+    if (hooks.watchAccountRows) {
+        if (!toGradeAlive_) toGradeAlive_ = std::make_shared<bool>(true);
+        accountRowsWatch_ = hooks.watchAccountRows(container_, [this, weak = std::weak_ptr<bool>(toGradeAlive_)] {
+            if (weak.lock()) rebuild();
+        });
+    }
 }
 
-MeHubPage::~MeHubPage() { toGradeWatch_.close(); }
+MeHubPage::~MeHubPage() {
+    toGradeWatch_.close();
+    accountRowsWatch_.close();
+}
 
 void MeHubPage::rebuild() {
     if (Gtk::Widget* old = viewport_->get_child()) {
@@ -307,7 +318,7 @@ void MeHubPage::rebuild() {
         else
             list_->pack_start(*s, Gtk::PACK_SHRINK);
     }
-    list_->pack_start(*accountSection(*this), Gtk::PACK_SHRINK);
+    list_->pack_start(*accountSection(*this, container_, read(container_, meHubHooksProvider)), Gtk::PACK_SHRINK);
     list_->pack_start(*helpSection(*this, read(container_, meHubHooksProvider)), Gtk::PACK_SHRINK);
     if (staff) list_->pack_start(*staff, Gtk::PACK_SHRINK);
     list_->pack_start(*section("me-section-sign-out", std::nullopt,

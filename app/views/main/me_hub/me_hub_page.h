@@ -27,6 +27,12 @@ struct MeHubHooks {
     // area's); `watchToGrade` calls back whenever that count may change.
     std::function<std::optional<std::int64_t>(platform::ProviderContainer&)> toGradeCount;
     std::function<platform::ProviderSubscription(platform::ProviderContainer&, std::function<void()>)> watchToGrade;
+    // Rows a feature adds to the Account section, after Settings (the drop
+    // inbox's "Filed for you" while its switch is on); `watchAccountRows`
+    // calls back whenever they may change.
+    std::function<std::vector<Gtk::Widget*>(Gtk::Widget& page, platform::ProviderContainer&)> accountRows;
+    std::function<platform::ProviderSubscription(platform::ProviderContainer&, std::function<void()>)>
+        watchAccountRows;
 };
 // Kept; no dialogs unless overridden at the root (the production wiring
 // puts the support area's in).
@@ -40,6 +46,7 @@ public:
 private:
     void rebuild();
     platform::ProviderSubscription toGradeWatch_;
+    platform::ProviderSubscription accountRowsWatch_;
     std::shared_ptr<bool> toGradeAlive_;
     platform::ProviderContainer& container_;
     Gtk::Box* list_ = nullptr;

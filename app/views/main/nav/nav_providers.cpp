@@ -2,7 +2,7 @@
 
 #include "app/providers/calibration/my_calibration_rounds.h"
 #include "app/providers/cbde/grading_queue_summary.h"
-#include "app/providers/files/files_enabled.h"
+#include "app/config/files/files_enabled.h"
 #include "app/providers/jobs/jobs_enabled.h"
 #include "app/providers/map/map_network_gate.h"
 #include "app/providers/spaces/quorvane_admin_provider.h"

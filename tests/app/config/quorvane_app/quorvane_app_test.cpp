@@ -48,6 +48,8 @@
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/launcher/launcher_model.h"
 #include "app/views/discover/discover_page.h"
+#include "app/views/drop/drop_review_page.h"
+#include "app/views/files/files_page.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/network/network_roster_page.h"
@@ -1046,6 +1048,26 @@ TEST_F(ProductionWiringTest, TheColleaguesTabAndPageShowTheDiscoverPage) {
     EXPECT_NE(dynamic_cast<ColleaguesPage*>(onScreen("colleagues-page")), nullptr);
     platform::ProviderContainer bare;
     EXPECT_FALSE(platform::read(bare, mainPageSlotsProvider).discoverTabPage);
+}
+
+// "/files" is the Files page and "/drop/review" the review of the drop
+// inbox, and the me hub has the imports' Account rows; without the wiring
+// both routes keep their stand-ins.
+TEST_F(ProductionWiringTest, TheFilesAndDropReviewRoutesShowTheirPages) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/files");
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("files-page")); }));
+    EXPECT_NE(dynamic_cast<FilesPage*>(onScreen("files-page")), nullptr);
+    AppRouter::authenticatedRouterConfig(*container)->go("/drop/review?batch=b1");
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("drop-review-page")); }));
+    EXPECT_NE(dynamic_cast<DropReviewPage*>(onScreen("drop-review-page")), nullptr);
+    const MeHubHooks hooks = platform::read(*container, meHubHooksProvider);
+    EXPECT_TRUE(hooks.accountRows);
+    EXPECT_TRUE(hooks.watchAccountRows);
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, meHubHooksProvider).accountRows);
 }
 
 TEST_F(ProductionWiringTest, AStashForAMemberWhoseSessionWasDisplacedLandsHome) {

@@ -15,6 +15,8 @@
 #include "platform/image/image_codec.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/devserver/dev_server_fixture.h"
+#include "tests/platform/http/loopback_server.h"
+#include "app/services/auth/session/app_wide_providers.h"
 
 namespace {
 
@@ -127,7 +129,8 @@ TEST(ProfilePhotoRequirementTest, DeadlineSettingAndStatus) {
     auto march = ProfilePhotoRequirement::fromSetting("2027-03-01");
     ASSERT_TRUE(march.deadline);
     EXPECT_EQ(*march.deadline, platform::DateTime::utc(2027, 3, 1));
-    for (const char* bad : {"", "2027-3-1", "2027-02-30", "2027-13-01", "tomorrow", "2027-03-01T00:00"})
+    EXPECT_EQ(ProfilePhotoRequirement::fromSetting("  2027-03-01\n").deadline, march.deadline);
+    for (const char* bad : {"", "2027-3-1", "2027-02-30", "2027-13-01", "tomorrow", "2027-03-01T00:00", "2027/03/01"})
         EXPECT_FALSE(ProfilePhotoRequirement::fromSetting(bad).deadline) << bad;
     EXPECT_FALSE(ProfilePhotoRequirement::fromBuild().deadline);
 
@@ -148,6 +151,64 @@ TEST(ProfilePhotoRequirementTest, DeadlineSettingAndStatus) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(quorvane::profilePhotoStatusFor(c.loaded, c.photo, c.requirement, c.now), c.status);
+}
+
+// The reminder, once closed, stays closed for the next member; the offer is
+// armed for one session only.
+TEST(ProfilePhotoFlagsTest, TheDismissedFlagOutlivesTheSessionTheOfferFlagDoesNot) {
+    EXPECT_TRUE(quorvane::isAppWideProvider(quorvane::profilePhotoPromptDismissedProvider.def()));
+    EXPECT_FALSE(quorvane::isAppWideProvider(quorvane::googlePhotoOfferPendingProvider.def()));
+}
+
+// An import answered without "url" succeeded with no address to give; a
+// "url" that is not text is a type error, not a photo error.
+TEST(GooglePhotoImportAnswerTest, NoUrlIsNothingAndAWrongTypeFails) {
+    platform::TestEventLoop loop;
+    testing_http::LoopbackServer server;
+    std::string answer;
+    std::mutex mutex;
+    server.server().Post("/users/me/avatar/import", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        res.set_content(answer, "application/json");
+    });
+    server.start();
+    quorvane::ApiConfig config;
+    config.apiBaseUrl = server.url();
+    config.oauthClientId = "11111111-2222-3333-4444-555555555555";
+    testing_api::FakeSession session;
+    session.bearer = "token";
+    auto client = quorvane::VexoInstance::create(session.hooks(), std::nullopt, config);
+    quorvane::StoredGooglePhotoService service(client->client());
+    auto settled = [&](platform::Future<std::optional<std::string>> f) {
+        for (int i = 0; i < 200 && !f.isReady(); ++i) {
+            loop.runUntilIdle();
+            loop.advance(std::chrono::seconds(1));
+        }
+        return f;
+    };
+    {
+        std::lock_guard lock(mutex);
+        answer = R"({"status": "ok"})";
+    }
+    auto none = settled(service.importPhoto());
+    ASSERT_TRUE(none.isReady());
+    EXPECT_EQ(none.get(), std::nullopt);
+    {
+        std::lock_guard lock(mutex);
+        answer = R"({"url": 5})";
+    }
+    auto wrong = settled(service.importPhoto());
+    ASSERT_TRUE(wrong.isReady());
+    EXPECT_THROW(wrong.get(), std::runtime_error);
+    try {
+        wrong.get();
+    } catch (const StoredGooglePhotoException&) {
+        ADD_FAILURE() << "a type error is not a photo error";
+    } catch (...) {
+    }
+    client.reset();
+    loop.runUntilIdle();
+    server.stop();
 }
 
 }  // namespace
