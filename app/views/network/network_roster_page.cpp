@@ -244,6 +244,16 @@ NetworkRosterPage::NetworkRosterPage(platform::ProviderContainer& container, std
     }
     platform::ProviderBinding::watch(*this, container_, networkRosterControllerProvider(*query_),
                                      [this](const platform::AsyncValue<NetworkRosterState>& v) { render(v); });
+    // A row's action depends on who is signed in: rows bound before the
+    // member loaded are bound again.
+    platform::ProviderBinding::watch(*this, container_, currentUserProvider, [this](const std::optional<UserModel>& me) {
+        std::optional<std::string> id = me ? me->id : std::nullopt;
+        if (id == viewerId_) return;
+        viewerId_ = std::move(id);
+        if (!list_) return;
+        for (const std::string& key : list_->keys())
+            if (key.rfind("person:", 0) == 0) list_->update(key);
+    });
 }
 
 NetworkRosterPage::~NetworkRosterPage() { lifetime_.end(); }

@@ -199,7 +199,9 @@ TEST_F(ProfileJourneyTest, TheHeadlineNamesTheOrganizationOfACurrentMembership) 
                         return marked("test-shared-training");
                     })),
                 networkDiscoveryPromptCardProvider.overrideWithValue(NetworkDiscoveryPromptCardBuilder(
-                    [marked](const UserModel&) -> Gtk::Widget* { return marked("test-discovery-prompt"); }))});
+                    [marked](platform::ProviderContainer&, const UserModel&) -> Gtk::Widget* {
+                        return marked("test-discovery-prompt");
+                    }))});
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
     auto headlineHolds = [&](const std::optional<std::string>& uid, const std::string& part) {
         return runAdvancing([&] {
