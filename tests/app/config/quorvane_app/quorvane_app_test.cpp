@@ -672,6 +672,14 @@ TEST_F(ProductionWiringTest, TheNotificationSettingsAskThePushServiceWhichStaysI
     ASSERT_TRUE(runAdvancing([&] { return status.isReady() && enabled.isReady(); }));
     EXPECT_EQ(status.get(), (nlohmann::json{{"hasPermission", false}, {"isOptedIn", false}, {"isEnabled", false}}));
     EXPECT_FALSE(enabled.get());
+    // The session's observers go to the push layer, which holds none here.
+    int heard = 0;
+    std::function<void()> removeObservers = client->addObservers(
+        {.userStateChanged = [&] { ++heard; }, .pushSubscriptionChanged = [&](bool, bool) { ++heard; },
+         .permissionChanged = [&] { ++heard; }});
+    ASSERT_TRUE(removeObservers);
+    removeObservers();
+    EXPECT_EQ(heard, 0);
     EXPECT_EQ(pushService->callsReceived(), pushCallsBefore);
 }
 
