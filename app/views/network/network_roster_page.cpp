@@ -220,16 +220,9 @@ NetworkRosterPage::NetworkRosterPage(platform::ProviderContainer& container, std
     set_hexpand(true);
     set_vexpand(true);
     const std::string title = query_ ? "People from " + query_->displayLabel() : "People";
-    auto* bar = Gtk::make_managed<PageBar>(
-        title, PageBar::Leading{.icon = [] { return std::string("arrow_back"); },
-                                .tooltip = [] { return std::string("Back"); },
-                                .visible = [] { return true; },
-                                .onPressed = [this] {
-                                    if (routerGoBack(*this)) return;
-                                    if (platform::Router* r = platform::routerOf(*this)) r->go("/");
-                                }});
+    auto* bar = Gtk::make_managed<PageBar>(title, PageBar::backOr(*this, "/"));
     bar->set_name("network-roster-bar");
-    a11y::setName(*bar->leadingButton(), "Back");
+    bar->title().set_ellipsize(Pango::ELLIPSIZE_END);
     pack_start(*bar, Gtk::PACK_SHRINK);
     stack_ = Gtk::make_managed<Gtk::Stack>();
     stack_->set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);

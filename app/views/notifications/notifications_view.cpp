@@ -360,16 +360,8 @@ NotificationsPage::NotificationsPage(platform::ProviderContainer& container)
     set_name("notifications-page");
     // The top bar spans the page; going back pops, or goes home when the
     // page was opened first.
-    auto* bar = Gtk::make_managed<PageBar>(
-        "Notifications", PageBar::Leading{.icon = [] { return std::string("arrow_back"); },
-                                          .tooltip = [] { return std::string("Back"); },
-                                          .visible = [] { return true; },
-                                          .onPressed = [this] {
-                                              if (routerGoBack(*this)) return;
-                                              if (platform::Router* r = platform::routerOf(*this)) r->go("/");
-                                          }});
+    auto* bar = Gtk::make_managed<PageBar>("Notifications", PageBar::backOr(*this, "/"));
     bar->set_name("notifications-page-bar");
-    a11y::setName(*bar->leadingButton(), "Back");
     pack_start(*bar, Gtk::PACK_SHRINK);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     auto* toGrade = Gtk::make_managed<ToGradeNotificationsRow>();

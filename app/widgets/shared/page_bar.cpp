@@ -2,6 +2,7 @@
 
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/router/router.h"
 
 namespace quorvane {
 
@@ -24,6 +25,17 @@ bool routerGoBack(Gtk::Widget& widget) {
     if (!r || !r->canPop()) return false;
     r->pop();
     return true;
+}
+
+PageBar::Leading PageBar::backOr(Gtk::Widget& page, std::string home) {
+    Gtk::Widget* at = &page;
+    return Leading{.icon = [] { return std::string("arrow_back"); },
+                   .tooltip = [] { return std::string("Back"); },
+                   .visible = [] { return true; },
+                   .onPressed = [at, home = std::move(home)] {
+                       if (routerGoBack(*at)) return;
+                       if (platform::Router* r = platform::routerOf(*at)) r->go(home);
+                   }};
 }
 
 PageBar::PageBar(const std::string& title, Leading leading)

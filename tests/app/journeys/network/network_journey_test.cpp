@@ -48,9 +48,7 @@ protected:
     // What another process reads of the part of the window under `id` ("-":
     // all of it on screen); none when the bus does not show it.
     std::optional<std::vector<BusNode>> overTheBus(const std::string& id = "-") {
-        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {id}, [&](const auto& done) { return waitFor(done); });
-        if (!text) return std::nullopt;
-        return a11y_probe::treeNodesOf(*text);
+        return a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, id, [&](const auto& done) { return waitFor(done); });
     }
     static bool has(const std::vector<BusNode>& nodes, const std::string& role, const std::string& name) {
         return std::any_of(nodes.begin(), nodes.end(),

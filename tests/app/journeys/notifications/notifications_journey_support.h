@@ -1,6 +1,7 @@
 #pragma once
 // What the notifications journeys look for in the windows of the process:
-// a button by its label, and the entry of a row's overflow menu.
+// a button by its label, the entry of a row's overflow menu, the list the
+// controller holds and a row's tile.
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>
 #include <gtkmm/menu.h>
@@ -9,7 +10,16 @@
 #include <gtkmm/window.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "app/providers/notifications/notification_providers.h"
+#include "app/views/notifications/notification_tile.h"
+#include "app/views/notifications/notifications_view.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
+#include "platform/ui/virtual_list.h"
+#include "tests/app/views/view_test_support.h"
 
 namespace quorvane::notifications_journey {
 
@@ -40,6 +50,40 @@ inline Gtk::MenuItem* overflowEntryUnder(Gtk::Widget* root) {
     };
     walk(root);
     return entry;
+}
+
+// The controller's list once it has one.
+inline std::optional<NotificationsState> listedIn(platform::ProviderContainer& container) {
+    const auto v = platform::read(container, notificationsControllerProvider);
+    if (v.isLoading() || !v.valueOrNull()) return std::nullopt;
+    return *v.valueOrNull();
+}
+
+// The first loaded notification of that type.
+inline std::optional<NotificationModel> firstListedOf(platform::ProviderContainer& container, NotificationType type) {
+    const auto s = listedIn(container);
+    if (!s) return std::nullopt;
+    for (const auto& n : s->notifications)
+        if (n.type == type) return n;
+    return std::nullopt;
+}
+
+// Whether a notification of that type is loaded; if not, asks for the next
+// page when one can be asked for. For a wait's condition.
+inline bool listedOrPagedOn(platform::ProviderContainer& container, NotificationType type) {
+    if (firstListedOf(container, type)) return true;
+    const auto s = listedIn(container);
+    if (s && s->hasMore && !s->isLoadingMore)
+        platform::notifier(container, notificationsControllerProvider)->loadMoreNotifications().ignore();
+    return false;
+}
+
+// The tile of that notification, scrolled into view.
+inline NotificationTile* tileIn(NotificationsView* view, platform::TestEventLoop& loop, const std::string& id) {
+    if (!view) return nullptr;
+    view->list()->scrollToKey(id);
+    viewtest::settle(loop, 2);
+    return dynamic_cast<NotificationTile*>(view->list()->rowContent(id));
 }
 
 }  // namespace quorvane::notifications_journey

@@ -44,25 +44,9 @@ protected:
     }
     NotificationsButton* bell() { return dynamic_cast<NotificationsButton*>(onScreen("notifications-button")); }
     NotificationsView* view() { return dynamic_cast<NotificationsView*>(onScreen("notifications-view")); }
-    std::optional<NotificationsState> listed() {
-        const auto v = platform::read(*container, notificationsControllerProvider);
-        if (v.isLoading() || !v.valueOrNull()) return std::nullopt;
-        return *v.valueOrNull();
-    }
-    std::optional<NotificationModel> firstOf(NotificationType type) {
-        const auto s = listed();
-        if (!s) return std::nullopt;
-        for (const auto& n : s->notifications)
-            if (n.type == type) return n;
-        return std::nullopt;
-    }
-    NotificationTile* tileOf(const std::string& id) {
-        NotificationsView* v = view();
-        if (!v) return nullptr;
-        v->list()->scrollToKey(id);
-        viewtest::settle(loop, 2);
-        return dynamic_cast<NotificationTile*>(v->list()->rowContent(id));
-    }
+    std::optional<NotificationsState> listed() { return listedIn(*container); }
+    std::optional<NotificationModel> firstOf(NotificationType type) { return firstListedOf(*container, type); }
+    NotificationTile* tileOf(const std::string& id) { return tileIn(view(), loop, id); }
     void shot(const std::string& name) { viewtest::screenshotIfAsked(*window, name); }
 };
 
@@ -129,13 +113,7 @@ TEST_F(NotificationsJourneyTest, TheBellThePanelAndTheRows) {
     EXPECT_TRUE(runAdvancing([&] { return buttonLabelled("Delete") == nullptr; }));
 
     // Sam Okafor's request, older than the first page, accepted in place.
-    ASSERT_TRUE(runAdvancing([&] {
-        if (firstOf(NotificationType::connectRequest)) return true;
-        const auto s = listed();
-        if (s && s->hasMore && !s->isLoadingMore)
-            platform::notifier(*container, notificationsControllerProvider)->loadMoreNotifications().ignore();
-        return false;
-    }));
+    ASSERT_TRUE(runAdvancing([&] { return listedOrPagedOn(*container, NotificationType::connectRequest); }));
     const auto request = firstOf(NotificationType::connectRequest);
     ASSERT_TRUE(request.has_value());
     NotificationTile* tile = nullptr;

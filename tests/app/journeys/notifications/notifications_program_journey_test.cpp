@@ -43,25 +43,9 @@ protected:
     }
     NotificationsButton* bell() { return dynamic_cast<NotificationsButton*>(mapped("notifications-button")); }
     NotificationsView* view() { return dynamic_cast<NotificationsView*>(mapped("notifications-view")); }
-    std::optional<NotificationsState> listed() {
-        const auto v = platform::read(*container, notificationsControllerProvider);
-        if (v.isLoading() || !v.valueOrNull()) return std::nullopt;
-        return *v.valueOrNull();
-    }
-    std::optional<NotificationModel> firstOf(NotificationType type) {
-        const auto s = listed();
-        if (!s) return std::nullopt;
-        for (const auto& n : s->notifications)
-            if (n.type == type) return n;
-        return std::nullopt;
-    }
-    NotificationTile* tileOf(const std::string& id) {
-        NotificationsView* v = view();
-        if (!v) return nullptr;
-        v->list()->scrollToKey(id);
-        viewtest::settle(loop, 2);
-        return dynamic_cast<NotificationTile*>(v->list()->rowContent(id));
-    }
+    std::optional<NotificationsState> listed() { return listedIn(*container); }
+    std::optional<NotificationModel> firstOf(NotificationType type) { return firstListedOf(*container, type); }
+    NotificationTile* tileOf(const std::string& id) { return tileIn(view(), loop, id); }
     // What the program itself holds for the demo member.
     std::string memberId() { return devserver::demoMemberId(devserver::kDemoMemberName); }
     int unreadOnTheServer() {
@@ -83,13 +67,10 @@ protected:
     // The window as another process reads it over the bus, what is on screen.
     std::vector<BusNode> overTheBus() {
         std::string failure;
-        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {"-"}, [&](const auto& done) { return waitFor(done); },
-                                    &failure);
-        if (!text) {
-            ADD_FAILURE() << failure;
-            return {};
-        }
-        return a11y_probe::treeNodesOf(*text);
+        auto nodes =
+            a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, "-", [&](const auto& done) { return waitFor(done); }, &failure);
+        if (!nodes) ADD_FAILURE() << failure;
+        return nodes.value_or(std::vector<BusNode>{});
     }
     static bool named(const std::vector<BusNode>& nodes, const std::string& name, const std::string& role = "") {
         return std::any_of(nodes.begin(), nodes.end(),
@@ -180,13 +161,7 @@ TEST_F(NotificationsProgramJourneyTest, TheBellThePanelAndTheRowsOverTheBus) {
     EXPECT_TRUE(waitFor([&] { return buttonLabelled("Delete") == nullptr; }));
 
     // Sam Okafor's request, older than the first page, accepted in place.
-    ASSERT_TRUE(waitFor([&] {
-        if (firstOf(NotificationType::connectRequest)) return true;
-        const auto s = listed();
-        if (s && s->hasMore && !s->isLoadingMore)
-            platform::notifier(*container, notificationsControllerProvider)->loadMoreNotifications().ignore();
-        return false;
-    }));
+    ASSERT_TRUE(waitFor([&] { return listedOrPagedOn(*container, NotificationType::connectRequest); }));
     const auto request = firstOf(NotificationType::connectRequest);
     ASSERT_TRUE(request.has_value());
     NotificationTile* tile = nullptr;

@@ -2,11 +2,9 @@
 // the member's preferences and the real REST client against a loopback
 // backend: when it shows nothing, its dismissal kept per member, and the
 // opt-in with its two outcomes.
-#include "tests/app/session/two_member_harness.h"
+#include "tests/app/views/network/network_window_test.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/label.h>
-#include <gtkmm/window.h>
 
 #include <nlohmann/json.hpp>
 
@@ -16,10 +14,6 @@
 #include "app/views/network/network_discovery_prompt_card.h"
 #include "app/views/profile/widgets/education_text.h"
 #include "platform/prefs/preferences.h"
-#include "platform/ui/overlay_host.h"
-#include "platform/ui/provider_binding.h"
-#include "platform/ui/snackbar_host.h"
-#include "tests/app/views/view_test_support.h"
 
 namespace quorvane::two_member {
 namespace {
@@ -37,7 +31,7 @@ UserModel promptMember(const std::string& id) {
     return m;
 }
 
-class NetworkDiscoveryPromptCardTest : public TwoMemberTest {
+class NetworkDiscoveryPromptCardTest : public NetworkWindowTest {
 protected:
     void addRoutes() override {
         server.server().Patch(R"(/users/profile/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -57,56 +51,19 @@ protected:
     void TearDown() override {
         optInHold.release();
         card = nullptr;
-        window.reset();
-        TwoMemberTest::TearDown();
+        NetworkWindowTest::TearDown();
     }
     void show(const UserModel& member) {
-        viewtest::startGtk();
-        if (!window) {
-            window = std::make_unique<Gtk::Window>();
-            window->set_default_size(600, 400);
-            auto* host = Gtk::make_managed<platform::OverlayHost>();
-            snackbars = Gtk::make_managed<platform::SnackbarHost>();
-            host->add(*snackbars);
-            window->add(*host);
-            platform::ProviderScope::attach(*host, *container);
-            window->show_all();
-        } else {
-            snackbars->remove();
-        }
         card = Gtk::make_managed<NetworkDiscoveryPromptCard>(*container, member);
-        snackbars->add(*card);
-        card->show();
-        pumpGtk();
-    }
-    void pumpGtk() {
-        for (int i = 0; i < 40 && gtk_events_pending(); ++i) gtk_main_iteration_do(false);
-    }
-    bool until(const std::function<bool()>& done) {
-        return settleOpen([&] {
-            pumpGtk();
-            return done();
-        });
+        showInWindow(*card, 600, 400);
     }
     std::shared_ptr<platform::Preferences> prefs() { return platform::read(*container, sharedPreferencesProvider); }
-    bool labelled(const std::string& text) {
-        bool found = false;
-        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
-            if (!w || !w->get_visible() || found) return;
-            if (auto* l = dynamic_cast<Gtk::Label*>(w)) found = l->get_text() == text;
-            if (auto* c = dynamic_cast<Gtk::Container*>(w))
-                for (auto* child : c->get_children()) walk(child);
-        };
-        walk(card);
-        return found;
-    }
+    bool labelled(const std::string& text) { return shown(card, text); }
 
     WireHold optInHold;
     int patchStatus = 200;
     int profileReads = 0;
     std::vector<std::string> patches;
-    std::unique_ptr<Gtk::Window> window;
-    platform::SnackbarHost* snackbars = nullptr;
     NetworkDiscoveryPromptCard* card = nullptr;
 };
 

@@ -3,11 +3,10 @@
 // Retry, a later page that fails and its footer, the switched-off and empty
 // states, the row actions by connection status, and a change of member
 // while a roster is on the wire.
-#include "tests/app/session/two_member_harness.h"
+#include "tests/app/views/network/network_window_test.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/window.h>
 
 #include <nlohmann/json.hpp>
 
@@ -16,11 +15,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/views/network/network_roster_page.h"
 #include "app/widgets/quorvane/accessibility.h"
-#include "platform/ui/overlay_host.h"
-#include "platform/ui/provider_binding.h"
-#include "platform/ui/snackbar_host.h"
 #include "platform/ui/virtual_list.h"
-#include "tests/app/views/view_test_support.h"
 
 namespace quorvane::two_member {
 namespace {
@@ -43,7 +38,7 @@ Json rosterPerson(const std::string& id, const std::string& first, std::optional
     return p;
 }
 
-class NetworkRosterPageTest : public TwoMemberTest {
+class NetworkRosterPageTest : public NetworkWindowTest {
 protected:
     void addRoutes() override {
         server.server().Get("/users/network", [this](const httplib::Request& req, httplib::Response& res) {
@@ -87,8 +82,7 @@ protected:
     void TearDown() override {
         rosterHold.release();
         page = nullptr;
-        window.reset();
-        TwoMemberTest::TearDown();
+        NetworkWindowTest::TearDown();
     }
     void answer(const std::string& member, std::vector<RosterAnswer> queue) {
         std::lock_guard<std::mutex> lock(backendMutex);
@@ -98,53 +92,18 @@ protected:
         std::lock_guard<std::mutex> lock(backendMutex);
         return rosterCalls[offset];
     }
-    // Signs A in and opens the page of `query` in a window.
+    // Signs A in (unless told not to) and opens the page of `q` in a window.
     void openPage(const NetworkQuery& q, bool signInFirst = true) {
-        viewtest::startGtk();
         if (signInFirst) signIn(kMemberA);
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(720, 900);
-        host = Gtk::make_managed<platform::OverlayHost>();
-        snackbars = Gtk::make_managed<platform::SnackbarHost>();
-        page = Gtk::make_managed<NetworkRosterPage>(*container, q);
-        snackbars->add(*page);
-        host->add(*snackbars);
-        window->add(*host);
-        platform::ProviderScope::attach(*host, *container);
-        window->show_all();
+        reopenPage(q);
     }
     // Puts a fresh page of `q` in place of the one shown.
     void reopenPage(const NetworkQuery& q) {
-        snackbars->remove();
         page = Gtk::make_managed<NetworkRosterPage>(*container, q);
-        snackbars->add(*page);
-        page->show_all();
+        showInWindow(*page, 720, 900);
     }
-    void pumpGtk() {
-        for (int i = 0; i < 40 && gtk_events_pending(); ++i) gtk_main_iteration_do(false);
-    }
-    bool until(const std::function<bool()>& done) {
-        return settleOpen([&] {
-            pumpGtk();
-            return done();
-        });
-    }
-    // The texts of the labels on show under `root`.
-    std::vector<std::string> texts(Gtk::Widget* root) {
-        std::vector<std::string> out;
-        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
-            if (!w || !w->get_visible()) return;
-            if (auto* l = dynamic_cast<Gtk::Label*>(w)) out.push_back(l->get_text());
-            if (auto* c = dynamic_cast<Gtk::Container*>(w))
-                for (auto* child : c->get_children()) walk(child);
-        };
-        walk(root);
-        return out;
-    }
-    bool shows(const std::string& text, Gtk::Widget* root = nullptr) {
-        const auto all = texts(root ? root : window.get());
-        return std::find(all.begin(), all.end(), text) != all.end();
-    }
+    std::vector<std::string> texts(Gtk::Widget* root) { return viewtest::visibleLabels(root); }
+    bool shows(const std::string& text) { return shown(window.get(), text); }
     bool showsPart(const std::string& part) {
         for (const auto& t : texts(window.get()))
             if (t.find(part) != std::string::npos) return true;
@@ -170,9 +129,6 @@ protected:
     WireHold rosterHold;
     std::map<std::string, std::vector<RosterAnswer>> answers;
     std::map<int, int> rosterCalls;
-    std::unique_ptr<Gtk::Window> window;
-    platform::OverlayHost* host = nullptr;
-    platform::SnackbarHost* snackbars = nullptr;
     NetworkRosterPage* page = nullptr;
 };
 
