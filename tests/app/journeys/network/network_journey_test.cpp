@@ -5,7 +5,8 @@
 // the second page, asks one classmate to connect and sees "Requested";
 // then on the member's own profile the discovery prompt is read over the
 // bus, "Make me discoverable" is pressed and the card goes, and back on the
-// roster the opt-in card is gone too.
+// roster the opt-in card is gone too. A classmate signed in sees the class
+// they share on Sam's profile as one button that leads to it.
 #include "tests/app/config/quorvane_app/program_journey.h"
 
 #include <gtkmm/label.h>
@@ -15,6 +16,7 @@
 #include "app/config/router/records/users.h"
 #include "app/views/network/network_discovery_prompt_card.h"
 #include "app/views/network/network_roster_page.h"
+#include "app/views/network/shared_training_line.h"
 #include "app/views/profile/view/profile_page.h"
 #include "devserver/areas/dental_schools/dental_schools_api.h"
 #include "devserver/server/demo_seed.h"
@@ -186,6 +188,33 @@ TEST_F(NetworkJourneyTest, FromAClassmatesProfileToTheRosterThenOptingIn) {
     nodes = overTheBus();
     ASSERT_TRUE(nodes);
     EXPECT_FALSE(has(*nodes, "push button", "Make me discoverable")) << listOf(*nodes);
+}
+
+// A classmate's profile names the class they share as one button, read
+// whole over the bus; pressing it opens their class's roster.
+TEST_F(NetworkJourneyTest, AClassmatesSharedTrainingLineLeadsToTheirClass) {
+    wireAsTheStartUp();
+    openTheApp(1440, 900);
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("ben.carter@quorvane.test", "quorvane-demo",
+                                                   [&](const auto& done) { return waitFor(done); }));
+    PublicProfilePageRoute sam;
+    sam.uid = devserver::demoMemberId("sam-okafor");
+    sam.push(router()).ignore();
+    SharedTrainingLine* line = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (line = mapped<SharedTrainingLine>("shared-training-line")) != nullptr; }));
+    ASSERT_TRUE(line->training());
+    const std::string spoken = line->training()->line + ". See people from University of Michigan School of Dentistry";
+    EXPECT_EQ(line->training()->line.rfind("Classmates at ", 0), 0u) << line->training()->line;
+    EXPECT_NE(line->training()->line.find(", class of 2027"), std::string::npos) << line->training()->line;
+    const auto nodes = overTheBus();
+    ASSERT_TRUE(nodes);
+    EXPECT_TRUE(has(*nodes, "push button", spoken)) << listOf(*nodes);
+    shot("network_journey_shared_training");
+    line->clicked();
+    ASSERT_TRUE(waitFor([&] { return roster() && roster()->shownPart() == "roster" && people() > 0; }))
+        << router().location();
+    EXPECT_NE(router().location().find("attribute=school"), std::string::npos) << router().location();
+    EXPECT_NE(router().location().find("year=2027"), std::string::npos) << router().location();
 }
 
 // At a narrow width the roster fills the window: its bar, the headings
