@@ -54,10 +54,10 @@ Future<void> stashPendingPushTap(std::shared_ptr<platform::Preferences> store, s
                                  [store](const std::string& route) { AppRouter::stashNotificationRoute(*store, route); });
 }
 
-// The list's settings read the push service's own status; the service is
-// idle off the phones, so the desktop gets its all-off answer and no push
-// call. The push layer reports no user-state or permission changes, so no
-// observers are added.
+// The list's settings read the push service's own status, and the session
+// hears its user, subscription and permission changes; the service is idle
+// off the phones, so the desktop gets its all-off answer, no observer and no
+// push call.
 class OneSignalNotificationPushClient : public NotificationPushClient {
 public:
     Future<nlohmann::json> getNotificationStatus() override {
@@ -69,8 +69,13 @@ public:
         return OneSignalService::instance().statusChangeStream().map(
             [](const nlohmann::ordered_json& status) { return nlohmann::json(status); });
     }
-    std::function<void()> addObservers(NotificationPushObservers) override {
-        return [] {};
+    std::function<void()> addObservers(NotificationPushObservers observers) override {
+        OneSignalService::UserObservers heard;
+        heard.userStateChanged = std::move(observers.userStateChanged);
+        heard.pushSubscriptionChanged = std::move(observers.pushSubscriptionChanged);
+        if (observers.permissionChanged)
+            heard.permissionChanged = [changed = std::move(observers.permissionChanged)](bool) { changed(); };
+        return OneSignalService::instance().addUserObservers(std::move(heard));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "app/config/router/router_hooks.h"
 #include "app/views/discover/discover_page.h"
 #include "app/views/main/main_page.h"
+#include "app/views/network/network_discovery_prompt_card.h"
 #include "app/views/network/network_roster_page.h"
 #include "app/views/network/shared_training_line.h"
 #include "app/views/profile/providers/profile_seams.h"
@@ -18,7 +19,7 @@ namespace quorvane {
 
 // The public links on both routers: "/@<handle>" (and its encoded at sign)
 // and "/c/<short id>", each page told whether a member is signed in; the
-// network roster at "/people"; the profile's shared-training line; the colleagues tab's Discover page.
+// network roster at "/people"; the profile's shared-training line and discovery prompt; the colleagues tab's Discover page.
 void wirePeople(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
@@ -52,6 +53,11 @@ void wirePeople(FeatureWiring& wiring) {
         SharedTrainingLineBuilder([](const UserModel& viewer, const UserModel& member) -> Gtk::Widget* {
             if (!SharedTraining::between(member, viewer)) return nullptr;
             return Gtk::make_managed<SharedTrainingLine>(member, viewer);
+        })));
+    // The member's own profile invites them to be listed.
+    wiring.overrides.push_back(networkDiscoveryPromptCardProvider.overrideWithValue(NetworkDiscoveryPromptCardBuilder(
+        [](platform::ProviderContainer& container, const UserModel& viewer) -> Gtk::Widget* {
+            return Gtk::make_managed<NetworkDiscoveryPromptCard>(container, viewer);
         })));
     wiring.mainPageSlots.discoverTabPage = [](platform::ProviderContainer* container,
                                               bool showHeader) -> Gtk::Widget* {

@@ -1,5 +1,7 @@
 #include "app/services/push/onesignal_service.h"
 
+#include <vector>
+
 #include "app/services/push/push_service_client.h"
 #include "app/utils/mobile_platform.h"
 #include "platform/async/best_effort.h"
@@ -69,6 +71,27 @@ Future<void> OneSignalService::logout() {
     if (!active()) return platform::makeReadyFuture();
     auto client = options_.client;
     return platform::settled("push service logout", [client] { return client->logout(); });
+}
+
+std::function<void()> OneSignalService::addUserObservers(UserObservers observers) {
+    if (!active()) return [] {};
+    auto client = options_.client;
+    std::vector<PushObserverRemoval> removals;
+    auto keep = [&](const char* what, const auto& add) {
+        platform::bestEffort(what, [&] {
+            if (PushObserverRemoval removal = add()) removals.push_back(std::move(removal));
+        });
+    };
+    if (observers.userStateChanged)
+        keep("push user-state observer", [&] { return client->observeUserState(observers.userStateChanged); });
+    if (observers.pushSubscriptionChanged)
+        keep("push subscription observer",
+             [&] { return client->observePushSubscription(observers.pushSubscriptionChanged); });
+    if (observers.permissionChanged)
+        keep("push permission observer", [&] { return client->observePermission(observers.permissionChanged); });
+    return [removals = std::move(removals)] {
+        for (const auto& remove : removals) platform::bestEffort("push observer removal", [&] { remove(); });
+    };
 }
 
 Future<bool> OneSignalService::_isOneSignalInitialized() {

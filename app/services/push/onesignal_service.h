@@ -19,6 +19,12 @@ class PushServiceClient;
 
 class OneSignalService {
 public:
+    // What the signed-in member's session hears of the push service.
+    struct UserObservers {
+        std::function<void()> userStateChanged;
+        std::function<void(bool previousOptedIn, bool optedIn)> pushSubscriptionChanged;
+        std::function<void(bool granted)> permissionChanged;
+    };
     struct Options {
         std::shared_ptr<PushServiceClient> client;
         std::function<bool()> mobile;  // the phone-platform test
@@ -35,6 +41,10 @@ public:
     // not initialised. Never fails.
     platform::Future<nlohmann::ordered_json> getNotificationStatus();
     platform::Stream<nlohmann::ordered_json> statusChangeStream() const { return status_.stream(); }
+    // Gives the push service the observers that are set; the answer takes
+    // back the ones it took. A registration the service refuses is left out.
+    // Never fails; on the desktop nothing reaches the service.
+    std::function<void()> addUserObservers(UserObservers observers);
 
 private:
     platform::Future<bool> _isOneSignalInitialized();

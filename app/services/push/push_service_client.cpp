@@ -36,6 +36,9 @@ std::optional<bool> DesktopPushServiceClient::optedIn() { refuse(); }
 std::optional<std::string> DesktopPushServiceClient::subscriptionId() { refuse(); }
 std::optional<std::string> DesktopPushServiceClient::subscriptionToken() { refuse(); }
 void DesktopPushServiceClient::observeSubscription(std::function<void(std::optional<std::string>)>) { refuse(); }
+PushObserverRemoval DesktopPushServiceClient::observeUserState(std::function<void()>) { refuse(); }
+PushObserverRemoval DesktopPushServiceClient::observePushSubscription(std::function<void(bool, bool)>) { refuse(); }
+PushObserverRemoval DesktopPushServiceClient::observePermission(std::function<void(bool)>) { refuse(); }
 
 std::shared_ptr<PushServiceClient> pushServiceClient() {
     static const std::shared_ptr<PushServiceClient> client = std::make_shared<DesktopPushServiceClient>();

@@ -12,6 +12,9 @@
 
 namespace quorvane {
 
+// Takes back an observer the push service was given.
+using PushObserverRemoval = std::function<void()>;
+
 class PushServiceClient {
 public:
     virtual ~PushServiceClient() = default;
@@ -28,6 +31,13 @@ public:
     virtual platform::Future<std::string> onesignalId() = 0;
     // Told the subscription's token on every change.
     virtual void observeSubscription(std::function<void(std::optional<std::string>)> listener) = 0;
+    // Told of every change of the service's user.
+    virtual PushObserverRemoval observeUserState(std::function<void()> listener) = 0;
+    // Told the subscription's opted-in flag before and after each change.
+    virtual PushObserverRemoval observePushSubscription(
+        std::function<void(bool previousOptedIn, bool optedIn)> listener) = 0;
+    // Told the notification permission on every change.
+    virtual PushObserverRemoval observePermission(std::function<void(bool granted)> listener) = 0;
 };
 
 // Fails every call at once. Counts the calls that reached it, so a test can
@@ -45,6 +55,9 @@ public:
     std::optional<std::string> subscriptionToken() override;
     platform::Future<std::string> onesignalId() override;
     void observeSubscription(std::function<void(std::optional<std::string>)> listener) override;
+    PushObserverRemoval observeUserState(std::function<void()> listener) override;
+    PushObserverRemoval observePushSubscription(std::function<void(bool, bool)> listener) override;
+    PushObserverRemoval observePermission(std::function<void(bool)> listener) override;
 
     std::uint64_t callsReceived() const { return calls_; }
 

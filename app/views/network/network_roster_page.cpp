@@ -220,16 +220,9 @@ NetworkRosterPage::NetworkRosterPage(platform::ProviderContainer& container, std
     set_hexpand(true);
     set_vexpand(true);
     const std::string title = query_ ? "People from " + query_->displayLabel() : "People";
-    auto* bar = Gtk::make_managed<PageBar>(
-        title, PageBar::Leading{.icon = [] { return std::string("arrow_back"); },
-                                .tooltip = [] { return std::string("Back"); },
-                                .visible = [] { return true; },
-                                .onPressed = [this] {
-                                    if (routerGoBack(*this)) return;
-                                    if (platform::Router* r = platform::routerOf(*this)) r->go("/");
-                                }});
+    auto* bar = Gtk::make_managed<PageBar>(title, PageBar::backOr(*this, "/"));
     bar->set_name("network-roster-bar");
-    a11y::setName(*bar->leadingButton(), "Back");
+    bar->title().set_ellipsize(Pango::ELLIPSIZE_END);
     pack_start(*bar, Gtk::PACK_SHRINK);
     stack_ = Gtk::make_managed<Gtk::Stack>();
     stack_->set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
@@ -244,6 +237,16 @@ NetworkRosterPage::NetworkRosterPage(platform::ProviderContainer& container, std
     }
     platform::ProviderBinding::watch(*this, container_, networkRosterControllerProvider(*query_),
                                      [this](const platform::AsyncValue<NetworkRosterState>& v) { render(v); });
+    // A row's action depends on who is signed in: rows bound before the
+    // member loaded are bound again.
+    platform::ProviderBinding::watch(*this, container_, currentUserProvider, [this](const std::optional<UserModel>& me) {
+        std::optional<std::string> id = me ? me->id : std::nullopt;
+        if (id == viewerId_) return;
+        viewerId_ = std::move(id);
+        if (!list_) return;
+        for (const std::string& key : list_->keys())
+            if (key.rfind("person:", 0) == 0) list_->update(key);
+    });
 }
 
 NetworkRosterPage::~NetworkRosterPage() { lifetime_.end(); }

@@ -63,6 +63,7 @@ private:
     platform::VirtualList* list_ = nullptr;
     std::string shown_;
     bool optInBusy_ = false;
+    std::optional<std::string> viewerId_;
     platform::WidgetLifetime lifetime_;
 };
 

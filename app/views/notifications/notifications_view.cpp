@@ -23,6 +23,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/quorvane/m_states.h"
+#include "app/widgets/shared/page_bar.h"
 #include "platform/async/best_effort.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -50,8 +51,7 @@ void ensureNotificationsStyles() {
         ".notifications-badge { background-color: @error; color: @on_error; border-radius: 8px; "
         "font-size: 10px; font-weight: 600; padding: 0 4px; min-width: 8px; }\n"
         ".notifications-panel { background-color: @surface; border-radius: 8px; }\n"
-        ".notifications-panel-title { font-size: 18px; font-weight: 600; }\n"
-        ".notifications-page-title { font-size: 22px; font-weight: 600; }\n");
+        ".notifications-panel-title { font-size: 18px; font-weight: 600; }\n");
 }
 
 Gtk::Widget* centredSpinner() {
@@ -358,13 +358,12 @@ NotificationsPage::NotificationsPage(platform::ProviderContainer& container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     ensureNotificationsStyles();
     set_name("notifications-page");
+    // The top bar spans the page; going back pops, or goes home when the
+    // page was opened first.
+    auto* bar = Gtk::make_managed<PageBar>("Notifications", PageBar::backOr(*this, "/"));
+    bar->set_name("notifications-page-bar");
+    pack_start(*bar, Gtk::PACK_SHRINK);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    auto* title = Gtk::make_managed<Gtk::Label>("Notifications");
-    title->set_xalign(0);
-    title->set_margin_start(16);
-    title->set_margin_top(16);
-    title->get_style_context()->add_class("notifications-page-title");
-    column->pack_start(*title, Gtk::PACK_SHRINK);
     auto* toGrade = Gtk::make_managed<ToGradeNotificationsRow>();
     column->pack_start(*toGrade, Gtk::PACK_SHRINK);
     column->pack_start(*Gtk::make_managed<NotificationsView>(container), Gtk::PACK_EXPAND_WIDGET);

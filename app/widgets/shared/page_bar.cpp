@@ -28,15 +28,19 @@ bool routerGoBack(Gtk::Widget& widget) {
     return true;
 }
 
+PageBar::Leading PageBar::backOr(Gtk::Widget& page, std::string home) {
+    Gtk::Widget* at = &page;
+    return Leading{.icon = [] { return std::string("arrow_back"); },
+                   .tooltip = [] { return std::string("Back"); },
+                   .visible = [] { return true; },
+                   .onPressed = [at, home = std::move(home)] {
+                       if (routerGoBack(*at)) return;
+                       if (platform::Router* r = platform::routerOf(*at)) r->go(home);
+                   }};
+}
+
 PageBar* PageBar::withBack(const std::string& title, Gtk::Widget& page) {
-    auto* bar = Gtk::make_managed<PageBar>(
-        title, Leading{.icon = [] { return std::string("arrow_back"); },
-                       .tooltip = [] { return std::string("Back"); },
-                       .visible = [] { return true; },
-                       .onPressed = [&page] {
-                           if (routerGoBack(page)) return;
-                           if (platform::Router* r = platform::routerOf(page)) r->go("/");
-                       }});
+    auto* bar = Gtk::make_managed<PageBar>(title, backOr(page, "/"));
     a11y::setName(*bar->leadingButton(), "Back");
     return bar;
 }

@@ -30,10 +30,14 @@ public:
         std::function<void()> onPressed;
     };
     PageBar(const std::string& title, Leading leading);
+    // "Back" on a page opened over others: pops, or goes to `home` when
+    // nothing can be popped.
+    static Leading backOr(Gtk::Widget& page, std::string home);
     // Rereads the leading button's look and visibility.
     void refresh();
     Gtk::Button* leadingButton() { return &leading_; }
     const Gtk::Label& title() const { return title_; }
+    Gtk::Label& title() { return title_; }
 
     // A bar titled `title` whose back button goes back one page from `page`,
     // or to "/" when there is nothing to go back to (tooltip and name "Back").

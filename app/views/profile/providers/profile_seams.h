@@ -44,8 +44,10 @@ extern const platform::Provider<ProfileScheduleTabBuilder> profileScheduleTabPro
 // managed widget; null (nothing shown) until the network roster exists.
 using SharedTrainingLineBuilder = std::function<Gtk::Widget*(const UserModel& viewer, const UserModel& member)>;
 extern const platform::Provider<SharedTrainingLineBuilder> sharedTrainingLineProvider;
-// NetworkDiscoveryPromptCard for the viewer, likewise.
-using NetworkDiscoveryPromptCardBuilder = std::function<Gtk::Widget*(const UserModel& viewer)>;
+// NetworkDiscoveryPromptCard for the viewer on their own profile, built
+// over the container the profile reads; null until the network roster exists.
+using NetworkDiscoveryPromptCardBuilder =
+    std::function<Gtk::Widget*(platform::ProviderContainer& container, const UserModel& viewer)>;
 extern const platform::Provider<NetworkDiscoveryPromptCardBuilder> networkDiscoveryPromptCardProvider;
 
 }  // namespace quorvane

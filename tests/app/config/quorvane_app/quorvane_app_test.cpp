@@ -53,6 +53,7 @@
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/network/network_roster_page.h"
+#include "app/views/network/network_discovery_prompt_card.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "app/core/buses/app_buses.h"
 #include "app/db/db_helper.h"
@@ -673,6 +674,14 @@ TEST_F(ProductionWiringTest, TheNotificationSettingsAskThePushServiceWhichStaysI
     ASSERT_TRUE(runAdvancing([&] { return status.isReady() && enabled.isReady(); }));
     EXPECT_EQ(status.get(), (nlohmann::json{{"hasPermission", false}, {"isOptedIn", false}, {"isEnabled", false}}));
     EXPECT_FALSE(enabled.get());
+    // The session's observers go to the push layer, which holds none here.
+    int heard = 0;
+    std::function<void()> removeObservers = client->addObservers(
+        {.userStateChanged = [&] { ++heard; }, .pushSubscriptionChanged = [&](bool, bool) { ++heard; },
+         .permissionChanged = [&] { ++heard; }});
+    ASSERT_TRUE(removeObservers);
+    removeObservers();
+    EXPECT_EQ(heard, 0);
     EXPECT_EQ(pushService->callsReceived(), pushCallsBefore);
 }
 
@@ -826,6 +835,31 @@ TEST_F(ProductionWiringTest, TheSharedTrainingLineSeamIsFilled) {
     EXPECT_EQ(line(viewer, member), nullptr);
     platform::ProviderContainer bare;
     EXPECT_FALSE(platform::read(bare, sharedTrainingLineProvider));
+}
+
+// The own profile's discovery prompt is the roster's card: on show for a
+// hidden member with a school, nothing once they are listed.
+TEST_F(ProductionWiringTest, TheDiscoveryPromptSeamIsFilled) {
+    start();
+    const NetworkDiscoveryPromptCardBuilder prompt = platform::read(*container, networkDiscoveryPromptCardProvider);
+    ASSERT_TRUE(prompt);
+    UserModel member;
+    member.id = "prompt-member";
+    member.dentalSchool = "University of Michigan School of Dentistry";
+    member.networkDiscoverable = false;
+    Gtk::Widget* shown = prompt(*container, member);
+    auto* card = dynamic_cast<NetworkDiscoveryPromptCard*>(shown);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->showing());
+    delete shown;
+    member.networkDiscoverable = true;
+    shown = prompt(*container, member);
+    card = dynamic_cast<NetworkDiscoveryPromptCard*>(shown);
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->showing());
+    delete shown;
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, networkDiscoveryPromptCardProvider));
 }
 
 // The sign-out's draft purge is the one the cases' wiring puts in: the bare

@@ -22,29 +22,16 @@
 #include "app/views/shared/widgets/input_field.h"
 #include "app/views/shared/widgets/password_field.h"
 #include "platform/ui/virtual_list.h"
+#include "tests/app/journeys/notifications/notifications_journey_support.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
+using namespace quorvane::notifications_journey;
 
 namespace {
 
 // Dana's seeded unread notifications.
 constexpr int kSeededUnread = 30;
-
-// A button with that label in any of the process's windows.
-Gtk::Button* buttonLabelled(const std::string& label) {
-    std::function<Gtk::Button*(Gtk::Widget*)> walk = [&](Gtk::Widget* w) -> Gtk::Button* {
-        if (!w || !w->get_mapped()) return nullptr;
-        if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_label() == label) return b;
-        if (auto* c = dynamic_cast<Gtk::Container*>(w))
-            for (Gtk::Widget* child : c->get_children())
-                if (Gtk::Button* found = walk(child)) return found;
-        return nullptr;
-    };
-    for (Gtk::Window* top : Gtk::Window::list_toplevels())
-        if (Gtk::Button* found = walk(top)) return found;
-    return nullptr;
-}
 
 class NotificationsJourneyTest : public AppJourneyTest {
 protected:
@@ -57,25 +44,9 @@ protected:
     }
     NotificationsButton* bell() { return dynamic_cast<NotificationsButton*>(onScreen("notifications-button")); }
     NotificationsView* view() { return dynamic_cast<NotificationsView*>(onScreen("notifications-view")); }
-    std::optional<NotificationsState> listed() {
-        const auto v = platform::read(*container, notificationsControllerProvider);
-        if (v.isLoading() || !v.valueOrNull()) return std::nullopt;
-        return *v.valueOrNull();
-    }
-    std::optional<NotificationModel> firstOf(NotificationType type) {
-        const auto s = listed();
-        if (!s) return std::nullopt;
-        for (const auto& n : s->notifications)
-            if (n.type == type) return n;
-        return std::nullopt;
-    }
-    NotificationTile* tileOf(const std::string& id) {
-        NotificationsView* v = view();
-        if (!v) return nullptr;
-        v->list()->scrollToKey(id);
-        viewtest::settle(loop, 2);
-        return dynamic_cast<NotificationTile*>(v->list()->rowContent(id));
-    }
+    std::optional<NotificationsState> listed() { return listedIn(*container); }
+    std::optional<NotificationModel> firstOf(NotificationType type) { return firstListedOf(*container, type); }
+    NotificationTile* tileOf(const std::string& id) { return tileIn(view(), loop, id); }
     void shot(const std::string& name) { viewtest::screenshotIfAsked(*window, name); }
 };
 
@@ -126,15 +97,7 @@ TEST_F(NotificationsJourneyTest, TheBellThePanelAndTheRows) {
     const std::string gone = before[2].id;
     NotificationTile* last = nullptr;
     ASSERT_TRUE(runAdvancing([&] { return (last = tileOf(gone)) != nullptr; }));
-    Gtk::MenuItem* remove = nullptr;
-    std::function<void(Gtk::Widget*)> findItem = [&](Gtk::Widget* w) {
-        if (auto* m = dynamic_cast<Gtk::MenuButton*>(w); m && m->get_popup())
-            for (Gtk::Widget* child : m->get_popup()->get_children())
-                if (auto* item = dynamic_cast<Gtk::MenuItem*>(child)) remove = item;
-        if (auto* c = dynamic_cast<Gtk::Container*>(w))
-            for (Gtk::Widget* child : c->get_children()) findItem(child);
-    };
-    findItem(last);
+    Gtk::MenuItem* remove = overflowEntryUnder(last);
     ASSERT_NE(remove, nullptr);
     remove->activate();
     ASSERT_TRUE(runAdvancing([&] { return buttonLabelled("Delete") != nullptr; }));
@@ -150,13 +113,7 @@ TEST_F(NotificationsJourneyTest, TheBellThePanelAndTheRows) {
     EXPECT_TRUE(runAdvancing([&] { return buttonLabelled("Delete") == nullptr; }));
 
     // Sam Okafor's request, older than the first page, accepted in place.
-    ASSERT_TRUE(runAdvancing([&] {
-        if (firstOf(NotificationType::connectRequest)) return true;
-        const auto s = listed();
-        if (s && s->hasMore && !s->isLoadingMore)
-            platform::notifier(*container, notificationsControllerProvider)->loadMoreNotifications().ignore();
-        return false;
-    }));
+    ASSERT_TRUE(runAdvancing([&] { return listedOrPagedOn(*container, NotificationType::connectRequest); }));
     const auto request = firstOf(NotificationType::connectRequest);
     ASSERT_TRUE(request.has_value());
     NotificationTile* tile = nullptr;

@@ -189,9 +189,11 @@ TEST_F(ProfileJourneyTest, TheHeadlineNamesTheOrganizationOfACurrentMembership) 
         label->set_name(name);
         return label;
     };
-    // The marker stands in for the wired line, which shows only for shared training.
-    std::erase_if(wiredOverrides,
-                  [](const platform::ProviderOverride& o) { return o.def == &sharedTrainingLineProvider.def(); });
+    // The markers stand in for the wired line and card, which show only for
+    // shared training and for a member with something to be listed by.
+    std::erase_if(wiredOverrides, [](const platform::ProviderOverride& o) {
+        return o.def == &sharedTrainingLineProvider.def() || o.def == &networkDiscoveryPromptCardProvider.def();
+    });
     openTheApp(1280, 860,
                {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>()),
                 sharedTrainingLineProvider.overrideWithValue(
@@ -199,7 +201,9 @@ TEST_F(ProfileJourneyTest, TheHeadlineNamesTheOrganizationOfACurrentMembership) 
                         return marked("test-shared-training");
                     })),
                 networkDiscoveryPromptCardProvider.overrideWithValue(NetworkDiscoveryPromptCardBuilder(
-                    [marked](const UserModel&) -> Gtk::Widget* { return marked("test-discovery-prompt"); }))});
+                    [marked](platform::ProviderContainer&, const UserModel&) -> Gtk::Widget* {
+                        return marked("test-discovery-prompt");
+                    }))});
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
     auto headlineHolds = [&](const std::optional<std::string>& uid, const std::string& part) {
         return runAdvancing([&] {

@@ -160,8 +160,43 @@ public:
         return platform::makeReadyFuture(std::string("os-1"));
     }
     void observeSubscription(std::function<void(std::optional<std::string>)>) override {}
+    bool refuseObservers = false;
+    std::vector<std::function<void()>> userListeners;
+    std::vector<std::function<void(bool, bool)>> subscriptionListeners;
+    std::vector<std::function<void(bool)>> permissionListeners;
+    PushObserverRemoval observeUserState(std::function<void()> l) override { return listen("user", userListeners, l); }
+    PushObserverRemoval observePushSubscription(std::function<void(bool, bool)> l) override {
+        return listen("subscription", subscriptionListeners, l);
+    }
+    PushObserverRemoval observePermission(std::function<void(bool)> l) override {
+        return listen("permission", permissionListeners, l);
+    }
+    // Every listener still held of each kind, told at once.
+    void changeUser() {
+        for (auto& l : userListeners)
+            if (l) l();
+    }
+    void changeSubscription(bool before, bool after) {
+        for (auto& l : subscriptionListeners)
+            if (l) l(before, after);
+    }
+    void changePermission(bool granted) {
+        for (auto& l : permissionListeners)
+            if (l) l(granted);
+    }
 
 private:
+    template <class F>
+    PushObserverRemoval listen(const std::string& kind, std::vector<F>& into, F listener) {
+        calls.push_back("observe " + kind);
+        if (refuseObservers) throw std::runtime_error("observers refused");
+        into.push_back(std::move(listener));
+        const std::size_t at = into.size() - 1;
+        return [this, kind, &into, at] {
+            calls.push_back("unobserve " + kind);
+            into[at] = nullptr;
+        };
+    }
     platform::Future<void> note(std::string call) {
         calls.push_back(std::move(call));
         return platform::makeReadyFuture();
@@ -203,6 +238,58 @@ TEST(OneSignalServiceTest, LoginStepsOnAPhoneAndNoCallOnTheDesktop) {
     auto desktopStatus = service.getNotificationStatus();
     loop.runUntilIdle();
     EXPECT_TRUE(desktopIn.isReady() && desktopOut.isReady() && desktopStatus.isReady());
+    EXPECT_TRUE(client->calls.empty());
+}
+
+// The session's observers reach the push service on a phone and are taken
+// back by the answer; on the desktop, or when the service refuses them,
+// nothing is held and nothing fails.
+TEST(OneSignalServiceTest, UserObserversAreHeldUntilTakenBackAndNeverReachTheDesktop) {
+    platform::TestEventLoop loop;
+    auto client = std::make_shared<RecordingPushClient>();
+    bool mobile = true;
+    OneSignalService service({client, [&] { return mobile; }, {}});
+    int users = 0, permissions = 0;
+    std::vector<std::pair<bool, bool>> subscriptions;
+    OneSignalService::UserObservers observers{
+        .userStateChanged = [&] { ++users; },
+        .pushSubscriptionChanged = [&](bool before, bool after) { subscriptions.emplace_back(before, after); },
+        .permissionChanged = [&](bool) { ++permissions; }};
+
+    std::function<void()> remove = service.addUserObservers(observers);
+    EXPECT_EQ(client->calls,
+              (std::vector<std::string>{"observe user", "observe subscription", "observe permission"}));
+    client->changeUser();
+    client->changeSubscription(false, true);
+    client->changePermission(true);
+    EXPECT_EQ(users, 1);
+    EXPECT_EQ(subscriptions, (std::vector<std::pair<bool, bool>>{{false, true}}));
+    EXPECT_EQ(permissions, 1);
+    client->calls.clear();
+    remove();
+    EXPECT_EQ(client->calls,
+              (std::vector<std::string>{"unobserve user", "unobserve subscription", "unobserve permission"}));
+    client->changeUser();
+    client->changeSubscription(true, false);
+    client->changePermission(false);
+    EXPECT_EQ(users, 1);
+    EXPECT_EQ(subscriptions.size(), 1u);
+    EXPECT_EQ(permissions, 1);
+
+    // Refused: nothing held, nothing thrown, the answer harmless.
+    client->calls.clear();
+    client->refuseObservers = true;
+    std::function<void()> none;
+    EXPECT_NO_THROW(none = service.addUserObservers(observers));
+    EXPECT_EQ(client->calls.size(), 3u);
+    EXPECT_NO_THROW(none());
+
+    // The desktop: no call at all.
+    mobile = false;
+    client->calls.clear();
+    client->refuseObservers = false;
+    std::function<void()> idle = service.addUserObservers(observers);
+    idle();
     EXPECT_TRUE(client->calls.empty());
 }
 

@@ -82,4 +82,14 @@ inline std::vector<TreeNode> treeNodesOf(const std::string& printed) {
     return nodes;
 }
 
+// What atspi_tree_probe reads of the part under `id` ("-": all of this
+// process on screen); none when it did not find it, with why in `failure`.
+inline std::optional<std::vector<TreeNode>> readTree(const std::string& probe, const std::string& id,
+                                                     const std::function<bool(const std::function<bool()>&)>& wait,
+                                                     std::string* failure = nullptr) {
+    auto text = run(probe, {id}, wait, failure);
+    if (!text) return std::nullopt;
+    return treeNodesOf(*text);
+}
+
 }  // namespace quorvane::a11y_probe

@@ -4,12 +4,15 @@
 #include <gtkmm/window.h>
 
 #include "app/config/router/records/calibration_paths.h"
+#include "app/models/cbde/cbde_records.h"
+#include "app/providers/cbde/grading_queue_summary.h"
 #include "app/providers/notifications/notification_providers.h"
 #include "app/providers/notifications/show_notifications.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/repositories/notifications/notification_repository_provider.h"
 #include "app/views/notifications/notification_tile.h"
 #include "app/views/notifications/notifications_view.h"
+#include "app/widgets/shared/page_bar.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/virtual_list.h"
@@ -53,6 +56,7 @@ protected:
         o.overrides.push_back(simplifiedPollingServiceProvider.overrideWithValue(polling));
         o.overrides.push_back(currentUIDAsyncProvider.overrideWith(
             [](platform::Ref) { return Future<std::string>::ready(std::string("dana")); }));
+        for (auto& e : extra) o.overrides.push_back(std::move(e));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(480, 700);
@@ -85,6 +89,7 @@ protected:
     UserActivityTracker tracker{loop};
     std::shared_ptr<SimplifiedPollingService> polling =
         std::make_shared<SimplifiedPollingService>(tracker, std::make_shared<SteadyNetwork>());
+    std::vector<platform::ProviderOverride> extra;
     std::unique_ptr<platform::ProviderContainer> container;
     std::unique_ptr<Gtk::Window> window;
 };
@@ -117,6 +122,44 @@ INSTANTIATE_TEST_SUITE_P(Table, NotificationsBellTest,
                                            BellCase{"no_cap", 150, "150", "Notifications, 150 new"},
                                            BellCase{"thousand", 1000, "1000", "Notifications, 1000 new"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Three unread and two cases waiting to grade: the desktop bell counts the
+// notifications only, the narrow app bar's bell both.
+TEST_F(NotificationsUiTest, OnlyTheNarrowBellAddsTheCasesWaitingToGrade) {
+    repo->count = 3;
+    GradingQueueResult queue;
+    queue.canGrade = true;
+    queue.pendingCount = 2;
+    extra.push_back(gradingQueueSummaryProvider.overrideWithValue(queue));
+    start();
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    auto* desktop = Gtk::make_managed<NotificationsButton>(*container, false, [] {});
+    auto* narrow = Gtk::make_managed<NotificationsButton>(*container, true, [] {});
+    row->pack_start(*desktop, Gtk::PACK_SHRINK);
+    row->pack_start(*narrow, Gtk::PACK_SHRINK);
+    show(*row);
+    EXPECT_EQ(desktop->badgeText(), "3");
+    EXPECT_EQ(desktop->get_tooltip_text(), "Notifications, 3 new");
+    EXPECT_EQ(narrow->badgeText(), "5");
+    EXPECT_EQ(narrow->get_tooltip_text(), "Notifications, 5 new");
+    EXPECT_EQ(accessibleNameOf(*narrow), "Notifications, 5 new");
+}
+
+// The page's own top bar: its title and the way back.
+TEST_F(NotificationsUiTest, ThePageHasATopBarWithItsTitleAndBack) {
+    repo->fill("dana", 2);
+    start();
+    auto* page = Gtk::make_managed<NotificationsPage>(*container);
+    show(*page);
+    auto bars = viewtest::findAll(page, "notifications-page-bar");
+    ASSERT_EQ(bars.size(), 1u);
+    auto* bar = dynamic_cast<PageBar*>(bars.front());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->title().get_text(), "Notifications");
+    EXPECT_EQ(accessibleNameOf(*bar->leadingButton()), "Back");
+    EXPECT_TRUE(bar->leadingButton()->get_visible());
+    EXPECT_EQ(bars.front()->get_parent(), page) << "above the page's reading column";
+}
 
 TEST_F(NotificationsUiTest, TheBellFollowsTheCountAfterAChange) {
     repo->fill("dana", 3);

@@ -20,6 +20,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/api/fake_session.h"
+#include "tests/app/views/visible_labels.h"
 
 namespace quorvane::profiletest {
 
@@ -54,16 +55,6 @@ inline platform::SnackbarHost* showInWindow(Gtk::Window& window, Gtk::Widget& co
 }
 
 // The texts of the visible labels under `root`, in order.
-inline std::vector<std::string> visibleLabels(Gtk::Widget* root) {
-    std::vector<std::string> out;
-    std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
-        if (!w || !w->get_visible()) return;
-        if (auto* l = dynamic_cast<Gtk::Label*>(w)) out.push_back(l->get_text());
-        if (auto* c = dynamic_cast<Gtk::Container*>(w))
-            for (auto* child : c->get_children()) walk(child);
-    };
-    walk(root);
-    return out;
-}
+inline std::vector<std::string> visibleLabels(Gtk::Widget* root) { return viewtest::visibleLabels(root); }
 
 }  // namespace quorvane::profiletest

@@ -281,7 +281,7 @@ void ProfileHeader::build() {
             if (Gtk::Widget* shown = line(*viewer, m)) lower_->pack_start(*shown, Gtk::PACK_SHRINK);
     if (!params_.isPreview && (params_.isOwnProfile || viewerIsMember))
         if (const auto prompt = platform::read(container_, networkDiscoveryPromptCardProvider))
-            if (Gtk::Widget* shown = prompt(viewer ? *viewer : m)) lower_->pack_start(*shown, Gtk::PACK_SHRINK);
+            if (Gtk::Widget* shown = prompt(container_, viewer ? *viewer : m)) lower_->pack_start(*shown, Gtk::PACK_SHRINK);
     if (params_.isPreview) {
         previewActions_ = Gtk::make_managed<ProfilePreviewActionsMock>();
         previewActions_->set_margin_top(12);
