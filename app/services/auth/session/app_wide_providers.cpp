@@ -28,6 +28,8 @@ const std::set<std::string>& appWideProviderNames() {
         "signedInShellShownProvider", "userActivityTrackerProvider",
         // The shell: its buses, router state and window layers live as long as the window.
         "appBusesProvider", "appRouterStateProvider", "floatingLauncherSuppressionProvider", "fullScreenHoldProvider",
+        // Once per run of the program: the about-you flow is offered at most once, whoever signs in.
+        "aboutYouHandledThisSessionProvider",
     };
     return names;
 }

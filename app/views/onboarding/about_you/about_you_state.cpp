@@ -41,6 +41,7 @@ AboutYouState AboutYouState::copyWith(const AboutYouChanges& c) const {
     if (c.saveFailed) s.saveFailed = *c.saveFailed;
     if (c.hasNpiOnFile) s.hasNpiOnFile = *c.hasNpiOnFile;
     if (c.userId) s.userId = *c.userId;
+    if (c.exitNotice) s.exitNotice = *c.exitNotice;
     if (c.clearSchool) {
         s.school.reset();
         s.schoolId.reset();

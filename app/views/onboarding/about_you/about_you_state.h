@@ -58,6 +58,7 @@ struct AboutYouChanges {
     std::optional<bool> saveFailed;
     std::optional<bool> hasNpiOnFile;
     std::optional<std::string> userId;
+    std::optional<std::string> exitNotice;
     // Set school and schoolId, respectively specialty, back to none.
     bool clearSchool = false;
     bool clearSpecialty = false;
@@ -89,6 +90,9 @@ struct AboutYouState {
     bool saveFailed = false;
     bool hasNpiOnFile = false;
     std::optional<std::string> userId;
+    // Set when the flow ends without its answers saved: the page tells the
+    // member this as it leaves.
+    std::optional<std::string> exitNotice;
 
     AboutYouState copyWith(const AboutYouChanges& changes) const;
 
