@@ -92,6 +92,8 @@ PostSignupScaffold::PostSignupScaffold(std::vector<Gtk::Widget*> contents, PostS
         link->set_halign(Gtk::ALIGN_CENTER);
         column->pack_start(*link, Gtk::PACK_SHRINK);
     }
+    // The column takes the page's height: the contents scroll, the buttons stay at the bottom.
+    column->set_vexpand(true);
     column->set_margin_start(16);
     column->set_margin_end(16);
     column->set_margin_bottom(16);
