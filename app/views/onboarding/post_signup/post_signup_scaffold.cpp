@@ -48,7 +48,7 @@ PostSignupLink::PostSignupLink(const std::string& text, std::function<void()> ac
     set_label(text);
     set_relief(Gtk::RELIEF_NONE);
     get_style_context()->add_class("post-signup-link");
-    if (!key.empty()) set_name(key);
+    if (!key.empty()) a11y::setKey(*this, key);
     signal_clicked().connect([this] {
         if (action_) action_();
     });
@@ -87,6 +87,7 @@ PostSignupScaffold::PostSignupScaffold(std::vector<Gtk::Widget*> contents, PostS
                                                           .expand = true,
                                                           .key = primary.key});
     primary_->get_style_context()->add_class("post-signup-primary");
+    if (!primary.key.empty()) a11y::setKey(*primary_, primary.key);
     column->pack_start(*primary_, Gtk::PACK_SHRINK);
     if (link) {
         link->set_halign(Gtk::ALIGN_CENTER);

@@ -48,7 +48,7 @@ Gtk::Label* tourText(const std::string& text, bool bold = false) {
 class ToolCard : public Gtk::Button {
 public:
     ToolCard(const TourTool& tool, std::function<void()> tapped) : tapped_(std::move(tapped)) {
-        set_name(tool.key);
+        a11y::setKey(*this, tool.key);
         set_relief(Gtk::RELIEF_NONE);
         get_style_context()->add_class("post-signup-card");
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
@@ -80,7 +80,7 @@ PostSignupTourPage::PostSignupTourPage(platform::ProviderContainer& container, p
       Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       container_(container),
       router_(router) {
-    set_name(kName);
+    a11y::setKey(*this, kName);
     get_style_context()->add_class("q-page");
     stack_.add(*toolsScreen(), "tools");
     stack_.add(*firstCaseScreen(), "firstCase");
@@ -147,7 +147,7 @@ Gtk::Widget* PostSignupTourPage::toolsScreen() {
                           },
                           "postSignup.toolsContinue"},
         nullptr, std::function<void()>([this] { toFeed(); }), 1, 2);
-    screen->set_name("postSignup.tools");
+    a11y::setKey(*screen, "postSignup.tools");
     return screen;
 }
 
@@ -190,7 +190,7 @@ Gtk::Widget* PostSignupTourPage::firstCaseScreen() {
                           },
                           "postSignup.startCase"},
         link, std::function<void()>([this] { showScreen(0); }), 2, 2);
-    screen->set_name("postSignup.firstCase");
+    a11y::setKey(*screen, "postSignup.firstCase");
     return screen;
 }
 

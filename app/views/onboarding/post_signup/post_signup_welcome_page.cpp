@@ -64,7 +64,7 @@ class CasePreviewCard : public Gtk::Button {
 public:
     CasePreviewCard(platform::ProviderContainer& container, const CaseModel& c, std::function<void()> open)
         : open_(std::move(open)) {
-        set_name(std::string(kPostSignupCasePreviewKey) + c.id());
+        a11y::setKey(*this, std::string(kPostSignupCasePreviewKey) + c.id());
         set_relief(Gtk::RELIEF_NONE);
         get_style_context()->add_class("post-signup-card");
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
@@ -132,7 +132,7 @@ private:
         clear();
         if (loading) {
             auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-            spinner->set_name("postSignup.feedLoading");
+            a11y::setKey(*spinner, "postSignup.feedLoading");
             spinner->set_size_request(32, 32);
             spinner->set_halign(Gtk::ALIGN_CENTER);
             spinner->start();
@@ -140,7 +140,7 @@ private:
             pack_start(*spinner, Gtk::PACK_SHRINK);
         } else if (failed) {
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-            box->set_name("postSignup.feedError");
+            a11y::setKey(*box, "postSignup.feedError");
             box->get_style_context()->add_class("post-signup-box");
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
             row->pack_start(*Gtk::make_managed<MIcon>("error_outline", 20), Gtk::PACK_SHRINK);
@@ -158,7 +158,7 @@ private:
             pack_start(*box, Gtk::PACK_SHRINK);
         } else if (cases.empty()) {
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-            box->set_name("postSignup.emptyFeed");
+            a11y::setKey(*box, "postSignup.emptyFeed");
             box->get_style_context()->add_class("post-signup-box");
             box->pack_start(*welcomeText("No cases in your feed yet. When colleagues share one, it shows up here."),
                             Gtk::PACK_SHRINK);
@@ -172,7 +172,7 @@ private:
             pack_start(*box, Gtk::PACK_SHRINK);
         } else {
             auto* preview = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-            preview->set_name("postSignup.feedPreview");
+            a11y::setKey(*preview, "postSignup.feedPreview");
             preview->pack_start(*welcomeText("Here is what colleagues shared recently."), Gtk::PACK_SHRINK);
             for (const auto& c : cases) {
                 platform::Router* router = router_;
@@ -204,7 +204,7 @@ PostSignupWelcomePage::PostSignupWelcomePage(platform::ProviderContainer& contai
       Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       container_(container),
       router_(router) {
-    set_name(kName);
+    a11y::setKey(*this, kName);
     get_style_context()->add_class("q-page");
     std::shared_ptr<platform::Preferences> prefs;
     platform::bestEffort("welcome preferences", [&] { prefs = platform::read(container_, sharedPreferencesProvider); });
@@ -293,7 +293,7 @@ Gtk::Widget* PostSignupWelcomePage::joinedSpaceScreen(int step, int count) {
                           },
                           "postSignup.continue"},
         link, std::nullopt, step, count);
-    screen->set_name("postSignup.joinedSpace");
+    a11y::setKey(*screen, "postSignup.joinedSpace");
     // The space as the device knows it, else the invitation's name.
     platform::ProviderBinding::watch(
         *screen, container_, spaceByIdProvider(spaceId),
@@ -343,7 +343,7 @@ Gtk::Widget* PostSignupWelcomePage::youreInScreen(int step, int count) {
                           },
                           "postSignup.openFeed"},
         link, back, step, count);
-    screen->set_name("postSignup.youreIn");
+    a11y::setKey(*screen, "postSignup.youreIn");
     return screen;
 }
 
