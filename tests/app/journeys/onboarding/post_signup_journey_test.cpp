@@ -6,6 +6,10 @@
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include "app/config/router/app_router.h"
+#include "app/config/router/records/onboarding.h"
+#include "app/config/router/router_hooks.h"
+#include "app/services/auth/store/credential_keys.h"
+#include "app/views/main/main_page.h"
 #include "app/views/auth/activate/activate_account_page.h"
 #include "app/views/onboarding/post_signup/post_signup_store.h"
 #include "app/views/onboarding/post_signup/post_signup_tour_page.h"
@@ -13,6 +17,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "devserver/areas/waitlist/waitlist_api.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
+#include "tests/platform/prefs/memory_preferences.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -88,6 +93,45 @@ TEST_F(PostSignupJourneyTest, ActivationLandsOnTheWelcomeAndTheTourOpensOnceAfte
     waitFor([&] { return tour() != nullptr || g_get_monotonic_time() > until; });
     EXPECT_EQ(tour(), nullptr);
     EXPECT_NE(AppRouter::authenticatedRouterConfig(*container)->location(), "/welcome-tour");
+}
+
+// The seams the onboarding fills, as the start-up wires them: activation
+// marks the welcome, the tour and the questions for the new member, the
+// signed-in router reads the welcome, both pages are registered, and the
+// home view is wrapped in the tour gate.
+TEST(PostSignupProductionWiring, TheOnboardingSeamsAreFilled) {
+    platform::TestEventLoop loop;
+    platform::ProviderContainer::Options options;
+    options.overrides = arrivedAreaOverrides();
+    platform::ProviderContainer container(std::move(options));
+    quorvane::testing::MemoryPreferences prefs;
+    const ActivationHooks activation = platform::read(container, activationHooksProvider);
+    ASSERT_TRUE(activation.markPostSignupPending);
+    auto marking = activation.markPostSignupPending(prefs, "new-member");
+    loop.runUntilIdle();
+    ASSERT_TRUE(marking.isReady());
+    EXPECT_EQ(prefs.getString("onboarding_post_signup_welcome_new-member"), "{}");
+    EXPECT_EQ(prefs.getBool("onboarding_post_signup_tour_new-member"), true);
+    EXPECT_EQ(prefs.getBool("onboarding_about_you_new-member"), true);
+
+    const auto hooks = platform::read(container, routerHooksProvider);
+    EXPECT_FALSE(hooks->welcomePending(prefs));
+    prefs.values[kAuthenticatedUserId] = std::string("new-member");
+    EXPECT_TRUE(hooks->welcomePending(prefs));
+    EXPECT_TRUE(hooks->pages.count(PostSignupRouteNames::welcome));
+    EXPECT_TRUE(hooks->pages.count(PostSignupRouteNames::tour));
+
+    viewtest::startGtk();
+    const MainPageSlots slots = mainPageSlotsOf(&container);
+    ASSERT_TRUE(slots.mainViewGate);
+    Gtk::Window window;
+    auto* home = Gtk::make_managed<Gtk::Label>("home");
+    Gtk::Widget* gated = slots.mainViewGate(*home, &container);
+    window.add(*gated);
+    bool toured = false;
+    for (Gtk::Widget* w = home->get_parent(); w; w = w->get_parent())
+        toured = toured || dynamic_cast<PostSignupTourGate*>(w) != nullptr;
+    EXPECT_TRUE(toured) << "the home view sits in the tour gate";
 }
 
 }  // namespace
