@@ -22,7 +22,7 @@
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
-#include "platform/ui/tween.h"
+#include "platform/ui/desktop_preferences.h"
 
 namespace quorvane {
 
@@ -103,7 +103,7 @@ PostSignupTourPage::~PostSignupTourPage() { lifetime_.end(); }
 void PostSignupTourPage::showScreen(int index) {
     if (index < 0 || index > 1 || index == index_) return;
     index_ = index;
-    stack_.set_transition_duration(platform::reducedMotionFor(*this) ? 0 : 250);
+    stack_.set_transition_duration(platform::read(container_, platform::reducedMotionProvider) ? 0 : 250);
     stack_.set_visible_child(index_ == 0 ? "tools" : "firstCase");
 }
 

@@ -28,7 +28,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/provider_binding.h"
-#include "platform/ui/tween.h"
+#include "platform/ui/desktop_preferences.h"
 
 namespace quorvane {
 
@@ -260,7 +260,7 @@ void PostSignupWelcomePage::back() {
 void PostSignupWelcomePage::showScreen(int index) {
     if (index < 0 || index >= screenCount() || index == index_) return;
     index_ = index;
-    stack_.set_transition_duration(platform::reducedMotionFor(*this) ? 0 : 250);
+    stack_.set_transition_duration(platform::read(container_, platform::reducedMotionProvider) ? 0 : 250);
     stack_.set_visible_child("screen" + std::to_string(index_));
 }
 
