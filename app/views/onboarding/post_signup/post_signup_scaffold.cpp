@@ -32,6 +32,16 @@ void ensurePostSignupStyles() {
 
 }  // namespace
 
+Gtk::Label* postSignupText(const std::string& text, const char* styleClass) {
+    ensurePostSignupStyles();
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_text(text);
+    label->set_line_wrap(true);
+    label->set_xalign(0);
+    if (styleClass) label->get_style_context()->add_class(styleClass);
+    return label;
+}
+
 PostSignupHeadline::PostSignupHeadline(const std::string& text) {
     ensurePostSignupStyles();
     // Outside text (names) goes in as text, never as markup.

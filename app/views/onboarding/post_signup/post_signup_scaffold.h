@@ -15,6 +15,10 @@ namespace quorvane {
 
 class MButton;
 
+// A line of the screens' text, wrapped and aligned to the start; set as
+// text, never as markup, since it may carry names from outside.
+Gtk::Label* postSignupText(const std::string& text, const char* styleClass = nullptr);
+
 // The screen's headline, announced as a heading.
 class PostSignupHeadline : public Gtk::Label {
 public:

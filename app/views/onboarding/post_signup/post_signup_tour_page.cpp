@@ -36,15 +36,6 @@ struct TourTool {
     std::function<void(platform::Router&)> action;
 };
 
-Gtk::Label* tourText(const std::string& text, bool bold = false) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(text);
-    label->set_line_wrap(true);
-    label->set_xalign(0);
-    if (bold) label->get_style_context()->add_class("post-signup-bold");
-    return label;
-}
-
 class ToolCard : public Gtk::Button {
 public:
     ToolCard(const TourTool& tool, std::function<void()> tapped) : tapped_(std::move(tapped)) {
@@ -56,8 +47,8 @@ public:
         icon->get_style_context()->add_class("post-signup-accent");
         row->pack_start(*icon, Gtk::PACK_SHRINK);
         auto* words = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        words->pack_start(*tourText(tool.title, true), Gtk::PACK_SHRINK);
-        words->pack_start(*tourText(tool.text), Gtk::PACK_SHRINK);
+        words->pack_start(*postSignupText(tool.title, "post-signup-bold"), Gtk::PACK_SHRINK);
+        words->pack_start(*postSignupText(tool.text), Gtk::PACK_SHRINK);
         row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
         row->pack_start(*Gtk::make_managed<MIcon>("chevron_right", 24), Gtk::PACK_SHRINK);
         add(*row);
@@ -154,7 +145,7 @@ Gtk::Widget* PostSignupTourPage::toolsScreen() {
 Gtk::Widget* PostSignupTourPage::firstCaseScreen() {
     std::vector<Gtk::Widget*> contents;
     contents.push_back(Gtk::make_managed<PostSignupHeadline>("Share your first case"));
-    contents.push_back(tourText("Cases get the best feedback with a short question attached. It takes about 3 minutes."));
+    contents.push_back(postSignupText("Cases get the best feedback with a short question attached. It takes about 3 minutes."));
     const std::pair<const char*, const char*> checklist[] = {
         {"photo_library_outlined", "2 to 6 photos"}, {"help_outline", "One line question"}, {"sell_outlined", "A treatment tag"}};
     for (const auto& [icon, text] : checklist) {
@@ -163,13 +154,13 @@ Gtk::Widget* PostSignupTourPage::firstCaseScreen() {
         glyph->get_style_context()->add_class("post-signup-accent");
         a11y::exclude(*glyph);
         row->pack_start(*glyph, Gtk::PACK_SHRINK);
-        row->pack_start(*tourText(text), Gtk::PACK_EXPAND_WIDGET);
+        row->pack_start(*postSignupText(text), Gtk::PACK_EXPAND_WIDGET);
         contents.push_back(row);
     }
     auto* shield = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     shield->get_style_context()->add_class("post-signup-box");
     shield->pack_start(*Gtk::make_managed<MIcon>("shield_outlined", 22), Gtk::PACK_SHRINK);
-    shield->pack_start(*tourText("Crop out anything identifying.", true), Gtk::PACK_EXPAND_WIDGET);
+    shield->pack_start(*postSignupText("Crop out anything identifying.", "post-signup-bold"), Gtk::PACK_EXPAND_WIDGET);
     contents.push_back(shield);
     auto* link = Gtk::make_managed<PostSignupLink>(
         "Browse the feed first",

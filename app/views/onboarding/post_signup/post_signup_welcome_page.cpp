@@ -34,15 +34,6 @@ namespace quorvane {
 
 namespace {
 
-Gtk::Label* welcomeText(const std::string& text, const char* styleClass = nullptr) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_text(text);
-    label->set_line_wrap(true);
-    label->set_xalign(0);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
-    return label;
-}
-
 std::optional<std::string> welcomeFirstName(const std::optional<UserModel>& member) {
     if (!member) return std::nullopt;
     std::string name = platform::asciiTrim(member->preferredFirstName.value_or(""));
@@ -69,16 +60,16 @@ public:
         get_style_context()->add_class("post-signup-card");
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
         if (auto tag = casePreviewTag(c)) {
-            auto* pill = welcomeText(*tag, "post-signup-tag");
+            auto* pill = postSignupText(*tag, "post-signup-tag");
             pill->set_halign(Gtk::ALIGN_START);
             column->pack_start(*pill, Gtk::PACK_SHRINK);
         }
-        auto* title = welcomeText(c.title());
+        auto* title = postSignupText(c.title());
         title->set_lines(2);
         title->set_ellipsize(Pango::ELLIPSIZE_END);
         title->set_max_width_chars(40);
         column->pack_start(*title, Gtk::PACK_SHRINK);
-        owner_ = welcomeText("", "post-signup-muted");
+        owner_ = postSignupText("", "post-signup-muted");
         owner_->set_no_show_all(true);
         column->pack_start(*owner_, Gtk::PACK_SHRINK);
         add(*column);
@@ -144,7 +135,7 @@ private:
             box->get_style_context()->add_class("post-signup-box");
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
             row->pack_start(*Gtk::make_managed<MIcon>("error_outline", 20), Gtk::PACK_SHRINK);
-            auto* text = welcomeText("We couldn't load recent cases. Check your connection and try again.");
+            auto* text = postSignupText("We couldn't load recent cases. Check your connection and try again.");
             a11y::setLiveRegion(*text);
             row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
             box->pack_start(*row, Gtk::PACK_SHRINK);
@@ -160,7 +151,7 @@ private:
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
             a11y::setKey(*box, "postSignup.emptyFeed");
             box->get_style_context()->add_class("post-signup-box");
-            box->pack_start(*welcomeText("No cases in your feed yet. When colleagues share one, it shows up here."),
+            box->pack_start(*postSignupText("No cases in your feed yet. When colleagues share one, it shows up here."),
                             Gtk::PACK_SHRINK);
             auto* share = Gtk::make_managed<MButton>(MButton::Params{.label = "Share the first case",
                                                                      .onPressed = shareCase_,
@@ -173,7 +164,7 @@ private:
         } else {
             auto* preview = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
             a11y::setKey(*preview, "postSignup.feedPreview");
-            preview->pack_start(*welcomeText("Here is what colleagues shared recently."), Gtk::PACK_SHRINK);
+            preview->pack_start(*postSignupText("Here is what colleagues shared recently."), Gtk::PACK_SHRINK);
             for (const auto& c : cases) {
                 platform::Router* router = router_;
                 const std::string id = c->id();
@@ -270,12 +261,12 @@ Gtk::Widget* PostSignupWelcomePage::joinedSpaceScreen(int step, int count) {
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     top->set_halign(Gtk::ALIGN_CENTER);
     auto* headline = Gtk::make_managed<PostSignupHeadline>("You joined " + fallback);
-    auto* lead = welcomeText("Cases shared in " + fallback + " now show up in your feed.");
+    auto* lead = postSignupText("Cases shared in " + fallback + " now show up in your feed.");
     auto* matched = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* check = Gtk::make_managed<MIcon>("check_circle", 20);
     check->get_style_context()->add_class("post-signup-accent");
     matched->pack_start(*check, Gtk::PACK_SHRINK);
-    matched->pack_start(*welcomeText("Matched from your invite", "post-signup-muted"), Gtk::PACK_SHRINK);
+    matched->pack_start(*postSignupText("Matched from your invite", "post-signup-muted"), Gtk::PACK_SHRINK);
     auto* link = Gtk::make_managed<PostSignupLink>("Open " + fallback, [this, spaceId] {
         postSignupBreadcrumb("PostSignupOpenSpacePressed");
         if (!router_) return;
