@@ -139,6 +139,12 @@ protected:
         return s;
     }
     void shot(const std::string& name) {
+        // After the slide between screens, which runs on the frame clock.
+        viewtest::runUntil(loop, [&] {
+            for (Gtk::Stack* s : visible<Gtk::Stack>(window.get()))
+                if (s->get_transition_running()) return false;
+            return true;
+        });
         viewtest::paintFrames(*window, loop, 4);
         viewtest::screenshotIfAsked(*window, name);
     }
