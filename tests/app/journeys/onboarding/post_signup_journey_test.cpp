@@ -6,6 +6,7 @@
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include "app/config/router/app_router.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/config/router/records/onboarding.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/auth/store/credential_keys.h"
@@ -17,6 +18,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "devserver/areas/waitlist/waitlist_api.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/platform/prefs/memory_preferences.h"
 
 using namespace quorvane;
@@ -93,6 +95,40 @@ TEST_F(PostSignupJourneyTest, ActivationLandsOnTheWelcomeAndTheTourOpensOnceAfte
     waitFor([&] { return tour() != nullptr || g_get_monotonic_time() > until; });
     EXPECT_EQ(tour(), nullptr);
     EXPECT_NE(AppRouter::authenticatedRouterConfig(*container)->location(), "/welcome-tour");
+}
+
+// A's welcome is open when A signs out and B signs in: B lands home, is
+// greeted with nothing of A's, and no tour of A's opens over B's feed.
+TEST_F(PostSignupJourneyTest, AsWelcomeOpenWhileBSignsInShowsBNothingOfA) {
+    wireAsTheStartUp();
+    openTheApp(1440, 900);
+    AppRouter::loginRouterConfig(*container)->go(std::string("/activate/") + devserver::WaitlistApi::kSeedActivationToken);
+    ASSERT_TRUE(waitFor([&] { return onScreen(ActivateAccountPage::kName) != nullptr; }));
+    auto* activate = dynamic_cast<ActivateAccountPage*>(onScreen(ActivateAccountPage::kName));
+    activate->passwordField().setText("jordans-first-password");
+    activate->activateButton().clicked();
+    ASSERT_TRUE(waitFor([&] { return onScreen(PostSignupWelcomePage::kName) != nullptr; }));
+    const std::string jordan = store->getString(kAuthenticatedUserId).value_or("");
+    ASSERT_FALSE(jordan.empty());
+    // A second greeting of A's, with a space, waiting on the device.
+    auto again = PostSignupStore::markPending(*store, jordan,
+                                              PostSignupRecord{std::nullopt, std::string("space-of-jordan"), std::string("Jordan's Club")});
+    ASSERT_TRUE(waitFor([&] { return again.isReady(); }));
+
+    auto signingOut = runLogoutFromTap(*container);
+    ASSERT_TRUE(waitFor([&] { return signingOut.isReady(); }));
+    // The signed-out router is still where A came in.
+    AppRouter::loginRouterConfig(*container)->go("/login");
+    ASSERT_TRUE(waitFor([&] { return loginPage() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(kDemoEmail, kDemoPassword, [&](const auto& done) { return waitFor(done); }));
+    EXPECT_EQ(onScreen(PostSignupWelcomePage::kName), nullptr);
+    EXPECT_FALSE(PostSignupStore::welcomePending(*store));
+    AppRouter::authenticatedRouterConfig(*container)->go("/welcome");
+    ASSERT_TRUE(waitFor([&] { return AppRouter::authenticatedRouterConfig(*container)->location() == "/"; }));
+    EXPECT_FALSE(viewtest::hasLabel(window.get(), "You joined Jordan's Club"));
+    const gint64 until = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+    waitFor([&] { return tour() != nullptr || g_get_monotonic_time() > until; });
+    EXPECT_EQ(tour(), nullptr);
 }
 
 // The seams the onboarding fills, as the start-up wires them: activation
