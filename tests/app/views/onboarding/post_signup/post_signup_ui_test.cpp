@@ -13,6 +13,7 @@
 #include "app/config/router/records/onboarding.h"
 #include "app/config/router/router_hooks.h"
 #include "app/config/theme/theme_style.h"
+#include "app/models/cases/case_model.h"
 #include "app/providers/jobs/jobs_enabled.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/product_events/product_events_client.h"
@@ -292,6 +293,57 @@ TEST_F(PostSignupUiTest, RecentCasesShowTheErrorWithRetryTheEmptyBoxAndOlderCase
     answerFeed(feedOf({postable_fakes::aCase("old")}, StateStatus::error));
     EXPECT_NE(shown<Gtk::Widget>("postSignup.feedPreview"), nullptr);
     EXPECT_EQ(shown<Gtk::Widget>("postSignup.feedError"), nullptr);
+}
+
+TEST_F(PostSignupUiTest, ACaseCardShowsItsFirstNamedTreatmentAndOpensTheCase) {
+    mark({});
+    open("/welcome");
+    auto withTags = [](const std::string& id, std::vector<std::optional<std::string>> names) {
+        CaseFields f;
+        f.id = id;
+        f.ownerId = "owner";
+        f.title = "Case " + id;
+        for (auto& n : names) {
+            CaseTreatmentModel t;
+            t.treatmentId = "t";
+            t.treatmentName = n;
+            f.caseTreatments.push_back(t);
+        }
+        return std::static_pointer_cast<const Postable>(std::make_shared<CaseModel>(std::move(f)));
+    };
+    answerFeed(feedOf({withTags("tagged", {std::string("  "), std::string(" Crown lengthening ")}),
+                       withTags("blank", {std::string(" "), std::nullopt})}));
+    Gtk::Widget* tagged = shown<Gtk::Widget>(std::string(kPostSignupCasePreviewKey) + "tagged");
+    Gtk::Widget* blank = shown<Gtk::Widget>(std::string(kPostSignupCasePreviewKey) + "blank");
+    ASSERT_NE(tagged, nullptr);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_TRUE(viewtest::hasLabel(tagged, "Crown lengthening"));
+    std::vector<std::string> texts;
+    viewtest::labelsUnder(blank, texts);
+    EXPECT_EQ(texts, std::vector<std::string>{"Case blank"});
+    dynamic_cast<Gtk::Button*>(tagged)->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(router->location(), "/case/tagged");
+    EXPECT_TRUE(router->canPop());
+}
+
+TEST_F(PostSignupUiTest, TheToolsOpenTheGuideVeskaAndTheJobs) {
+    struct Case {
+        const char* key;
+        const char* location;
+    };
+    const Case cases[] = {{"postSignup.tool.export", "/help/guide?section=export-a-case-card"},
+                          {"postSignup.tool.veska", "/?tab=veska"},
+                          {"postSignup.tool.jobs", "/jobs"}};
+    for (const Case& c : cases) {
+        window.reset();
+        viewtest::settle(loop, 2);
+        open("/welcome-tour");
+        ASSERT_NE(tour(), nullptr);
+        shown<Gtk::Button>(c.key)->clicked();
+        viewtest::settle(loop);
+        EXPECT_EQ(router->location(), c.location) << c.key;
+    }
 }
 
 TEST_F(PostSignupUiTest, WithoutARecordTheWelcomeGoesHome) {
