@@ -49,17 +49,22 @@ protected:
             if (n.name == text || n.text == text) return true;
         return false;
     }
+    // The wired application in a window, the seeded applicant's e-mailed
+    // link opened and their first password set.
+    void activateTheSeededApplicant() {
+        wireAsTheStartUp();
+        openTheApp(1440, 900);
+        AppRouter::loginRouterConfig(*container)->go(std::string("/activate/") + devserver::WaitlistApi::kSeedActivationToken);
+        ASSERT_TRUE(waitFor([&] { return onScreen(ActivateAccountPage::kName) != nullptr; }));
+        auto* activate = dynamic_cast<ActivateAccountPage*>(onScreen(ActivateAccountPage::kName));
+        activate->passwordField().setText("jordans-first-password");
+        activate->activateButton().clicked();
+    }
     PostSignupTourPage* tour() { return dynamic_cast<PostSignupTourPage*>(onScreen(PostSignupTourPage::kName)); }
 };
 
 TEST_F(PostSignupJourneyTest, ActivationLandsOnTheWelcomeAndTheTourOpensOnceAfterTheFirstFeed) {
-    wireAsTheStartUp();
-    openTheApp(1440, 900);
-    AppRouter::loginRouterConfig(*container)->go(std::string("/activate/") + devserver::WaitlistApi::kSeedActivationToken);
-    ASSERT_TRUE(waitFor([&] { return onScreen(ActivateAccountPage::kName) != nullptr; }));
-    auto* activate = dynamic_cast<ActivateAccountPage*>(onScreen(ActivateAccountPage::kName));
-    activate->passwordField().setText("jordans-first-password");
-    activate->activateButton().clicked();
+    ASSERT_NO_FATAL_FAILURE(activateTheSeededApplicant());
 
     ASSERT_TRUE(waitFor([&] { return onScreen(PostSignupWelcomePage::kName) != nullptr; }));
     auto* welcome = dynamic_cast<PostSignupWelcomePage*>(onScreen(PostSignupWelcomePage::kName));
@@ -100,13 +105,7 @@ TEST_F(PostSignupJourneyTest, ActivationLandsOnTheWelcomeAndTheTourOpensOnceAfte
 // A's welcome is open when A signs out and B signs in: B lands home, is
 // greeted with nothing of A's, and no tour of A's opens over B's feed.
 TEST_F(PostSignupJourneyTest, AsWelcomeOpenWhileBSignsInShowsBNothingOfA) {
-    wireAsTheStartUp();
-    openTheApp(1440, 900);
-    AppRouter::loginRouterConfig(*container)->go(std::string("/activate/") + devserver::WaitlistApi::kSeedActivationToken);
-    ASSERT_TRUE(waitFor([&] { return onScreen(ActivateAccountPage::kName) != nullptr; }));
-    auto* activate = dynamic_cast<ActivateAccountPage*>(onScreen(ActivateAccountPage::kName));
-    activate->passwordField().setText("jordans-first-password");
-    activate->activateButton().clicked();
+    ASSERT_NO_FATAL_FAILURE(activateTheSeededApplicant());
     ASSERT_TRUE(waitFor([&] { return onScreen(PostSignupWelcomePage::kName) != nullptr; }));
     const std::string jordan = store->getString(kAuthenticatedUserId).value_or("");
     ASSERT_FALSE(jordan.empty());
