@@ -42,6 +42,19 @@ Gtk::Label* postSignupText(const std::string& text, const char* styleClass) {
     return label;
 }
 
+PostSignupScreens::PostSignupScreens() {
+    set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
+    set_transition_duration(250);
+    set_vexpand(true);
+}
+
+void PostSignupScreens::addScreen(Gtk::Widget& screen) { add(screen, "screen" + std::to_string(count_++)); }
+
+void PostSignupScreens::showScreen(int index, bool reducedMotion) {
+    set_transition_duration(reducedMotion ? 0 : 250);
+    set_visible_child("screen" + std::to_string(index));
+}
+
 PostSignupHeadline::PostSignupHeadline(const std::string& text) {
     ensurePostSignupStyles();
     // Outside text (names) goes in as text, never as markup.

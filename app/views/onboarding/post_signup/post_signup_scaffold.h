@@ -5,6 +5,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/stack.h>
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,18 @@ public:
 
 private:
     std::function<void()> action_;
+};
+
+// The screens of a post-signup page side by side, moved only by the page's
+// own actions: a 250 ms slide, or a jump when motion is to be reduced.
+class PostSignupScreens : public Gtk::Stack {
+public:
+    PostSignupScreens();
+    void addScreen(Gtk::Widget& screen);
+    void showScreen(int index, bool reducedMotion);
+
+private:
+    int count_ = 0;
 };
 
 struct PostSignupPrimary {

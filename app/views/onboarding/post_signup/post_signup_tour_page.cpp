@@ -73,12 +73,9 @@ PostSignupTourPage::PostSignupTourPage(platform::ProviderContainer& container, p
       router_(router) {
     a11y::setKey(*this, kName);
     get_style_context()->add_class("q-page");
-    stack_.add(*toolsScreen(), "tools");
-    stack_.add(*firstCaseScreen(), "firstCase");
-    stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
-    stack_.set_transition_duration(250);
-    stack_.set_vexpand(true);
-    pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
+    pager_.addScreen(*toolsScreen());
+    pager_.addScreen(*firstCaseScreen());
+    pack_start(pager_, Gtk::PACK_EXPAND_WIDGET);
     if (router_) {
         // Back closes the tour from the tools; on the first-case screen it
         // returns to the tools.
@@ -94,8 +91,7 @@ PostSignupTourPage::~PostSignupTourPage() { lifetime_.end(); }
 void PostSignupTourPage::showScreen(int index) {
     if (index < 0 || index > 1 || index == index_) return;
     index_ = index;
-    stack_.set_transition_duration(platform::read(container_, platform::reducedMotionProvider) ? 0 : 250);
-    stack_.set_visible_child(index_ == 0 ? "tools" : "firstCase");
+    pager_.showScreen(index_, platform::read(container_, platform::reducedMotionProvider));
 }
 
 void PostSignupTourPage::toFeed() {

@@ -4,10 +4,10 @@
 // home view and opens it once, after the first feed has loaded and the
 // notification prompt was dealt with, while the member's tour marker is set.
 #include <gtkmm/box.h>
-#include <gtkmm/stack.h>
 
 #include <string>
 
+#include "app/views/onboarding/post_signup/post_signup_scaffold.h"
 #include "platform/async/lifetime.h"
 #include "platform/router/back_dispatcher.h"
 #include "platform/state/provider_container.h"
@@ -39,7 +39,7 @@ private:
     platform::ProviderContainer& container_;
     platform::Router* router_;
     int index_ = 0;
-    Gtk::Stack stack_;
+    PostSignupScreens pager_;
     platform::BackDispatcher::Registration backScope_;
     platform::WidgetLifetime lifetime_;
 };

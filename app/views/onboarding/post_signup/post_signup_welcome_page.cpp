@@ -224,12 +224,9 @@ PostSignupWelcomePage::PostSignupWelcomePage(platform::ProviderContainer& contai
     for (int i = 0; i < count; ++i) {
         Gtk::Widget* screen = screens_[static_cast<std::size_t>(i)] == Screen::joinedSpace ? joinedSpaceScreen(i + 1, count)
                                                                                           : youreInScreen(i + 1, count);
-        stack_.add(*screen, "screen" + std::to_string(i));
+        pager_.addScreen(*screen);
     }
-    stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
-    stack_.set_transition_duration(250);
-    stack_.set_vexpand(true);
-    pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(pager_, Gtk::PACK_EXPAND_WIDGET);
     if (router_) {
         backScope_ = router_->backDispatcher().addPopScope(
             std::move(pageKey), [] { return false; }, lifetime_.guard([this] { back(); }));
@@ -251,8 +248,7 @@ void PostSignupWelcomePage::back() {
 void PostSignupWelcomePage::showScreen(int index) {
     if (index < 0 || index >= screenCount() || index == index_) return;
     index_ = index;
-    stack_.set_transition_duration(platform::read(container_, platform::reducedMotionProvider) ? 0 : 250);
-    stack_.set_visible_child("screen" + std::to_string(index_));
+    pager_.showScreen(index_, platform::read(container_, platform::reducedMotionProvider));
 }
 
 Gtk::Widget* PostSignupWelcomePage::joinedSpaceScreen(int step, int count) {

@@ -4,7 +4,6 @@
 // "You're in" screen with a preview of recent cases and the ways on. It takes
 // and consumes the pending welcome as it opens; without one it goes home.
 #include <gtkmm/box.h>
-#include <gtkmm/stack.h>
 
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/views/onboarding/post_signup/post_signup_store.h"
+#include "app/views/onboarding/post_signup/post_signup_scaffold.h"
 #include "platform/async/lifetime.h"
 #include "platform/router/back_dispatcher.h"
 
@@ -52,7 +52,7 @@ private:
     std::optional<PostSignupRecord> record_;
     std::vector<Screen> screens_;
     int index_ = 0;
-    Gtk::Stack stack_;
+    PostSignupScreens pager_;
     platform::BackDispatcher::Registration backScope_;
     platform::WidgetLifetime lifetime_;
 };

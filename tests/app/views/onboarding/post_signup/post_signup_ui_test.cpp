@@ -26,6 +26,7 @@
 #include "app/views/postable/postable_controller.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "platform/router/gtk/navigator.h"
+#include "platform/ui/desktop_preferences.h"
 #include "platform/state/providers.h"
 #include "tests/app/views/postable/fake_backend.h"
 
@@ -60,6 +61,7 @@ protected:
         me.firstName = "DANA";
         rootOverrides.push_back(currentUserProvider.overrideWithValue(std::optional<UserModel>(me)));
         if (!jobsOn) rootOverrides.push_back(jobsEnabledProvider.overrideWithValue(false));
+        if (reducedMotion) rootOverrides.push_back(platform::reducedMotionProvider.overrideWithValue(true));
         RouterFixture::SetUp();
         hooks->pages[PostSignupRouteNames::welcome] = buildPostSignupWelcomePage;
         hooks->pages[PostSignupRouteNames::tour] = buildPostSignupTourPage;
@@ -151,6 +153,7 @@ protected:
     }
 
     bool jobsOn = true;
+    bool reducedMotion = false;
     std::deque<platform::Promise<PostableState>> builds;
     std::shared_ptr<platform::Router> router;
     std::unique_ptr<Gtk::Window> window;
@@ -454,6 +457,31 @@ TEST_F(PostSignupNoJobsUiTest, WithoutTheJobBoardTheToolsAreTwo) {
     EXPECT_TRUE(viewtest::hasLabel(window.get(), "Worth trying"));
     EXPECT_EQ(shown<Gtk::Widget>("postSignup.tool.jobs"), nullptr);
     EXPECT_NE(shown<Gtk::Widget>("postSignup.tool.export"), nullptr);
+}
+
+class PostSignupReducedMotionUiTest : public PostSignupUiTest {
+protected:
+    void SetUp() override {
+        reducedMotion = true;
+        PostSignupUiTest::SetUp();
+    }
+};
+
+TEST_F(PostSignupReducedMotionUiTest, TheScreensJumpInsteadOfSliding) {
+    mark({std::nullopt, std::string("space-9"), std::string("Club")});
+    open("/welcome");
+    auto slides = [&](Gtk::Widget* page) {
+        for (Gtk::Stack* s : visible<Gtk::Stack>(page))
+            if (s->get_transition_duration() != 0) return true;
+        return false;
+    };
+    welcome()->showScreen(1);
+    EXPECT_FALSE(slides(welcome()));
+    EXPECT_EQ(currentScreen(welcome())->get_name(), "postSignup.youreIn");
+    router->go("/welcome-tour");
+    viewtest::settle(loop);
+    tour()->showScreen(1);
+    EXPECT_FALSE(slides(tour()));
 }
 
 }  // namespace
