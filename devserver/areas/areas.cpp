@@ -24,6 +24,7 @@
 #include "devserver/areas/notifications/notifications_api.h"
 #include "devserver/areas/locations/locations_api.h"
 #include "devserver/areas/npi/npi_api.h"
+#include "devserver/areas/onboarding/onboarding_api.h"
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/areas/places/places_api.h"
 #include "devserver/areas/oauth/oauth_connect_api.h"
@@ -106,6 +107,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AvatarImportApi>(),
         areaMaker<PracticesApi>(),
         areaMaker<NpiApi>(),
+        areaMaker<OnboardingApi>(),
         areaMaker<LocationsApi>(),
         areaMaker<PlacesApi>(),
         areaMaker<AssistantApi>(),

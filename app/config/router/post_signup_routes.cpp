@@ -1,5 +1,6 @@
 #include "app/config/router/post_signup_routes.h"
 
+#include "app/config/router/records/onboarding.h"
 #include "app/config/router/route_builders.h"
 
 namespace quorvane {
@@ -7,8 +8,8 @@ namespace quorvane {
 using namespace platform;
 
 std::vector<GoRoute> postSignupRoutes() {
-    return {plainRoute("/welcome", "post-signup-welcome", "PostSignupWelcomePage"),
-            plainRoute("/welcome-tour", "post-signup-tour", "PostSignupTourPage")};
+    return {plainRoute(PostSignupWelcomePageRoute{}.location(), PostSignupRouteNames::welcome, "PostSignupWelcomePage"),
+            plainRoute(PostSignupTourPageRoute{}.location(), PostSignupRouteNames::tour, "PostSignupTourPage")};
 }
 
 }  // namespace quorvane

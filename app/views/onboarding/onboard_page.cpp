@@ -1,13 +1,19 @@
 #include "app/views/onboarding/onboard_page.h"
 
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/config/root/root_providers.h"
 #include "app/config/router/records/main.h"
+#include "app/config/theme/theme_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/shared/widgets/c_button.h"
@@ -19,13 +25,15 @@
 #include "platform/router/route.h"
 #include "platform/state/providers.h"
 #include "platform/ui/frame_callbacks.h"
+#include "platform/ui/provider_binding.h"
+#include "platform/ui/desktop_preferences.h"
 #include "platform/router/router.h"
 
 namespace quorvane {
 
 namespace {
 
-constexpr int kSwipeDistance = 60;
+constexpr int kOnboardLogoWidth = 140;
 
 void ensureOnboardStyles() {
     installScreenStyleOnce("onboard",
@@ -34,8 +42,39 @@ void ensureOnboardStyles() {
         ".onboard-bullet { min-width: 6px; min-height: 6px; border-radius: 3px; background-color: @on_surface; }\n"
         ".onboard-dot { min-width: 8px; min-height: 8px; border-radius: 6px; background-color: alpha(@primary, 0.2); "
         "transition: all 300ms ease-in-out; }\n"
-        ".onboard-dot.current { min-width: 12px; min-height: 12px; background-color: @primary; }\n");
+        ".onboard-dot.current { min-width: 12px; min-height: 12px; background-color: @primary; }\n"
+        ".onboard-dot.reduced-motion { transition: none; }\n");
 }
+
+// The product logo, 140 wide, in the variant of the theme's brightness.
+class OnboardLogo : public Gtk::Box {
+public:
+    explicit OnboardLogo(platform::ProviderContainer& container) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
+        set_name("onboard.logo");
+        set_halign(Gtk::ALIGN_CENTER);
+        a11y::setRole(*this, ATK_ROLE_IMAGE);
+        a11y::setName(*this, "Quorvane");
+        pack_start(image_, Gtk::PACK_SHRINK);
+        a11y::exclude(image_);
+        platform::ProviderBinding::watch(*this, container, currentThemeBrightnessProvider,
+                                         [this](Brightness b) { show(b == Brightness::dark); });
+        show_all_children();
+    }
+    const std::string& file() const { return file_; }
+
+private:
+    void show(bool dark) {
+        file_ = dark ? "assets/images/quorvane-logo_dark.png" : "assets/images/quorvane-logo.png";
+        try {
+            image_.set(Gdk::Pixbuf::create_from_file(bundledDataFile(file_), kOnboardLogoWidth, -1, true));
+        } catch (const Glib::Error&) {
+            // Without the file the page goes on without its logo.
+            image_.clear();
+        }
+    }
+    Gtk::Image image_;
+    std::string file_;
+};
 
 Gtk::Widget* itemPage(const OnboardItem& item) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
@@ -95,7 +134,8 @@ OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Route
     column->set_margin_bottom(32);
     column->set_margin_start(24);
     column->set_margin_end(24);
-    column->pack_start(*Gtk::make_managed<LoginBrandMark>(), Gtk::PACK_SHRINK);
+    logo_ = Gtk::make_managed<OnboardLogo>(container_);
+    column->pack_start(*logo_, Gtk::PACK_SHRINK);
 
     // The carousel: a drag of the pages or the arrow keys move between them.
     for (std::size_t i = 0; i < onboardContent().size(); ++i)
@@ -109,10 +149,8 @@ OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Route
     surface->add(pages_);
     surface->set_vexpand(true);
     auto drag = Gtk::GestureDrag::create(*surface);
-    drag->signal_drag_end().connect([this](double dx, double) {
-        if (dx <= -kSwipeDistance) showPage(index_ + 1);
-        else if (dx >= kSwipeDistance) showPage(index_ - 1);
-    });
+    drag->signal_drag_update().connect([this](double dx, double) { dragTo(dx); });
+    drag->signal_drag_end().connect([this](double dx, double) { endDrag(dx); });
     // The gesture lives as long as the page.
     surface->set_data("onboard-drag", new Glib::RefPtr<Gtk::GestureDrag>(drag),
                       [](void* p) { delete static_cast<Glib::RefPtr<Gtk::GestureDrag>*>(p); });
@@ -149,6 +187,30 @@ OnboardPage::OnboardPage(platform::ProviderContainer& container, platform::Route
 
 OnboardPage::~OnboardPage() { lifetime_.end(); }
 
+int OnboardPage::pageUnderDrag(double dx) const {
+    const double width = std::max(1, pages_.get_allocated_width());
+    // The page that is at least half in view once the pages moved by dx.
+    const int moved = static_cast<int>(std::lround(-dx / width));
+    const int last = static_cast<int>(onboardContent().size()) - 1;
+    return std::max(0, std::min(index_ + moved, last));
+}
+
+void OnboardPage::dragTo(double dx) {
+    const int shown = pageUnderDrag(dx);
+    if (shown == shownIndex_) return;
+    shownIndex_ = shown;
+    refresh();
+}
+
+void OnboardPage::endDrag(double dx) {
+    const int shown = pageUnderDrag(dx);
+    shownIndex_ = -1;
+    if (shown != index_) showPage(shown);
+    else refresh();
+}
+
+const std::string& OnboardPage::logoFile() const { return static_cast<const OnboardLogo*>(logo_)->file(); }
+
 bool OnboardPage::onKey(GdkEventKey* event) {
     if (event->keyval == GDK_KEY_Right) {
         showPage(index_ + 1);
@@ -166,19 +228,24 @@ void OnboardPage::showPage(int index) {
     index = std::max(0, std::min(index, last));
     if (index == index_) return;
     index_ = index;
+    pages_.set_transition_duration(platform::read(container_, platform::reducedMotionProvider) ? 0 : 300);
     pages_.set_visible_child("page" + std::to_string(index_));
     refresh();
 }
 
 void OnboardPage::refresh() {
+    const int current = currentIndex();
+    const bool reduced = platform::read(container_, platform::reducedMotionProvider);
     for (std::size_t i = 0; i < dots_.size(); ++i) {
         auto style = dots_[i]->get_style_context();
-        if (static_cast<int>(i) == index_) style->add_class("current");
+        if (static_cast<int>(i) == current) style->add_class("current");
         else style->remove_class("current");
+        if (reduced) style->add_class("reduced-motion");
+        else style->remove_class("reduced-motion");
     }
-    const bool last = index_ == static_cast<int>(onboardContent().size()) - 1;
+    const bool last = current == static_cast<int>(onboardContent().size()) - 1;
     button_->setLabel(last ? "Get Started" : "Skip");
-    a11y::setDescription(pages_, "Page " + std::to_string(index_ + 1) + " of " +
+    a11y::setDescription(pages_, "Page " + std::to_string(current + 1) + " of " +
                                      std::to_string(onboardContent().size()));
 }
 

@@ -35,15 +35,23 @@ public:
     OnboardPage(platform::ProviderContainer& container, platform::Router* router);
     ~OnboardPage() override;
 
-    int currentIndex() const { return index_; }
+    // The page the dots and the button show: during a drag, the page that is
+    // at least half in view.
+    int currentIndex() const { return shownIndex_ >= 0 ? shownIndex_ : index_; }
     // Moves to page `index` as a swipe or an arrow key does.
     void showPage(int index);
+    // A drag of the pages by dx pixels, and its end there.
+    void dragTo(double dx);
+    void endDrag(double dx);
+    // The logo's asset, by the theme's brightness.
+    const std::string& logoFile() const;
     CButton& button() { return *button_; }
     void finish();
 
 private:
     bool onKey(GdkEventKey* event);
     void refresh();
+    int pageUnderDrag(double dx) const;
 
     platform::ProviderContainer& container_;
     platform::Router* router_;
@@ -51,7 +59,9 @@ private:
     Gtk::Stack pages_;
     std::array<Gtk::Widget*, 3> dots_{};
     CButton* button_ = nullptr;
+    Gtk::Widget* logo_ = nullptr;
     int index_ = 0;
+    int shownIndex_ = -1;  // during a drag
 };
 
 // The page of the signed-out router's "/onboard".

@@ -40,45 +40,6 @@ PeopleSearchApi::PeopleSearchApi(AreaContext& context)
 
 void PeopleSearchApi::addRoutes(Router& router) {
     router.add("GET", "/users/search", Access::member(), [this](ApiRequest& r) { return search(r); });
-    router.add("GET", "/users/me/suggestions", Access::member(), [this](ApiRequest& r) { return suggestions(r); });
-}
-
-ApiReply PeopleSearchApi::suggestions(const ApiRequest& request) const {
-    const std::string limitText = request.queryValue("limit").value_or("12");
-    if (limitText.empty() || limitText.size() > 3 || !std::all_of(limitText.begin(), limitText.end(), ::isdigit))
-        return invalidRequest("limit must be a whole number.");
-    const std::size_t limit = std::clamp<std::size_t>(std::stoul(limitText), 1, 12);
-    const auto viewer = members_.record(request.memberId);
-    const std::string school = viewer ? searchTextOf(*viewer, "dentalSchoolId") : "";
-    const std::string state = viewer ? searchTextOf(*viewer, "state") : "";
-    std::set<std::string> followed;
-    for (const Json& f : follows_.select([&](const Json& f) { return f.value("followerId", "") == request.memberId; }))
-        followed.insert(f.value("followingId", ""));
-    Json data = Json::array();
-    for (const Json& r : members_.records()) {
-        if (data.size() >= limit) break;
-        const std::string id = searchTextOf(r, "id");
-        if (id.empty() || id == request.memberId || followed.count(id) || r.value("isInternal", false) == true) continue;
-        if (auto discoverable = r.find("networkDiscoverable");
-            discoverable != r.end() && discoverable->is_boolean() && !discoverable->get<bool>()) {
-            continue;
-        }
-        Json row{{"id", id}, {"first_name", searchTextOf(r, "firstName")}, {"last_name", searchTextOf(r, "lastName")}};
-        if (!searchTextOf(r, "displaySpecialty").empty()) row["display_specialty"] = searchTextOf(r, "displaySpecialty");
-        if (r.contains("photo") && r["photo"].is_object() && r["photo"].contains("url")) row["photo_url"] = r["photo"]["url"];
-        if (!school.empty() && searchTextOf(r, "dentalSchoolId") == school) {
-            row["reason"] = "same_school";
-            row["reason_label"] = "Went to your school";
-        } else if (!state.empty() && searchTextOf(r, "state") == state) {
-            row["reason"] = "nearby";
-            row["reason_label"] = "Practises near you";
-        } else {
-            row["reason"] = "new_member";
-            row["reason_label"] = "New on Quorvane";
-        }
-        data.push_back(std::move(row));
-    }
-    return jsonReply(Json{{"data", data}});
 }
 
 ApiReply PeopleSearchApi::search(const ApiRequest& request) const {

@@ -18,7 +18,6 @@ public:
 
 private:
     ApiReply search(const ApiRequest& request) const;
-    ApiReply suggestions(const ApiRequest& request) const;
 
     const MemberStore& members_;
     const FollowStore& follows_;

@@ -44,6 +44,7 @@ const std::vector<EditableField>& editableFields() {
         {"credential", FieldType::text, {}},
         {"dentalSchool", FieldType::text, {"dental_school"}},
         {"dentalSchoolId", FieldType::text, {"dental_school_id"}},
+        {"facultySchoolId", FieldType::text, {"faculty_school_id"}},
         {"practiceName", FieldType::text, {"practice_name"}},
         {"secondaryEmail", FieldType::text, {"secondary_email"}},
         {"residencyProgram", FieldType::text, {"residency_program"}},

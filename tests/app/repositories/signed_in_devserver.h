@@ -53,6 +53,28 @@ inline devserver::DevServerOptions devserverOptionsWithGrpc(std::mutex& mutex, s
     return options;
 }
 
+// A backend in this process, started, whose request lines go to `lines`.
+inline std::unique_ptr<devserver::DevServer> startLoggingDevserver(devserver::DevServerOptions options, std::mutex& mutex,
+                                                                   std::vector<std::string>& lines) {
+    options.requestLog = [&mutex, &lines](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    };
+    auto server = std::make_unique<devserver::DevServer>(std::move(options));
+    server->start();
+    return server;
+}
+
+// The API configuration of a client of that backend, with the poll cache
+// of an earlier client emptied.
+inline ApiConfig devserverApiConfig(const devserver::DevServer& server) {
+    ApiConfig config;
+    config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server.port());
+    config.oauthClientId = "11111111-2222-3333-4444-555555555555";
+    PollEtagInterceptor::instance()->clear();
+    return config;
+}
+
 // A TLS channel to the server's gRPC listener, trusting its own root.
 inline std::shared_ptr<grpc::Channel> devserverGrpcChannel(const devserver::DevServer& server) {
     grpc::SslCredentialsOptions ssl;

@@ -30,6 +30,8 @@ const std::set<std::string>& appWideProviderNames() {
         "appBusesProvider", "appRouterStateProvider", "floatingLauncherSuppressionProvider", "fullScreenHoldProvider",
         // The profile photo reminder, once closed, stays closed until the program ends.
         "profilePhotoPromptDismissedProvider",
+        // Once per run of the program: the about-you flow is offered at most once, whoever signs in.
+        "aboutYouHandledThisSessionProvider",
     };
     return names;
 }

@@ -21,13 +21,13 @@ namespace {
 
 constexpr int kLogoSize = 56;
 
-std::string logoPath() {
-    if (auto* host = embedding::AppHost::instanceOrNull(); host && !host->dataDirectory().empty())
-        return host->dataDirectory() + "/app_icon.png";
-    return std::string(QUORVANE_SOURCE_DATA_DIR) + "/app_icon.png";
-}
-
 }  // namespace
+
+std::string bundledDataFile(const std::string& relative) {
+    if (auto* host = embedding::AppHost::instanceOrNull(); host && !host->dataDirectory().empty())
+        return host->dataDirectory() + "/" + relative;
+    return std::string(QUORVANE_SOURCE_DATA_DIR) + "/" + relative;
+}
 
 LoginBrandMark::LoginBrandMark() : Glib::ObjectBase("QuorvaneLoginBrandMark"), Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
     ensureAuthStyles();
@@ -35,7 +35,7 @@ LoginBrandMark::LoginBrandMark() : Glib::ObjectBase("QuorvaneLoginBrandMark"), G
     set_halign(Gtk::ALIGN_CENTER);
     // Without the file the name alone is the mark.
     platform::bestEffort("logo load", [&] {
-        auto pixbuf = Gdk::Pixbuf::create_from_file(logoPath(), kLogoSize, kLogoSize, true);
+        auto pixbuf = Gdk::Pixbuf::create_from_file(bundledDataFile("app_icon.png"), kLogoSize, kLogoSize, true);
         auto* image = Gtk::make_managed<Gtk::Image>(pixbuf);
         a11y::exclude(*image);
         pack_start(*image, Gtk::PACK_SHRINK);

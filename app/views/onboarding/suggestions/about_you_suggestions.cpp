@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/api/vexo_instance.h"
+#include "app/views/onboarding/about_you/about_you_api.h"
+#include "platform/async/best_effort.h"
 #include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 
@@ -20,23 +21,15 @@ std::optional<std::string> suggestionText(const Json& row, const char* key) {
     return text;
 }
 
-platform::Future<std::vector<AboutYouSuggestion>> fetchSuggestions(std::shared_ptr<VexoInstance> api) {
+platform::Future<std::vector<AboutYouSuggestion>> fetchSuggestions(std::shared_ptr<AboutYouApi> api) {
     std::vector<AboutYouSuggestion> out;
     try {
-        auto pending = api->client()->get("/users/me/suggestions",
-                                          {{"limit", {std::to_string(kAboutYouSuggestionLimit)}}});
-        platform::Response r = co_await std::move(pending);
-        const Json* body = r.data.json();
-        const Json* rows = nullptr;
-        if (body && body->is_array()) rows = body;
-        if (body && body->is_object())
-            if (auto d = body->find("data"); d != body->end() && d->is_array()) rows = &*d;
-        if (rows)
-            for (const Json& row : *rows) {
-                if (out.size() >= static_cast<std::size_t>(kAboutYouSuggestionLimit)) break;
-                if (auto s = AboutYouSuggestion::fromJson(row)) out.push_back(std::move(*s));
-            }
+        auto pending = api->suggestions(kAboutYouSuggestionLimit);
+        out = co_await std::move(pending);
+        if (out.size() > static_cast<std::size_t>(kAboutYouSuggestionLimit)) out.resize(kAboutYouSuggestionLimit);
     } catch (...) {
+        // The people step goes without suggestions, unavailable or not.
+        platform::noteIgnoredFailure("suggestions", std::current_exception());
         out.clear();
     }
     co_return out;
@@ -44,7 +37,7 @@ platform::Future<std::vector<AboutYouSuggestion>> fetchSuggestions(std::shared_p
 
 }  // namespace
 
-std::optional<AboutYouSuggestion> AboutYouSuggestion::fromJson(const Json& row) {
+std::optional<AboutYouSuggestion> AboutYouSuggestion::tryParse(const Json& row) {
     if (!row.is_object()) return std::nullopt;
     auto id = suggestionText(row, "id");
     if (!id) return std::nullopt;
@@ -55,7 +48,7 @@ std::optional<AboutYouSuggestion> AboutYouSuggestion::fromJson(const Json& row) 
     const auto last = suggestionText(row, "last_name");
     s.name = first && last ? *first + " " + *last : first ? *first : last ? *last : "A colleague";
     s.credential = suggestionText(row, "credential");
-    s.displaySpecialty = suggestionText(row, "display_specialty");
+    s.specialty = suggestionText(row, "display_specialty");
     s.photoUrl = suggestionText(row, "photo_url");
     s.reason = suggestionText(row, "reason").value_or("");
     s.reasonLabel = suggestionText(row, "reason_label").value_or("");
@@ -64,7 +57,7 @@ std::optional<AboutYouSuggestion> AboutYouSuggestion::fromJson(const Json& row) 
 
 const platform::FutureProvider<std::vector<AboutYouSuggestion>> aboutYouSuggestionsProvider(
     "aboutYouSuggestionsProvider", [](platform::Ref ref) {
-        return fetchSuggestions(ref.notifier(vexoInstanceProvider(std::nullopt)));
+        return fetchSuggestions(ref.read(aboutYouApiProvider));
     });
 
 }  // namespace quorvane

@@ -15,20 +15,20 @@ struct AboutYouSuggestion {
     std::string id;
     std::string name;
     std::optional<std::string> credential;
-    std::optional<std::string> displaySpecialty;
+    std::optional<std::string> specialty;
     std::optional<std::string> photoUrl;
     std::string reason;
     std::string reasonLabel;
     bool operator==(const AboutYouSuggestion&) const = default;
 
     // None for a row without an id; "A colleague" when both name parts are blank.
-    static std::optional<AboutYouSuggestion> fromJson(const nlohmann::ordered_json& row);
+    static std::optional<AboutYouSuggestion> tryParse(const nlohmann::ordered_json& row);
 };
 
 inline constexpr int kAboutYouSuggestionLimit = 12;
 
-// GET "/users/me/suggestions" for up to 12; a missing endpoint or any
-// failure gives none. Dropped when nothing watches it.
+// The about-you backend's suggestions (aboutYouApiProvider), at most 12; a
+// missing endpoint or any failure gives none. Dropped when nothing watches it.
 extern const platform::FutureProvider<std::vector<AboutYouSuggestion>> aboutYouSuggestionsProvider;
 
 }  // namespace quorvane

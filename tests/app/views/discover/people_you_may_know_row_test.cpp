@@ -51,7 +51,7 @@ TEST(AboutYouSuggestionRows, ReadFromTheWireForm) {
         {Json::array(), std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto s = AboutYouSuggestion::fromJson(c.row);
+        const auto s = AboutYouSuggestion::tryParse(c.row);
         ASSERT_EQ(s.has_value(), c.name.has_value()) << c.row.dump();
         if (!s) continue;
         EXPECT_EQ(s->name, *c.name);

@@ -7,12 +7,14 @@
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
+#include "app/config/theme/theme_provider.h"
 #include "app/config/theme/theme_style.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/onboarding/onboard_page.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
+#include "platform/ui/desktop_preferences.h"
 
 using namespace quorvane;
 
@@ -45,6 +47,14 @@ protected:
     OnboardPage* page() {
         auto found = viewtest::findAll(window.get(), "onboard-page");
         return found.empty() ? nullptr : dynamic_cast<OnboardPage*>(found.front());
+    }
+
+    bool dotIsCurrent(int i) {
+        auto dots = viewtest::findAll(window.get(), "onboard.dots");
+        auto* row = dots.empty() ? nullptr : dynamic_cast<Gtk::Box*>(dots.front());
+        if (!row) return false;
+        auto children = row->get_children();
+        return children.at(static_cast<std::size_t>(i))->get_style_context()->has_class("current");
     }
 
     std::shared_ptr<platform::Router> router;
@@ -95,6 +105,56 @@ TEST_F(OnboardPageTest, TheLastPageSaysGetStartedAndTheArrowKeysMove) {
     p.button().clicked();
     viewtest::runUntil(loop, [&] { return router->location() == "/login"; });
     EXPECT_EQ(prefs->getBool("IS_FIRST_TIME"), std::optional<bool>(false));
+}
+
+TEST_F(OnboardPageTest, TheIndexSwitchesOnceAPageIsAtLeastHalfInView) {
+    open();
+    OnboardPage& p = *page();
+    p.showPage(1);
+    viewtest::settle(loop);
+    const double width = viewtest::findAll(window.get(), "onboard.pages").front()->get_allocated_width();
+    ASSERT_GT(width, 0);
+    // Dragged left by less than half a page: still the second.
+    p.dragTo(-0.45 * width);
+    EXPECT_EQ(p.currentIndex(), 1);
+    EXPECT_EQ(p.button().label(), "Skip");
+    // Past half: the third page's dot and label, before the drag ends.
+    p.dragTo(-0.55 * width);
+    EXPECT_EQ(p.currentIndex(), 2);
+    EXPECT_EQ(p.button().label(), "Get Started");
+    EXPECT_TRUE(dotIsCurrent(2));
+    EXPECT_FALSE(dotIsCurrent(1));
+    // Back below half: the second again.
+    p.dragTo(-0.3 * width);
+    EXPECT_EQ(p.currentIndex(), 1);
+    EXPECT_EQ(p.button().label(), "Skip");
+    // Resting past half moves to the third page.
+    p.dragTo(-0.6 * width);
+    p.endDrag(-0.6 * width);
+    EXPECT_EQ(p.currentIndex(), 2);
+    EXPECT_EQ(p.button().label(), "Get Started");
+    // A drag past the first page stays on the first.
+    p.showPage(0);
+    p.endDrag(2.0 * width);
+    EXPECT_EQ(p.currentIndex(), 0);
+}
+
+TEST_F(OnboardPageTest, TheLogoFollowsTheThemeAndTheDotsStillUnderReducedMotion) {
+    open();
+    EXPECT_EQ(page()->logoFile(), "assets/images/quorvane-logo.png");
+    window.reset();
+    viewtest::settle(loop, 2);
+    rootOverrides.push_back(currentThemeBrightnessProvider.overrideWithValue(Brightness::dark));
+    rootOverrides.push_back(platform::reducedMotionProvider.overrideWithValue(true));
+    restart();
+    open();
+    EXPECT_EQ(page()->logoFile(), "assets/images/quorvane-logo_dark.png");
+    page()->showPage(1);
+    auto dots = viewtest::findAll(window.get(), "onboard.dots");
+    ASSERT_FALSE(dots.empty());
+    for (Gtk::Widget* dot : dynamic_cast<Gtk::Box*>(dots.front())->get_children())
+        EXPECT_TRUE(dot->get_style_context()->has_class("reduced-motion"));
+    EXPECT_TRUE(dotIsCurrent(1));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "tests/devserver/dev_server_fixture.h"
 
-#include <set>
-
 #include "devserver/areas/dental_schools/dental_schools_api.h"
 
 namespace quorvane::devserver::testing {
@@ -37,37 +35,6 @@ TEST_F(DevserverPeopleTest, ANotificationIsSentByItsSenderAndTakenBackByEitherSi
     EXPECT_EQ(api().del("/notifications", token_, connectNotice(demoId(), omar)).body["deleted"], 0);
     // The seeded request from Sam came with its notification.
     EXPECT_EQ(api().del("/notifications", token_, connectNotice(demoMemberId("sam-okafor"), demoId())).body["deleted"], 1);
-}
-
-TEST_F(DevserverPeopleTest, SuggestionsAreMembersTheTokensMemberDoesNotFollow) {
-    Answer mine = api().get("/users/me/suggestions?limit=12", token_);
-    ASSERT_EQ(mine.status, 200);
-    const Json& rows = mine.body["data"];
-    ASSERT_TRUE(rows.is_array());
-    EXPECT_GT(rows.size(), 0u);
-    EXPECT_LE(rows.size(), 12u);
-    Answer following = api().get("/follows/" + demoId(), token_);
-    ASSERT_EQ(following.status, 200);
-    const Json& follows = following.body.is_array() ? following.body : following.body["data"];
-    std::set<std::string> followed;
-    for (const Json& f : follows)
-        if (f.value("followerId", "") == demoId()) followed.insert(f.value("followingId", ""));
-    ASSERT_FALSE(followed.empty());
-    for (const Json& row : rows) {
-        EXPECT_NE(row["id"], demoId());
-        EXPECT_FALSE(followed.count(row["id"].get<std::string>())) << row.dump();
-        EXPECT_TRUE(row["reason"].is_string());
-        EXPECT_FALSE(row["reason_label"].get<std::string>().empty());
-    }
-    EXPECT_EQ(api().get("/users/me/suggestions?limit=2", token_).body["data"].size(), 2u);
-    for (const char* bad : {"abc", "-1", "1.5", ""})
-        EXPECT_EQ(api().get(std::string("/users/me/suggestions?limit=") + bad, token_).status, 400) << bad;
-    EXPECT_EQ(api().get("/users/me/suggestions").status, 401);
-    // Another member's token reads that member's suggestions: the demo member is among them.
-    std::string other = api().signIn(memberEmail("alex-morgan"), kTestPassword).access;
-    Answer theirs = api().get("/users/me/suggestions", other);
-    ASSERT_EQ(theirs.status, 200);
-    for (const Json& row : theirs.body["data"]) EXPECT_NE(row["id"], demoMemberId("alex-morgan"));
 }
 
 TEST_F(DevserverPeopleTest, TheSearchPagesWithACursorAndFiltersByRepeatedKeys) {

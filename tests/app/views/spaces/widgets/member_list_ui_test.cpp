@@ -65,16 +65,8 @@ class MemberListUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vt::startGtk();
-        devserver::DevServerOptions options = testing_repositories::devserverOptions();
-        options.requestLog = [this](const std::string& line) {
-            std::lock_guard lock(logMutex);
-            log.push_back(line);
-        };
-        server = std::make_unique<devserver::DevServer>(std::move(options));
-        server->start();
-        config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server->port());
-        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
-        PollEtagInterceptor::instance()->clear();
+        server = testing_repositories::startLoggingDevserver(testing_repositories::devserverOptions(), logMutex, log);
+        config = testing_repositories::devserverApiConfig(*server);
     }
     void TearDown() override {
         window.reset();
