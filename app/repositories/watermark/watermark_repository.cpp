@@ -121,8 +121,8 @@ platform::Future<WatermarkWriteResult> WatermarkRepositoryImpl::setDefault(std::
     Json body{{"watermarkId", markId ? Json(*markId) : Json(nullptr)}};
     auto sending =
         api->client()->patch("/users/me/default-watermark", platform::RequestData::json(std::move(body)), {}, markAnyStatus());
-    // Only 200 saves the default.
-    auto writing = markWrite(std::move(sending), 200, 200);
+    // A 204 saved the default as well.
+    auto writing = markWrite(std::move(sending), 200, 204);
     co_return co_await std::move(writing);
 }
 
