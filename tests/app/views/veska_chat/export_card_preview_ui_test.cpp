@@ -36,10 +36,15 @@ TEST(ExportCardTitleTest, PiecesWithoutTheirDatesJoinedWithADot) {
         {"2024-03-01", "Case"},
         {"", "Case"},
         {" \u00B7 | ", "Case"},
-        {"Build-up, 2024-02-29 \u2014", "Build-up"},
+        {"Build-up, 2024-02-29 \u2013", "Build-up"},
+        // An em dash is not among the punctuation that goes.
+        {"Build-up, 2024-02-29 \u2014", "Build-up, \u2014"},
     };
-    for (const auto& [title, card] : cases) EXPECT_EQ(ExportCardTitle::fromCase(title), card) << title;
-    EXPECT_EQ(ExportCardTitle::fromCase("Crown", false, " Before "), "Crown \u00B7 Before");
+    for (const auto& [title, card] : cases) EXPECT_EQ(ExportCardTitle::fromCase(title).title, card) << title;
+    // A suffix only splits a derived title that ends with it.
+    EXPECT_EQ(ExportCardTitle::fromCase("Crown", std::string(" Before ")), (ExportCardTitle{"Crown", std::nullopt}));
+    EXPECT_EQ(ExportCardTitle::fromCase("Crown \u00B7 Before", std::string(" Before "), true),
+              (ExportCardTitle{"Crown", std::string("Before")}));
 }
 
 TEST(VeskaExportCardSettingsTest, TheRowsFollowTheFlagTheBrandCardAndThePhotos) {
