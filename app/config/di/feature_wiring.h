@@ -65,5 +65,6 @@ void wireProfilePickers(FeatureWiring& wiring);
 void wireProfile(FeatureWiring& wiring);
 void wireNotifications(FeatureWiring& wiring);
 void wirePeople(FeatureWiring& wiring);
+void wireExport(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -52,6 +52,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireProfile(wiring);
     wirePeople(wiring);
     wireNotifications(wiring);
+    wireExport(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

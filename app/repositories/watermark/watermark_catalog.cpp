@@ -104,7 +104,8 @@ std::optional<std::string> watermarkMemberText(const std::optional<std::string>&
     if (code == "plan_required" || code == "upgrade_required") return "Needs a plan that includes custom marks.";
     if (code == "disabled" || code == "feature_disabled" || code == "watermarks_unavailable")
         return "Custom watermarks are not available yet.";
-    return "This mark cannot be used right now.";
+    // A code not known here says nothing the member could act on.
+    return std::nullopt;
 }
 
 std::optional<std::string> WatermarkAsset::displayReason() const { return watermarkMemberText(reason); }

@@ -56,7 +56,7 @@ struct WatermarkAsset {
 
 // The member-facing sentence of a reason or a refusal the service sends,
 // which may be a code ("not_approved") or already a sentence; none for a
-// blank one.
+// blank one and for a code it does not know.
 std::optional<std::string> watermarkMemberText(const std::optional<std::string>& said);
 
 struct WatermarkCatalog {

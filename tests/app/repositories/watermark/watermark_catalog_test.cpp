@@ -136,7 +136,7 @@ TEST(WatermarkAssetTest, MarksAreEqualByIdAndReasonsReadAsSentences) {
     EXPECT_EQ(read(Json{{"id", "m"}, {"reason", "Ask the club's owner."}}).displayReason(), "Ask the club's owner.");
     EXPECT_EQ(read(Json{{"id", "m"}, {"reason", "not_approved"}}).displayReason(),
               "Not yet approved for members of this space.");
-    EXPECT_EQ(read(Json{{"id", "m"}, {"reason", "something_new"}}).displayReason(), "This mark cannot be used right now.");
+    EXPECT_FALSE(read(Json{{"id", "m"}, {"reason", "something_new"}}).displayReason().has_value());
 }
 
 TEST(WatermarkCatalogTest, ShapesOfTheAnswer) {
