@@ -341,6 +341,7 @@ WatermarksSettingsPage::WatermarksSettingsPage(platform::ProviderContainer& cont
     body_->set_margin_bottom(24);
     scroller->add(*body_);
     pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+    show_all();
     auto alive = lifetime_.token();
     platform::ProviderBinding::watch(*this, container_, watermarkCatalogProvider,
                                      [this, alive](const platform::AsyncValue<WatermarkCatalog>& v) {
