@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
     std::vector<quorvane::bench::RatioTarget> targets;
     for (const char* preset : {"portrait45", "square", "story916"}) {
         const std::string p = preset;
-        targets.push_back({"card " + p + " vs blank PNG", "BM_CardRenderAndPng/" + p, "BM_CairoBlankPng/" + p, 6.0});
-        targets.push_back({"card " + p + " vs vips resize and PNG", "BM_CardRenderAndPng/" + p, "BM_VipsResizeAndPng/" + p, 3.0});
+        targets.push_back({"card " + p + " vs blank PNG", "BM_CardRenderAndPng/" + p, "BM_CairoBlankPng/" + p, 3.0});
+        targets.push_back({"card " + p + " vs vips resize and PNG", "BM_CardRenderAndPng/" + p, "BM_VipsResizeAndPng/" + p, 2.5});
     }
     return quorvane::bench::runRatioBenchmarks(argc, argv, targets);
 }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/ascii.h"
+
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -92,9 +94,8 @@ std::vector<WatermarkAsset> marksWhere(const std::vector<WatermarkAsset>& marks,
 
 std::optional<std::string> watermarkMemberText(const std::optional<std::string>& said) {
     if (!said) return std::nullopt;
-    const auto b = said->find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::nullopt;
-    const std::string text = said->substr(b, said->find_last_not_of(" \t\r\n") - b + 1);
+    const std::string text = platform::asciiTrim(*said);
+    if (text.empty()) return std::nullopt;
     // A sentence is shown as the service words it; a code is put in words.
     if (text.find(' ') != std::string::npos) return text;
     const std::string code = lowered(text);

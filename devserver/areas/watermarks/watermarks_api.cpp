@@ -8,6 +8,8 @@
 #include "devserver/server/access.h"
 #include "devserver/server/crypto.h"
 #include "devserver/server/demo_seed.h"
+#include "devserver/server/drawn_png.h"
+#include "platform/base/ascii.h"
 #include "platform/image/image_codec.h"
 
 namespace quorvane::devserver {
@@ -39,14 +41,7 @@ std::string drawnMarkPng(int width, int height, double r, double g, double b) {
     cairo_rectangle(cr, height + 8, height / 3.0, width - height - 12, height / 3.0);
     cairo_fill(cr);
     cairo_destroy(cr);
-    std::string png;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
+    std::string png = pngOfSurface(surface);
     cairo_surface_destroy(surface);
     return png;
 }
@@ -67,11 +62,7 @@ std::size_t characterCount(const std::string& text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string trimmedText(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
+std::string trimmedText(const std::string& s) { return platform::asciiTrim(s); }
 
 }  // namespace
 

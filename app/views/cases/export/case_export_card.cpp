@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/config/theme/bundled_fonts.h"
+#include "app/utils/unicode_text.h"
 #include "app/views/cases/procedure/cdt_code_picker.h"
 
 namespace quorvane {
@@ -52,12 +53,7 @@ constexpr const char* kGeistMono = "Geist Mono";
 // font, which is the bundled Geist.
 constexpr const char* kDefaultTextFont = "Geist";
 
-std::string trimmedCardText(const std::optional<std::string>& s) {
-    if (!s) return {};
-    const auto b = s->find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s->substr(b, s->find_last_not_of(" \t\r\n") - b + 1);
-}
+std::string trimmedCardText(const std::optional<std::string>& s) { return s ? text::trim(*s) : std::string(); }
 
 void setArgb(cairo_t* c, std::uint32_t argb, double alpha = 1.0) {
     cairo_set_source_rgba(c, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,

@@ -13,6 +13,7 @@
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/import/pick_single_image.h"
+#include "app/utils/unicode_text.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -88,11 +89,7 @@ std::optional<std::string> markSubtitle(const WatermarkAsset& m) {
     return out;
 }
 
-std::string trimmedHandle(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
+std::string trimmedHandle(const std::string& s) { return text::trim(s); }
 
 // The sample card of the text mark sheet: a 4:5 card filled with a
 // diagonal gradient, the handle in its bottom-right corner.
@@ -469,6 +466,16 @@ void WatermarksSettingsPage::invalidateAfterWrite() {
     platform::invalidate(container_, currentUserControllerProvider);
 }
 
+void WatermarksSettingsPage::finishWrite(const WatermarkWriteResult& result, const char* fallback, const char* success) {
+    setBusy(false);
+    if (!result.ok) {
+        showError(result.message, fallback);
+        return;
+    }
+    invalidateAfterWrite();
+    if (success) watermarksSnackbar(*this, success, "success");
+}
+
 void WatermarksSettingsPage::showError(const std::optional<std::string>& message, const std::string& fallback) {
     watermarksSnackbar(*this, watermarkMemberText(message).value_or(fallback), "danger");
 }
@@ -489,11 +496,7 @@ platform::Future<void> WatermarksSettingsPage::setDefault(std::optional<std::str
     auto writing = repository->setDefault(std::move(markId));
     const WatermarkWriteResult result = co_await std::move(writing);
     if (!alive) co_return;
-    setBusy(false);
-    if (result.ok)
-        invalidateAfterWrite();
-    else
-        showError(result.message, "Could not save that.");
+    finishWrite(result, "Could not save that.");
 }
 
 platform::Future<void> WatermarksSettingsPage::remove(WatermarkAsset mark) {
@@ -513,11 +516,7 @@ platform::Future<void> WatermarksSettingsPage::remove(WatermarkAsset mark) {
     auto writing = repository->deleteMark(mark.id);
     const WatermarkWriteResult result = co_await std::move(writing);
     if (!alive) co_return;
-    setBusy(false);
-    if (result.ok)
-        invalidateAfterWrite();
-    else
-        showError(result.message, "Could not remove that.");
+    finishWrite(result, "Could not remove that.");
 }
 
 platform::Future<void> WatermarksSettingsPage::chooseAddition() {
@@ -589,13 +588,7 @@ platform::Future<void> WatermarksSettingsPage::uploadPng() {
     auto writing = repository->createImageMark(watermarkNameOfFile(file->name()), std::move(bytes));
     const WatermarkWriteResult result = co_await std::move(writing);
     if (!alive) co_return;
-    setBusy(false);
-    if (result.ok) {
-        invalidateAfterWrite();
-        watermarksSnackbar(*this, "Mark added.", "success");
-    } else {
-        showError(result.message, "Could not add that mark.");
-    }
+    finishWrite(result, "Could not add that mark.", "Mark added.");
 }
 
 platform::Future<void> WatermarksSettingsPage::addTextMark() {
@@ -620,13 +613,7 @@ platform::Future<void> WatermarksSettingsPage::addTextMark() {
     auto writing = repository->createTextMark(draft->text);
     const WatermarkWriteResult result = co_await std::move(writing);
     if (!alive) co_return;
-    setBusy(false);
-    if (result.ok) {
-        invalidateAfterWrite();
-        watermarksSnackbar(*this, "Mark added.", "success");
-    } else {
-        showError(result.message, "Could not add that mark.");
-    }
+    finishWrite(result, "Could not add that mark.", "Mark added.");
 }
 
 // ---------------------------------------------------------------- settings row

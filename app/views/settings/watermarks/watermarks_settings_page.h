@@ -116,6 +116,9 @@ private:
     void render();
     void setBusy(bool busy);
     void invalidateAfterWrite();
+    // After a write, with the page still shown: not busy, and the refresh
+    // or the failure's text.
+    void finishWrite(const WatermarkWriteResult& result, const char* fallback, const char* success = nullptr);
     void showError(const std::optional<std::string>& message, const std::string& fallback);
     void openSpace(const WatermarkAsset& mark);
 
