@@ -428,3 +428,139 @@ TEST_F(WatermarksSettingsUiTest, TheKeyboardReachesTheRowsAndTheAddButtonWithThe
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// A catalogue the test sets, without a backend.
+class SetCatalogue : public WatermarkRepository {
+public:
+    WatermarkCatalog catalog;
+    platform::Future<WatermarkCatalog> fetchCatalog() override { return platform::makeReadyFuture(catalog); }
+    platform::Future<WatermarkWriteResult> createTextMark(std::string) override { return done(); }
+    platform::Future<WatermarkWriteResult> createImageMark(std::string, std::vector<std::uint8_t>) override { return done(); }
+    platform::Future<WatermarkWriteResult> deleteMark(std::string) override { return done(); }
+    platform::Future<WatermarkWriteResult> setDefault(std::optional<std::string>) override {
+        ++defaults;
+        return done();
+    }
+    platform::Future<WatermarkWriteResult> setSpaceApproval(std::string, bool) override { return done(); }
+    int defaults = 0;
+
+private:
+    static platform::Future<WatermarkWriteResult> done() { return platform::makeReadyFuture(WatermarkWriteResult{true, {}}); }
+};
+
+WatermarkAsset markOf(std::string id, WatermarkOwnerType owner, bool system = false) {
+    WatermarkAsset m;
+    m.id = std::move(id);
+    m.name = m.id;
+    m.ownerType = owner;
+    m.source = owner == WatermarkOwnerType::user    ? WatermarkSource::own
+               : owner == WatermarkOwnerType::space ? WatermarkSource::space
+                                                    : WatermarkSource::quorvane;
+    m.isSystem = system;
+    return m;
+}
+
+class WatermarksSettingsRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { viewtest::startGtk(); }
+    void show(WatermarkCatalog catalog) {
+        repository->catalog = std::move(catalog);
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(watermarkRepositoryProvider.overrideWithValue(std::shared_ptr<WatermarkRepository>(repository)));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+        window = std::make_unique<Gtk::Window>();
+        page = Gtk::make_managed<WatermarksSettingsPage>(*container);
+        window->add(*page);
+        window->show_all();
+        viewtest::settle(loop);
+    }
+    bool selected(const std::string& id) {
+        auto* t = page->tile("watermarks.settings.mark." + id);
+        return t && uitest::accessibleOf(t->chooseButton()).selected;
+    }
+    void TearDown() override {
+        window.reset();
+        viewtest::settle(loop);
+        container.reset();
+    }
+    platform::TestEventLoop loop;
+    std::shared_ptr<SetCatalogue> repository = std::make_shared<SetCatalogue>();
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+    WatermarksSettingsPage* page = nullptr;
+};
+
+TEST_F(WatermarksSettingsRowsTest, WhichRowTheDefaultSelects) {
+    struct Case {
+        std::optional<std::string> defaultId;
+        std::vector<std::string> selectedIds;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"quorvane"}},
+        {std::string("quorvane"), {"quorvane"}},
+        {std::string("sys"), {"quorvane"}},  // a system mark of the list
+        {std::string("own"), {"own"}},
+        {std::string("logo"), {"logo"}},
+        {std::string("gone"), {}},  // names no mark: no row at all
+    };
+    for (const Case& c : cases) {
+        WatermarkCatalog catalog;
+        catalog.available = true;
+        catalog.defaultWatermarkId = c.defaultId;
+        catalog.marks = {markOf("sys", WatermarkOwnerType::system, true), markOf("own", WatermarkOwnerType::user),
+                         markOf("logo", WatermarkOwnerType::space)};
+        show(catalog);
+        std::vector<std::string> shown;
+        for (const char* id : {"quorvane", "own", "logo"})
+            if (selected(id)) shown.push_back(id);
+        EXPECT_EQ(shown, c.selectedIds) << c.defaultId.value_or("(none)");
+        TearDown();
+    }
+}
+
+TEST_F(WatermarksSettingsRowsTest, NamesShowAsPlainTextAndAnUnusableOwnMarkCanOnlyBeRemoved) {
+    WatermarkCatalog catalog;
+    catalog.available = true;
+    WatermarkAsset own = markOf("own", WatermarkOwnerType::user);
+    own.name = "<b>Bold</b> & co";
+    own.usable = false;
+    own.reason = "<i>not</i> allowed";
+    WatermarkAsset team = markOf("logo", WatermarkOwnerType::space);
+    team.name = "Club <span>";
+    team.spaceName = "A&B";
+    team.canApprove = true;
+    catalog.marks = {own, team};
+    show(catalog);
+    WatermarkMarkTile* ownTile = page->tile("watermarks.settings.mark.own");
+    ASSERT_NE(ownTile, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(ownTile->chooseButton()).name, "<b>Bold</b> & co, <i>not</i> allowed");
+    EXPECT_FALSE(ownTile->chooseButton().get_sensitive());
+    ASSERT_NE(ownTile->removeButton(), nullptr);
+    ownTile->chooseButton().clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(repository->defaults, 0);
+    // The words as written, markup characters and all.
+    std::vector<std::string> shown;
+    std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
+        if (auto* l = dynamic_cast<Gtk::Label*>(x); l && !dynamic_cast<MIcon*>(x)) {
+            EXPECT_FALSE(l->get_use_markup()) << l->get_text();
+            shown.push_back(l->get_text());
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(x))
+            for (Gtk::Widget* child : c->get_children()) walk(child);
+    };
+    walk(ownTile);
+    EXPECT_EQ(shown, (std::vector<std::string>{"<b>Bold</b> & co", "<i>not</i> allowed"}));
+    WatermarkMarkTile* teamTile = page->tile("watermarks.settings.mark.logo");
+    ASSERT_NE(teamTile, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(teamTile->chooseButton()).name, "Club <span>, A&B");
+    // Approvable with no approval given: not yet approved.
+    ASSERT_NE(teamTile->approvalButton(), nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*teamTile->approvalButton()).name, "Not yet approved for members");
+}
+
+}  // namespace
+}  // namespace quorvane
