@@ -81,6 +81,7 @@ std::vector<AreaSetting> WatermarksApi::settings() {
 WatermarksApi::WatermarksApi(AreaContext& context)
     : marks_(context.store.part<WatermarkStore>()),
       spaces_(context.store.part<SpaceStore>()),
+      members_(context.store.part<MemberStore>()),
       storageBaseUrl_(context.storageBaseUrl),
       unavailable_(context.settings.value("watermarks", "on") == "unavailable") {}
 
@@ -238,7 +239,10 @@ ApiReply WatermarksApi::remove(const ApiRequest& request) {
     const std::string id = marks_.marks[*place].id;
     marks_.marks.erase(*place);
     // Whoever had it as their default falls back on the built-in mark.
-    marks_.defaults.eraseIf([&id](const std::string&, const std::string& markId) { return markId == id; });
+    std::vector<std::string> holders;
+    for (const auto& [member, markId] : marks_.defaults)
+        if (markId == id) holders.push_back(member);
+    for (const std::string& member : holders) setMemberDefault(member, std::nullopt);
     return jsonReply(Json{{"id", id}, {"deleted", true}});
 }
 
@@ -252,15 +256,25 @@ ApiReply WatermarksApi::setDefault(const ApiRequest& request) {
     auto id = fields.text("watermarkId", FieldKind::id);
     if (!fields.ok()) return fields.refusal();
     if (!id || *id == "quorvane") {
-        marks_.defaults.erase(request.memberId);
+        setMemberDefault(request.memberId, std::nullopt);
         return jsonReply(Json{{"defaultWatermarkId", id ? Json(*id) : Json(nullptr)}});
     }
     auto place = placeOf(*id);
     const Json record = place ? visibleRecord(marks_.marks[*place], request.memberId) : Json();
     if (record.is_null()) return notFound();
     if (!record.value("usable", false)) return forbidden("You cannot use that mark yet.");
-    marks_.defaults.set(request.memberId, *id);
+    setMemberDefault(request.memberId, *id);
     return jsonReply(Json{{"defaultWatermarkId", *id}});
+}
+
+void WatermarksApi::setMemberDefault(const std::string& memberId, const std::optional<std::string>& markId) {
+    if (markId)
+        marks_.defaults.set(memberId, *markId);
+    else
+        marks_.defaults.erase(memberId);
+    members_.update(memberId, [&markId](Json& record) {
+        record["defaultWatermarkId"] = markId ? Json(*markId) : Json(nullptr);
+    });
 }
 
 ApiReply WatermarksApi::setApproval(const ApiRequest& request) {

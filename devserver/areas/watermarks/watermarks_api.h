@@ -10,6 +10,7 @@
 // members. The "watermark" role resolver names them by mark id ("owner",
 // "manager"). The setting "watermarks" switches the whole area to 503.
 #include "devserver/areas/spaces/space_store.h"
+#include "devserver/areas/user/member_store.h"
 #include "devserver/server/area.h"
 #include "devserver/server/router.h"
 #include "devserver/server/store.h"
@@ -76,8 +77,12 @@ private:
     nlohmann::ordered_json visibleRecord(const StoredWatermark& mark, const std::string& memberId) const;
     nlohmann::ordered_json recordOf(const StoredWatermark& mark, bool canApprove, bool usable) const;
 
+    // The default mark, kept in the store and on the member's record.
+    void setMemberDefault(const std::string& memberId, const std::optional<std::string>& markId);
+
     WatermarkStore& marks_;
     const SpaceStore& spaces_;
+    MemberStore& members_;
     std::function<std::string()> storageBaseUrl_;
     bool unavailable_ = false;
 };

@@ -201,6 +201,8 @@ TEST_F(WatermarksApiTest, OnlyTheOwnerRemovesAMarkAndItsDefaultFallsBack) {
     const std::string logo = demoWatermarkId("reyes-dental-logo");
     ASSERT_EQ(api().patch("/users/me/default-watermark", Json{{"watermarkId", logo}}, dana).status, 200);
     EXPECT_EQ(api().get("/watermarks", dana).body["defaultWatermarkId"], logo);
+    // The member's record carries it too.
+    EXPECT_EQ(api().get("/users/" + demoId(), dana).body["defaultWatermarkId"], logo);
     EXPECT_EQ(api().del("/watermarks/" + logo, marcus).status, 403);
     EXPECT_EQ(api().del("/watermarks/" + logo, std::nullopt).status, 401);
     // A logo's manager removes no space mark, nor the built-in one.
@@ -211,6 +213,7 @@ TEST_F(WatermarksApiTest, OnlyTheOwnerRemovesAMarkAndItsDefaultFallsBack) {
     ASSERT_EQ(removed.status, 200) << removed.body.dump();
     EXPECT_TRUE(mark(dana, logo).is_null());
     EXPECT_TRUE(api().get("/watermarks", dana).body["defaultWatermarkId"].is_null());
+    EXPECT_TRUE(api().get("/users/" + demoId(), dana).body["defaultWatermarkId"].is_null());
     EXPECT_EQ(api().del("/watermarks/" + logo, dana).status, 404);
 }
 
