@@ -86,6 +86,7 @@ const std::vector<std::string>& endpointTemplates() {
             E::meSessionById(P("sessionId")),
             E::connectedAppById(P("clientId")),
             E::watermarkApproval(P("watermarkId")),
+            E::watermarkById(P("watermarkId")),
             E::cdtStagesByCode(P("code")),
             E::roadmapVote(P("itemId")),
             E::aiToolExecute(P("toolId")),

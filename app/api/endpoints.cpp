@@ -108,6 +108,7 @@ std::string Endpoints::meBlockById(const std::string& id) { return std::string("
 std::string Endpoints::meSessionById(const std::string& sessionId) { return std::string("/sso/me/sessions/") + seg(sessionId); }
 std::string Endpoints::connectedAppById(const std::string& clientId) { return std::string("/users/me/connected-apps/") + seg(clientId); }
 std::string Endpoints::watermarkApproval(const std::string& watermarkId) { return std::string("/watermarks/") + seg(watermarkId) + "/approval"; }
+std::string Endpoints::watermarkById(const std::string& watermarkId) { return std::string("/watermarks/") + seg(watermarkId); }
 std::string Endpoints::cdtStagesByCode(const std::string& code) { return std::string("/cdt-codes/") + seg(code) + "/stages"; }
 std::string Endpoints::roadmapVote(const std::string& itemId) { return std::string("/roadmap/") + seg(itemId) + "/vote"; }
 std::string Endpoints::aiToolExecute(const std::string& toolId) { return std::string("/ai/tools/") + seg(toolId) + "/execute"; }

@@ -80,6 +80,7 @@ public:
     static std::string meSessionById(const std::string& sessionId);
     static std::string connectedAppById(const std::string& clientId);
     static std::string watermarkApproval(const std::string& watermarkId);
+    static std::string watermarkById(const std::string& watermarkId);
     static std::string cdtStagesByCode(const std::string& code);
     static std::string roadmapVote(const std::string& itemId);
     static std::string aiToolExecute(const std::string& toolId);

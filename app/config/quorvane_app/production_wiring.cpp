@@ -53,6 +53,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wirePeople(wiring);
     wireImports(wiring);
     wireNotifications(wiring);
+    wireExport(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

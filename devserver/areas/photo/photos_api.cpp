@@ -4,6 +4,7 @@
 #include "devserver/areas/enhance_preview/enhance_api.h"
 #include "devserver/areas/photo/photo_tiers.h"
 #include "devserver/server/demo_seed.h"
+#include "devserver/server/drawn_png.h"
 #include "devserver/server/store.h"
 #include "platform/base/ascii.h"
 #include "platform/image/image_codec.h"
@@ -79,14 +80,7 @@ std::string drawnPng(int width, int height, double hue) {
     cairo_arc(cr, width / 2.0, height / 2.0, std::min(width, height) / 3.0, 0, 2 * M_PI);
     cairo_fill(cr);
     cairo_destroy(cr);
-    std::string png;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
+    std::string png = pngOfSurface(surface);
     cairo_surface_destroy(surface);
     return png;
 }

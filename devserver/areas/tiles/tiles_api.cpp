@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "devserver/server/access.h"
+#include "devserver/server/drawn_png.h"
 
 namespace quorvane::devserver {
 
@@ -41,14 +42,7 @@ std::string drawnTilePng(int z, int x, int y) {
     cairo_move_to(cr, 8, 20);
     cairo_show_text(cr, label.c_str());
     cairo_destroy(cr);
-    std::string png;
-    cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
+    std::string png = pngOfSurface(surface);
     cairo_surface_destroy(surface);
     return png;
 }

@@ -217,6 +217,16 @@ Bytes withPngMetadata(const Bytes& png, int orientation) {
     return out;
 }
 
+Bytes pngPaddedTo(const Bytes& png, std::size_t total) {
+    // A chunk costs 12 bytes around its data; it goes after the IHDR chunk.
+    if (total < png.size() + 12) return png;
+    Bytes out(png.begin(), png.begin() + 33);
+    const Bytes c = chunk("quPd", Bytes(total - png.size() - 12, 0x2A));
+    out.insert(out.end(), c.begin(), c.end());
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
 Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
     Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;

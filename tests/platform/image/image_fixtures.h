@@ -27,6 +27,9 @@ Bytes withPhoneMetadata(const Bytes& jpeg, int orientation);
 // `png` with an eXIf chunk (naming `orientation`) and tEXt and iTXt chunks
 // before its image data.
 Bytes withPngMetadata(const Bytes& png, int orientation = 1);
+// `png` made exactly `total` bytes long by a private ancillary chunk that
+// decoders skip (unchanged when it is already too long for one).
+Bytes pngPaddedTo(const Bytes& png, std::size_t total);
 // A PNG signature and header claiming `width` x `height`, with no pixels.
 Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height);
 

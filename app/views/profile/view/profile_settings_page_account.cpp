@@ -7,6 +7,7 @@
 #include "app/config/theme/theme_provider.h"
 #include "app/views/main/me_hub/settings_rows.h"
 #include "app/views/profile/view/profile_settings_page_parts.h"
+#include "app/views/settings/watermarks/watermarks_settings_page.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -56,7 +57,10 @@ Gtk::Widget* ProfileSettingsPage::buildAccountTab() {
                                                              std::vector<Gtk::Widget*>{inbox});
     col->pack_start(*notifications, Gtk::PACK_SHRINK, 24);
     auto* themeSlot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    auto* prefs = Gtk::make_managed<MGroupedSection>(std::string("Preferences"), std::vector<Gtk::Widget*>{themeSlot});
+    // The export mark's row stays here until the settings pages give it a home.
+    auto* watermarks = Gtk::make_managed<WatermarksSettingsTile>(container_);
+    auto* prefs = Gtk::make_managed<MGroupedSection>(std::string("Preferences"),
+                                                     std::vector<Gtk::Widget*>{themeSlot, watermarks});
     prefs->set_name("settings-section-preferences");
     col->pack_start(*prefs, Gtk::PACK_SHRINK);
     auto alive = lifetime_.token();

@@ -47,7 +47,7 @@ SpaceWatermarkApprovalTile::~SpaceWatermarkApprovalTile() { lifetime_.end(); }
 std::optional<WatermarkAsset> SpaceWatermarkApprovalTile::markForThisSpace(const WatermarkCatalog& catalog,
                                                                            const std::string& spaceId) {
     for (const WatermarkAsset& m : catalog.approvableSpaceMarks())
-        if (m.spaceId == spaceId || m.ownerId == spaceId) return m;
+        if (m.spaceId ? *m.spaceId == spaceId : m.ownerId == spaceId) return m;
     return std::nullopt;
 }
 
@@ -106,11 +106,11 @@ platform::Future<void> SpaceWatermarkApprovalTile::setApproval(bool wanted) {
     busy_ = true;
     if (switch_) switch_->set_sensitive(false);
     std::shared_ptr<WatermarkRepository> repository = platform::read(container_, watermarkRepositoryProvider);
-    auto writing = repository->setSpaceApproval(wanted, mark_->id);
+    auto writing = repository->setSpaceApproval(mark_->id, wanted);
     const WatermarkWriteResult result = co_await std::move(writing);
     if (!alive) co_return;
     busy_ = false;
-    if (result.success) {
+    if (result.ok) {
         platform::invalidate(container_, watermarkCatalogProvider);
         platform::invalidate(container_, exportWatermarkOptionsProvider);
         watermarkToast(*this, wanted ? "Members can now use this logo on their exports." : "Members can no longer use this logo.",

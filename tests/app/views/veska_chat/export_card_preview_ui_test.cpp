@@ -36,10 +36,15 @@ TEST(ExportCardTitleTest, PiecesWithoutTheirDatesJoinedWithADot) {
         {"2024-03-01", "Case"},
         {"", "Case"},
         {" \u00B7 | ", "Case"},
-        {"Build-up, 2024-02-29 \u2014", "Build-up"},
+        {"Build-up, 2024-02-29 \u2013", "Build-up"},
+        // An em dash is not among the punctuation that goes.
+        {"Build-up, 2024-02-29 \u2014", "Build-up, \u2014"},
     };
-    for (const auto& [title, card] : cases) EXPECT_EQ(ExportCardTitle::fromCase(title), card) << title;
-    EXPECT_EQ(ExportCardTitle::fromCase("Crown", false, " Before "), "Crown \u00B7 Before");
+    for (const auto& [title, card] : cases) EXPECT_EQ(ExportCardTitle::fromCase(title).title, card) << title;
+    // A suffix only splits a derived title that ends with it.
+    EXPECT_EQ(ExportCardTitle::fromCase("Crown", std::string(" Before ")), (ExportCardTitle{"Crown", std::nullopt}));
+    EXPECT_EQ(ExportCardTitle::fromCase("Crown \u00B7 Before", std::string(" Before "), true),
+              (ExportCardTitle{"Crown", std::string("Before")}));
 }
 
 TEST(VeskaExportCardSettingsTest, TheRowsFollowTheFlagTheBrandCardAndThePhotos) {
@@ -78,11 +83,14 @@ TEST(VeskaExportCardSettingsTest, TheRowsFollowTheFlagTheBrandCardAndThePhotos) 
     EXPECT_EQ(noName.clinicianValue(), "Your name, from your profile");
     // The drawn card still carries the handle, and its title has no date.
     const CaseExportCard card = VeskaExportCardSettings::of(Json{{"caseTitle", "Crown 2024-03-01"}, {"handle", "@dana"}}, true).card();
-    EXPECT_EQ(card.handleLine(), "@dana");
+    EXPECT_EQ(card.handle, "dana");
     EXPECT_EQ(card.title, "Crown");
-    EXPECT_TRUE(card.brandOnly);
-    EXPECT_TRUE(card.photos.empty());
-    EXPECT_EQ(card.clinicianName, "");
+    // The brand card: no photo, no procedure, no member's mark.
+    EXPECT_FALSE(card.photo);
+    EXPECT_FALSE(card.customMark.has_value());
+    EXPECT_TRUE(card.procedureLabels.empty());
+    EXPECT_TRUE(card.showQuorvaneMark);
+    EXPECT_EQ(card.clinicianLine, "");
 }
 
 TEST(CaseExportCardTest, TheBrandCardIsPaintedAtThePresetsFullSize) {
@@ -92,24 +100,26 @@ TEST(CaseExportCardTest, TheBrandCardIsPaintedAtThePresetsFullSize) {
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size.width, size.height);
     CaseExportCard card;
     card.title = "Ceramic crown \u00B7 #3";
-    card.clinicianName = "Dana Reyes";
+    card.clinicianLine = "Dana Reyes";
     card.handle = "  dana_reyes ";
-    EXPECT_EQ(card.handleLine(), "@dana_reyes");
     card.paint(Cairo::Context::create(surface));
     surface->flush();
-    // Ground in the corner, the plate inside, ink where the title is.
+    // Ground in the corner, ink where the title is, the handle under the
+    // clinician.
     const auto pixel = [&](int x, int y) {
         const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
     };
-    EXPECT_EQ(pixel(5, 5)[3], 255);
-    EXPECT_NE(pixel(5, 5), pixel(540, 700));
+    EXPECT_EQ(pixel(5, 5), (std::array<int, 4>{0xF3, 0xF8, 0xFA, 0xFF}));
+    const auto rects = PlateLayout::measure(card);
+    ASSERT_TRUE(rects.count("export-card-title"));
+    ASSERT_TRUE(rects.count("export-card-handle"));
+    EXPECT_GT(rects.at("export-card-handle").y, rects.at("export-card-clinician").y);
+    const auto& title = rects.at("export-card-title");
     int ink = 0;
-    for (int y = 272; y < 400; ++y)
-        for (int x = 144; x < 936; x += 2) ink += pixel(x, y)[0] < 100 ? 1 : 0;
+    for (int y = static_cast<int>(title.y); y < static_cast<int>(title.bottom()); ++y)
+        for (int x = static_cast<int>(title.x); x < static_cast<int>(title.right()); x += 2) ink += pixel(x, y)[0] < 100 ? 1 : 0;
     EXPECT_GT(ink, 200);
-    CaseExportCard blank;
-    EXPECT_EQ(blank.handleLine(), "");
 }
 
 class ExportPreviewTest : public UiTest {};

@@ -96,10 +96,10 @@ std::string VeskaExportCardSettings::photosValue() const {
 CaseExportCard VeskaExportCardSettings::card() const {
     CaseExportCard card;
     card.preset = CaseExportPreset::portrait45;
-    card.title = ExportCardTitle::fromCase(caseTitle);
-    card.clinicianName = clinician;
+    card.title = ExportCardTitle::fromCase(caseTitle).title;
+    card.clinicianLine = clinician;
     card.handle = handle;
-    card.brandOnly = true;
+    card.showQuorvaneMark = true;
     card.theme = CaseExportTheme::light;
     card.layout = CaseExportLayout::plate;
     card.branding = CaseExportBranding{false, false};

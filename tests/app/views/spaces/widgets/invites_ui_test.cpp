@@ -623,9 +623,16 @@ TEST_F(WatermarkTileUiTest, NoTileWithoutAnApprovableMarkOfThisSpace) {
     EXPECT_FALSE(tile->get_visible());
     // A mark found by its owner rather than its space.
     WatermarkCatalog catalog;
-    catalog.marks = {{"m0", "Not approvable", "s1", "s1", false, false},
-                     {"m1", "Other", "s2", "s2", true, true},
-                     {"m2", "Org logo", std::nullopt, "s1", std::nullopt, true}};
+    auto mark = [](std::string id, std::optional<std::string> space, std::string owner, bool canApprove) {
+        WatermarkAsset m;
+        m.id = std::move(id);
+        m.spaceId = std::move(space);
+        m.ownerId = std::move(owner);
+        m.canApprove = canApprove;
+        return m;
+    };
+    catalog.marks = {mark("m0", "s1", "s1", false), mark("m1", "s2", "s2", true), mark("m2", std::nullopt, "s1", true),
+                     mark("m3", "s4", "s1", true)};
     const auto found = SpaceWatermarkApprovalTile::markForThisSpace(catalog, "s1");
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->id, "m2");
