@@ -23,6 +23,7 @@
 #include "app/views/shared/widgets/collapsing_header.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/shared/page_bar.h"
+#include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/state_views.h"
 #include "platform/async/best_effort.h"
@@ -343,6 +344,7 @@ private:
 DiscoverPage::DiscoverPage(platform::ProviderContainer& container, bool showHeader)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container), showHeader_(showHeader) {
     set_name("discover-page");
+    a11y::setKey(*this, "discover-page");
     platform::ProviderBinding::watch(*this, container_, currentUserResolvingProvider, [this](bool resolving) {
         resolving_ = resolving;
         refresh();
@@ -612,6 +614,7 @@ void DiscoverPage::buildContent() {
     tabHolder_->get_style_context()->add_class("discover-pinned-tabs");
     column->pack_start(*tabHolder_, Gtk::PACK_SHRINK);
     pages_ = Gtk::make_managed<Gtk::Stack>();
+    pages_->set_name("discover-tab-pages");
     auto wrap = [this](Gtk::ScrolledWindow& s) -> Gtk::Widget& { return wrapScroll(s); };
     find_ = Gtk::make_managed<DiscoverFindTab>(container_, wrap);
     requestsHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
