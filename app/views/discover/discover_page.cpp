@@ -6,6 +6,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "app/core/errors/developer_log.h"
@@ -40,6 +42,7 @@ namespace {
 
 std::unordered_set<std::string> relatedIdSet(const std::vector<std::string>& ids) {
     std::unordered_set<std::string> out;
+    out.reserve(ids.size());
     for (const auto& id : ids)
         if (!isSystemAccountId(id)) out.insert(id);
     return out;
@@ -51,11 +54,17 @@ NetworkLists networkLists(const MemberList& all, const UserModel& me, const std:
     const auto followers = relatedIdSet(me.followerUIDs());
     const auto following = relatedIdSet(me.followingUIDs());
     NetworkLists out;
-    std::unordered_set<std::string> listed;
+    out.followers.reserve(followers.size());
+    out.following.reserve(following.size());
+    out.colleagues.reserve(std::min(followers.size(), following.size()));
+    // Only related members are kept, so only they need to be seen once.
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(followers.size() + following.size());
     auto place = [&](const UserModel& m) {
-        if (!m.id || isSystemAccountId(m.id) || !listed.insert(*m.id).second) return;
+        if (!m.id) return;
         const bool follower = followers.count(*m.id) > 0;
         const bool followed = following.count(*m.id) > 0;
+        if ((!follower && !followed) || !listed.insert(*m.id).second) return;
         if (follower) out.followers.push_back(m);
         if (followed) out.following.push_back(m);
         if (follower && followed) out.colleagues.push_back(m);
