@@ -195,6 +195,7 @@ void UsersListView::rebuild() {
     } else {
         scroll_ = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+        scroll_->get_style_context()->add_class("discover-grid");
         platform::VirtualList::RowBuilder builder;
         builder.typeOf = [](const std::string& key) { return key == kFooterKey ? 1 : 0; };
         builder.create = [](int) -> Gtk::Widget* {
