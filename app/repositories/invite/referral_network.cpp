@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/api/vexo_instance.h"
+#include "platform/async/best_effort.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/state/providers.h"
 
@@ -20,12 +21,11 @@ std::vector<UserModel> referralPeople(const Json& body, const char* key) {
     if (list == body.end() || !list->is_array()) return out;
     for (const Json& row : *list) {
         if (!row.is_object()) continue;
-        try {
+        // A row of the wrong shape is left out; the others still show.
+        platform::bestEffort("a referral row", [&] {
             UserModel person = UserModel{}.userFromJson(row);
             if (person.id && !person.id->empty()) out.push_back(std::move(person));
-        } catch (const std::exception&) {
-            // A row of the wrong shape is left out; the others still show.
-        }
+        });
     }
     return out;
 }

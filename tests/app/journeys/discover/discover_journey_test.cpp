@@ -58,20 +58,9 @@ protected:
         backendUrl = "http://127.0.0.1:" + m[1].str();
         wireAsTheStartUp(true);
     }
-    // The loop with virtual time moving on while the program answers in
-    // real time; at most about thirty seconds.
     template <class P>
     bool waitFor(P done) {
-        guint wake = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        bool ok = false;
-        for (int i = 0; i < 3000 && !(ok = done()); ++i) {
-            loop.advance(std::chrono::milliseconds(20));
-            loop.runUntilIdle();
-            gtk_main_iteration_do(TRUE);
-        }
-        g_source_remove(wake);
-        viewtest::settle(loop, 2);
-        return ok || done();
+        return waitAnsweringInRealTime(done);
     }
     std::vector<Gtk::Widget*> shown() {
         std::vector<GtkWidget*> raw;
@@ -109,15 +98,13 @@ protected:
         viewtest::paintFrames(*window, loop, 2);
         saveScreenshot(name);
     }
+    // The page as another process reads it over the bus.
     std::vector<BusNode> overTheBus() {
         std::string failure;
-        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {"discover-page"}, [&](const auto& done) { return waitFor(done); },
-                                    &failure);
-        if (!text) {
-            ADD_FAILURE() << failure;
-            return {};
-        }
-        return a11y_probe::treeNodesOf(*text);
+        auto wait = [&](const std::function<bool()>& done) { return waitFor(done); };
+        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {"discover-page"}, wait, &failure);
+        EXPECT_TRUE(text) << failure;
+        return text ? a11y_probe::treeNodesOf(*text) : std::vector<BusNode>{};
     }
     std::set<std::string> iconNames() {
         std::set<std::string> out;
