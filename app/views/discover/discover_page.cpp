@@ -571,6 +571,9 @@ void DiscoverPage::refresh() {
 
 void DiscoverPage::buildContent() {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    // The tabs fill the page's height: the page width gives a child that
+    // does not expand only its natural height, centred.
+    column->set_vexpand(true);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     header->set_name("discover-header");
     header->set_margin_start(20);
@@ -692,6 +695,7 @@ ColleaguesPage::ColleaguesPage(platform::ProviderContainer& container)
                                                          });
     pack_start(*bar, Gtk::PACK_SHRINK);
     discover_ = Gtk::make_managed<DiscoverPage>(container_, false);
+    discover_->set_vexpand(true);
     pack_start(*Gtk::make_managed<MPageWidth>(kPageWidth, discover_), Gtk::PACK_EXPAND_WIDGET);
     platform::ProviderBinding::watch(*this, container_, allUsersControllerProvider,
                                      [this](const platform::AsyncValue<MemberList>& value) {

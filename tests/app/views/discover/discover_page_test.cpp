@@ -391,6 +391,22 @@ TEST_F(DiscoverPageTest, TheHeaderScrollsAwayAboveTheTabsWhichStay) {
     EXPECT_EQ(page->header()->visibleHeight(), whole);
 }
 
+// The tabs take the page's height below the header, not their natural
+// height centred in it.
+TEST_F(DiscoverPageTest, TheTabsFillThePageBelowTheHeader) {
+    open(pageMe({}));
+    viewtest::paintFrames(*window, loop, 2);
+    auto pages = viewtest::findAll(page, "discover-tab-pages");
+    ASSERT_EQ(pages.size(), 1u);
+    int x = 0, y = 0;
+    pages.front()->translate_coordinates(*page, 0, 0, x, y);
+    EXPECT_EQ(y + pages.front()->get_allocated_height(), page->get_allocated_height());
+    ASSERT_NE(page->header(), nullptr);
+    int hx = 0, hy = 0;
+    page->header()->translate_coordinates(*page, 0, 0, hx, hy);
+    EXPECT_EQ(hy, 0);
+}
+
 TEST_F(DiscoverPageTest, TheJobsButtonShowsOnlyWhileTheBoardIsOn) {
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
