@@ -391,7 +391,9 @@ std::string themeCss(const ThemeData& t) {
       << ".pymk-card { background-color: @card_color; border: 1px solid @divider_color; border-radius: 12px; "
          "padding: 12px; }\n"
       << ".discover-title { font-weight: 700; }\n"
-      << ".discover-count { font-size: 20px; font-weight: 700; }\n";
+      << ".discover-count { font-size: 20px; font-weight: 700; }\n"
+      // The member grids sit on the page's surface in either theme.
+      << ".discover-grid list { background-color: transparent; color: @on_surface; }\n";
     // The network roster: the attribute's badge, the class-year headings and the rows' compact actions.
     o << ".network-roster-badge { color: @primary; }\n"
       << ".network-year-header { font-weight: 600; letter-spacing: 0.5px; color: @on_surface_variant; }\n"
