@@ -15,6 +15,7 @@
 #include "app/providers/organization/membership_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/practice/membership_list_seams.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
