@@ -64,7 +64,9 @@
 #include "app/views/comments/comments_dev_page.h"
 #include "app/views/comments/comments_view.h"
 #include "app/views/comments/inline_comment_composer.h"
+#include "app/views/organization/widgets/org_address_public_tile.h"
 #include "app/views/shared/providers/membership_providers.h"
+#include "app/views/spaces/detail/space_detail_slots.h"
 #include "app/views/shared/tiles/tile_rules.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/views/reports/report_content_sheet.h"
@@ -833,6 +835,24 @@ TEST_F(ProductionWiringTest, TheMembershipListsAreReadFromTheBackendAsWired) {
     loop.runUntilIdle();
     ASSERT_TRUE(none.isReady());
     EXPECT_TRUE(none.get().empty());
+}
+
+// An organization's space holds the address switch of that organization; a
+// space of no organization holds none, and a bare container has no slot.
+TEST_F(ProductionWiringTest, TheAddressSwitchSlotIsFilled) {
+    start();
+    const SpaceDetailSlots slots = platform::read(*container, spaceDetailSlotsProvider);
+    ASSERT_TRUE(slots.orgAddressPublic);
+    SpaceModel space;
+    space.id = "s-1";
+    EXPECT_EQ(slots.orgAddressPublic(*container, space), nullptr);
+    space.ownerOrganizationId = "o-1";
+    Gtk::Widget* tile = slots.orgAddressPublic(*container, space);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_NE(dynamic_cast<OrgAddressPublicTile*>(tile), nullptr);
+    delete tile;
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).orgAddressPublic);
 }
 
 // The profile's shared-training line is the roster's: shown for shared
