@@ -265,17 +265,17 @@ void OrganizationsApi::seed(const SeedOptions&) {
     list.push_back(seated({"grace-liu-liu-downtown-associate", "grace-liu", practiceId("liu-dental-group-downtown"),
                            "associate", std::string("Associate Dentist"), "2015-06-01", "2019-12-31"}));
     // Grace Liu owns Harbor Family Dental.
+    // No start date: her own chain's card stays first on her Career tab.
     list.push_back(seated({"grace-liu-harbor-family-dental-owner", "grace-liu", demoId("organization", "harbor-family-dental"),
-                           "owner", std::string("Practice Owner"), "2020-01-06"}));
+                           "owner", std::string("Practice Owner"), std::nullopt}));
     // The demo member: an alumna of her school, a past resident, and a
-    // pending associate position at Harbor Family Dental.
+    // pending membership at Harbor Family Dental.
     list.push_back(seated({"dana-reyes-harvard-alumni", "dana-reyes", orgId("school-harvard"), "alumni", std::nullopt,
                            "2006-09-01"}));
     list.push_back(seated({"dana-reyes-umich-residency", "dana-reyes", orgId("umich-general-practice-residency"),
                            "resident", std::string("General Practice Resident"), "2010-07-01", "2011-06-30"}));
     list.push_back(seated({"dana-reyes-harbor-family-dental-pending", "dana-reyes",
-                           demoId("organization", "harbor-family-dental"), "associate", std::string("Associate Dentist"),
-                           std::nullopt}));
+                           demoId("organization", "harbor-family-dental"), "member", std::nullopt, std::nullopt}));
     list.back().status = "pending";
     list.push_back(seated({"rafael-ortiz-ucsf-program-director", "rafael-ortiz", orgId("school-ucsf"),
                            "program_director", "Orthodontics Program Director", "2019-07-01"}));

@@ -38,6 +38,7 @@ inline std::unique_ptr<platform::ProviderContainer> loopbackMemberContainer(cons
     o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
     o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>("u-1")));
     o.overrides.push_back(userMembershipsProvider.overrideWith(loadUserMemberships));
+    o.overrides.push_back(userPracticeMembershipsProvider.overrideWith(loadUserPracticeMemberships));
     for (auto& extra : more) o.overrides.push_back(std::move(extra));
     return std::make_unique<platform::ProviderContainer>(std::move(o));
 }

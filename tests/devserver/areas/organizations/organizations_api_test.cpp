@@ -204,7 +204,7 @@ TEST_F(DevserverOrganizationsTest, TheAddressSwitchIsItsOwnersAndAdminsAlone) {
         EXPECT_EQ(changed.body["data"]["address_public"], shown);
         EXPECT_EQ(api().get(harbor, sam_).body["data"]["address_public"], shown);
     }
-    // A pending associate, another member, a stranger without a token.
+    // A pending member, another member, a stranger without a token.
     EXPECT_EQ(api().get(harbor, dana).body["data"]["can_edit_address_public"], false);
     EXPECT_EQ(api().patch(harbor, Json{{"addressPublic", false}}, dana).status, 403);
     EXPECT_EQ(api().patch(harbor, Json{{"addressPublic", false}}, sam_).status, 403);
