@@ -15,6 +15,7 @@
 #include "app/views/onboarding/about_you/about_you_launch.h"
 #include "app/views/onboarding/post_signup/post_signup_store.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
@@ -60,6 +61,13 @@ platform::Future<void> dismissAboutYouOnServer(platform::ProviderContainer& cont
     }
 }
 
+Pango::AttrList boldTitle() {
+    Pango::AttrList attrs;
+    auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
+    attrs.insert(weight);
+    return attrs;
+}
+
 std::string homeMemberId(platform::ProviderContainer& container) {
     const std::optional<UserModel> member = platform::read(container, currentUserProvider);
     return member && member->id ? *member->id : std::string();
@@ -71,14 +79,16 @@ AboutYouCard::AboutYouCard() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
     a11y::setKey(*this, "aboutYou.card");
     set_border_width(12);
     get_style_context()->add_class("secondary-container");
-    auto* wave = Gtk::make_managed<Gtk::Label>("👋");
+    auto* wave = Gtk::make_managed<MIcon>("waving_hand", 24);
+    wave->set_valign(Gtk::ALIGN_CENTER);
     a11y::exclude(*wave);
     pack_start(*wave, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* title = Gtk::make_managed<Gtk::Label>();
     title->set_text("Tell us about you.");
     title->set_xalign(0);
-    title->get_style_context()->add_class("title");
+    Pango::AttrList bold = boldTitle();
+    title->set_attributes(bold);
     auto* body = Gtk::make_managed<Gtk::Label>();
     body->set_text("Four quick questions so Quorvane shows you the right things.");
     body->set_xalign(0);

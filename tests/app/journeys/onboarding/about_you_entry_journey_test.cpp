@@ -4,45 +4,24 @@
 // accessibility bus) and Start opens "/about-you"; Settings lists "About you"
 // right after the theme; a member who has just joined lands on "/about-you"
 // when she signs in. A's redirect never follows B.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/journeys/onboarding/onboarding_journey.h"
 
 #include <gtkmm/container.h>
 
 #include "app/config/router/app_router.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/views/onboarding/about_you/about_you_home.h"
-#include "tests/app/views/a11y/atspi_probe_run.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
 
 namespace {
 
-class AboutYouEntryJourneyTest : public AppJourneyTest {
+class AboutYouEntryJourneyTest : public OnboardingJourneyTest {
 protected:
     void SetUp() override {
         backendSettings["onboarding-v2"] = "on";
-        AppJourneyTest::SetUp();
-    }
-    void TearDown() override {
-        window.reset();
-        viewtest::settle(loop, 2);
-        AppJourneyTest::TearDown();
-    }
-    bool waitFor(const std::function<bool()>& done) { return waitAnsweringInRealTime(done); }
-    std::vector<a11y_probe::TreeNode> overTheBus(const std::string& id) {
-        std::string failure;
-        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {id}, [&](const auto& done) { return waitFor(done); }, &failure);
-        if (!text) {
-            ADD_FAILURE() << failure;
-            return {};
-        }
-        return a11y_probe::treeNodesOf(*text);
-    }
-    static bool names(const std::vector<a11y_probe::TreeNode>& nodes, const std::string& text) {
-        for (const auto& n : nodes)
-            if (n.name == text || n.text == text) return true;
-        return false;
+        OnboardingJourneyTest::SetUp();
     }
     bool visibleOnScreen(const std::string& key) {
         Gtk::Widget* w = onScreen(key);
@@ -65,6 +44,11 @@ TEST_F(AboutYouEntryJourneyTest, TheDemoMembersHomeOffersTheCardAndSettingsTheEn
     EXPECT_TRUE(names(card, "Start"));
     EXPECT_TRUE(names(card, "Dismiss"));
     saveScreenshot("about_you_home_card");
+    window->resize(480, 860);
+    ASSERT_TRUE(waitFor([&] { return window->get_allocated_width() <= 600 && visibleOnScreen("aboutYou.card"); }));
+    saveScreenshot("about_you_home_card_narrow");
+    window->resize(1440, 900);
+    ASSERT_TRUE(waitFor([&] { return window->get_allocated_width() > 1000; }));
 
     AppRouter::authenticatedRouterConfig(*container)->go("/settings");
     ASSERT_TRUE(waitFor([&] { return visibleOnScreen("settings.aboutYou"); }));
