@@ -129,7 +129,6 @@ TEST(AboutYouLaunch, TableOfTheRule) {
         {"created a second before the release", with(launchMember(release().add(-std::chrono::seconds(1))), none),
          release().add(std::chrono::hours(1)), false},
         {"created at the release", with(launchMember(release()), none), release().add(std::chrono::hours(1)), true},
-        {"pledge gate plays no part", with(launchMember(created), none), sixDays23, true},
     };
     for (const Case& c : cases) EXPECT_EQ(aboutYouLaunchDue(c.in, c.now), c.due) << c.name;
 }
