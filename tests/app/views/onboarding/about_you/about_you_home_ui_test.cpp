@@ -4,6 +4,7 @@
 // a redirect meant for one member never reaching the next, and the settings
 // entry that follows the switch.
 #include "../../hosted_window.h"
+#include "../../themed_screenshot.h"
 #include "../../../config/router/router_test_support.h"
 
 #include <gtkmm/label.h>
@@ -208,9 +209,19 @@ TEST_F(AboutYouHomeUiTest, TheCardsDismissalHidesItForTheRunAndMarksTheDevice) {
     ASSERT_EQ(router->location(), "/");
     ASSERT_TRUE(shown("aboutYou.card"));
     EXPECT_FALSE(shown("test.photoBanner"));
+    for (auto [width, name] : {std::pair{1440, "about_you_card"}, std::pair{480, "about_you_card_narrow"}}) {
+        window->resize(width, 900);
+        viewtest::settle(loop);
+        viewtest::shotLightAndDark(*window, loop, name);
+    }
     auto* dismiss = dynamic_cast<Gtk::Button*>(viewtest::findAll(window.get(), "aboutYou.card.dismiss").front());
     ASSERT_TRUE(dismiss);
     EXPECT_EQ(dismiss->get_tooltip_text(), "Dismiss");
+    EXPECT_EQ(viewtest::accessibleName(*dismiss), "Dismiss");
+    auto* start = dynamic_cast<Gtk::Button*>(viewtest::findAll(window.get(), "aboutYou.card.start").front());
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(start->get_can_focus() && dismiss->get_can_focus()) << "both reached by the keyboard";
+    EXPECT_GE(start->get_allocated_height(), 48);
     dismiss->clicked();
     viewtest::settle(loop);
     EXPECT_FALSE(shown("aboutYou.card"));
