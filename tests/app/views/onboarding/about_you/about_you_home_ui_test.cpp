@@ -186,6 +186,39 @@ TEST_F(AboutYouHomeUiTest, SeveralBuildsInAFrameScheduleOneRedirect) {
     EXPECT_EQ(built["about-you"], 1);
 }
 
+// The home page stays under a page pushed over it, so its slot is still
+// shown after a redirect replaced that page: later builds of the slot for the
+// same member send no second redirect, which would rebuild the questions'
+// page and lose its answers.
+TEST_F(AboutYouHomeUiTest, ASlotStillShownUnderTheQuestionsRedirectsOnlyOnce) {
+    rootOverrides.erase(rootOverrides.begin());  // pushes stay pushes
+    restart();
+    markShown("m1");
+    AboutYouAnsweredStore::mark(*prefs, "m1").ignore();
+    loop.runUntilIdle();
+    setMember(homeMember("m1", DateTime::utc(2025, 1, 1)));
+    open();
+    ASSERT_EQ(router->location(), "/");
+    router->push("/settings").ignore();
+    viewtest::settle(loop);
+    ASSERT_EQ(router->pages().size(), 2u);
+    // The record, refreshed, now makes the questions due for the same member.
+    prefs->remove("onboarding_about_you_answered_m1").ignore();
+    loop.runUntilIdle();
+    setMember(homeMember("m1", homeNow().add(-std::chrono::hours(2))));
+    viewtest::settle(loop);
+    ASSERT_EQ(built["about-you"], 1);
+    ASSERT_EQ(router->pages().size(), 2u) << "the questions replaced the pushed page";
+    ASSERT_NE(viewtest::findAll(window.get(), "about-you-home-slot", false).size(), 0u) << "home is still under the questions";
+    for (const char* city : {"Raleigh", "Durham", "Cary"}) {
+        UserModel refreshed = homeMember("m1", homeNow().add(-std::chrono::hours(2)));
+        refreshed.city = city;
+        platform::notifier(*container, homeSlotMember)->setState(refreshed);
+        viewtest::settle(loop);
+    }
+    EXPECT_EQ(built["about-you"], 1);
+}
+
 TEST_F(AboutYouHomeUiTest, AnOlderAccountIsSentToTheReengageScreenOnlyUntilItWasShown) {
     setMember(homeMember("old-1", DateTime::utc(2026, 10, 22, 23, 59, 59)));
     open();
