@@ -12,6 +12,7 @@
 #include "app/services/files/files_document_store.h"
 #include "app/services/save/api_save_artifact_to_files.h"
 #include "app/services/save/google_drive_uploader.h"
+#include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 
@@ -20,11 +21,10 @@ namespace quorvane {
 platform::Future<SaveOutcome> ArtifactSaverImpl::save(Gtk::Widget& context, SavedArtifact artifact,
                                                       SaveDestination destination, platform::ShareOrigin origin) {
     if (parts_.breadcrumb) {
-        try {
+        platform::bestEffort("save breadcrumb", [&] {
             parts_.breadcrumb(std::string("SaveArtifact:") + toString(artifact.kind()) + ":" +
                               toString(destination.target));
-        } catch (...) {
-        }
+        });
     }
     const SaveTarget target = destination.target;
     switch (target) {

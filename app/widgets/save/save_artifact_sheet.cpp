@@ -7,7 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "app/services/save/artifact_saver.h"
-#include "app/views/cases/components/phi_export_confirmation_sheet.h"
+#include "app/widgets/save/phi_export_confirmation_sheet.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/gtk/navigator.h"
@@ -46,7 +46,7 @@ Gtk::Button* saveSheetButton(const std::string& icon, const std::string& label, 
 }
 
 // A section title of the menu.
-Gtk::Label* _Heading(const std::string& text) {
+Gtk::Label* saveSheetHeading(const std::string& text) {
     auto* label = saveSheetLabel("");
     label->set_markup("<b>" + Glib::Markup::escape_text(text) + "</b>");
     return label;
@@ -130,7 +130,7 @@ Gtk::Widget* SaveArtifactSheet::buildMenu() {
         bool any = false;
         for (const auto& d : destinations) any = any || ((d.target == SaveTarget::quorvaneFiles) == files);
         if (!any) return;
-        menu->pack_start(*_Heading(heading), Gtk::PACK_SHRINK);
+        menu->pack_start(*saveSheetHeading(heading), Gtk::PACK_SHRINK);
         for (const auto& d : destinations) {
             if ((d.target == SaveTarget::quorvaneFiles) != files) continue;
             // _DestinationTile

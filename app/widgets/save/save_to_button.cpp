@@ -8,6 +8,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/save/save_artifact_sheet.h"
+#include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 
@@ -47,6 +48,7 @@ SaveToButton::SaveToButton(std::function<SavedArtifact()> buildArtifact, bool en
                 auto showing = SaveArtifactSheet::show(*self, self->build_(), false);
                 outcome = co_await std::move(showing);
             } catch (...) {
+                platform::noteIgnoredFailure("save sheet", std::current_exception());
             }
             if (!alive) co_return;
             self->opening_ = false;

@@ -9,7 +9,7 @@
 #include <gtkmm/window.h>
 
 #include "app/config/files/files_enabled.h"
-#include "app/views/cases/components/phi_export_confirmation_sheet.h"
+#include "app/widgets/save/phi_export_confirmation_sheet.h"
 #include "app/widgets/save/save_artifact_sheet.h"
 #include "app/widgets/save/save_to_button.h"
 #include "tests/app/services/save/fake_save_parts.h"

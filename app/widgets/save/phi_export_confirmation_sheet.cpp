@@ -1,4 +1,4 @@
-#include "app/views/cases/components/phi_export_confirmation_sheet.h"
+#include "app/widgets/save/phi_export_confirmation_sheet.h"
 
 #include <glibmm/markup.h>
 
