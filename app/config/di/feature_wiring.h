@@ -66,5 +66,6 @@ void wireProfile(FeatureWiring& wiring);
 void wireNotifications(FeatureWiring& wiring);
 void wirePeople(FeatureWiring& wiring);
 void wireImports(FeatureWiring& wiring);
+void wireExport(FeatureWiring& wiring);
 
 }  // namespace quorvane

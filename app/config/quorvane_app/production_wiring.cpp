@@ -52,6 +52,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireProfile(wiring);
     wirePeople(wiring);
     wireImports(wiring);
+    wireExport(wiring);
     wireNotifications(wiring);
 }
 

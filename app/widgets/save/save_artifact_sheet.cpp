@@ -10,8 +10,6 @@
 #include "app/widgets/save/phi_export_confirmation_sheet.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
-#include "platform/router/gtk/navigator.h"
-#include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/draggable_sheet.h"
 #include "platform/ui/provider_binding.h"
@@ -297,7 +295,8 @@ platform::Future<std::optional<SaveOutcome>> SaveArtifactSheet::show(Gtk::Widget
     platform::ProviderContainer* container = platform::ProviderScope::of(context);
     if (!container) throw std::logic_error("no provider scope above this widget");
     auto completed = std::make_shared<_CompletedSave>();
-    platform::Router* router = platform::routerOf(context);
+    // Taken before the sheet closes: the context may go with it.
+    SaveRouteOpener open = platform::read(*container, saveRouteOpenerProvider);
     auto openRoute = std::make_shared<std::optional<std::string>>();
     platform::DraggableSheetOptions options;
     options.title = "Save " + artifact.title();
@@ -317,8 +316,11 @@ platform::Future<std::optional<SaveOutcome>> SaveArtifactSheet::show(Gtk::Widget
         options);
     std::optional<SaveOutcome> result = co_await std::move(showing);
     if (!result) result = completed->outcome;
-    if (*openRoute && router) router->push(**openRoute).ignore();
+    if (*openRoute && open) open(**openRoute);
     co_return result;
 }
+
+const platform::Provider<SaveRouteOpener> saveRouteOpenerProvider(
+    "saveRouteOpenerProvider", [](platform::Ref) { return SaveRouteOpener(); }, platform::Lifetime::kept);
 
 }  // namespace quorvane

@@ -13,6 +13,7 @@
 #include "app/services/save/save_destination.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
+#include "platform/state/provider_types.h"
 #include "platform/ui/share_service.h"
 
 namespace platform {
@@ -67,5 +68,11 @@ private:
     Gtk::Button* saveConfirm_ = nullptr;
     platform::WidgetLifetime lifetime_;
 };
+
+// Opens an in-app location after a save ("/files"). The sheet sits above the
+// pages, outside any navigator; the wiring gives it the app's router. Until
+// then it opens nothing.
+using SaveRouteOpener = std::function<void(const std::string& location)>;
+extern const platform::Provider<SaveRouteOpener> saveRouteOpenerProvider;
 
 }  // namespace quorvane
