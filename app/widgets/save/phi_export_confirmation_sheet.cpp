@@ -4,6 +4,7 @@
 
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/save/save_buttons.h"
 
 namespace quorvane {
 
@@ -82,15 +83,7 @@ PhiExportConfirmationSheet::PhiExportConfirmationSheet(Params params)
         summary->pack_start(*note, Gtk::PACK_SHRINK);
     }
     if (params_.onRecheck) {
-        recheck_ = Gtk::make_managed<Gtk::Button>();
-        recheck_->set_name("phi-photo-recheck-button");
-        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        auto* refresh = Gtk::make_managed<MIcon>("refresh", 16);
-        a11y::exclude(*refresh);
-        content->pack_start(*refresh, Gtk::PACK_SHRINK);
-        content->pack_start(*Gtk::make_managed<Gtk::Label>("Check again"), Gtk::PACK_SHRINK);
-        recheck_->add(*content);
-        a11y::setName(*recheck_, "Check again");
+        recheck_ = saveButton("refresh", "Check again", "phi-photo-recheck-button");
         recheck_->set_halign(Gtk::ALIGN_START);
         recheck_->signal_clicked().connect([this] {
             if (!params_.busy && params_.onRecheck) params_.onRecheck();
@@ -145,17 +138,8 @@ PhiExportConfirmationSheet::PhiExportConfirmationSheet(Params params)
     pack_start(*confirm_, Gtk::PACK_SHRINK);
 
     if (params_.onSaveTo) {
-        saveTo_ = Gtk::make_managed<Gtk::Button>();
-        saveTo_->set_name("phi-save-to-button");
+        saveTo_ = saveButton("save_outlined", "Save to\u2026", "phi-save-to-button");
         saveTo_->set_relief(Gtk::RELIEF_NONE);
-        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        content->set_halign(Gtk::ALIGN_CENTER);
-        auto* save = Gtk::make_managed<MIcon>("save_outlined", 18);
-        a11y::exclude(*save);
-        content->pack_start(*save, Gtk::PACK_SHRINK);
-        content->pack_start(*Gtk::make_managed<Gtk::Label>("Save to\u2026"), Gtk::PACK_SHRINK);
-        saveTo_->add(*content);
-        a11y::setName(*saveTo_, "Save to\u2026");
         saveTo_->signal_clicked().connect([this] {
             if (reviewed_ && !params_.busy && params_.onSaveTo) params_.onSaveTo();
         });

@@ -8,6 +8,7 @@
 
 #include "app/services/save/artifact_saver.h"
 #include "app/widgets/save/phi_export_confirmation_sheet.h"
+#include "app/widgets/save/save_buttons.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/state/providers.h"
@@ -24,23 +25,6 @@ Gtk::Label* saveSheetLabel(const std::string& text, const char* name = nullptr) 
     label->set_line_wrap(true);
     if (name) label->set_name(name);
     return label;
-}
-
-// A button with an icon before its label; the label is its accessible name.
-Gtk::Button* saveSheetButton(const std::string& icon, const std::string& label, const char* name) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_name(name);
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    content->set_halign(Gtk::ALIGN_CENTER);
-    if (!icon.empty()) {
-        auto* glyph = Gtk::make_managed<MIcon>(icon, 18);
-        a11y::exclude(*glyph);
-        content->pack_start(*glyph, Gtk::PACK_SHRINK);
-    }
-    content->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
-    button->add(*content);
-    a11y::setName(*button, label);
-    return button;
 }
 
 // A section title of the menu.
@@ -177,7 +161,7 @@ Gtk::Widget* SaveArtifactSheet::buildConfirm() {
     // SaveArtifactConfirmCard
     auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
     card->set_name("save-artifact-confirm");
-    auto* back = saveSheetButton("arrow_back", "Back", "save-artifact-confirm-back");
+    auto* back = saveButton("arrow_back", "Back", "save-artifact-confirm-back");
     back->set_relief(Gtk::RELIEF_NONE);
     back->set_halign(Gtk::ALIGN_START);
     back->set_sensitive(!busy_);
@@ -201,7 +185,7 @@ Gtk::Widget* SaveArtifactSheet::buildConfirm() {
     card->pack_start(*saveSheetLabel(saveConfirmationCopy(artifact_, *chosen_), "save-artifact-confirm-copy"),
                      Gtk::PACK_SHRINK);
     const std::string label = chosen_->target == SaveTarget::icloudDrive ? "Open share sheet" : "Save";
-    saveConfirm_ = saveSheetButton("", label, "save-artifact-confirm-button");
+    saveConfirm_ = saveButton("", label, "save-artifact-confirm-button");
     saveConfirm_->get_style_context()->add_class("suggested-action");
     saveConfirm_->set_size_request(-1, 48);
     if (busy_) {
@@ -230,14 +214,14 @@ Gtk::Widget* SaveArtifactSheet::buildDone() {
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     buttons->set_halign(Gtk::ALIGN_END);
     if (outcome_->route || outcome_->link) {
-        auto* open = saveSheetButton("", "Open", "save-artifact-done-open");
+        auto* open = saveButton("", "Open", "save-artifact-done-open");
         open->get_style_context()->add_class("outlined");
         open->signal_clicked().connect([this] {
             if (outcome_ && finish_) finish_(*outcome_, true);
         });
         buttons->pack_start(*open, Gtk::PACK_SHRINK);
     }
-    auto* done = saveSheetButton("", "Done", "save-artifact-done-button");
+    auto* done = saveButton("", "Done", "save-artifact-done-button");
     done->get_style_context()->add_class("suggested-action");
     done->signal_clicked().connect([this] {
         if (outcome_ && finish_) finish_(*outcome_, false);

@@ -2,12 +2,11 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
-#include <gtkmm/label.h>
 
 #include "app/services/save/artifact_saver.h"
 #include "app/widgets/quorvane/accessibility.h"
-#include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/save/save_artifact_sheet.h"
+#include "app/widgets/save/save_buttons.h"
 #include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
@@ -16,12 +15,7 @@ namespace quorvane {
 
 SaveToButton::SaveToButton(std::function<SavedArtifact()> buildArtifact, bool enabled) : build_(std::move(buildArtifact)) {
     get_style_context()->add_class("outlined");
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    content->set_halign(Gtk::ALIGN_CENTER);
-    auto* glyph = Gtk::make_managed<MIcon>("save_outlined", 18);
-    a11y::exclude(*glyph);
-    content->pack_start(*glyph, Gtk::PACK_SHRINK);
-    content->pack_start(*Gtk::make_managed<Gtk::Label>("Save to\u2026"), Gtk::PACK_SHRINK);
+    auto* content = saveButtonContent("save_outlined", "Save to\u2026");
     content->show_all();
     add(*content);
     a11y::setName(*this, "Save to\u2026");
