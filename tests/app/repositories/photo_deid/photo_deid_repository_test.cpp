@@ -11,6 +11,8 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/repositories/photo/photo_deid_repository.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/services/error_reporting/service_fixture.h"
 
@@ -69,6 +71,36 @@ TEST(PhotoDeidReason, OneSentencePerState) {
     EXPECT_EQ(deidReasonFor({S::textFound}),
               "This photo has text burned in (a name, a date, a clinic label). Remove it before exporting.");
     EXPECT_EQ(deidReasonFor({S::error}), "We could not check this photo. Try again.");
+}
+
+class CountingDeidRepository : public PhotoDeidRepository {
+public:
+    std::vector<std::pair<std::string, bool>> checks;
+    platform::Future<PhotoDeidStatus> check(std::string photoId, bool refresh) override {
+        checks.emplace_back(photoId, refresh);
+        return platform::makeReadyFuture(PhotoDeidStatus{S::textFound, 1, std::nullopt, V::original});
+    }
+    platform::Future<std::optional<std::string>> authorizeExport(std::string) override {
+        return platform::makeReadyFuture(std::optional<std::string>());
+    }
+};
+
+TEST(PhotoDeidStatusProvider, AnEmptyIdIsUnknownWithoutACallAndAnIdIsCheckedWithoutRefresh) {
+    platform::TestEventLoop loop;
+    auto repo = std::make_shared<CountingDeidRepository>();
+    platform::ProviderContainer::Options o;
+    o.overrides.push_back(photoDeidRepositoryProvider.overrideWithValue(std::static_pointer_cast<PhotoDeidRepository>(repo)));
+    platform::ProviderContainer container(std::move(o));
+    auto empty = platform::listen(container, photoDeidStatusProvider(std::string()), [](const auto*, const auto&) {});
+    auto one = platform::listen(container, photoDeidStatusProvider(std::string("p1")), [](const auto*, const auto&) {});
+    loop.runUntilIdle();
+    const auto emptyValue = platform::read(container, photoDeidStatusProvider(std::string()));
+    ASSERT_TRUE(emptyValue.valueOrNull());
+    EXPECT_EQ(*emptyValue.valueOrNull(), PhotoDeidStatus::unknownStatus());
+    const auto oneValue = platform::read(container, photoDeidStatusProvider(std::string("p1")));
+    ASSERT_TRUE(oneValue.valueOrNull());
+    EXPECT_EQ(oneValue.valueOrNull()->state, S::textFound);
+    EXPECT_EQ(repo->checks, (std::vector<std::pair<std::string, bool>>{{"p1", false}}));
 }
 
 class PhotoDeidLoopbackTest : public ::testing::Test {
