@@ -53,8 +53,8 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireProfile(wiring);
     wirePeople(wiring);
     wireImports(wiring);
-    wireNotifications(wiring);
     wireExport(wiring);
+    wireNotifications(wiring);
 }
 
 // The seams at their defaults, then as the features filled them.

@@ -252,6 +252,7 @@ PhotosApi::PhotosApi(AreaContext& context)
         if (auto w = workers.lock()) w->wake();
     });
     photos_.signedRecord = [this](const StoredPhoto& photo) { return toJson(photo); };
+    exportsOn_ = context.settings.value("photo-exports", "on") != "off";
 }
 
 std::int64_t PhotosApi::maxUploadBytes() const {
@@ -304,6 +305,14 @@ StoredPhoto drawnSeedPhoto(std::string id, std::string ownerId, std::string pare
 }
 
 void PhotosApi::seed(const SeedOptions&) {
+    // The demo member's timeline case: one photo per state of the check, and
+    // one cleared only for its enhanced version (it is drawn as its original).
+    const auto timelinePhoto = [](int i) { return demoId("photo", "timeline-case#" + std::to_string(i)); };
+    deidResults_[timelinePhoto(0)] = Json{{"status", "clear"}, {"textRegions", 0}, {"variant", "original"}};
+    deidResults_[timelinePhoto(1)] = Json{{"status", "text_found"}, {"textRegions", 2}, {"variant", "original"}};
+    deidResults_[timelinePhoto(2)] = Json{{"status", "error"}, {"textRegions", 0}, {"variant", "original"}};
+    deidResults_[timelinePhoto(3)] = Json{{"status", "pending"}, {"textRegions", 0}, {"variant", "original"}};
+    deidResults_[timelinePhoto(4)] = Json{{"status", "clear"}, {"textRegions", 0}, {"variant", "enhanced"}};
     // Two case photos of Grace Liu's demo gallery.
     const std::string owner = demoMemberId("grace-liu");
     for (int i = 0; i < 2; ++i) {
@@ -367,6 +376,11 @@ void PhotosApi::addRoutes(Router& router) {
     router.add("POST", "/photos/upload/request", member, [this](ApiRequest& r) { return requestUpload(r); });
     router.add("POST", "/photos/upload/:id/finalize", member, [this](ApiRequest& r) { return finalize(r); });
     router.add("GET", "/photos/:id", Access::readerOf("photo", "id"), [this](ApiRequest& r) { return one(r); });
+    // Another member's private photo is 404 to both, as its read is.
+    router.add("GET", "/photos/:id/deid-check", Access::readerOf("photo", "id"),
+               [this](ApiRequest& r) { return deidCheck(r); });
+    router.add("POST", "/photos/:id/export", Access::readerOf("photo", "id"),
+               [this](ApiRequest& r) { return authorizeExport(r); });
     router.add("DELETE", "/photos/:id", member, [this](ApiRequest& r) { return removeOne(r); });
     router.add("PATCH", "/photos/actions/primary/:id", member, [this](ApiRequest& r) { return markPrimary(r); });
     router.add("PATCH", "/photos/actions/reorder", member, [this](ApiRequest& r) { return reorder(r); });
@@ -671,8 +685,57 @@ ApiReply PhotosApi::lastOfParent(const ApiRequest& request) const {
     return jsonReply(*photo);
 }
 
+Json PhotosApi::deidResultOf(const StoredPhoto& photo) const {
+    const char* drawn = photo.enhanceReadyAt ? "enhanced" : "original";
+    auto it = deidResults_.find(photo.id);
+    Json result = it != deidResults_.end() ? it->second
+                                           : Json{{"status", "clear"}, {"textRegions", 0}, {"variant", drawn}};
+    result["detector"] = "devserver";
+    return result;
+}
+
+ApiReply PhotosApi::deidCheck(const ApiRequest& request) const {
+    auto it = photos_.photos.find(request.param("id"));
+    if (it == photos_.photos.end() || !it->second.finalized) return notFound();
+    // "refresh=true" runs the check again; the seeded results stay what they are.
+    return jsonReply(deidResultOf(it->second));
+}
+
+namespace {
+
+// The export's refusals carry "code", as the client reads them.
+ApiReply exportRefusal(int status, const char* code, const char* message) {
+    return jsonReply(Json{{"code", code}, {"message", message}}, status);
+}
+
+}  // namespace
+
+ApiReply PhotosApi::authorizeExport(const ApiRequest& request) const {
+    auto it = photos_.photos.find(request.param("id"));
+    if (it == photos_.photos.end() || !it->second.finalized) return notFound();
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::optional<bool> attested = fields.flag("attested");
+    if (!fields.ok()) return fields.refusal();
+    if (!exportsOn_) return exportRefusal(403, "watermarks_disabled", "");
+    if (attested != true)
+        return exportRefusal(403, "attestation_required", "Confirm that the photo holds no patient information.");
+    const Json result = deidResultOf(it->second);
+    const char* drawn = it->second.enhanceReadyAt ? "enhanced" : "original";
+    if (result.value("status", "") != "clear" || result.value("variant", "") != drawn)
+        return exportRefusal(409, "deid_not_clear", "This photo has not been cleared for export. Check it again.");
+    return jsonReply(Json{{"authorized", true}, {"variant", drawn}});
+}
+
 std::vector<AreaSetting> PhotosApi::settings() {
-    return {{"storage-url-lifetime", "QUORVANE_DEVSERVER_STORAGE_URL_LIFETIME", std::to_string(kUrlLifetime),
+    return {{"photo-exports", "QUORVANE_DEVSERVER_PHOTO_EXPORTS", "on",
+             "on|off  off: POST /photos/:id/export refuses every export as turned off",
+             [](const std::string& value) -> std::string {
+                 return value == "on" || value == "off" ? "" : "photo exports are on or off";
+             }},
+            {"storage-url-lifetime", "QUORVANE_DEVSERVER_STORAGE_URL_LIFETIME", std::to_string(kUrlLifetime),
              "S  seconds a signed storage URL lasts (default 600)", [](const std::string& value) -> std::string {
                  char* end = nullptr;
                  const long long seconds = std::strtoll(value.c_str(), &end, 10);

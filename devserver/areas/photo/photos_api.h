@@ -65,12 +65,22 @@ private:
     ApiReply removeOfParent(const ApiRequest& request);
     ApiReply markPrimary(const ApiRequest& request);
     ApiReply reorder(const ApiRequest& request);
+    // The check for burned-in text and the export authorisation, for a
+    // member who may see the photo.
+    ApiReply deidCheck(const ApiRequest& request) const;
+    ApiReply authorizeExport(const ApiRequest& request) const;
+    nlohmann::ordered_json deidResultOf(const StoredPhoto& photo) const;
 
     std::string sign(const std::string& method, const std::string& path, std::int64_t date) const;
     std::string signedUrl(const std::string& method, const std::string& path) const;
     bool signatureHolds(const ApiRequest& request) const;
     nlohmann::ordered_json toJson(const StoredPhoto& photo) const;
 
+    // Seeded results of the check by photo id; any other photo is clear
+    // for the variant it is drawn as.
+    std::map<std::string, nlohmann::ordered_json> deidResults_;
+    // "photo-exports" off: every export is refused as turned off.
+    bool exportsOn_ = true;
     const MemberStore& members_;
     PhotoStore& photos_;
     // The upload's three steps keep what they change here.

@@ -129,7 +129,7 @@ std::string DentalDraftNoteEditor::bodyText() const {
 SavedArtifact DentalDraftNoteEditor::buildArtifact() const {
     const ArtifactCaseContext context = caseContext_ ? caseContext_() : ArtifactCaseContext{};
     const std::string title = dentalTrim(title_.get_text());
-    return SavedArtifact::text(bodyText(), context.caseId, context.caseTitle, platform::Clock::system().now(),
+    return SavedArtifact::text(bodyText(), context.caseId, context.caseTitle, platform::Clock::system().now().toLocal(),
                                title.empty() ? "Clinical note" : title);
 }
 
