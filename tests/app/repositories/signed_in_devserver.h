@@ -87,7 +87,9 @@ struct SignedInDevserver {
     testing_api::FakeSession session;
     std::shared_ptr<VexoInstance> api;
 
-    void start(platform::TestEventLoop& loop, devserver::DevServerOptions options = devserverOptions()) {
+    // Signed in as the demo member, or the seeded member of `email`.
+    void start(platform::TestEventLoop& loop, devserver::DevServerOptions options = devserverOptions(),
+               const std::string& email = "demo@quorvane.test") {
         server = std::make_unique<devserver::DevServer>(std::move(options));
         server->start();
         ApiConfig config;
@@ -98,7 +100,7 @@ struct SignedInDevserver {
         api = VexoInstance::create(session.hooks(), std::nullopt, config);
         auto f = sso->client()->post("/public/auth/v2",
                                      platform::RequestData::json(nlohmann::ordered_json{
-                                         {"email", "demo@quorvane.test"}, {"password", "test-demo-password"}}));
+                                         {"email", email}, {"password", "test-demo-password"}}));
         if (settleOn(loop, f) && !f.hasError() && f.get().data.json())
             session.bearer = f.get().data.json()->value("access_token", "");
     }
