@@ -59,6 +59,8 @@ struct WaitlistApplication {
     std::optional<std::string> practiceName() const;
     bool isPending() const { return status == "pending"; }
     bool isRejected() const { return status == "rejected"; }
+    // Field by field: a state holder tells an unchanged answer apart.
+    bool operator==(const WaitlistApplication&) const = default;
 };
 
 struct WaitlistAuditEntry {
@@ -76,6 +78,7 @@ struct WaitlistAuditEntry {
     static WaitlistAuditEntry fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;
     std::string actionDisplayName() const;
+    bool operator==(const WaitlistAuditEntry&) const = default;
 };
 
 struct ApplicationActionResponse {
@@ -92,6 +95,7 @@ struct ApplicationActionResponse {
     std::optional<WaitlistApplication> application() const;
     // Whether the welcome e-mail went out (an approval).
     bool welcomeEmailSent() const;
+    bool operator==(const ApplicationActionResponse&) const = default;
 };
 
 }  // namespace quorvane
