@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/base/ascii.h"
+
 namespace quorvane {
 namespace {
 
@@ -60,13 +62,6 @@ Json timeJson(const platform::DateTime& time) {
     return platform::DateTime::fromMicrosecondsSinceEpoch(time.microsecondsSinceEpoch(), true).toIso8601();
 }
 Json timeJson(const std::optional<platform::DateTime>& time) { return time ? timeJson(*time) : Json(nullptr); }
-
-std::string trimmedBlanks(const std::string& text) {
-    auto begin = text.find_first_not_of(" \t\n\r");
-    if (begin == std::string::npos) return "";
-    auto end = text.find_last_not_of(" \t\n\r");
-    return text.substr(begin, end - begin + 1);
-}
 
 std::optional<std::string> dataText(const Json& data, const char* key) {
     if (!data.is_object()) return std::nullopt;
@@ -135,10 +130,10 @@ Json WaitlistApplication::toJson() const {
 std::string WaitlistApplication::displayName() const {
     std::string name;
     if (!firstName && !lastName) {
-        name = trimmedBlanks(dataText(applicationData, "firstName").value_or("") + " " +
+        name = platform::asciiTrim(dataText(applicationData, "firstName").value_or("") + " " +
                              dataText(applicationData, "lastName").value_or(""));
     } else {
-        name = trimmedBlanks(firstName.value_or("") + " " + lastName.value_or(""));
+        name = platform::asciiTrim(firstName.value_or("") + " " + lastName.value_or(""));
     }
     return name.empty() ? email : name;
 }

@@ -82,13 +82,12 @@ platform::Future<std::optional<std::string>> ShareReferralStore::read() {
 
 platform::Future<void> ShareReferralStore::clear() {
     if (!preferences_) co_return;
-    try {
-        auto removingCode = preferences_->remove(kCodeKey);
-        co_await std::move(removingCode);
-        auto removingTime = preferences_->remove(kStoredAtKey);
-        co_await std::move(removingTime);
-    } catch (...) {
-    }
+    auto removingCode = platform::settled("forgetting the referral code",
+                                          [prefs = preferences_] { return prefs->remove(kCodeKey); });
+    co_await std::move(removingCode);
+    auto removingTime = platform::settled("forgetting the referral code's time",
+                                          [prefs = preferences_] { return prefs->remove(kStoredAtKey); });
+    co_await std::move(removingTime);
 }
 
 ShareReferralApi::ShareReferralApi(std::shared_ptr<VexoInstance> api) : api_(std::move(api)) {}

@@ -4,6 +4,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/errors.h"
 #include "platform/http/url.h"
 #include "platform/http/vexo.h"
 #include "platform/http/vexo_exception.h"
@@ -60,20 +61,14 @@ Future<ApplicationActionResponse> decide(std::shared_ptr<VexoInstance> api, std:
         Response response = co_await std::move(posting);
         co_return ApplicationActionResponse::fromJson(waitlistBody(response));
     } catch (...) {
-        reportWaitlistFailure(std::current_exception(), function);
-        std::string what = "unknown error";
-        try {
-            throw;
-        } catch (const platform::VexoException& e) {
-            // A refusal's own sentence, when the server gave one.
-            const Json* refusal = e.response ? e.response->data.json() : nullptr;
+        std::exception_ptr error = std::current_exception();
+        reportWaitlistFailure(error, function);
+        std::string what = platform::describeError(error);
+        // A refusal's own sentence, when the server gave one.
+        if (const auto* refused = platform::errorAs<platform::VexoException>(error)) {
+            const Json* refusal = refused->response ? refused->response->data.json() : nullptr;
             if (refusal && refusal->is_object() && refusal->contains("message") && (*refusal)["message"].is_string())
                 what = (*refusal)["message"].get<std::string>();
-            else
-                what = e.what();
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
         }
         co_return ApplicationActionResponse::failure(failurePrefix + what);
     }

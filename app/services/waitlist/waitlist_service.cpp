@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/errors/user_message.h"
-#include "app/repositories/invite/share_referral.h"
 #include "app/utils/unicode_text.h"
 #include "platform/http/vexo.h"
 
@@ -164,8 +163,8 @@ platform::Future<bool> WaitlistService::requestActivationResend(std::string emai
     return resend(client_, text::trim(email));
 }
 
-WaitlistService::WaitlistService(std::string apiBaseUrl, std::shared_ptr<ShareReferralStore> referrals)
-    : referrals_(std::move(referrals)) {
+WaitlistService::WaitlistService(std::string apiBaseUrl, WaitlistReferralCode referral)
+    : referral_(std::move(referral)) {
     platform::BaseOptions options;
     options.baseUrl = std::move(apiBaseUrl);
     options.headers.set("Content-Type", "application/json");
@@ -224,11 +223,11 @@ WaitlistApplicationResponse refusalOfApplication(int status, const ordered_json*
 }
 
 platform::Future<WaitlistApplicationResponse> submit(std::shared_ptr<platform::Vexo> client,
-                                                     std::shared_ptr<ShareReferralStore> referrals,
+                                                     WaitlistReferralCode referral,
                                                      WaitlistApplicationForm form) {
     std::optional<std::string> code;
-    if (referrals) {
-        auto reading = referrals->read();
+    if (referral.read) {
+        auto reading = referral.read();
         code = co_await std::move(reading);
     }
     ordered_json body = WaitlistService::applicationBody(form, code);
@@ -247,8 +246,8 @@ platform::Future<WaitlistApplicationResponse> submit(std::shared_ptr<platform::V
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("Unexpected error submitting application: ") + error.what());
     }
-    if (answer.success && code && referrals) {
-        auto clearing = referrals->clear();
+    if (answer.success && code && referral.clear) {
+        auto clearing = referral.clear();
         co_await std::move(clearing);
     }
     co_return answer;
@@ -328,7 +327,7 @@ ordered_json WaitlistService::applicationBody(const WaitlistApplicationForm& f,
 }
 
 platform::Future<WaitlistApplicationResponse> WaitlistService::submitApplication(WaitlistApplicationForm form) {
-    return submit(client_, referrals_, std::move(form));
+    return submit(client_, referral_, std::move(form));
 }
 
 }  // namespace quorvane

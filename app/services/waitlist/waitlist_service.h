@@ -4,6 +4,7 @@
 // activating an approved application with its e-mailed token.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,13 +92,18 @@ struct WaitlistApplicationForm {
     std::string primaryLocationId;
 };
 
-class ShareReferralStore;
+// The referral code of a shared link that goes with an application: read
+// before it is sent, cleared once it is accepted (the share-referral store).
+struct WaitlistReferralCode {
+    std::function<platform::Future<std::optional<std::string>>()> read;
+    std::function<platform::Future<void>()> clear;
+};
 
 class WaitlistService {
 public:
     // The client on `apiBaseUrl`: JSON, 10-second connect and receive limits.
-    // `referrals` holds the code of a shared link, sent with an application.
-    explicit WaitlistService(std::string apiBaseUrl, std::shared_ptr<ShareReferralStore> referrals = nullptr);
+    // `referral` reads and clears the code of a shared link sent with an application.
+    explicit WaitlistService(std::string apiBaseUrl, WaitlistReferralCode referral = {});
 
     // POST "/public/waitlist-apply". The refusals (409, 429, 400) answer an
     // unsuccessful response; other failures throw. The stored referral code
@@ -142,7 +148,7 @@ public:
 
 private:
     std::shared_ptr<platform::Vexo> client_;
-    std::shared_ptr<ShareReferralStore> referrals_;
+    WaitlistReferralCode referral_;
 };
 
 }  // namespace quorvane

@@ -96,7 +96,9 @@ protected:
         server->start();
         prefs = std::make_shared<testing::MemoryPreferences>();
         referrals = std::make_shared<ShareReferralStore>(prefs, clock);
-        service = std::make_unique<WaitlistService>("http://127.0.0.1:" + std::to_string(server->port()), referrals);
+        WaitlistReferralCode referral{[store = referrals] { return store->read(); },
+                                      [store = referrals] { return store->clear(); }};
+        service = std::make_unique<WaitlistService>("http://127.0.0.1:" + std::to_string(server->port()), referral);
     }
     void storeCode(const std::string& code, platform::DateTime at) {
         prefs->setString(ShareReferralStore::kCodeKey, code).ignore();
