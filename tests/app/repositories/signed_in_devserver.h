@@ -42,6 +42,17 @@ bool settleOn(platform::TestEventLoop& loop, const platform::Future<T>& f) {
     return f.isReady();
 }
 
+// The same for a loopback server whose failed GETs the shared client
+// retries after waits on the loop's virtual clock.
+template <class T>
+bool settleWithRetriesOn(platform::TestEventLoop& loop, const platform::Future<T>& f) {
+    for (int i = 0; i < 600 && !f.isReady(); ++i) {
+        loop.runUntil([&] { return f.isReady(); }, std::chrono::milliseconds(15));
+        if (!f.isReady()) loop.advanceOpen(std::chrono::milliseconds(100));
+    }
+    return f.isReady();
+}
+
 // Options with a gRPC listener and each request line kept in `lines`.
 inline devserver::DevServerOptions devserverOptionsWithGrpc(std::mutex& mutex, std::vector<std::string>& lines) {
     devserver::DevServerOptions options = devserverOptions();

@@ -168,12 +168,7 @@ protected:
     }
     template <class T>
     platform::Future<T> run(platform::Future<T> f) {
-        // The shared client waits between its GET retries on the loop's clock.
-        for (int i = 0; i < 600 && !f.isReady(); ++i) {
-            fx.loop.runUntil([&] { return f.isReady(); }, std::chrono::milliseconds(15));
-            if (!f.isReady()) fx.loop.advanceOpen(std::chrono::milliseconds(100));
-        }
-        EXPECT_TRUE(f.isReady());
+        EXPECT_TRUE(testing_repositories::settleWithRetriesOn(fx.loop, f));
         return f;
     }
     std::vector<std::string> sent() {

@@ -13,6 +13,7 @@
 #include "devserver/server/dev_server.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/time/clock.h"
+#include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/platform/prefs/memory_preferences.h"
 
 namespace quorvane {
@@ -86,12 +87,7 @@ TEST(WaitlistApplicationBodyTest, TheWhenNonEmptyRules) {
 class WaitlistApplicationDevserverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        devserver::DevServerOptions options;
-        options.port = 0;
-        options.demoEmail = "demo@quorvane.test";
-        options.demoPassword = "test-demo-password";
-        options.signingKey = "a signing key for tests, 32+ bytes long";
-        options.passwordHashIterations = 1000;
+        devserver::DevServerOptions options = testing_repositories::devserverOptions();
         server = std::make_unique<devserver::DevServer>(std::move(options));
         server->start();
         prefs = std::make_shared<testing::MemoryPreferences>();

@@ -12,6 +12,7 @@
 #include "devserver/server/dev_server.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/image/image_codec.h"
+#include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/platform/image/image_fixtures.h"
 
@@ -88,12 +89,7 @@ TEST_F(WaitlistPhotoLoopbackTest, NotAPictureIsNoPhotoAndNothingIsSent) {
 
 TEST(WaitlistPhotoDevserverTest, TheBackendKeepsThePhotoUnderItsOwnId) {
     platform::TestEventLoop loop;
-    devserver::DevServerOptions options;
-    options.port = 0;
-    options.demoEmail = "demo@quorvane.test";
-    options.demoPassword = "test-demo-password";
-    options.signingKey = "a signing key for tests, 32+ bytes long";
-    options.passwordHashIterations = 1000;
+    devserver::DevServerOptions options = testing_repositories::devserverOptions();
     devserver::DevServer server(std::move(options));
     server.start();
     WaitlistPhotoService service("http://127.0.0.1:" + std::to_string(server.port()));
