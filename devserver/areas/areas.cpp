@@ -39,6 +39,7 @@
 #include "devserver/areas/profile_photo/profile_photos_seed.h"
 #include "devserver/areas/profile_credentials/profile_credentials_api.h"
 #include "devserver/areas/realtime/realtime_api.h"
+#include "devserver/areas/referrals/referrals_api.h"
 #include "devserver/areas/reports/reports_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/space_requests/space_requests_api.h"
@@ -74,6 +75,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<WaitlistApi>(),
         areaMaker<NotificationsApi>(),
         areaMaker<PeopleSearchApi>(),
+        areaMaker<ReferralsApi>(),
         areaMaker<NetworkApi>(),
         areaMaker<DentalSchoolsApi>(),
         areaMaker<AdminApi>(),

@@ -25,5 +25,11 @@ std::string seededMemberId(const MemberStore& members, std::string_view name);
 inline constexpr std::string_view kDemoMemberName = "dana-reyes";
 // The member seeded without a patient-data pledge: signing in shows the gate.
 inline constexpr std::string_view kNoPledgeMemberName = "noor-khalil";
+// A member who joined a day before the start: signing in opens the about-you
+// questions while the remote flag "onboarding_v2" is on.
+inline constexpr std::string_view kAboutYouNewMemberName = "ivy-novak";
+// An older member never asked the about-you questions: signing in opens the
+// re-engage screen while the flag is on.
+inline constexpr std::string_view kAboutYouOlderMemberName = "owen-blake";
 
 }  // namespace quorvane::devserver

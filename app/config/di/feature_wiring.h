@@ -53,6 +53,7 @@ void wireHelp(FeatureWiring& wiring);
 void wireRoadmap(FeatureWiring& wiring);
 void wireChat(FeatureWiring& wiring);
 void wireLocations(FeatureWiring& wiring);
+void wireOrganizations(FeatureWiring& wiring);
 void wireDevelopmentPages(FeatureWiring& wiring);
 void wireComments(FeatureWiring& wiring);
 void wirePolls(FeatureWiring& wiring);

@@ -4,8 +4,10 @@
 #include "app/config/router/records/onboarding.h"
 #include "app/config/router/router_hooks.h"
 #include "app/views/auth/activate/activate_account_page.h"
-#include "app/views/onboarding/onboard_page.h"
 #include "app/views/main/main_page.h"
+#include "app/views/onboarding/about_you/about_you_home.h"
+#include "app/views/onboarding/about_you/about_you_launch.h"
+#include "app/views/onboarding/onboard_page.h"
 #include "app/views/onboarding/post_signup/post_signup_store.h"
 #include "app/views/onboarding/post_signup/post_signup_tour_page.h"
 #include "app/views/onboarding/post_signup/post_signup_welcome_page.h"
@@ -29,6 +31,13 @@ platform::Future<void> markActivatedMemberPending(platform::Preferences& prefs, 
 void wireOnboarding(FeatureWiring& wiring) {
     wiring.router.pages[OnboardingRouteNames::onboard] = buildOnboardPage;
     wiring.router.welcomePending = [](platform::Preferences& prefs) { return PostSignupStore::welcomePending(prefs); };
+    wiring.router.aboutYouLaunchDue = [](platform::RouteContext& ctx, platform::Preferences& prefs) {
+        return aboutYouLaunchDueNow(ctx.container(), prefs);
+    };
+    // The about-you card takes the top of the home page while it is offered;
+    // the banner there before (the profile photo's) shows otherwise.
+    HomeSlotBuilder below = wiring.mainPageSlots.homeTopBanner;
+    wiring.mainPageSlots.homeTopBanner = [below] { return Gtk::make_managed<HomeTopBanner>(below); };
     ActivationHooks activation;
     activation.markPostSignupPending = [](platform::Preferences& prefs, const std::string& userId) {
         return markActivatedMemberPending(prefs, userId);

@@ -7,6 +7,7 @@
 #include "app/flavors.h"
 #include "app/views/main/main_page.h"
 #include "app/views/cases/detail/case_sharing.h"
+#include "app/views/organization/widgets/org_address_public_tile.h"
 #include "app/views/spaces/ce_offerings/ce_offering_detail_page.h"
 #include "app/views/spaces/ce_offerings/ce_offering_form_page.h"
 #include "app/views/spaces/ce_offerings/ce_offerings_entry_card.h"
@@ -75,6 +76,11 @@ void wireSpaces(FeatureWiring& wiring) {
     };
     slots.watermarkApproval = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
         return Gtk::make_managed<SpaceWatermarkApprovalTile>(c, space.id);
+    };
+    // An organization's space: its owners and admins show or hide its address.
+    slots.orgAddressPublic = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
+        if (!space.ownerOrganizationId || space.ownerOrganizationId->empty()) return nullptr;
+        return Gtk::make_managed<OrgAddressPublicTile>(c, *space.ownerOrganizationId);
     };
     slots.memberList = [](platform::ProviderContainer& c, const SpaceMemberListRequest& r) -> Gtk::Widget* {
         return Gtk::make_managed<SpaceMembersSection>(c, r.space, r.manage, r.viewerId, r.organizationOwned);

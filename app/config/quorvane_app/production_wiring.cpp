@@ -40,6 +40,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireRoadmap(wiring);
     wireChat(wiring);
     wireLocations(wiring);
+    wireOrganizations(wiring);
     wireDevelopmentPages(wiring);
     wireComments(wiring);
     wirePolls(wiring);

@@ -391,11 +391,22 @@ std::string themeCss(const ThemeData& t) {
       << ".pymk-card { background-color: @card_color; border: 1px solid @divider_color; border-radius: 12px; "
          "padding: 12px; }\n"
       << ".discover-title { font-weight: 700; }\n"
-      << ".discover-count { font-size: 20px; font-weight: 700; }\n";
+      << ".discover-count { font-size: 20px; font-weight: 700; }\n"
+      // The member grids sit on the page's surface in either theme.
+      << ".discover-grid list { background-color: transparent; color: @on_surface; }\n";
     // The network roster: the attribute's badge, the class-year headings and the rows' compact actions.
     o << ".network-roster-badge { color: @primary; }\n"
       << ".network-year-header { font-weight: 600; letter-spacing: 0.5px; color: @on_surface_variant; }\n"
       << "button.small-button { min-height: 28px; padding: 2px 10px; }\n";
+    // Files and the drop inbox: the document titles, the confidence bands and the field that needs a look.
+    o << ".title-large { " << font(tt.titleLarge) << " }\n"
+      << ".drop-band-ready { color: @primary; font-weight: 600; }\n"
+      << ".drop-band-check { color: @app_warning_text; font-weight: 600; }\n"
+      << ".drop-check-chip { color: @app_warning_text; font-style: italic; }\n";
+    // Discover's tabs stay pinned on the page's surface while the header scrolls away above them.
+    o << ".discover-pinned-tabs { background-color: @scaffold_background; }\n";
+    // An organization's address switch: the map pin beside its title.
+    o << ".org-address-public-icon { color: @on_surface_variant; }\n";
     // The public link pages: the walls' symbol in the primary colour, and the
     // shared case's landing in a dark palette of its own in either theme.
     o << ".link-wall-icon { color: @primary; }\n"

@@ -4,6 +4,8 @@
 #include "app/models/user/user_model.h"
 #include "app/utils/json_fields.h"
 #include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
+#include "platform/sentry/sentry.h"
 
 namespace quorvane {
 namespace {
@@ -35,6 +37,19 @@ Presence presence(const KeyIndex& fields, std::initializer_list<const char*> key
     p.present = json_fields::anyPresent(fields, keys);
     if (p.present) p.value = json_fields::firstNonNull(fields, keys).value;
     return p;
+}
+
+// Once per record, with how many and the first error's kind; no values.
+void reportDroppedMemberships(std::size_t count, std::exception_ptr first) {
+    platform::sentry::Hint hint;
+    hint.set("name", "userFromJson");
+    hint.set("function", "organizationMemberships");
+    hint.set("dropped", std::to_string(count));
+    const JsonTypeError* typeError = platform::errorAs<JsonTypeError>(first);
+    hint.set("key", typeError ? typeError->key() : std::string());
+    platform::sentry::Sentry::captureException(
+        std::make_exception_ptr(std::runtime_error("Undecodable organization memberships dropped")),
+        std::nullopt, std::move(hint));
 }
 
 const Json& orNull(const Json* v) {
@@ -129,7 +144,18 @@ void UserModel::mergeJson(const Json& json) {
         if (!v->is_array()) throw JsonTypeError("organizationMemberships", "a list");
         std::vector<OrganizationMembershipModel> memberships;
         memberships.reserve(v->size());
-        for (const Json& element : *v) memberships.push_back(OrganizationMembershipModel::fromJson(element));
+        std::exception_ptr firstDropped;
+        std::size_t dropped = 0;
+        for (const Json& element : *v) {
+            try {
+                memberships.push_back(OrganizationMembershipModel::fromJson(element));
+            } catch (const std::exception&) {
+                if (!firstDropped) firstDropped = std::current_exception();
+                ++dropped;
+            }
+        }
+        // One bad membership must not keep the member from loading.
+        if (dropped > 0) reportDroppedMemberships(dropped, firstDropped);
         u.organizationMemberships = std::move(memberships);
     }
     if (const Json* v = json_fields::nonNull(fields, "interests")) {

@@ -1,25 +1,21 @@
 #pragma once
-// The signed-in member's memberships read from the backend, and the
-// controller that changes a membership's scope and organization. The
-// wiring puts the reads behind the membership list seams.
+// The one writer of the signed-in member's memberships: each write goes
+// through the organization repository and, when it succeeds, reloads the
+// member's membership lists. A failure is reported and passed on.
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/models/organization/organization_membership_model.h"
 #include "app/repositories/organization/organization_repository.h"
+#include "platform/sentry/event.h"
 #include "platform/state/async_notifier_provider.h"
 
 namespace quorvane {
 
-// GET /api/users/{id}/memberships for the signed-in member; empty when no
-// one is signed in.
-platform::Future<std::vector<OrganizationMembershipModel>> loadUserMemberships(platform::Ref ref);
-// The same, only those whose organization is a practice.
-platform::Future<std::vector<OrganizationMembershipModel>> loadUserPracticeMemberships(platform::Ref ref);
-
-// A new membership; dates are ISO-8601 texts, sent as given.
+// A new membership of `userId`; dates are ISO-8601 texts, sent as given.
 struct MembershipCreate {
     std::string organizationId;
     OrganizationRoleType role = OrganizationRoleType::associate;
@@ -31,56 +27,44 @@ struct MembershipCreate {
     std::vector<std::string> selectedLocationIds;
 };
 
-// The POST body of a new membership, keys in a fixed order.
-nlohmann::ordered_json membershipCreateBody(const MembershipCreate& create);
-
-// One role ended and the next one started, as the server answers them.
-struct RoleTransitionResult {
-    std::optional<OrganizationMembershipModel> previousMembership;
-    std::optional<OrganizationMembershipModel> newMembership;
-    // "previousMembership" and "newMembership", bare or under "data".
-    static RoleTransitionResult fromJson(const nlohmann::ordered_json& json);
+// A change of one of the signed-in member's memberships; only the values
+// given are sent. Title, department and the primary flag are not changed here.
+struct MembershipUpdate {
+    std::optional<MembershipScope> membershipScope;
+    std::optional<std::string> organizationId;
+    std::optional<std::vector<std::string>> selectedLocationIds;
+    std::optional<OrganizationRoleType> role;
+    std::optional<bool> isCurrent;
+    std::optional<std::string> startDate;
+    std::optional<std::string> endDate;
+    bool clearEndDate = false;
 };
-
-struct RoleTransition {
-    std::string currentMembershipId;
-    std::string endDate;  // "YYYY-MM-DD"
-    bool keepAsPrimary = false;
-    OrganizationRoleType newRole = OrganizationRoleType::associate;
-    std::string newStartDate;  // "YYYY-MM-DD"
-    std::optional<std::string> newTitle;
-    std::string userId;
-};
-
-nlohmann::ordered_json roleTransitionBody(const RoleTransition& transition);
 
 class MembershipController : public platform::AsyncNotifier<std::monostate>,
                              public std::enable_shared_from_this<MembershipController> {
 public:
     platform::Future<std::monostate> build() override;
 
-    // The membership moves to `organizationId`, over exactly those locations.
-    platform::Future<OrganizationMembershipModel> applyPositionToLocations(std::vector<std::string> locationIds,
-                                                                           std::string membershipId,
-                                                                           std::string organizationId);
-    // Reports and passes on a failure; on success the membership lists reload.
-    platform::Future<OrganizationMembershipModel> updateMembership(std::string membershipId, MembershipScope scope,
-                                                                   std::vector<std::string> selectedLocationIds,
-                                                                   std::string organizationId);
-    // Only the change's values are sent; none when the server only
-    // acknowledges. Reports and passes on a failure.
-    platform::Future<std::optional<OrganizationMembershipModel>> updateMembership(std::string membershipId,
-                                                                                  MembershipChange change);
-    // POST "/api/users/{userId}/memberships".
+    // POST of a new membership: no title, no department, not primary.
     platform::Future<OrganizationMembershipModel> addMembership(MembershipCreate create);
-    // POST "/api/users/{userId}/memberships/transition".
+    // PATCH of the signed-in member's membership; none when the server only
+    // acknowledged the change.
+    platform::Future<std::optional<OrganizationMembershipModel>> updateMembership(std::string membershipId,
+                                                                                  MembershipUpdate update);
+    // The old role ends and the new one starts, values passed on unchanged.
     platform::Future<RoleTransitionResult> transitionRole(RoleTransition transition);
+    // The membership moves to `organizationId` over exactly those locations.
+    platform::Future<std::optional<OrganizationMembershipModel>> applyPositionToLocations(
+        std::vector<std::string> locationIds, std::string membershipId, std::string organizationId);
 
 private:
-    void membershipsChanged();
+    // The common frame of every write: loading, the call, then the lists
+    // reloaded and idle, or the failure reported, kept and rethrown.
+    template <class T>
+    platform::Future<T> run(platform::Future<T> call, platform::sentry::Hint hint);
 };
 
-// Dropped when unwatched.
+// Kept for the container's life; callers use each operation's future.
 extern const platform::AsyncNotifierProvider<MembershipController> membershipControllerProvider;
 
 }  // namespace quorvane

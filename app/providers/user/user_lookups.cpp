@@ -110,7 +110,9 @@ Future<void> AllUsersController::loadAvatars(std::vector<std::string> ids, int g
     auto self = shared_from_this();
     if (ids.empty()) co_return;
     try {
-        auto pendingAvatars = users_->getAvatarsByUserIds(std::move(ids));
+        std::shared_ptr<UserRepository> users = repository();
+        if (!users) co_return;
+        auto pendingAvatars = users->getAvatarsByUserIds(std::move(ids));
         std::map<std::string, PhotoModel> fetched = co_await std::move(pendingAvatars);
         auto avatars = std::make_shared<const std::map<std::string, PhotoModel>>(std::move(fetched));
         // A later build owns the state now.
@@ -128,11 +130,20 @@ Future<void> AllUsersController::loadAvatars(std::vector<std::string> ids, int g
     }
 }
 
+std::shared_ptr<UserRepository> AllUsersController::repository() {
+    // A controller whose build did not take the repository (a list given
+    // whole) reads it when it first needs it.
+    if (!users_ && mounted()) users_ = ref().read(userRepositoryProvider);
+    return users_;
+}
+
 Future<void> AllUsersController::loadSingleUser(std::string id) {
     auto self = shared_from_this();
     if (listed() == nullptr || heldAnywhere(id)) co_return;
     try {
-        auto pendingMember = users_->getUserById(id);
+        std::shared_ptr<UserRepository> users = repository();
+        if (!users) co_return;
+        auto pendingMember = users->getUserById(id);
         std::optional<UserModel> member = co_await std::move(pendingMember);
         if (member && mounted()) ref().notifier(lazyUsersProvider)->put(*member);
     } catch (...) {
@@ -150,7 +161,9 @@ Future<void> AllUsersController::loadMultipleUsers(std::vector<std::string> ids)
     }
     if (missing.empty()) co_return;
     try {
-        auto pendingMembers = users_->getUsersByIds(std::move(missing));
+        std::shared_ptr<UserRepository> users = repository();
+        if (!users) co_return;
+        auto pendingMembers = users->getUsersByIds(std::move(missing));
         std::vector<UserModel> members = co_await std::move(pendingMembers);
         if (!members.empty() && mounted()) ref().notifier(lazyUsersProvider)->putAll(members);
     } catch (...) {
@@ -162,7 +175,9 @@ Future<void> AllUsersController::refreshUser(std::string id) {
     auto self = shared_from_this();
     if (id.empty() || id == currentUID_) co_return;
     try {
-        auto pendingMember = users_->getUserById(id);
+        std::shared_ptr<UserRepository> users = repository();
+        if (!users) co_return;
+        auto pendingMember = users->getUserById(id);
         std::optional<UserModel> fresh = co_await std::move(pendingMember);
         if (!fresh || fresh->id != id) co_return;
         if (mounted() && listed() == nullptr) {

@@ -53,6 +53,8 @@ private:
     platform::Future<bool> changeListed(std::function<bool(UserModel&)> change);
     const MemberList* listed() const;
     bool heldAnywhere(const std::string& id) const;
+    // Null when there is none to read.
+    std::shared_ptr<UserRepository> repository();
 
     std::shared_ptr<UserRepository> users_;
     std::optional<std::string> currentUID_;

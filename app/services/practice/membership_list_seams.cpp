@@ -6,9 +6,11 @@ namespace quorvane {
 
 const platform::FutureProvider<std::vector<OrganizationMembershipModel>> userMembershipsProvider(
     "userMembershipsProvider",
-    [](platform::Ref) { return platform::Future<std::vector<OrganizationMembershipModel>>::ready({}); });
+    [](platform::Ref) { return platform::Future<std::vector<OrganizationMembershipModel>>::ready({}); },
+    platform::Lifetime::kept);
 const platform::FutureProvider<std::vector<OrganizationMembershipModel>> userPracticeMembershipsProvider(
     "userPracticeMembershipsProvider",
-    [](platform::Ref) { return platform::Future<std::vector<OrganizationMembershipModel>>::ready({}); });
+    [](platform::Ref) { return platform::Future<std::vector<OrganizationMembershipModel>>::ready({}); },
+    platform::Lifetime::kept);
 
 }  // namespace quorvane

@@ -1,7 +1,7 @@
 #pragma once
 // The signed-in member's membership lists, as seams the wiring fills with
 // the backend's read: discarding them makes every list that shows them
-// reload. Empty until then.
+// reload. Empty until then; kept until invalidated.
 #include <vector>
 
 #include "app/models/organization/organization_membership_model.h"

@@ -17,6 +17,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
@@ -112,7 +113,8 @@ ConnectRequestLists connectRequestLists(const MemberList& all, const UserModel& 
 std::string receivedTabLabel(std::size_t count) { return "Received (" + std::to_string(count) + ")"; }
 std::string sentTabLabel(std::size_t count) { return "Sent (" + std::to_string(count) + ")"; }
 
-ConnectsGridView::ConnectsGridView(platform::ProviderContainer& container, std::vector<UserModel> users)
+ConnectsGridView::ConnectsGridView(platform::ProviderContainer& container, std::vector<UserModel> users,
+                                   ScrollWrap wrap)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container), users_(std::move(users)) {
     set_name("connects-grid");
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -120,7 +122,7 @@ ConnectsGridView::ConnectsGridView(platform::ProviderContainer& container, std::
     rows_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     rows_->set_border_width(8);
     scroll->add(*rows_);
-    pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(wrap ? wrap(*scroll) : static_cast<Gtk::Widget&>(*scroll), Gtk::PACK_EXPAND_WIDGET);
     layOut(1);
     signal_size_allocate().connect([this](Gtk::Allocation&) {
         const int columns = memberGridColumns(memberGridWindowWidth(*this));
@@ -158,8 +160,8 @@ void ConnectsGridView::layOut(int columns) {
     rows_->show_all();
 }
 
-ConnectRequestsView::ConnectRequestsView(platform::ProviderContainer& container)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container) {
+ConnectRequestsView::ConnectRequestsView(platform::ProviderContainer& container, ConnectsGridView::ScrollWrap wrap)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container), wrap_(std::move(wrap)) {
     set_name("connect-requests");
     set_halign(Gtk::ALIGN_FILL);
     tabHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -207,8 +209,12 @@ void ConnectRequestsView::refill() {
     tabs_->show_all();
     for (auto* child : pages_->get_children()) platform::discardChild(*pages_, *child);
     auto page = [this](std::vector<UserModel> users, UsersViewType empty) -> Gtk::Widget* {
-        if (users.empty()) return Gtk::make_managed<EmptyFriendsActionView>(empty, nullptr);
-        return Gtk::make_managed<ConnectsGridView>(container_, std::move(users));
+        if (users.empty()) {
+            auto* view = Gtk::make_managed<EmptyFriendsActionView>(empty, nullptr);
+            if (!wrap_) return view;
+            return &wrap_(platform::makeCenteredScrollable(*view));
+        }
+        return Gtk::make_managed<ConnectsGridView>(container_, std::move(users), wrap_);
     };
     Gtk::Widget* received = page(lists_.received, UsersViewType::connectRequestsRecieved);
     Gtk::Widget* sent = page(lists_.sent, UsersViewType::connectRequestsSent);

@@ -5,6 +5,7 @@
 // of the member list.
 #include <gtkmm/box.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/async/lifetime.h"
 
 namespace Gtk {
+class ScrolledWindow;
 class Stack;
 }
 
@@ -40,7 +42,8 @@ std::string sentTabLabel(std::size_t count);
 // "Connected" as the status with that member says.
 class ConnectsGridView : public Gtk::Box {
 public:
-    ConnectsGridView(platform::ProviderContainer& container, std::vector<UserModel> users);
+    using ScrollWrap = std::function<Gtk::Widget&(Gtk::ScrolledWindow&)>;
+    ConnectsGridView(platform::ProviderContainer& container, std::vector<UserModel> users, ScrollWrap wrap = {});
     int columns() const { return columns_; }
 
 private:
@@ -55,7 +58,8 @@ private:
 
 class ConnectRequestsView : public Gtk::Box {
 public:
-    explicit ConnectRequestsView(platform::ProviderContainer& container);
+    // `wrap` goes around each list's scrolled window (pull to refresh).
+    explicit ConnectRequestsView(platform::ProviderContainer& container, ConnectsGridView::ScrollWrap wrap = {});
 
     CTabBar& tabs() { return *tabs_; }
     const ConnectRequestLists& lists() const { return lists_; }
@@ -66,6 +70,7 @@ private:
     void refill();
 
     platform::ProviderContainer& container_;
+    ConnectsGridView::ScrollWrap wrap_;
     MemberList all_;
     std::optional<UserModel> me_;
     ConnectRequestLists lists_;

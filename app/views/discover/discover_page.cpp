@@ -1,28 +1,39 @@
 #include "app/views/discover/discover_page.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "app/core/errors/developer_log.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/search/user_search_controller.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/repositories/invite/referral_network.h"
 #include "app/utils/system_accounts.h"
 #include "app/views/discover/connect_requests_view.h"
 #include "app/views/discover/people_you_may_know_row.h"
 #include "app/views/discover/user_search_bar.h"
 #include "app/views/discover/users_list_view.h"
+#include "app/views/invites/referral_network_list_view.h"
+#include "app/views/jobs/jobs_discover_button.h"
+#include "app/views/shared/widgets/collapsing_header.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/shared/page_bar.h"
+#include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/state_views.h"
+#include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/frame_callbacks.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/selection_controls.h"
 
 namespace quorvane {
@@ -31,6 +42,7 @@ namespace {
 
 std::unordered_set<std::string> relatedIdSet(const std::vector<std::string>& ids) {
     std::unordered_set<std::string> out;
+    out.reserve(ids.size());
     for (const auto& id : ids)
         if (!isSystemAccountId(id)) out.insert(id);
     return out;
@@ -42,11 +54,17 @@ NetworkLists networkLists(const MemberList& all, const UserModel& me, const std:
     const auto followers = relatedIdSet(me.followerUIDs());
     const auto following = relatedIdSet(me.followingUIDs());
     NetworkLists out;
-    std::unordered_set<std::string> listed;
+    out.followers.reserve(followers.size());
+    out.following.reserve(following.size());
+    out.colleagues.reserve(std::min(followers.size(), following.size()));
+    // Only related members are kept, so only they need to be seen once.
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(followers.size() + following.size());
     auto place = [&](const UserModel& m) {
-        if (!m.id || isSystemAccountId(m.id) || !listed.insert(*m.id).second) return;
+        if (!m.id) return;
         const bool follower = followers.count(*m.id) > 0;
         const bool followed = following.count(*m.id) > 0;
+        if ((!follower && !followed) || !listed.insert(*m.id).second) return;
         if (follower) out.followers.push_back(m);
         if (followed) out.following.push_back(m);
         if (follower && followed) out.colleagues.push_back(m);
@@ -96,8 +114,9 @@ std::string requestsTabLabel(std::size_t count) {
 // search's results.
 class DiscoverFindTab : public Gtk::Box {
 public:
-    explicit DiscoverFindTab(platform::ProviderContainer& container)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container) {
+    using ScrollWrap = std::function<Gtk::Widget&(Gtk::ScrolledWindow&)>;
+    DiscoverFindTab(platform::ProviderContainer& container, ScrollWrap wrap)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container), wrap_(std::move(wrap)) {
         set_name("discover-find-tab");
         platform::ProviderBinding::watch(*this, container_, discoverSearchFiltersControllerProvider,
                                          [this](const DiscoverSearchFilters& filters) {
@@ -121,6 +140,7 @@ private:
         p.users = users_;
         p.viewType = UsersViewType::all;
         p.isLoading = isLoading_;
+        p.wrapScroll = wrap_;
         return p;
     }
 
@@ -155,6 +175,7 @@ private:
             p.loadMoreFailed = loadMoreFailed_;
             p.onLoadMore = [this] { loadMore(); };
             p.onClearFilters = [this] { platform::notifier(container_, discoverSearchFiltersControllerProvider)->clearAll(); };
+            p.wrapScroll = wrap_;
             if (list_) {
                 list_->setParams(std::move(p));
                 return;
@@ -208,6 +229,7 @@ private:
     }
 
     platform::ProviderContainer& container_;
+    ScrollWrap wrap_;
     std::vector<UserModel> users_;
     bool isLoading_ = true;
     bool searching_ = false;
@@ -221,39 +243,87 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
-// "My network": colleagues, people followed or followers, one at a time.
+// "My network": colleagues, people followed, followers or, where the member
+// has a referral network, the referrals; one at a time.
 class DiscoverMyNetworkTab : public Gtk::Box {
 public:
-    explicit DiscoverMyNetworkTab(platform::ProviderContainer& container)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), container_(container) {
+    using ScrollWrap = std::function<Gtk::Widget&(Gtk::ScrolledWindow&)>;
+    DiscoverMyNetworkTab(platform::ProviderContainer& container, ScrollWrap wrap)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), container_(container), wrap_(std::move(wrap)) {
         set_name("discover-my-network-tab");
-        platform::SegmentedControl::Params p;
-        p.segments = {{"colleagues", "Colleagues"}, {"following", "Following"}, {"followers", "Followers"}};
-        p.selected = "colleagues";
-        p.accessibleName = "My network";
-        p.showCheckmark = false;
-        p.onChanged = [this](const std::string& id) {
-            viewType_ = id == "following"   ? UsersViewType::following
-                        : id == "followers" ? UsersViewType::followers
-                                            : UsersViewType::colleagues;
-            list_->setParams(params());
-        };
-        segments_ = Gtk::make_managed<platform::SegmentedControl>(std::move(p));
-        segments_->set_name("my_network_segments");
-        segments_->set_halign(Gtk::ALIGN_START);
-        pack_start(*segments_, Gtk::PACK_SHRINK);
-        list_ = Gtk::make_managed<UsersListView>(container_, params());
-        pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
+        segmentsHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        pack_start(*segmentsHolder_, Gtk::PACK_SHRINK);
+        body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);
+        // No network loaded yet (or none could be) still offers the segment.
+        platform::ProviderBinding::watch(*this, container_, referralNetworkProvider,
+                                         [this](const platform::AsyncValue<ReferralNetwork>& value) {
+                                             const bool available =
+                                                 !value.hasValue() || value.valueOrNull()->available;
+                                             if (segments_ && available == referralsAvailable_) return;
+                                             referralsAvailable_ = available;
+                                             rebuild();
+                                         });
+        if (!segments_) rebuild();
     }
 
     void setLists(NetworkLists lists, bool isLoading) {
         lists_ = std::move(lists);
         isLoading_ = isLoading;
-        list_->setParams(params());
+        if (list_) list_->setParams(params());
     }
     UsersViewType viewType() const { return viewType_; }
+    bool showsReferrals() const { return referralsSelected_ && referralsAvailable_; }
+    platform::SegmentedControl* segments() const { return segments_; }
 
 private:
+    void rebuild() {
+        if (segments_) platform::discardChild(*segmentsHolder_, *segments_);
+        platform::SegmentedControl::Params p;
+        p.segments = {{"colleagues", "Colleagues"}, {"following", "Following"}, {"followers", "Followers"}};
+        if (referralsAvailable_) p.segments.push_back({"referrals", "Referrals"});
+        p.selected = showsReferrals()                          ? "referrals"
+                     : viewType_ == UsersViewType::following   ? "following"
+                     : viewType_ == UsersViewType::followers   ? "followers"
+                                                               : "colleagues";
+        p.accessibleName = "My network";
+        p.showCheckmark = false;
+        p.onChanged = [this](const std::string& id) {
+            referralsSelected_ = id == "referrals";
+            if (!referralsSelected_)
+                viewType_ = id == "following"   ? UsersViewType::following
+                            : id == "followers" ? UsersViewType::followers
+                                                : UsersViewType::colleagues;
+            showBody();
+        };
+        segments_ = Gtk::make_managed<platform::SegmentedControl>(std::move(p));
+        segments_->set_name("my_network_segments");
+        segments_->set_halign(Gtk::ALIGN_START);
+        segmentsHolder_->pack_start(*segments_, Gtk::PACK_SHRINK);
+        segments_->show_all();
+        showBody();
+    }
+
+    void showBody() {
+        const bool referrals = showsReferrals();
+        if (shown_ && referrals == (referrals_ != nullptr)) {
+            if (list_) list_->setParams(params());
+            return;
+        }
+        shown_ = true;
+        for (auto* child : body_->get_children()) platform::discardChild(*body_, *child);
+        list_ = nullptr;
+        referrals_ = nullptr;
+        if (referrals) {
+            referrals_ = Gtk::make_managed<ReferralNetworkListView>(container_, wrap_);
+            body_->pack_start(*referrals_, Gtk::PACK_EXPAND_WIDGET);
+        } else {
+            list_ = Gtk::make_managed<UsersListView>(container_, params());
+            body_->pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
+        }
+        body_->show_all();
+    }
+
     UsersListView::Params params() const {
         UsersListView::Params p;
         p.viewType = viewType_;
@@ -261,20 +331,29 @@ private:
                   : viewType_ == UsersViewType::followers ? lists_.followers
                                                           : lists_.colleagues;
         p.isLoading = isLoading_;
+        p.wrapScroll = wrap_;
         return p;
     }
 
     platform::ProviderContainer& container_;
+    ScrollWrap wrap_;
     NetworkLists lists_;
     bool isLoading_ = true;
+    bool referralsAvailable_ = true;
+    bool referralsSelected_ = false;
+    bool shown_ = false;
     UsersViewType viewType_ = UsersViewType::colleagues;
+    Gtk::Box* segmentsHolder_ = nullptr;
+    Gtk::Box* body_ = nullptr;
     platform::SegmentedControl* segments_ = nullptr;
     UsersListView* list_ = nullptr;
+    ReferralNetworkListView* referrals_ = nullptr;
 };
 
 DiscoverPage::DiscoverPage(platform::ProviderContainer& container, bool showHeader)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container), showHeader_(showHeader) {
     set_name("discover-page");
+    a11y::setKey(*this, "discover-page");
     platform::ProviderBinding::watch(*this, container_, currentUserResolvingProvider, [this](bool resolving) {
         resolving_ = resolving;
         refresh();
@@ -371,6 +450,8 @@ void DiscoverPage::showError(std::exception_ptr error, bool memberRetry) {
     if (content_) {
         platform::discardChild(*this, *content_);
         content_ = nullptr;
+        headerClip_ = nullptr;
+        currentScroll_ = nullptr;
         tabs_ = nullptr;
         find_ = nullptr;
         network_ = nullptr;
@@ -382,15 +463,72 @@ void DiscoverPage::showError(std::exception_ptr error, bool memberRetry) {
     p.error = error;
     p.onRetry = memberRetry ? std::function<void()>([this] { retryCurrentUser(); })
                             : std::function<void()>([this] { container_.invalidate(allUsersControllerProvider.def()); });
-    if (auto* view = dynamic_cast<ErrorStateView*>(error_)) {
-        view->update(std::move(p));
+    if (errorView_) {
+        errorView_->update(std::move(p));
         return;
     }
-    auto* view = Gtk::make_managed<ErrorStateView>(std::move(p));
-    view->set_name("discover-error");
-    error_ = view;
-    pack_start(*view, Gtk::PACK_EXPAND_WIDGET);
-    view->show_all();
+    errorView_ = Gtk::make_managed<ErrorStateView>(std::move(p));
+    errorView_->set_name("discover-error");
+    // In a view that always scrolls, so that pulling it reloads too.
+    auto alive = lifetime_.token();
+    auto* pull = Gtk::make_managed<platform::PullToRefresh>(platform::makeCenteredScrollable(*errorView_), [this, alive] {
+        return alive ? pullRefresh() : platform::makeReadyFuture();
+    });
+    pull->set_name("discover-pull-to-refresh");
+    error_ = pull;
+    pack_start(*pull, Gtk::PACK_EXPAND_WIDGET);
+    pull->show_all();
+}
+
+Gtk::Widget& DiscoverPage::wrapScroll(Gtk::ScrolledWindow& scrolled) {
+    auto alive = lifetime_.token();
+    Gtk::ScrolledWindow* shown = &scrolled;
+    // The list on screen moves the header: it scrolls away above the tabs.
+    auto follow = [this, alive, shown] {
+        if (!alive || !shown->get_mapped()) return;
+        currentScroll_ = shown;
+        if (headerClip_) headerClip_->setOffset(shown->get_vadjustment()->get_value());
+    };
+    scrolled.get_vadjustment()->signal_value_changed().connect(sigc::track_obj(follow, scrolled));
+    scrolled.signal_map().connect(follow);
+    scrolled.signal_unmap().connect([this, alive, shown] {
+        if (alive && currentScroll_ == shown) currentScroll_ = nullptr;
+    });
+    auto* pull = Gtk::make_managed<platform::PullToRefresh>(scrolled, [this, alive] {
+        return alive ? pullRefresh() : platform::makeReadyFuture();
+    });
+    pull->set_name("discover-pull-to-refresh");
+    return *pull;
+}
+
+platform::Future<void> DiscoverPage::pullRefresh() {
+    // After the key or the pull that asked: the reload replaces the lists,
+    // and with them the control that is refreshing.
+    auto alive = lifetime_.token();
+    platform::Promise<void> next;
+    platform::EventLoop::current().post([next]() mutable { next.setValue(); });
+    auto turn = next.future();
+    co_await std::move(turn);
+    if (!alive) co_return;
+    platform::ProviderContainer& container = container_;
+    const bool searching = platform::read(container, discoverSearchFiltersControllerProvider).hasAnyFilter();
+    container.invalidate(allUsersControllerProvider.def());
+    container.invalidate(currentUserControllerProvider.def());
+    if (searching) container.invalidate(userSearchControllerProvider.def());
+    try {
+        auto members = platform::readFuture(container, allUsersControllerProvider);
+        auto member = platform::readFuture(container, currentUserControllerProvider);
+        std::optional<platform::Future<UserSearchResult>> search;
+        if (searching) search = platform::readFuture(container, userSearchControllerProvider);
+        co_await std::move(members);
+        co_await std::move(member);
+        if (search) {
+            auto firstPage = std::move(*search);
+            co_await std::move(firstPage);
+        }
+    } catch (...) {
+        platform::noteIgnoredFailure("discover refresh", std::current_exception());
+    }
 }
 
 void DiscoverPage::refresh() {
@@ -399,6 +537,7 @@ void DiscoverPage::refresh() {
     if (error_) {
         platform::discardChild(*this, *error_);
         error_ = nullptr;
+        errorView_ = nullptr;
     }
     if (!content_) buildContent();
     const bool ready = me_ && membersHaveValue_;
@@ -418,7 +557,8 @@ void DiscoverPage::refresh() {
     if (!requestsPart_ || (dynamic_cast<ConnectRequestsView*>(requestsPart_) != nullptr) != requestsReady) {
         if (requestsPart_) platform::discardChild(*requestsHolder_, *requestsPart_);
         if (requestsReady) {
-            auto* view = Gtk::make_managed<ConnectRequestsView>(container_);
+            auto* view = Gtk::make_managed<ConnectRequestsView>(
+                container_, [this](Gtk::ScrolledWindow& s) -> Gtk::Widget& { return wrapScroll(s); });
             view->set_margin_top(12);
             requestsPart_ = view;
         } else {
@@ -431,6 +571,9 @@ void DiscoverPage::refresh() {
 
 void DiscoverPage::buildContent() {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    // The tabs fill the page's height: the page width gives a child that
+    // does not expand only its natural height, centred.
+    column->set_vexpand(true);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     header->set_name("discover-header");
     header->set_margin_start(20);
@@ -465,15 +608,30 @@ void DiscoverPage::buildContent() {
         counterLabels_.emplace_back(label, number);
     }
     header->pack_start(*counters_, Gtk::PACK_SHRINK);
-    column->pack_start(*header, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::make_managed<UserSearchBar>(container_), Gtk::PACK_SHRINK);
+    header->pack_start(*Gtk::make_managed<JobsDiscoverButton>(container_), Gtk::PACK_SHRINK);
+    // The header and the search bar scroll away with the list on screen;
+    // the tabs stay.
+    headerClip_ = Gtk::make_managed<CollapsingHeader>();
+    headerClip_->set_name("discover-header-clip");
+    headerClip_->content().pack_start(*header, Gtk::PACK_SHRINK);
+    headerClip_->content().pack_start(*Gtk::make_managed<UserSearchBar>(container_), Gtk::PACK_SHRINK);
+    headerClip_->setScrollTarget([this] { return currentScroll_; });
+    auto alive = lifetime_.token();
+    headerClip_->onFocusWhileHidden([this, alive] {
+        if (alive && currentScroll_) currentScroll_->get_vadjustment()->set_value(0);
+    });
+    column->pack_start(*headerClip_, Gtk::PACK_SHRINK);
     tabHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    tabHolder_->set_name("discover-pinned-tabs");
+    tabHolder_->get_style_context()->add_class("discover-pinned-tabs");
     column->pack_start(*tabHolder_, Gtk::PACK_SHRINK);
     pages_ = Gtk::make_managed<Gtk::Stack>();
-    find_ = Gtk::make_managed<DiscoverFindTab>(container_);
+    pages_->set_name("discover-tab-pages");
+    auto wrap = [this](Gtk::ScrolledWindow& s) -> Gtk::Widget& { return wrapScroll(s); };
+    find_ = Gtk::make_managed<DiscoverFindTab>(container_, wrap);
     requestsHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     requestsPart_ = nullptr;
-    network_ = Gtk::make_managed<DiscoverMyNetworkTab>(container_);
+    network_ = Gtk::make_managed<DiscoverMyNetworkTab>(container_, wrap);
     pages_->add(*find_, "find");
     pages_->add(*requestsHolder_, "requests");
     pages_->add(*network_, "network");
@@ -513,6 +671,13 @@ std::string DiscoverPage::shownTab() const {
     return pages_->get_visible_child_name();
 }
 
+Gtk::Widget* DiscoverPage::myNetworkTab() const { return network_; }
+platform::SegmentedControl* DiscoverPage::myNetworkSegments() const { return network_ ? network_->segments() : nullptr; }
+UsersViewType DiscoverPage::myNetworkViewType() const {
+    return network_ ? network_->viewType() : UsersViewType::colleagues;
+}
+bool DiscoverPage::showsReferrals() const { return network_ && network_->showsReferrals(); }
+
 std::string DiscoverPage::counterText(const std::string& label) const {
     for (const auto& [name, number] : counterLabels_)
         if (name == label) return number->get_text();
@@ -530,6 +695,7 @@ ColleaguesPage::ColleaguesPage(platform::ProviderContainer& container)
                                                          });
     pack_start(*bar, Gtk::PACK_SHRINK);
     discover_ = Gtk::make_managed<DiscoverPage>(container_, false);
+    discover_->set_vexpand(true);
     pack_start(*Gtk::make_managed<MPageWidth>(kPageWidth, discover_), Gtk::PACK_EXPAND_WIDGET);
     platform::ProviderBinding::watch(*this, container_, allUsersControllerProvider,
                                      [this](const platform::AsyncValue<MemberList>& value) {

@@ -13,24 +13,29 @@
 
 #include "app/models/user/member_list.h"
 #include "app/models/user/user_model.h"
+#include "app/views/discover/users_list_view.h"
 #include "platform/async/event_loop.h"
+#include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 
 namespace Gtk {
 class Label;
+class ScrolledWindow;
 class Stack;
 }  // namespace Gtk
 
 namespace platform {
 class ProviderContainer;
-}
+class SegmentedControl;
+}  // namespace platform
 
 namespace quorvane {
 
 class CTabBar;
+class CollapsingHeader;
 class DiscoverFindTab;
+class ErrorStateView;
 class DiscoverMyNetworkTab;
-class UsersListView;
 
 struct NetworkLists {
     std::vector<UserModel> followers;
@@ -74,6 +79,17 @@ public:
     bool showsError() const { return error_ != nullptr; }
     // "find", "requests" or "network"; empty while the error state is shown.
     std::string shownTab() const;
+    // What pulling the page does: the members, the member and, while a
+    // search is shown, its first page loaded again; failures are dropped.
+    platform::Future<void> pullRefresh();
+    // The header above the tabs, while the tabs are shown.
+    CollapsingHeader* header() const { return headerClip_; }
+    // "My network": its tab, its segments, the list kind chosen and whether
+    // the referrals are shown.
+    Gtk::Widget* myNetworkTab() const;
+    platform::SegmentedControl* myNetworkSegments() const;
+    UsersViewType myNetworkViewType() const;
+    bool showsReferrals() const;
 
 private:
     void armCurrentUserTimeout();
@@ -81,6 +97,8 @@ private:
     void memberChanged(const std::optional<UserModel>& me);
     void refresh();
     void showError(std::exception_ptr error, bool memberRetry);
+    // A list's scrolled window with pull to refresh, moving the header.
+    Gtk::Widget& wrapScroll(Gtk::ScrolledWindow& scrolled);
     void buildContent();
     void refillTabs();
     void selectTab(std::size_t index);
@@ -106,6 +124,10 @@ private:
 
     Gtk::Widget* content_ = nullptr;
     Gtk::Widget* error_ = nullptr;
+    ErrorStateView* errorView_ = nullptr;
+    CollapsingHeader* headerClip_ = nullptr;
+    // The list on screen, whose scrolling moves the header.
+    Gtk::ScrolledWindow* currentScroll_ = nullptr;
     Gtk::Box* counters_ = nullptr;
     Gtk::Box* tabHolder_ = nullptr;
     Gtk::Stack* pages_ = nullptr;

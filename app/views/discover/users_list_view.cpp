@@ -16,6 +16,7 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/ui/discard_child.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/virtual_list.h"
 
 namespace quorvane {
@@ -189,10 +190,12 @@ void UsersListView::rebuild() {
     if (want == "shimmer") {
         body_ = Gtk::make_managed<UsersListShimmerView>();
     } else if (want == "empty") {
-        body_ = Gtk::make_managed<EmptyFriendsActionView>(params_.viewType, params_.onClearFilters, params_.onDiscover);
+        auto* empty = Gtk::make_managed<EmptyFriendsActionView>(params_.viewType, params_.onClearFilters, params_.onDiscover);
+        body_ = params_.wrapScroll ? &params_.wrapScroll(platform::makeCenteredScrollable(*empty)) : empty;
     } else {
         scroll_ = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+        scroll_->get_style_context()->add_class("discover-grid");
         platform::VirtualList::RowBuilder builder;
         builder.typeOf = [](const std::string& key) { return key == kFooterKey ? 1 : 0; };
         builder.create = [](int) -> Gtk::Widget* {
@@ -218,7 +221,7 @@ void UsersListView::rebuild() {
         list_->widget().set_margin_bottom(12);
         scroll_->add(list_->widget());
         list_->setLoadMore(240, [this] { maybeLoadMore(); });
-        body_ = scroll_;
+        body_ = params_.wrapScroll ? &params_.wrapScroll(*scroll_) : scroll_;
         regroup();
     }
     pack_start(*body_, Gtk::PACK_EXPAND_WIDGET);

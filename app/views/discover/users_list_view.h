@@ -86,6 +86,9 @@ public:
         bool loadMoreFailed = false;
         std::function<void()> onClearFilters;
         std::function<void()> onDiscover;
+        // What the owner puts around the grid's scrolled window and the
+        // empty state's (pull to refresh); none packs them as they are.
+        std::function<Gtk::Widget&(Gtk::ScrolledWindow&)> wrapScroll;
     };
     UsersListView(platform::ProviderContainer& container, Params params);
 

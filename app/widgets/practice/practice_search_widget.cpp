@@ -484,7 +484,7 @@ void PracticeSearchWidget::applyRelationship(PracticeModel chain, OrganizationMe
     const std::size_t sent = ids.size();
     auto applying = controller->applyPositionToLocations(std::move(ids), m.id, chain.id);
     platform::WidgetLifetime::Token alive = lifetime_.token();
-    applying.onResult([this, alive, sent](const OrganizationMembershipModel*, std::exception_ptr error) {
+    applying.onResult([this, alive, sent](const std::optional<OrganizationMembershipModel>*, std::exception_ptr error) {
         if (error) {
             try {
                 std::rethrow_exception(error);

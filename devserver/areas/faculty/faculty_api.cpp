@@ -1,9 +1,11 @@
 #include "devserver/areas/faculty/faculty_api.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
 #include "devserver/server/access.h"
+#include "devserver/server/demo_seed.h"
 
 namespace quorvane::devserver {
 
@@ -12,8 +14,18 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kTextMax = 200;
-constexpr std::array<const char*, 7> kMembershipFields = {"title",     "department", "isPrimary",        "isCurrent",
-                                                          "startDate", "endDate",    "clinicalLocations"};
+constexpr std::array<const char*, 8> kMembershipFields = {"title",     "department", "isPrimary",        "isCurrent",
+                                                          "startDate", "endDate",    "clinicalLocations", "roleType"};
+
+// A role's wire text, when given; the refusal naming `key` for anything else.
+std::optional<ApiReply> readRole(const Json& body, const char* key, std::optional<std::string>& out) {
+    auto it = body.find(key);
+    if (it == body.end()) return std::nullopt;
+    if (!it->is_string() || !isOrganizationRoleText(it->get<std::string>()))
+        return invalidField(key, std::string(key) + " must be one of the organization roles.");
+    out = it->get<std::string>();
+    return std::nullopt;
+}
 
 // "YYYY-MM-DD", alone or leading an ISO-8601 time.
 bool isoDate(const std::string& text) {
@@ -156,18 +168,20 @@ bool namesMembershipFields(const Json& body) {
     return false;
 }
 
-std::optional<ApiReply> updateOrganizationMembership(Store& store, const ApiRequest& request,
-                                                     const Json& body) {
+namespace {
+
+// The keys given of `body` applied to the membership at `place`; only the
+// member's own, and at most one of them primary.
+ApiReply changeOrganizationMembership(Store& store, std::size_t place, const Json& body, int successStatus) {
     auto& organizations = store.part<OrganizationStore>();
-    auto place = placeOf(organizations, request.param("mid"));
-    if (!place) return std::nullopt;
-    if (organizations.memberships[*place].memberId != request.param("id")) return forbidden("That membership is not yours.");
     std::optional<bool> primary, current, shown, apart;
     std::optional<std::optional<std::string>> title, department, start, end;
-    for (auto refusal : {readFlag(body, "isPrimary", primary), readFlag(body, "isCurrent", current),
-                         readFlag(body, "displayOnProfile", shown), readFlag(body, "timelineShowSeparately", apart),
-                         readText(body, "title", false, title), readText(body, "department", false, department),
-                         readText(body, "startDate", true, start), readText(body, "endDate", true, end)})
+    std::optional<std::string> role;
+    for (auto refusal : {readRole(body, "roleType", role), readFlag(body, "isPrimary", primary),
+                         readFlag(body, "isCurrent", current), readFlag(body, "displayOnProfile", shown),
+                         readFlag(body, "timelineShowSeparately", apart), readText(body, "title", false, title),
+                         readText(body, "department", false, department), readText(body, "startDate", true, start),
+                         readText(body, "endDate", true, end)})
         if (refusal) return *refusal;
     std::optional<Json> clinical;
     if (auto it = body.find("clinicalLocations"); it != body.end()) {
@@ -180,7 +194,17 @@ std::optional<ApiReply> updateOrganizationMembership(Store& store, const ApiRequ
                 if (std::find(clinical->begin(), clinical->end(), id) == clinical->end()) clinical->push_back(id);
             }
     }
-    StoredOrganizationMembership& m = organizations.memberships.edit(*place);
+    const StoredOrganizationMembership& before = organizations.memberships[place];
+    const std::optional<std::string> startAfter = start ? *start : before.startDate;
+    const std::optional<std::string> endAfter = end ? *end : before.endDate;
+    if (startAfter && endAfter && *endAfter < *startAfter)
+        return invalidField("endDate", "endDate must not be before startDate.");
+    if (primary == std::optional<bool>(true))
+        for (std::size_t i = 0; i < organizations.memberships.size(); ++i)
+            if (i != place && organizations.memberships[i].memberId == before.memberId && organizations.memberships[i].isPrimary)
+                organizations.memberships.edit(i).isPrimary = false;
+    StoredOrganizationMembership& m = organizations.memberships.edit(place);
+    if (role) m.roleType = *role;
     if (title) m.title = *title;
     if (department) m.department = *department;
     if (start) m.startDate = *start;
@@ -193,7 +217,43 @@ std::optional<ApiReply> updateOrganizationMembership(Store& store, const ApiRequ
     Json out = organizationMembershipRecord(m, organizationOf(organizations, &store.part<SpaceStore>(), m.organizationId));
     const Json* stored = m.customFields.contains("timeline_show_separately") ? &m.customFields["timeline_show_separately"] : nullptr;
     out["timelineShowSeparately"] = stored && stored->is_boolean() && stored->get<bool>();
-    return jsonReply(Json{{"success", true}, {"data", std::move(out)}});
+    return jsonReply(Json{{"success", true}, {"data", std::move(out)}}, successStatus);
+}
+
+bool knownOrganization(Store& store, const std::string& id) {
+    for (const auto& o : store.part<OrganizationStore>().organizations)
+        if (o.id == id) return true;
+    for (const auto& o : store.part<SpaceStore>().organizations)
+        if (o.id == id) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<ApiReply> updateOrganizationMembership(Store& store, const ApiRequest& request,
+                                                     const Json& body) {
+    auto& organizations = store.part<OrganizationStore>();
+    auto place = placeOf(organizations, request.param("mid"));
+    if (!place) return std::nullopt;
+    if (organizations.memberships[*place].memberId != request.param("id")) return forbidden("That membership is not yours.");
+    return changeOrganizationMembership(store, *place, body, 200);
+}
+
+std::optional<ApiReply> addOrganizationMembership(Store& store, const ApiRequest& request, const Json& body) {
+    auto org = body.find("organizationId");
+    if (org == body.end() || !org->is_string() || !knownOrganization(store, org->get<std::string>())) return std::nullopt;
+    std::optional<std::string> role;
+    if (auto refusal = readRole(body, "roleType", role)) return *refusal;
+    if (!role) return invalidField("roleType", "roleType must be one of the organization roles.");
+    auto& organizations = store.part<OrganizationStore>();
+    const std::string member = request.param("id");
+    std::string id;
+    for (std::size_t n = organizations.memberships.size() + 1; id.empty() || placeOf(organizations, id); ++n)
+        id = demoId("organization-membership", member + "-" + org->get<std::string>() + "-" + std::to_string(n));
+    organizations.memberships.push_back({id, member, org->get<std::string>(), *role});
+    ApiReply reply = changeOrganizationMembership(store, organizations.memberships.size() - 1, body, 201);
+    if (reply.status != 201) organizations.memberships.erase(organizations.memberships.size() - 1);
+    return reply;
 }
 
 }  // namespace quorvane::devserver

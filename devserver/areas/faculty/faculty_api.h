@@ -53,5 +53,10 @@ bool namesMembershipFields(const nlohmann::ordered_json& body);
 // keys given, null clearing a text; none when :mid is not one of them.
 std::optional<ApiReply> updateOrganizationMembership(Store& store, const ApiRequest& request,
                                                      const nlohmann::ordered_json& body);
+// A new membership of member :id at an organization that is no practice
+// (a school, a residency, a DSO, a society): 201 with it, a 400 naming the
+// field; none when `organizationId` is no such organization.
+std::optional<ApiReply> addOrganizationMembership(Store& store, const ApiRequest& request,
+                                                  const nlohmann::ordered_json& body);
 
 }  // namespace quorvane::devserver

@@ -33,7 +33,7 @@ class FlagsApi : public Area {
 public:
     explicit FlagsApi(AreaContext& context);
     // "grpc-areas" (the areas whose flag says gRPC), "map-network",
-    // "this-week-card", "feed-thumb-tiers", "ce-front-door" and "drop-inbox".
+    // "this-week-card", "feed-thumb-tiers", "ce-front-door", "drop-inbox" and "onboarding-v2".
     static std::vector<AreaSetting> settings();
     std::string name() const override { return "flags"; }
     void seed(const SeedOptions& options) override;
@@ -47,6 +47,7 @@ private:
     bool feedThumbTiersOn_ = false;
     bool ceFrontDoorOn_ = false;
     bool dropInboxOn_ = false;
+    bool onboardingV2On_ = false;
     // The realtime area's setting "realtime".
     bool realtimeOn_ = true;
 };

@@ -1,6 +1,7 @@
 #include "devserver/areas/organizations/organizations_api.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "devserver/areas/dental_schools/dental_schools_api.h"
 #include "devserver/server/access.h"
@@ -53,6 +54,20 @@ Json organizationFields(const std::string& id, const std::string& name, const st
                 {"address_public", true}};
 }
 
+// Practices keep their street address to themselves until they choose;
+// schools, groups and societies show it.
+bool publicByDefault(const std::string& type) {
+    return type != "private_practice" && type != "group_practice" && type != "specialty_practice";
+}
+
+// The fields of a membership anyone may read: who, where, the role, the title and the dates.
+Json publicMembershipFields(const Json& record) {
+    Json out = Json::object();
+    for (const char* key : {"id", "userId", "organizationId", "roleType", "title", "startDate", "endDate", "isCurrent"})
+        out[key] = record.contains(key) ? record[key] : Json(nullptr);
+    return out;
+}
+
 std::string organizationAddress(const std::string& address1, const std::optional<std::string>& city,
                              const std::optional<std::string>& state, const std::string& postalCode) {
     std::string out = address1;
@@ -64,12 +79,19 @@ std::string organizationAddress(const std::string& address1, const std::optional
 
 }  // namespace
 
+bool isOrganizationRoleText(std::string_view text) {
+    static constexpr const char* kRoles[] = {"owner",     "partner",      "admin",      "program_director", "faculty",
+                                             "associate", "locum_tenens", "researcher", "resident",         "student",
+                                             "member",    "alumni",       "guest"};
+    return std::any_of(std::begin(kRoles), std::end(kRoles), [&](const char* r) { return text == r; });
+}
+
 Json organizationMembershipRecord(const StoredOrganizationMembership& m, const Json& organization) {
     return Json{{"id", m.id},
                 {"userId", m.memberId},
                 {"organizationId", m.organizationId},
                 {"roleType", m.roleType},
-                {"membershipStatus", "active"},
+                {"membershipStatus", m.status},
                 {"isCurrent", m.isCurrent},
                 {"isPrimary", m.isPrimary},
                 {"title", orgOrNull(m.title)},
@@ -85,7 +107,7 @@ Json organizationMembershipRecord(const StoredOrganizationMembership& m, const J
 }
 
 Json organizationRecord(const StoredOrganization& o) {
-    Json r = organizationFields(o.id, o.name, o.externalType, std::nullopt, "", std::nullopt, std::nullopt, "", std::nullopt,
+    Json r = organizationFields(o.id, o.name, o.externalType, o.parentId, "", std::nullopt, std::nullopt, "", std::nullopt,
                     std::nullopt, o.externalId.empty() ? std::nullopt : std::optional<std::string>(o.externalId),
                     o.externalType.empty() ? std::nullopt : std::optional<std::string>(o.externalType), o.address);
     r["type"] = textOrNull(o.externalType);
@@ -134,7 +156,32 @@ void OrganizationsApi::seed(const SeedOptions&) {
         s.externalType = "dental_school";
         orgs.push_back(std::move(s));
     }
+    // A residency program the demo member trained at.
+    orgs.push_back({orgId("umich-general-practice-residency"), "University of Michigan General Practice Residency",
+                    "residency_program", std::nullopt, "1500 E Medical Center Dr", "Ann Arbor", "MI", "48109", 42.2841,
+                    -83.7300});
+    // Enough organizations that the list runs past one request of 50.
+    const std::pair<const char*, const char*> towns[] = {
+        {"Albany", "NY"},     {"Boise", "ID"},       {"Burlington", "VT"}, {"Charleston", "SC"}, {"Cheyenne", "WY"},
+        {"Columbus", "OH"},   {"Des Moines", "IA"},  {"Duluth", "MN"},     {"Eugene", "OR"},     {"Fargo", "ND"},
+        {"Flagstaff", "AZ"},  {"Fresno", "CA"},      {"Greenville", "SC"}, {"Helena", "MT"},     {"Knoxville", "TN"},
+        {"Lansing", "MI"},    {"Lexington", "KY"},   {"Lincoln", "NE"},    {"Madison", "WI"},    {"Mobile", "AL"},
+        {"Omaha", "NE"},      {"Provo", "UT"},       {"Reno", "NV"},       {"Richmond", "VA"},   {"Salem", "OR"},
+        {"Santa Fe", "NM"},   {"Savannah", "GA"},    {"Spokane", "WA"},    {"Tulsa", "OK"},      {"Wichita", "KS"}};
+    for (const auto& [town, state] : towns) {
+        std::string slug = std::string(town) + "-family-dental";
+        std::replace(slug.begin(), slug.end(), ' ', '-');
+        std::transform(slug.begin(), slug.end(), slug.begin(), [](unsigned char c) { return std::tolower(c); });
+        StoredOrganizationRecord o{orgId(slug.c_str()), std::string(town) + " Family Dental", "private_practice",
+                                   std::nullopt, "", std::string(town), std::string(state)};
+        o.listedLast = true;
+        orgs.push_back(std::move(o));
+    }
     store_.organizations.assign(std::move(orgs));
+    // Grace Liu's practice shows its address; the DSO above it does not, so
+    // the practice's switch is its own.
+    store_.addressSettings.assign({{demoId("organization", "harbor-family-dental"), true},
+                                   {demoId("organization", "bright-smiles"), false}});
 
     struct Seat {
         const char* slug;
@@ -217,14 +264,40 @@ void OrganizationsApi::seed(const SeedOptions&) {
     // Grace Liu was an associate at her practice before she took it over.
     list.push_back(seated({"grace-liu-liu-downtown-associate", "grace-liu", practiceId("liu-dental-group-downtown"),
                            "associate", std::string("Associate Dentist"), "2015-06-01", "2019-12-31"}));
+    // Grace Liu owns Harbor Family Dental.
+    // No start date: her own chain's card stays first on her Career tab.
+    list.push_back(seated({"grace-liu-harbor-family-dental-owner", "grace-liu", demoId("organization", "harbor-family-dental"),
+                           "owner", std::string("Practice Owner"), std::nullopt}));
+    // The demo member: an alumna of her school, a past resident, and a
+    // pending membership at Harbor Family Dental.
+    list.push_back(seated({"dana-reyes-harvard-alumni", "dana-reyes", orgId("school-harvard"), "alumni", std::nullopt,
+                           "2006-09-01"}));
+    list.push_back(seated({"dana-reyes-umich-residency", "dana-reyes", orgId("umich-general-practice-residency"),
+                           "resident", std::string("General Practice Resident"), "2010-07-01", "2011-06-30"}));
+    list.push_back(seated({"dana-reyes-harbor-family-dental-pending", "dana-reyes",
+                           demoId("organization", "harbor-family-dental"), "member", std::nullopt, std::nullopt}));
+    list.back().status = "pending";
     list.push_back(seated({"rafael-ortiz-ucsf-program-director", "rafael-ortiz", orgId("school-ucsf"),
                            "program_director", "Orthodontics Program Director", "2019-07-01"}));
     store_.memberships.assign(std::move(list));
 }
 
+void OrganizationsApi::addRoleResolvers(AccessGate& gate) {
+    // Who runs an organization: its owners and admins, by their memberships.
+    gate.addRoleResolver("organization",
+                         [this](std::string_view id, std::string_view member) -> std::optional<std::vector<std::string>> {
+                             if (!find(std::string(id))) return std::nullopt;
+                             return rolesOf(std::string(id), std::string(member));
+                         });
+}
+
 void OrganizationsApi::addRoutes(Router& router) {
     router.addReading("GET", "/organizations", Access::member(), [this](ApiRequest& r) { return list(r); });
+    router.addReading("GET", "/organizations/members/by_org/:id", Access::member(),
+                      [this](ApiRequest& r) { return membersOf(r); });
     router.add("GET", "/organizations/:id", Access::member(), [this](ApiRequest& r) { return one(r); });
+    router.add("PATCH", "/organizations/:id", Access::roleIn("organization", "id", {"owner", "admin"}),
+               [this](ApiRequest& r) { return setAddressPublic(r); });
     router.addReading("GET", "/api/users/:id/memberships", Access::member(),
                       [this](ApiRequest& r) { return memberships(r); });
 }
@@ -232,13 +305,17 @@ void OrganizationsApi::addRoutes(Router& router) {
 std::vector<Json> OrganizationsApi::all() const {
     std::vector<Json> out;
     for (const StoredOrganization& o : spaces_.organizations) out.push_back(organizationRecord(o));
-    for (const StoredOrganizationRecord& o : store_.organizations) {
-        Json r = organizationFields(o.id, o.name, o.type, o.parentId, o.address1, o.city, o.state, o.postalCode, o.latitude,
-                        o.longitude, o.externalId, o.externalType,
-                        organizationAddress(o.address1, o.city, o.state, o.postalCode));
-        r["website"] = orgOrNull(o.website);
-        out.push_back(std::move(r));
-    }
+    auto own = [&](bool last) {
+        for (const StoredOrganizationRecord& o : store_.organizations) {
+            if (o.listedLast != last) continue;
+            Json r = organizationFields(o.id, o.name, o.type, o.parentId, o.address1, o.city, o.state, o.postalCode, o.latitude,
+                                        o.longitude, o.externalId, o.externalType,
+                                        organizationAddress(o.address1, o.city, o.state, o.postalCode));
+            r["website"] = orgOrNull(o.website);
+            out.push_back(std::move(r));
+        }
+    };
+    own(false);
     for (const StoredPractice& p : practices_.practices) {
         Json r = organizationFields(p.id, p.name, p.numberOfLocations > 1 ? "group_practice" : "private_practice",
                         p.parentOrganizationId, p.address1, p.city, p.state, p.postalCode, p.latitude, p.longitude,
@@ -247,13 +324,55 @@ std::vector<Json> OrganizationsApi::all() const {
         r["phone"] = orgOrNull(p.phone);
         out.push_back(std::move(r));
     }
+    own(true);
     for (Json& o : out) {
         const std::string id = o["id"];
         o["child_count"] = std::count_if(out.begin(), out.end(), [&](const Json& c) {
             return c["parent_organization_id"].is_string() && c["parent_organization_id"] == id;
         });
+        bool shown = publicByDefault(o.value("organization_type", "private_practice"));
+        for (const StoredAddressSetting& a : store_.addressSettings)
+            if (a.organizationId == id) shown = a.addressPublic;
+        o["address_public"] = shown;
+    }
+    // A public ancestor covers everything under it (a DSO over its practices).
+    auto byId = [&out](const Json& id) -> const Json* {
+        for (const Json& o : out)
+            if (id.is_string() && o["id"] == id) return &o;
+        return nullptr;
+    };
+    for (Json& o : out) {
+        Json from = nullptr, fromName = nullptr;
+        const Json* above = byId(o["parent_organization_id"]);
+        for (int depth = 0; above && depth < 8; ++depth, above = byId((*above)["parent_organization_id"]))
+            if ((*above)["address_public"] == true) {
+                from = (*above)["id"];
+                fromName = (*above)["name"];
+                break;
+            }
+        o["address_public_inherited_from"] = from;
+        o["address_public_inherited_from_name"] = fromName;
+        o["address_public_effective"] = o["address_public"] == true || !from.is_null();
     }
     return out;
+}
+
+std::vector<std::string> OrganizationsApi::rolesOf(const std::string& organizationId, const std::string& member) const {
+    std::vector<std::string> roles;
+    for (const StoredOrganizationMembership& m : store_.memberships)
+        if (m.organizationId == organizationId && m.memberId == member && m.isCurrent && m.status == "active")
+            roles.push_back(m.roleType);
+    for (const PracticeMembership& m : practices_.memberships)
+        if (m.practiceId == organizationId && m.memberId == member && m.isCurrent)
+            roles.push_back(practiceMembershipJson(practices_, m).value("roleType", "member"));
+    return roles;
+}
+
+Json OrganizationsApi::forViewer(Json organization, const std::string& member) const {
+    const std::vector<std::string> roles = rolesOf(organization["id"], member);
+    organization["can_edit_address_public"] =
+        std::any_of(roles.begin(), roles.end(), [](const std::string& r) { return r == "owner" || r == "admin"; });
+    return organization;
 }
 
 std::optional<Json> OrganizationsApi::find(const std::string& id) const {
@@ -290,7 +409,48 @@ ApiReply OrganizationsApi::list(const ApiRequest& request) const {
 ApiReply OrganizationsApi::one(const ApiRequest& request) const {
     auto o = find(request.param("id"));
     if (!o) return notFound("No such organization.");
-    return jsonReply(Json{{"data", std::move(*o)}});
+    return jsonReply(Json{{"data", forViewer(std::move(*o), request.memberId)}});
+}
+
+ApiReply OrganizationsApi::setAddressPublic(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::optional<bool> shown = fields.flag("addressPublic");
+    if (!fields.ok()) return fields.refusal();
+    if (!shown) return invalidField("addressPublic", "addressPublic must be true or false.");
+    const std::string id = request.param("id");
+    bool stored = false;
+    for (std::size_t i = 0; i < store_.addressSettings.size() && !stored; ++i)
+        if (store_.addressSettings[i].organizationId == id) {
+            store_.addressSettings.edit(i).addressPublic = *shown;
+            stored = true;
+        }
+    if (!stored) store_.addressSettings.push_back({id, *shown});
+    auto o = find(id);
+    if (!o) return notFound("No such organization.");
+    return jsonReply(Json{{"success", true}, {"data", forViewer(std::move(*o), request.memberId)}});
+}
+
+ApiReply OrganizationsApi::membersOf(const ApiRequest& request) const {
+    const std::string id = request.param("id");
+    if (!find(id)) return notFound("No such organization.");
+    const std::vector<std::string> roles = rolesOf(id, request.memberId);
+    const bool runsIt =
+        std::any_of(roles.begin(), roles.end(), [](const std::string& r) { return r == "owner" || r == "admin"; });
+    const Json organization = *find(id);
+    Json out = Json::array();
+    auto add = [&](Json record, const std::string& member, bool shown) {
+        const bool whole = runsIt || member == request.memberId;
+        if (!whole && !shown) return;
+        out.push_back(whole ? std::move(record) : publicMembershipFields(record));
+    };
+    for (const PracticeMembership& m : practices_.memberships)
+        if (m.practiceId == id) add(practiceMembershipJson(practices_, m), m.memberId, m.displayOnProfile);
+    for (const StoredOrganizationMembership& m : store_.memberships)
+        if (m.organizationId == id) add(organizationMembershipRecord(m, organization), m.memberId, m.displayOnProfile);
+    return jsonReply(Json{{"data", std::move(out)}});
 }
 
 ApiReply OrganizationsApi::memberships(const ApiRequest& request) const {

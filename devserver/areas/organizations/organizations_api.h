@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devserver/areas/practices/practices_api.h"
@@ -40,6 +41,8 @@ struct StoredOrganizationRecord {
     std::optional<std::string> externalId{};
     std::optional<std::string> externalType{};
     std::optional<std::string> website{};
+    // Listed after every other source (the filler that makes the list long).
+    bool listedLast = false;
 };
 
 struct StoredOrganizationMembership {
@@ -47,6 +50,8 @@ struct StoredOrganizationMembership {
     std::string memberId;
     std::string organizationId;
     std::string roleType;
+    // "active", "pending", "invited", "suspended" or "inactive".
+    std::string status = "active";
     bool isCurrent = true;
     bool isPrimary = false;
     std::optional<std::string> title{};
@@ -58,15 +63,26 @@ struct StoredOrganizationMembership {
     nlohmann::ordered_json customFields = nlohmann::ordered_json::object();
 };
 
+// An organization's own choice to show its full address publicly.
+struct StoredAddressSetting {
+    std::string organizationId;
+    bool addressPublic = false;
+};
+
 struct OrganizationStore {
     RecordedList<StoredOrganizationRecord> organizations;
     RecordedList<StoredOrganizationMembership> memberships;
+    RecordedList<StoredAddressSetting> addressSettings;
 
     void recordChangesIn(UndoLog& undo) {
         organizations.recordChangesIn(undo);
         memberships.recordChangesIn(undo);
+        addressSettings.recordChangesIn(undo);
     }
 };
+
+// One of the 13 wire texts of a member's role ("program_director").
+bool isOrganizationRoleText(std::string_view text);
 
 // The snake_case organization record of a space owner, also carrying the
 // keys the space pages read first: type, externalId, externalType, address.
@@ -83,10 +99,19 @@ public:
     void seed(const SeedOptions& options) override;
     void addRoutes(Router& router) override;
 
+    void addRoleResolvers(AccessGate& gate) override;
+
 private:
     ApiReply list(const ApiRequest& request) const;
     ApiReply one(const ApiRequest& request) const;
     ApiReply memberships(const ApiRequest& request) const;
+    ApiReply membersOf(const ApiRequest& request) const;
+    ApiReply setAddressPublic(const ApiRequest& request);
+    // The viewer's roles in an organization: those of a current, active
+    // membership there, of either store.
+    std::vector<std::string> rolesOf(const std::string& organizationId, const std::string& member) const;
+    // The record with the viewer's right to change its address visibility.
+    nlohmann::ordered_json forViewer(nlohmann::ordered_json organization, const std::string& member) const;
     // Every organization, in the order the list answers with.
     std::vector<nlohmann::ordered_json> all() const;
     std::optional<nlohmann::ordered_json> find(const std::string& id) const;

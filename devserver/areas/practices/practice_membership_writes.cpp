@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 
+#include "devserver/areas/faculty/faculty_api.h"
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/server/demo_seed.h"
 
@@ -14,9 +15,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kTitleMax = 200;
-constexpr std::array<const char*, 13> kRoleTypes = {"owner",        "partner",    "admin",    "program_director", "faculty",
-                                                     "associate",    "locum_tenens", "researcher", "resident", "student",
-                                                     "member",       "alumni",     "guest"};
 constexpr std::array<const char*, 3> kScopeValues = {"single_location", "all_locations", "selected_locations"};
 
 template <std::size_t N>
@@ -52,7 +50,7 @@ std::optional<ApiReply> readDate(const Json& body, const char* key, bool nullabl
 std::optional<ApiReply> readRole(const Json& body, const char* key, std::optional<std::string>& out) {
     auto it = body.find(key);
     if (it == body.end()) return std::nullopt;
-    if (!it->is_string() || !listed(kRoleTypes, it->get<std::string>()))
+    if (!it->is_string() || !isOrganizationRoleText(it->get<std::string>()))
         return invalidField(key, std::string(key) + " must be one of the organization roles.");
     out = it->get<std::string>();
     return std::nullopt;
@@ -146,8 +144,10 @@ ApiReply PracticesApi::addMembership(const ApiRequest& request) {
     auto body = readJsonObject(request, error);
     if (!body) return error;
     auto org = body->find("organizationId");
+    if (org != body->end() && org->is_string() && !store_.practice(org->get<std::string>()))
+        if (auto reply = addOrganizationMembership(stores_, request, *body)) return std::move(*reply);
     if (org == body->end() || !org->is_string() || !store_.practice(org->get<std::string>()))
-        return invalidField("organizationId", "organizationId must be a known practice id.");
+        return invalidField("organizationId", "organizationId must be a known organization id.");
     std::optional<std::string> role;
     if (auto refusal = readRole(*body, "roleType", role)) return *refusal;
     if (!role) return invalidField("roleType", "roleType must be one of the organization roles.");
@@ -205,10 +205,21 @@ ApiReply PracticesApi::transitionRole(const ApiRequest& request) {
     next.endDate.reset();
     next.title = title;
     store_.memberships.push_back(next);
+    const PracticeMembership& ended = store_.memberships[*place];
+    const std::string endedRole = practiceMembershipJson(store_, ended).value("roleType", "");
+    const std::string nextRole = practiceMembershipJson(store_, next).value("roleType", "");
     return jsonReply(Json{{"success", true},
                           {"data",
-                           {{"previousMembership", practiceMembershipJson(store_, store_.memberships[*place])},
-                            {"newMembership", practiceMembershipJson(store_, next)}}}},
+                           {{"previousMembership",
+                             {{"id", ended.id}, {"roleType", endedRole}, {"ended", true}, {"endDate", **end}}},
+                            {"newMembership",
+                             {{"id", next.id},
+                              {"organizationId", next.practiceId},
+                              {"roleType", nextRole},
+                              {"title", next.title ? Json(*next.title) : Json(nullptr)},
+                              {"startDate", **start},
+                              {"isPrimary", primary.value_or(false)},
+                              {"roleSequence", nullptr}}}}}},
                      201);
 }
 

@@ -107,6 +107,8 @@ struct StoredOrganization {
     // Its id in that outside list (a school's code); empty when none.
     std::string externalId{};
     std::string address{};
+    // The organization above it (a practice's DSO); none at the top.
+    std::optional<std::string> parentId{};
 };
 
 struct SpaceStore {

@@ -206,8 +206,9 @@ void SpacesApi::seed(const SeedOptions&) {
     spaces_.organizations.push_back({umich, "University of Michigan School of Dentistry", "dental_school", "umich-sod",
                                      "1011 N University Ave, Ann Arbor, MI 48109"});
     spaces_.organizations.push_back({brightSmiles, "Bright Smiles Dental Group", "dso"});
+    // Grace Liu's practice, under the Bright Smiles DSO.
     spaces_.organizations.push_back({harbor, "Harbor Family Dental", "private_practice", "",
-                                     "120 Harbor Way, Portland, ME 04101"});
+                                     "120 Harbor Way, Portland, ME 04101", brightSmiles});
     spaces_.organizations.push_back({demoId("organization", "sample-practice"), "Sample Practice Group", "private_practice"});
 
     // The three spaces the demo posts name: two public ones and the hidden,

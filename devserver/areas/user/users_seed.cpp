@@ -120,6 +120,15 @@ std::vector<DemoMember> demoMembers() {
          {{"firstName", "Noor"}, {"lastName", "Khalil"}, {"role", "dentist"}, {"position", "generalDentist"},
           {"displaySpecialty", "generalDentist"}, {"credential", "DMD"}, {"city", "Tucson"}, {"state", "AZ"},
           {"country", "US"}, {"isLicensedDentist", true}, {"createdAt", "2026-10-20T10:00:00Z"}}},
+        // The about-you questions: a member who has just joined (her
+        // `createdAt` is set at start) and an older one never asked.
+        {std::string(kAboutYouNewMemberName), "ivy.novak@quorvane.test",
+         {{"firstName", "Ivy"}, {"lastName", "Novak"}, {"role", "dentist"}, {"position", "generalDentist"},
+          {"city", "Raleigh"}, {"state", "NC"}, {"country", "US"}}},
+        {std::string(kAboutYouOlderMemberName), "owen.blake@quorvane.test",
+         {{"firstName", "Owen"}, {"lastName", "Blake"}, {"role", "dentist"}, {"position", "generalDentist"},
+          {"displaySpecialty", "generalDentist"}, {"credential", "DDS"}, {"city", "Austin"}, {"state", "TX"},
+          {"country", "US"}, {"isLicensedDentist", true}, {"createdAt", "2025-03-12T10:00:00Z"}}},
     };
 }
 
@@ -193,6 +202,7 @@ void UsersApi::seed(const SeedOptions& options) {
         }
         // The demo account is ten days old, so the first-week cards show for it.
         if (seeded.email.empty()) record["createdAt"] = utcTimestamp(clock_() - 10 * 24 * 3600);
+        if (seeded.name == kAboutYouNewMemberName) record["createdAt"] = utcTimestamp(clock_() - 24 * 3600);
         if (!record.contains("isInternal")) record["isInternal"] = false;
         // Everyone has made the pledge but the member seeded without one.
         if (seeded.name != kNoPledgeMemberName) {

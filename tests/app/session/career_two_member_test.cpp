@@ -14,6 +14,7 @@
 #include "app/services/practice/membership_list_seams.h"
 #include "app/views/profile/widgets/career/career_section.h"
 #include "app/views/profile/widgets/career/career_timeline_view.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"

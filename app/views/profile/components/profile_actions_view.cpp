@@ -145,7 +145,7 @@ void ProfileActionsView::rebuild() {
     }
     const bool follows = viewer && listHas(viewer->followingUIDs(), memberId_);
     const bool followedBy = viewer && listHas(viewer->followerUIDs(), memberId_);
-    const ReferralNetworkView referral = platform::read(container_, referralNetworkProvider);
+    const ReferralNetworkView referral = platform::read(container_, profileReferralNetworkProvider);
     options_ = profileRelationshipOptions(status_, follows, followedBy, referral.available,
                                           referral.available && referral.refersTo(memberId_));
     auto alive = lifetime_.token();

@@ -423,7 +423,7 @@ platform::Future<void> PracticePositionDialog::save() {
     const OrganizationMembershipModel membership = membership_;
     const bool scopeChanged = scopeChanged_;
     const MembershipScope scope = scope_;
-    MembershipChange change;
+    MembershipUpdate change;
     change.role = role_;
     change.isCurrent = current_;
     if (start_) change.startDate = start_->toString();

@@ -253,7 +253,7 @@ platform::Future<void> RoleTransitionDialog::performTransition() {
     transition.currentMembershipId = membership_.id;
     transition.endDate = end_.toString();
     transition.keepAsPrimary = keepAsPrimary_;
-    transition.newRole = *newRole_;
+    transition.newRoleType = *newRole_;
     transition.newStartDate = start_.toString();
     const std::string title = title_.get_text();
     if (!title.empty()) transition.newTitle = title;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/providers/organization/organization_by_id.h"
-#include "app/views/shared/providers/user_memberships_grouped.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -27,8 +27,8 @@ platform::Future<void> loadPlace(PlaceLoad load, std::string id, int depth) {
     try {
         // Held until the answer is in, so the lookup is not dropped midway.
         load.holds->push_back(
-            platform::listen(load.ref.container(), organizationFetchProvider(id), [](const auto*, const auto&) {}));
-        auto reading = platform::readFuture(load.ref.container(), organizationFetchProvider(id));
+            platform::listen(load.ref.container(), organizationByIdProvider(id), [](const auto*, const auto&) {}));
+        auto reading = platform::readFuture(load.ref.container(), organizationByIdProvider(id));
         organization = co_await std::move(reading);
     } catch (...) {
         organization.reset();

@@ -13,8 +13,8 @@ bool ReferralNetworkView::refersTo(const std::string& id) const {
 const platform::Provider<bool> referralNetworkEnabledProvider("referralNetworkEnabledProvider",
                                                               [](platform::Ref) { return false; });
 
-const platform::Provider<ReferralNetworkView> referralNetworkProvider("referralNetworkProvider",
-                                                                      [](platform::Ref) { return ReferralNetworkView{}; });
+const platform::Provider<ReferralNetworkView> profileReferralNetworkProvider(
+    "profileReferralNetworkProvider", [](platform::Ref) { return ReferralNetworkView{}; });
 
 const platform::Provider<ReportProfileOpener> showReportProfileDialogProvider(
     "showReportProfileDialogProvider", [](platform::Ref) { return ReportProfileOpener{}; });

@@ -21,14 +21,16 @@ struct UserModel;
 // The remote switch of the referral network; false until it exists.
 extern const platform::Provider<bool> referralNetworkEnabledProvider;
 // Whether the signed-in member's referral network is there, and whether it
-// holds the member of that id; both false until it exists.
+// holds the member of that id, as the profile's options read it; both false
+// until adding to and removing from the network exist (the options would
+// do nothing).
 struct ReferralNetworkView {
     bool available = false;
     std::vector<std::string> memberIds;
     bool refersTo(const std::string& id) const;
     bool operator==(const ReferralNetworkView&) const = default;
 };
-extern const platform::Provider<ReferralNetworkView> referralNetworkProvider;
+extern const platform::Provider<ReferralNetworkView> profileReferralNetworkProvider;
 
 // Opens the report dialog for a member's profile; nothing until reports of
 // profiles exist.

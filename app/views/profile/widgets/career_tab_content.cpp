@@ -19,7 +19,7 @@
 #include "app/views/profile/view/profile_page/profile_styles.h"
 #include "app/views/profile/widgets/career/work_history_stint_tile.h"
 #include "app/views/profile/widgets/credentials_section.h"
-#include "app/views/shared/providers/user_memberships_grouped.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"

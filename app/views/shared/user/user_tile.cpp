@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "app/config/router/records/main.h"
+#include "app/providers/organization/organization_by_id.h"
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/shared/images/cached_image.h"
@@ -126,10 +127,10 @@ void UserTile::refreshLines() {
             const auto provider = organizationByIdProvider(membership->organizationId);
             platform::ProviderBinding::keep(*this, platform::listen(*c, provider, [this, alive](const auto*, const auto& v) {
                                                 if (!alive) return;
-                                                organization_ = v;
+                                                organization_ = organizationOrNone(v);
                                                 refreshLines();
                                             }));
-            organization_ = platform::read(*c, provider);
+            organization_ = organizationOrNone(platform::read(*c, provider));
         }
     }
     std::optional<std::string> school;

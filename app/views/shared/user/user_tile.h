@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/models/organization/organization_model.h"
 #include "app/models/user/user_model.h"
 #include "app/views/shared/user/user_view_seams.h"
 #include "platform/async/future.h"

@@ -1,15 +1,13 @@
 #pragma once
 // What the member views read from features that are not here yet: the
-// dental schools list, organizations by id and the chat room list. Each
-// holds no value until its feature fills it (organizations come from the
-// global list, else one by one); the views then show less.
+// dental schools list and the chat room list. Each holds no value until its
+// feature fills it; the views then show less.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/models/dental_schools/dental_school_model.h"
 #include "app/models/enums/chat_type.h"
-#include "app/models/organization/organization_model.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {
@@ -24,8 +22,6 @@ struct DirectMessageRoom {
 // None while not loaded; the production wiring fills the school list from
 // the directory (dentalSchoolsProvider).
 extern const platform::Provider<std::optional<std::vector<DentalSchoolModel>>> dentalSchoolsSeamProvider;
-// None while it loads and when it cannot be found or fetched.
-extern const platform::ProviderFamily<std::optional<OrganizationModel>, std::string> organizationByIdProvider;
 // The chat rooms the signed-in member is in; none while there is no value.
 extern const platform::Provider<std::optional<std::vector<DirectMessageRoom>>> chatRoomsSeamProvider;
 

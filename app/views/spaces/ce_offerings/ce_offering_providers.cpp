@@ -1,6 +1,7 @@
 #include "app/views/spaces/ce_offerings/ce_offering_providers.h"
 
 #include "app/api/vexo_instance.h"
+#include "app/providers/organization/organization_by_id.h"
 #include "app/views/shared/user/user_view_seams.h"
 #include "app/views/spaces/providers/space_providers.h"
 #include "platform/state/providers.h"
@@ -35,7 +36,7 @@ const platform::FutureProviderFamily<std::vector<EnrichedSpaceMember>, std::stri
 const platform::ProviderFamily<std::optional<OrganizationType>, std::optional<std::string>> ceOwnerOrgTypeProvider(
     "ceOwnerOrgTypeProvider", [](platform::Ref ref, std::optional<std::string> id) -> std::optional<OrganizationType> {
         if (!id || id->empty()) return std::nullopt;
-        const std::optional<OrganizationModel> org = ref.watch(organizationByIdProvider(*id));
+        const std::optional<OrganizationModel> org = organizationOrNone(ref.watch(organizationByIdProvider(*id)));
         if (!org) return std::nullopt;
         return org->organizationType;
     });

@@ -11,6 +11,7 @@
 #include "app/config/router/records/admin.h"
 #include "app/config/router/records/main.h"
 #include "app/core/errors/user_message.h"
+#include "app/providers/organization/organization_by_id.h"
 #include "app/providers/spaces/space_permission_providers.h"
 #include "app/providers/spaces/spaces_data_provider.h"
 #include "app/providers/user/current_uid_provider.h"
@@ -530,7 +531,7 @@ void SpaceDetailView::buildMemberView() {
                         r.course = space_->subspaceKind == SubspaceKind::course;
                         r.allowedEmailDomains = space_->allowedEmailDomains;
                         if (school && space_->ownerOrganizationId) {
-                            const auto org = platform::read(*c, organizationByIdProvider(*space_->ownerOrganizationId));
+                            const auto org = organizationOrNone(platform::read(*c, organizationByIdProvider(*space_->ownerOrganizationId)));
                             if (org && org->externalType == "dental_school") r.schoolExternalId = org->externalId;
                             r.organizationName = org ? org->name : space_->name;
                         }

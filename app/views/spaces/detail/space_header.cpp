@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/config/router/records/spaces.h"
+#include "app/providers/organization/organization_by_id.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/npi/npi_links.h"
 #include "app/views/shared/user/user_view_seams.h"
@@ -244,7 +245,8 @@ SpaceOfficialOwnerLine::SpaceOfficialOwnerLine(platform::ProviderContainer& cont
     pack_start(*icon, Gtk::PACK_SHRINK);
     pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
     platform::ProviderBinding::watch(*this, container, organizationByIdProvider(*organizationId),
-                                     [this, icon, text](const std::optional<OrganizationModel>& org) {
+                                     [this, icon, text](const platform::AsyncValue<std::optional<OrganizationModel>>& read) {
+                                         const std::optional<OrganizationModel> org = organizationOrNone(read);
                                          const std::string name = org ? trimmedHeaderText(org->name) : std::string();
                                          if (name.empty()) {
                                              hide();
@@ -342,7 +344,9 @@ SpaceFactsList::SpaceFactsList(platform::ProviderContainer& container, const Spa
     const std::optional<std::string>& owner = space.ownerOrganizationId;
     if (privateDetails && owner && !owner->empty()) {
         platform::ProviderBinding::watch(*this, container, organizationByIdProvider(*owner),
-                                         [this, space, privateDetails](const std::optional<OrganizationModel>& org) {
+                                         [this, space, privateDetails](
+                                             const platform::AsyncValue<std::optional<OrganizationModel>>& read) {
+                                             const std::optional<OrganizationModel> org = organizationOrNone(read);
                                              std::optional<std::string> name;
                                              if (org) name = trimmedHeaderText(org->name);
                                              build(space, privateDetails, name);

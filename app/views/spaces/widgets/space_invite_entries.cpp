@@ -9,6 +9,7 @@
 
 #include "app/config/router/records/cases.h"
 #include "app/models/user/member_list.h"
+#include "app/providers/organization/organization_by_id.h"
 #include "app/providers/spaces/space_permission_providers.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
@@ -138,7 +139,7 @@ SpaceInviteTarget SpaceBulkInviteEntry::target(bool withMemberEmails) const {
     t.spaceName = space_.name;
     if (t.school) {
         std::optional<OrganizationModel> org;
-        if (space_.ownerOrganizationId) org = platform::read(container_, organizationByIdProvider(*space_.ownerOrganizationId));
+        if (space_.ownerOrganizationId) org = organizationOrNone(platform::read(container_, organizationByIdProvider(*space_.ownerOrganizationId)));
         if (org && org->externalType == "dental_school" && org->externalId && !org->externalId->empty())
             t.schoolExternalId = org->externalId;
         if (org) t.schoolName = org->name;

@@ -67,7 +67,11 @@
 #include "app/views/comments/comments_dev_page.h"
 #include "app/views/comments/comments_view.h"
 #include "app/views/comments/inline_comment_composer.h"
+#include "app/views/organization/widgets/org_address_public_tile.h"
+#include "app/views/shared/providers/membership_providers.h"
+#include "app/views/spaces/detail/space_detail_slots.h"
 #include "app/views/shared/tiles/tile_rules.h"
+#include "app/services/practice/membership_list_seams.h"
 #include "app/views/reports/report_content_sheet.h"
 #include "devserver/areas/dental_schools/dental_schools_api.h"
 #include "devserver/areas/postable/posts_api.h"
@@ -815,6 +819,51 @@ TEST_F(ProductionWiringTest, TheSeamsLaterAreasFillAreFilledAndABareContainerHas
     EXPECT_FALSE(noLayers.floatingLauncherRouted || noLayers.floatingLauncherLayer || noLayers.launcherScrollObserver);
     EXPECT_FALSE(sessionStepsOf(bare)->stashReturnRoute);
     EXPECT_FALSE(platform::read(bare, oauthCompletionHooksProvider).openConsentPage);
+}
+
+// The signed-in member's membership lists are the backend's as wired; a
+// bare container's are empty.
+TEST_F(ProductionWiringTest, TheMembershipListsAreReadFromTheBackendAsWired) {
+    storeSessionFromBackend(1h);
+    const std::string uid = *store->getString(kAuthenticatedUserId);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto all = platform::listen(*container, userMembershipsProvider, [](const auto*, const auto&) {});
+    auto current = platform::listen(*container, currentUserMembershipsProvider, [](const auto*, const auto&) {});
+    auto loaded = [&](const auto& provider) {
+        auto v = platform::read(*container, provider);
+        return v.hasValue() && !v.isLoading() && !v.value()->empty();
+    };
+    ASSERT_TRUE(runAdvancing([&] { return loaded(userMembershipsProvider) && loaded(currentUserMembershipsProvider); }));
+    const auto memberships = *platform::read(*container, userMembershipsProvider).value();
+    for (const auto& m : memberships) EXPECT_EQ(m.userId, uid);
+    EXPECT_LT(platform::read(*container, currentUserMembershipsProvider).value()->size(), memberships.size())
+        << "past and pending ones are not current";
+    all.close();
+    current.close();
+    platform::ProviderContainer bare;
+    auto none = platform::readFuture(bare, userMembershipsProvider);
+    loop.runUntilIdle();
+    ASSERT_TRUE(none.isReady());
+    EXPECT_TRUE(none.get().empty());
+}
+
+// An organization's space holds the address switch of that organization; a
+// space of no organization holds none, and a bare container has no slot.
+TEST_F(ProductionWiringTest, TheAddressSwitchSlotIsFilled) {
+    start();
+    const SpaceDetailSlots slots = platform::read(*container, spaceDetailSlotsProvider);
+    ASSERT_TRUE(slots.orgAddressPublic);
+    SpaceModel space;
+    space.id = "s-1";
+    EXPECT_EQ(slots.orgAddressPublic(*container, space), nullptr);
+    space.ownerOrganizationId = "o-1";
+    Gtk::Widget* tile = slots.orgAddressPublic(*container, space);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_NE(dynamic_cast<OrgAddressPublicTile*>(tile), nullptr);
+    delete tile;
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).orgAddressPublic);
 }
 
 // The profile's shared-training line is the roster's: shown for shared

@@ -128,7 +128,14 @@ const std::map<std::string, std::string> kRedirectsByDesign = {
     {"/account", "/@"},
     // A short case link gives way to its case.
     {"/c/:shortId", "/case/"},
+    // The welcome is taken once: with none pending it goes home.
+    {"/welcome", "/"},
 };
+
+// A redirect to home must land on home itself; others land under their prefix.
+bool landedWhereItRedirects(const std::string& at, const std::string& target) {
+    return target == "/" ? at == "/" : at.rfind(target, 0) == 0;
+}
 
 TEST_F(ColdRoutesJourneyTest, EveryRouteWithARealPageShowsItsOwnContentAsTheFirstPageOfAStart) {
     wireAsTheStartUp();
@@ -190,7 +197,7 @@ TEST_F(ColdRoutesJourneyTest, EveryRouteWithARealPageShowsItsOwnContentAsTheFirs
             Gtk::Widget* shown = page();
             if (!shown) return false;
             if (redirect != kRedirectsByDesign.end())
-                return path() == *location || path().rfind(redirect->second, 0) == 0;
+                return path() == *location || landedWhereItRedirects(path(), redirect->second);
             if (path() != platform::Uri::parse(*location).path()) return false;
             if (!own) return true;
             std::vector<std::string> texts;
@@ -210,7 +217,7 @@ TEST_F(ColdRoutesJourneyTest, EveryRouteWithARealPageShowsItsOwnContentAsTheFirs
             continue;
         }
         if (redirect != kRedirectsByDesign.end()) {
-            if (path() != *location && path().rfind(redirect->second, 0) != 0)
+            if (path() != *location && !landedWhereItRedirects(path(), redirect->second))
                 failures.push_back(where + ": went to " + path());
             continue;
         }

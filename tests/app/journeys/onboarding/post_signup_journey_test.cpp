@@ -3,7 +3,7 @@
 // lands on the welcome, "Open my feed" goes home, and once the first feed has
 // loaded the tour opens over it, read over the accessibility bus by another
 // process. A restart with the same device does not show it again.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/journeys/onboarding/onboarding_journey.h"
 
 #include "app/config/router/app_router.h"
 #include "app/services/auth/session/session_end.h"
@@ -17,7 +17,6 @@
 #include "app/views/onboarding/post_signup/post_signup_welcome_page.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "devserver/areas/waitlist/waitlist_api.h"
-#include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/app/views/themed_screenshot.h"
 #include "tests/platform/prefs/memory_preferences.h"
 
@@ -26,29 +25,8 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class PostSignupJourneyTest : public AppJourneyTest {
+class PostSignupJourneyTest : public OnboardingJourneyTest {
 protected:
-    void TearDown() override {
-        window.reset();
-        viewtest::settle(loop, 2);
-        AppJourneyTest::TearDown();
-    }
-    bool waitFor(const std::function<bool()>& done) { return waitAnsweringInRealTime(done); }
-    // What another process reads of the node with that accessible id.
-    std::vector<a11y_probe::TreeNode> overTheBus(const std::string& id) {
-        std::string failure;
-        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {id}, [&](const auto& done) { return waitFor(done); }, &failure);
-        if (!text) {
-            ADD_FAILURE() << failure;
-            return {};
-        }
-        return a11y_probe::treeNodesOf(*text);
-    }
-    static bool names(const std::vector<a11y_probe::TreeNode>& nodes, const std::string& text) {
-        for (const auto& n : nodes)
-            if (n.name == text || n.text == text) return true;
-        return false;
-    }
     // The wired application in a window, the seeded applicant's e-mailed
     // link opened and their first password set.
     void activateTheSeededApplicant() {

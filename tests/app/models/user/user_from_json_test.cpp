@@ -4,6 +4,9 @@
 
 #include "app/models/user/user_model.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/sentry/sentry.h"
+#include "tests/app/repositories/scripted_answers.h"
 
 using namespace quorvane;
 using Json = nlohmann::ordered_json;
@@ -208,11 +211,60 @@ TEST(UserFromJson, ListsAndMapsFromTheirOwnReaders) {
     ASSERT_TRUE(u.dataSourceMetadata);
     EXPECT_EQ((*u.dataSourceMetadata)["npi"]["fetchedAt"], "x");
 
-    // A membership without its organization fails the decode.
-    EXPECT_THROW(decode(Json{{"organizationMemberships", Json::array({Json{{"id", "m1"}, {"userId", "u1"}}})}}),
-                 json_fields::JsonTypeError);
+    // The list itself of the wrong type still fails the decode.
+    EXPECT_THROW(decode(Json{{"organizationMemberships", "m1"}}), json_fields::JsonTypeError);
     // Taxonomies never fail: undecodable text is an empty list.
     EXPECT_TRUE(decode(Json{{"npiTaxonomies", "[{"}}).npiTaxonomies.empty());
+}
+
+// Reports as the error-reporting service receives them, by their hint.
+class RecordedMembershipReports {
+public:
+    RecordedMembershipReports() {
+        platform::sentry::Sentry::init([this](platform::sentry::SentryOptions& o) {
+            o.dsn = "https://public@127.0.0.1:9/1";
+            o.transport = std::make_shared<repository_test::NoTransport>();
+            o.beforeSend = [this](platform::sentry::SentryEvent event, platform::sentry::Hint& hint)
+                -> std::optional<platform::sentry::SentryEvent> {
+                auto text = [&](const char* key) {
+                    const auto* v = hint.get(key);
+                    return v && v->string() ? *v->string() : std::string();
+                };
+                std::lock_guard lock(mutex_);
+                seen_.push_back({text("function"), text("dropped"), text("key"), event.exceptions.empty() ? "" : "x"});
+                return std::nullopt;
+            };
+        }).ignore();
+    }
+    ~RecordedMembershipReports() { platform::sentry::Sentry::close(); }
+    std::vector<std::vector<std::string>> all() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<std::string>> seen_;
+};
+
+TEST(UserFromJson, AnUndecodableMembershipIsDroppedAndTheMemberStillLoads) {
+    platform::TestEventLoop loop;
+    RecordedMembershipReports reports;
+    const Json good{{"id", "m1"}, {"userId", "u1"}, {"organizationId", "o1"}, {"roleType", "faculty"}};
+    const Json textFlag{{"id", "m2"}, {"userId", "u1"}, {"organizationId", "o2"}, {"is_primary", "true"}};
+    const Json noOrganization{{"id", "m3"}, {"userId", "u1"}};
+    UserModel u = decode(Json{{"id", "u1"},
+                              {"firstName", "Dana"},
+                              {"organizationMemberships", Json::array({good, textFlag, noOrganization})}});
+    EXPECT_EQ(u.firstName, "Dana");
+    ASSERT_EQ(u.organizationMemberships.size(), 1u);
+    EXPECT_EQ(u.organizationMemberships[0].id, "m1");
+    // Reported once for the record, with the count and a key name; no values.
+    const auto seen = reports.all();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0][0], "organizationMemberships");
+    EXPECT_EQ(seen[0][1], "2");
+    EXPECT_EQ(seen[0][2], "is_primary");
 }
 
 TEST(UserFromJson, FollowListsAreNeverReadFromJson) {

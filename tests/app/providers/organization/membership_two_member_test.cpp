@@ -7,7 +7,7 @@
 #include "app/providers/organization/membership_controller.h"
 #include "app/providers/practice/practice_search_controller.h"
 #include "app/services/practice/membership_list_seams.h"
-#include "app/views/shared/providers/user_memberships_grouped.h"
+#include "app/views/shared/providers/membership_providers.h"
 
 namespace quorvane::two_member {
 namespace {
@@ -38,6 +38,23 @@ protected:
             nlohmann::json o{{"id", member + "-practice"}, {"name", member + " Dental"},
                              {"parent_organization_id", member + "-dso"}};
             res.set_content(nlohmann::json::array({o}).dump(), "application/json");
+        });
+        server.server().Post(R"(/api/users/([^/]+)/memberships)", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string member = memberOf(req);
+            if (member == kMemberA) writeHold.pass();
+            const std::string owner = req.matches[1].str();
+            nlohmann::json m{{"id", owner + "-added"}, {"userId", owner}, {"organizationId", owner + "-school"},
+                             {"roleType", "resident"}};
+            res.status = 201;
+            res.set_content(nlohmann::json{{"success", true}, {"data", m}}.dump(), "application/json");
+        });
+        // One organization: a practice, under its member's DSO as that member sees it.
+        server.server().Get(R"(/organizations/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string member = memberOf(req);
+            const std::string id = req.matches[1].str();
+            nlohmann::json o{{"id", id}, {"name", id}, {"organization_type", "private_practice"}};
+            if (id == member + "-practice") o["parent_organization_id"] = member + "-dso";
+            res.set_content(nlohmann::json{{"data", o}}.dump(), "application/json");
         });
         server.server().Post("/api/practices/search", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string member = memberOf(req);
@@ -75,8 +92,16 @@ protected:
         return out;
     }
 
+    std::vector<std::string> idsOf(const platform::AsyncValue<std::vector<OrganizationMembershipModel>>& v) {
+        std::vector<std::string> out;
+        if (v.hasValue() && !v.isLoading())
+            for (const auto& m : *v.value()) out.push_back(m.id);
+        return out;
+    }
+
     WireHold listHold;
     WireHold searchHold;
+    WireHold writeHold;
     std::vector<std::string> readers;
     std::vector<std::string> listReaders;
 };
@@ -166,6 +191,53 @@ TEST_F(MembershipTwoMemberTest, AsMembershipsAndSearchAnsweredAfterTheSwitchNeve
     watchingB.close();
     searchWatch.close();
     searchWatchB.close();
+}
+
+TEST_F(MembershipTwoMemberTest, AsListAndAWriteInFlightAtTheSwitchNeverReachB) {
+    listHold.hold();
+    auto list = platform::listen(*container, userMembershipsProvider, [](const auto*, const auto&) {});
+    auto current = platform::listen(*container, currentUserMembershipsProvider, [](const auto*, const auto&) {});
+    auto controllerWatch = platform::listen(*container, membershipControllerProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return listHold.arrived() >= 1; })) << listHold.arrived();
+    writeHold.hold();
+    MembershipCreate create;
+    create.organizationId = std::string(kMemberA) + "-school";
+    create.userId = kMemberA;
+    auto adding = platform::notifier(*container, membershipControllerProvider)->addMembership(create);
+    ASSERT_TRUE(settleOpen([&] { return writeHold.arrived() == 1; }));
+
+    std::size_t readBefore = 0;
+    {
+        std::lock_guard<std::mutex> lock(backendMutex);
+        readBefore = readers.size();
+    }
+    switchToB();
+    auto listB = platform::listen(*container, userMembershipsProvider, [](const auto*, const auto&) {});
+    auto currentB = platform::listen(*container, currentUserMembershipsProvider, [](const auto*, const auto&) {});
+    auto controllerB = platform::listen(*container, membershipControllerProvider, [](const auto*, const auto&) {});
+    listHold.release();
+    writeHold.release();
+    ASSERT_TRUE(settleOpen([&] {
+        return !idsOf(platform::read(*container, currentUserMembershipsProvider)).empty() && adding.isReady();
+    }));
+    settleFor(200ms);
+
+    const std::vector<std::string> bs{std::string(kMemberB) + "-m"};
+    EXPECT_EQ(idsOf(platform::read(*container, userMembershipsProvider)), bs);
+    EXPECT_EQ(idsOf(platform::read(*container, currentUserMembershipsProvider)), bs);
+    // B's controller is B's own, idle: A's write finished elsewhere.
+    auto status = platform::read(*container, membershipControllerProvider);
+    EXPECT_TRUE(status.hasValue() && !status.isLoading() && !status.hasError());
+    std::lock_guard<std::mutex> lock(backendMutex);
+    ASSERT_GT(readers.size(), readBefore);
+    for (std::size_t i = readBefore; i < readers.size(); ++i)
+        EXPECT_EQ(readers[i], std::string(kMemberB) + ":" + kMemberB) << "after the switch only B's own reads";
+    list.close();
+    current.close();
+    controllerWatch.close();
+    listB.close();
+    currentB.close();
+    controllerB.close();
 }
 
 }  // namespace

@@ -264,3 +264,50 @@ TEST_F(UserLookupsTest, TheSignedInMemberResolvesWithoutARequestAndUnknownNamesR
     auto listed = read(*c, allUsersControllerProvider);
     for (const auto& m : *listed.valueOrNull()) EXPECT_NE(m.id, "u1");
 }
+
+namespace {
+
+// A list given whole, as a page's stand-in gives it: its build never takes
+// the repository.
+class GivenList final : public AllUsersController {
+public:
+    Future<MemberList> build() override {
+        UserModel listed;
+        listed.id = "u2";
+        return makeReadyFuture(MemberList({listed}));
+    }
+};
+
+}  // namespace
+
+TEST_F(UserLookupsTest, AListGivenWholeStillLoadsMissingMembersThroughTheRepository) {
+    backend.addMember(Json{{"id", "x9"}, {"firstName", "Late"}});
+    backend.addMember(Json{{"id", "x8"}, {"firstName", "Later"}});
+    ProviderContainer::Options o;
+    o.overrides.push_back(userRepositoryProvider.overrideWithValue(backend.users));
+    o.overrides.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<GivenList>(); }));
+    ProviderContainer c(std::move(o));
+    keep.push_back(listen(c, allUsersControllerProvider, [](const auto*, const auto&) {}));
+    keep.push_back(listen(c, lazyUsersProvider, [](const auto*, const auto&) {}));
+    backend.loop.runUntilIdle();
+    ASSERT_TRUE(read(c, allUsersControllerProvider).hasValue());
+    struct Case {
+        const char* what;
+        std::function<Future<void>(AllUsersController&)> load;
+        const char* id;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"several", [](AllUsersController& a) { return a.loadMultipleUsers({"x9"}); }, "x9", "Late"},
+        {"one", [](AllUsersController& a) { return a.loadSingleUser("x8"); }, "x8", "Later"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto f = k.load(*notifier(c, allUsersControllerProvider));
+        backend.loop.runUntilIdle();
+        EXPECT_TRUE(f.isReady());
+        const UserMap& loaded = read(c, lazyUsersProvider);
+        ASSERT_TRUE(loaded.count(k.id));
+        EXPECT_EQ(loaded.at(k.id).firstName, k.name);
+    }
+}

@@ -11,6 +11,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/services/practice/practice_service.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
@@ -159,8 +160,9 @@ TEST_F(PracticeServiceDevserverTest, TheMembershipControllerMovesAMembershipToTh
     auto controller = platform::notifier(container, quorvane::membershipControllerProvider);
     const std::vector<std::string> ids{practiceId("lakeside-dental-saline"), practiceId("lakeside-dental-ypsilanti")};
     auto updated = settle(controller->applyPositionToLocations(ids, mid, practiceId("lakeside-dental")));
-    EXPECT_EQ(updated.membershipScope, quorvane::MembershipScope::selectedLocations);
-    EXPECT_EQ(updated.selectedLocationIds, ids);
+    ASSERT_TRUE(updated.has_value());
+    EXPECT_EQ(updated->membershipScope, quorvane::MembershipScope::selectedLocations);
+    EXPECT_EQ(updated->selectedLocationIds, ids);
     // The list reloads from the backend.
     EXPECT_TRUE(loop.runUntil([&] {
         auto after = platform::read(container, quorvane::userPracticeMembershipsProvider);

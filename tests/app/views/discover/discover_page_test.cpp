@@ -4,18 +4,25 @@
 // member and the keyboard path through the controls.
 #include <gtest/gtest.h>
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 
+#include "app/providers/jobs/jobs_enabled.h"
 #include "app/providers/user/current_user_controller.h"
+#include "app/repositories/invite/referral_network.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/utils/system_accounts.h"
 #include "app/views/discover/discover_page.h"
+#include "app/views/discover/users_list_view.h"
+#include "app/views/invites/referral_network_list_view.h"
+#include "app/views/shared/widgets/collapsing_header.h"
 #include "app/views/onboarding/suggestions/about_you_suggestions.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/quorvane/m_states.h"
@@ -23,6 +30,7 @@
 #include "platform/async/test_event_loop.h"
 #include "platform/state/notifier_provider.h"
 #include "platform/state/providers.h"
+#include "platform/ui/selection_controls.h"
 #include "tests/app/views/discover/discover_test_support.h"
 #include "tests/app/views/view_test_support.h"
 
@@ -36,6 +44,38 @@ const platform::StateProvider<std::optional<UserModel>> discoverTestMember(
 const platform::StateProvider<bool> discoverTestResolving(
     "discoverTestResolving", [](platform::Ref) { return true; }, platform::Lifetime::kept);
 
+// What the referral network answers: never, a network, the backend's 404, a failure.
+enum class ReferralAnswer { pending, network, unavailable, failure };
+const platform::StateProvider<ReferralAnswer> discoverTestReferrals(
+    "discoverTestReferrals", [](platform::Ref) { return ReferralAnswer::pending; }, platform::Lifetime::kept);
+const platform::StateProvider<bool> discoverTestJobs(
+    "discoverTestJobs", [](platform::Ref) { return true; }, platform::Lifetime::kept);
+int referralLoads = 0;
+
+platform::Future<ReferralNetwork> referralAnswer(platform::Ref ref) {
+    ++referralLoads;
+    switch (ref.watch(discoverTestReferrals)) {
+        case ReferralAnswer::pending: return platform::Promise<ReferralNetwork>().future();
+        case ReferralAnswer::unavailable: return platform::makeReadyFuture(ReferralNetwork{});
+        case ReferralAnswer::failure:
+            return platform::Future<ReferralNetwork>::failed(std::make_exception_ptr(std::runtime_error("down")));
+        case ReferralAnswer::network: break;
+    }
+    UserModel a;
+    a.id = "m1";
+    a.firstName = "Referred";
+    a.lastName = "One";
+    UserModel b;
+    b.id = "m7";
+    b.firstName = "Referring";
+    b.lastName = "Seven";
+    ReferralNetwork network;
+    network.available = true;
+    network.referTo = {a};
+    network.referredBy = {b};
+    return platform::makeReadyFuture(network);
+}
+
 UserModel pageMember(const std::string& id) {
     UserModel m;
     m.id = id;
@@ -47,7 +87,9 @@ UserModel pageMember(const std::string& id) {
 // m1 to m8 are listed; f9, f10 and gone are not.
 class EightMembers final : public AllUsersController {
 public:
+    inline static int builds = 0;
     platform::Future<MemberList> build() override {
+        ++builds;
         std::vector<UserModel> all;
         for (int i = 1; i <= 8; ++i) all.push_back(pageMember("m" + std::to_string(i)));
         return platform::makeReadyFuture(MemberList(std::move(all)));
@@ -152,6 +194,8 @@ protected:
             o.overrides.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<EightMembers>(); }));
         o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<LoadedOnRequest>(); }));
         o.overrides.push_back(aboutYouSuggestionsProvider.overrideWithValue(std::vector<AboutYouSuggestion>{}));
+        o.overrides.push_back(referralNetworkProvider.overrideWith(referralAnswer));
+        o.overrides.push_back(jobsEnabledProvider.overrideWith([](platform::Ref ref) { return ref.watch(discoverTestJobs); }));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         platform::notifier(*container, discoverTestMember)->setState(std::move(me));
         page = Gtk::make_managed<DiscoverPage>(*container, true);
@@ -302,6 +346,187 @@ TEST_F(DiscoverPageTest, TheColleaguesPageAsksForAMissingColleagueOnce) {
     EXPECT_EQ(colleagues->requestedIds(), (std::set<std::string>{"gone"}));
     other.reset();
     viewtest::settle(loop);
+}
+
+// The page's pull to refresh: F5 over the page (no field holding the focus)
+// and a pull both load the members again; the lists stay meanwhile.
+TEST_F(DiscoverPageTest, F5AndAPullLoadTheMembersAgain) {
+    open(pageMe({}));
+    auto pulls = viewtest::findAll(page, "discover-pull-to-refresh");
+    ASSERT_FALSE(pulls.empty());
+    window->unset_focus();
+    int before = EightMembers::builds;
+    viewtest::sendKey(*window, loop, GDK_KEY_F5);
+    viewtest::settle(loop);
+    EXPECT_EQ(EightMembers::builds, before + 1);
+    EXPECT_EQ(page->counterText("Followers"), "10");
+    before = EightMembers::builds;
+    auto pulled = page->pullRefresh();
+    viewtest::settle(loop);
+    EXPECT_EQ(EightMembers::builds, before + 1);
+    EXPECT_FALSE(page->showsError());
+}
+
+// Scrolling the list moves the header and the search bar away above the
+// tabs, which stay; scrolling back brings them back whole.
+TEST_F(DiscoverPageTest, TheHeaderScrollsAwayAboveTheTabsWhichStay) {
+    open(pageMe({}));
+    window->resize(600, 560);
+    viewtest::settle(loop);
+    ASSERT_NE(page->header(), nullptr);
+    const int whole = page->header()->naturalHeight();
+    ASSERT_GT(whole, 100);
+    EXPECT_EQ(page->header()->visibleHeight(), whole);
+    Gtk::ScrolledWindow* list = nullptr;
+    for (auto* w : viewtest::findAll(page, "users-list"))
+        if (auto* l = dynamic_cast<UsersListView*>(w); l && l->get_mapped() && l->scroller()) list = l->scroller();
+    ASSERT_NE(list, nullptr);
+    list->get_vadjustment()->set_value(60);
+    viewtest::settle(loop);
+    EXPECT_EQ(page->header()->visibleHeight(), whole - static_cast<int>(list->get_vadjustment()->get_value()));
+    ASSERT_NE(page->tabs(), nullptr);
+    EXPECT_TRUE(page->tabs()->get_mapped());
+    list->get_vadjustment()->set_value(0);
+    viewtest::settle(loop);
+    EXPECT_EQ(page->header()->visibleHeight(), whole);
+}
+
+// The tabs take the page's height below the header, not their natural
+// height centred in it.
+TEST_F(DiscoverPageTest, TheTabsFillThePageBelowTheHeader) {
+    open(pageMe({}));
+    viewtest::paintFrames(*window, loop, 2);
+    auto pages = viewtest::findAll(page, "discover-tab-pages");
+    ASSERT_EQ(pages.size(), 1u);
+    int x = 0, y = 0;
+    pages.front()->translate_coordinates(*page, 0, 0, x, y);
+    EXPECT_EQ(y + pages.front()->get_allocated_height(), page->get_allocated_height());
+    ASSERT_NE(page->header(), nullptr);
+    int hx = 0, hy = 0;
+    page->header()->translate_coordinates(*page, 0, 0, hx, hy);
+    EXPECT_EQ(hy, 0);
+}
+
+TEST_F(DiscoverPageTest, TheJobsButtonShowsOnlyWhileTheBoardIsOn) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        TearDown();
+        open(pageMe({}));
+        platform::notifier(*container, discoverTestJobs)->setState(on);
+        // The page reads the switch when it lays out its header.
+        page = Gtk::make_managed<DiscoverPage>(*container, true);
+        window = discovertest::windowWith(*container, *page, 1440, 900);
+        viewtest::settle(loop);
+        auto buttons = viewtest::findAll(page, "discover-jobs-button");
+        if (!on) {
+            EXPECT_TRUE(buttons.empty());
+            EXPECT_FALSE(discovertest::showsText(page, "Browse jobs"));
+            continue;
+        }
+        ASSERT_EQ(buttons.size(), 1u);
+        EXPECT_TRUE(buttons.front()->is_visible());
+        EXPECT_TRUE(discovertest::showsText(buttons.front(), "Browse jobs"));
+        const char* name = atk_object_get_name(gtk_widget_get_accessible(buttons.front()->gobj()));
+        EXPECT_STREQ(name, "Browse jobs");
+    }
+}
+
+// "Referrals" is offered while no network is loaded and for a loaded one,
+// not when the backend has none.
+TEST_F(DiscoverPageTest, ReferralsIsOfferedUnlessTheMemberHasNoNetwork) {
+    const std::pair<ReferralAnswer, bool> cases[] = {{ReferralAnswer::pending, true},
+                                                     {ReferralAnswer::network, true},
+                                                     {ReferralAnswer::failure, true},
+                                                     {ReferralAnswer::unavailable, false}};
+    open(pageMe({}));
+    for (const auto& [answer, offered] : cases) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        platform::notifier(*container, discoverTestReferrals)->setState(answer);
+        viewtest::settle(loop);
+        ASSERT_NE(page->myNetworkSegments(), nullptr);
+        EXPECT_EQ(page->myNetworkSegments()->segment("referrals") != nullptr, offered);
+    }
+}
+
+TEST_F(DiscoverPageTest, ANetworkThatGoesAwayHidesReferralsAndTheLastListShowsAgain) {
+    open(pageMe({}));
+    platform::notifier(*container, discoverTestReferrals)->setState(ReferralAnswer::network);
+    page->tabs()->tab(2).clicked();
+    viewtest::settle(loop);
+    page->myNetworkSegments()->segment("following")->clicked();
+    viewtest::settle(loop);
+    page->myNetworkSegments()->segment("referrals")->clicked();
+    viewtest::settle(loop);
+    EXPECT_TRUE(page->showsReferrals());
+    auto lists = viewtest::findAll(page->myNetworkTab(), "referral-network-list");
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(static_cast<ReferralNetworkListView*>(lists.front())->shownPart(), "lists");
+    EXPECT_EQ(viewtest::findAll(page->myNetworkTab(), "referral-person").size(), 2u);
+    EXPECT_TRUE(discovertest::showsText(page->myNetworkTab(), "Referred One"));
+    platform::notifier(*container, discoverTestReferrals)->setState(ReferralAnswer::unavailable);
+    viewtest::settle(loop);
+    EXPECT_EQ(page->myNetworkSegments()->segment("referrals"), nullptr);
+    EXPECT_FALSE(page->showsReferrals());
+    EXPECT_EQ(page->myNetworkSegments()->selected(), "following");
+    EXPECT_EQ(page->myNetworkViewType(), UsersViewType::following);
+    EXPECT_TRUE(viewtest::findAll(page->myNetworkTab(), "referral-network-list").empty());
+}
+
+// Loading shows a spinner; a failure its sentence with "Try again", which
+// loads the network again.
+TEST_F(DiscoverPageTest, TheReferralListWaitsFailsAndTriesAgain) {
+    open(pageMe({}));
+    auto* view = Gtk::make_managed<ReferralNetworkListView>(*container);
+    auto other = discovertest::windowWith(*container, *view, 800, 600);
+    viewtest::settle(loop);
+    EXPECT_EQ(view->shownPart(), "loading");
+    EXPECT_EQ(viewtest::findAll(view, "referral-network-loading").size(), 1u);
+    platform::notifier(*container, discoverTestReferrals)->setState(ReferralAnswer::failure);
+    viewtest::settle(loop);
+    EXPECT_EQ(view->shownPart(), "error");
+    EXPECT_TRUE(discovertest::showsText(view, "Couldn't load your referral network."));
+    Gtk::Button* retry = discovertest::buttonLabelled(view, "Try again");
+    ASSERT_NE(retry, nullptr);
+    const int loads = referralLoads;
+    retry->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(referralLoads, loads + 1);
+    EXPECT_EQ(view->shownPart(), "error");
+    platform::notifier(*container, discoverTestReferrals)->setState(ReferralAnswer::network);
+    viewtest::settle(loop);
+    EXPECT_EQ(view->shownPart(), "lists");
+    other.reset();
+    viewtest::settle(loop);
+}
+
+TEST(ReferralNetworkRead, TheListsAndTheAvailabilityFromTheAnswer) {
+    using Json = nlohmann::ordered_json;
+    struct Case {
+        const char* what;
+        Json body;
+        std::vector<std::string> referTo;
+        std::vector<std::string> referredBy;
+    };
+    const Case cases[] = {
+        {"both lists", Json{{"referTo", {{{"id", "a"}, {"firstName", "Ann"}}}}, {"referredBy", {{{"id", "b"}}}}},
+         {"a"}, {"b"}},
+        {"not an object", Json::array(), {}, {}},
+        {"rows of the wrong shape", Json{{"referTo", {1, Json{{"firstName", "No id"}}, Json{{"id", "c"}}}}}, {"c"}, {}},
+        {"a list of the wrong type", Json{{"referTo", "a"}, {"referredBy", {{{"id", "d"}}}}}, {}, {"d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReferralNetwork network = ReferralNetwork::fromJson(c.body);
+        EXPECT_TRUE(network.available);
+        std::vector<std::string> to, by;
+        for (const auto& m : network.referTo) to.push_back(m.id.value_or(""));
+        for (const auto& m : network.referredBy) by.push_back(m.id.value_or(""));
+        EXPECT_EQ(to, c.referTo);
+        EXPECT_EQ(by, c.referredBy);
+        for (const auto& id : c.referTo) EXPECT_TRUE(network.refersTo(id));
+        EXPECT_FALSE(network.refersTo("nobody"));
+    }
+    EXPECT_FALSE(ReferralNetwork{}.available);
 }
 
 }  // namespace

@@ -103,6 +103,30 @@ TEST_F(UsersListViewTest, TheGridUsesTheColumnsOfItsWindow) {
     viewtest::shotLightAndDark(*window, loop, "discover-grid-narrow");
 }
 
+// The grid lets the page's surface show through in both themes; the
+// toolkit's own list background is white, under dark text colours too.
+TEST_F(UsersListViewTest, TheGridHasNoBackgroundOfItsOwnInEitherTheme) {
+    auto* list = present({gridMembers(4), UsersViewType::all}, 1440, 900);
+    ASSERT_NE(list->grid(), nullptr);
+    for (const Brightness b : {Brightness::light, Brightness::dark}) {
+        ThemeStyle::instance().apply(b, false);
+        viewtest::paintFrames(*window, loop, 1);
+        GdkRGBA* background = nullptr;
+        GtkStyleContext* style = gtk_widget_get_style_context(list->grid()->gobj());
+        gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &background, nullptr);
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->alpha, 0.0) << (b == Brightness::dark ? "dark" : "light");
+        gdk_rgba_free(background);
+        // Names in the page's text colour, as the window's own text.
+        GdkRGBA text, page;
+        gtk_style_context_get_color(style, gtk_style_context_get_state(style), &text);
+        GtkStyleContext* windowStyle = gtk_widget_get_style_context(GTK_WIDGET(window->gobj()));
+        gtk_style_context_get_color(windowStyle, gtk_style_context_get_state(windowStyle), &page);
+        EXPECT_TRUE(gdk_rgba_equal(&text, &page)) << (b == Brightness::dark ? "dark" : "light");
+    }
+    ThemeStyle::instance().apply(Brightness::light, false);
+}
+
 TEST_F(UsersListViewTest, OnlyRowsNearTheViewportAreBuilt) {
     auto* list = present({gridMembers(600), UsersViewType::all}, 1440, 900);
     ASSERT_NE(list->grid(), nullptr);

@@ -11,7 +11,7 @@
 #include "app/repositories/organization/organization_repository.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/views/organization/providers/organization_providers.h"
-#include "app/views/shared/providers/user_memberships_grouped.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "platform/state/providers.h"
 
 namespace organization_providers_test {
@@ -32,15 +32,36 @@ Json membership(const char* id, const char* organization, const char* start) {
     return Json{{"id", id}, {"userId", "u-1"}, {"organizationId", organization}, {"startDate", start}};
 }
 
+Json held(const char* id, const char* organization, bool current, const char* status = "active") {
+    Json m = membership(id, organization, "2020-01-01");
+    m["isCurrent"] = current;
+    m["membershipStatus"] = status;
+    return m;
+}
+
+Json typed(const char* id, const char* type) { return Json{{"id", id}, {"name", id}, {"organization_type", type}}; }
+
+template <class P>
+std::vector<std::string> idsIn(platform::ProviderContainer& c, const P& provider) {
+    auto v = platform::read(c, provider);
+    std::vector<std::string> out;
+    if (v.hasValue() && !v.isLoading())
+        for (const auto& m : *v.value()) out.push_back(m.id);
+    return out;
+}
+
 class OrganizationProvidersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& s = api.server();
-        s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            const auto a = script.next("GET " + req.path, {404, Json{{"error", "not found"}}});
+        auto answer = [this](const httplib::Request& req, httplib::Response& res) {
+            const auto a = script.next(req.method + " " + req.path, {404, Json{{"error", "not found"}}});
             res.status = a.first;
             if (a.first != 204) res.set_content(a.second.dump(), "application/json");
-        });
+        };
+        s.Get(".*", answer);
+        s.Post(".*", answer);
+        s.Patch(".*", answer);
         api.start();
     }
     void makeContainer(std::optional<std::string> signedIn = std::nullopt,
@@ -63,16 +84,28 @@ protected:
     std::shared_ptr<OrganizationRepository> repository() {
         return platform::read(*container, organizationRepositoryProvider);
     }
-    std::size_t requestsTo(const std::string& path) {
+    std::size_t requestsTo(const std::string& path, const std::string& method = "GET") {
         std::size_t n = 0;
         for (const auto& r : api.requests())
-            if (r.method == "GET" && r.path == path) ++n;
+            if (r.method == method && r.path == path) ++n;
         return n;
+    }
+    Json lastBody(const std::string& method) {
+        const auto all = api.requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->method == method) return Json::parse(it->body);
+        return nullptr;
+    }
+    std::vector<platform::ProviderOverride> wired() {
+        std::vector<platform::ProviderOverride> o;
+        o.push_back(userMembershipsProvider.overrideWith(loadUserMemberships));
+        o.push_back(userPracticeMembershipsProvider.overrideWith(loadUserPracticeMemberships));
+        return o;
     }
     // Waits for the organization of `id` while one listener holds it.
     std::optional<OrganizationModel> lookUp(const std::string& id) {
-        auto hold = platform::listen(*container, organizationFetchProvider(id), [](const auto*, const auto&) {});
-        auto found = settled(loop, platform::readFuture(*container, organizationFetchProvider(id)));
+        auto hold = platform::listen(*container, organizationByIdProvider(id), [](const auto*, const auto&) {});
+        auto found = settled(loop, platform::readFuture(*container, organizationByIdProvider(id)));
         hold.close();
         loop.runUntilIdle();
         return found;
@@ -149,9 +182,10 @@ TEST_F(OrganizationProvidersTest, OrganizationReadsNeverFail) {
             EXPECT_EQ(r.params.find("limit")->second, "50");
             EXPECT_EQ(r.params.find("offset")->second, "0");
         }
+    // One bad record is left out, not the whole list.
     many[7].erase("name");
     script.push("GET /organizations", 200, many);
-    EXPECT_TRUE(settled(loop, repository()->getOrganizations()).empty());
+    EXPECT_EQ(settled(loop, repository()->getOrganizations()).size(), 50u);
     script.pushEvery("GET /organizations", 500, Json::object());
     EXPECT_TRUE(settled(loop, repository()->getOrganizations()).empty());
 }
@@ -259,6 +293,120 @@ TEST_F(OrganizationProvidersTest, NobodySignedInFailsTheGroups) {
     EXPECT_NE(failureOf(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-1"))), nullptr);
     EXPECT_EQ(requestsTo("/api/users/u-1/memberships"), 0u);
     hold.close();
+}
+
+TEST_F(OrganizationProvidersTest, TheListIsKeptOnceReadButAFailedReadIsAskedAgain) {
+    makeContainer();
+    auto watchList = [&] {
+        auto hold = platform::listen(*container, organizationsDataProvider, [](const auto*, const auto&) {});
+        auto list = settled(loop, platform::readFuture(*container, organizationsDataProvider));
+        hold.close();
+        loop.runUntilIdle();
+        return list.size();
+    };
+    script.push("GET /organizations", 500, Json::object());
+    EXPECT_EQ(watchList(), 0u) << "a failure is an empty list";
+    script.push("GET /organizations", 200, Json::array({org("o1", "Lakeside Dental")}));
+    EXPECT_EQ(watchList(), 1u) << "the next watch asked again";
+    const std::size_t asked = requestsTo("/organizations");
+    EXPECT_EQ(watchList(), 1u);
+    EXPECT_EQ(requestsTo("/organizations"), asked) << "a list that was read is kept";
+}
+
+TEST_F(OrganizationProvidersTest, TheCurrentAndThePracticeListsComeFromTheOwnList) {
+    makeContainer("u-1", wired());
+    script.push("GET /api/users/u-1/memberships", 200,
+                Json{{"data", Json::array({held("now", "practice", true), held("past", "practice", false),
+                                           held("pending", "school", true, "pending"), held("school", "school", true),
+                                           held("gone", "missing", true)})}});
+    script.push("GET /organizations/practice", 200, Json{{"data", typed("practice", "specialty_practice")}});
+    script.push("GET /organizations/school", 200, Json{{"data", typed("school", "dental_school")}});
+    auto current = platform::listen(*container, currentUserMembershipsProvider, [](const auto*, const auto&) {});
+    auto practices = platform::listen(*container, userPracticeMembershipsProvider, [](const auto*, const auto&) {});
+    settled(loop, platform::readFuture(*container, currentUserMembershipsProvider));
+    settled(loop, platform::readFuture(*container, userPracticeMembershipsProvider));
+    EXPECT_EQ(idsIn(*container, currentUserMembershipsProvider), (std::vector<std::string>{"now", "school", "gone"}));
+    EXPECT_EQ(idsIn(*container, userPracticeMembershipsProvider), (std::vector<std::string>{"now", "past"}))
+        << "past ones included, an organization not found drops its own";
+    EXPECT_EQ(requestsTo("/api/users/u-1/memberships"), 1u) << "both from the one list";
+    EXPECT_EQ(requestsTo("/organizations/practice"), 1u) << "each organization read once";
+    current.close();
+    practices.close();
+}
+
+TEST_F(OrganizationProvidersTest, NobodySignedInIsEmptyListsWithoutARequest) {
+    makeContainer(std::nullopt, wired());
+    auto a = platform::listen(*container, currentUserMembershipsProvider, [](const auto*, const auto&) {});
+    auto b = platform::listen(*container, practiceMembershipsGroupedProvider, [](const auto*, const auto&) {});
+    EXPECT_TRUE(settled(loop, platform::readFuture(*container, userMembershipsProvider)).empty());
+    EXPECT_TRUE(settled(loop, platform::readFuture(*container, currentUserMembershipsProvider)).empty());
+    EXPECT_TRUE(settled(loop, platform::readFuture(*container, userPracticeMembershipsProvider)).empty());
+    EXPECT_TRUE(settled(loop, platform::readFuture(*container, practiceMembershipsGroupedProvider)).empty());
+    EXPECT_TRUE(api.requests().empty());
+    a.close();
+    b.close();
+}
+
+TEST_F(OrganizationProvidersTest, AControllerWriteReloadsTheOwnListsAndNobodyElses) {
+    makeContainer("u-1", wired());
+    script.pushEvery("GET /api/users/u-1/memberships", 200, Json{{"data", Json::array({held("mine", "o1", true)})}});
+    script.pushEvery("GET /api/users/u-2/memberships", 200, Json{{"data", Json::array({held("theirs", "o1", true)})}});
+    script.pushEvery("GET /organizations", 200, Json::array({org("o1", "Lakeside Dental")}));
+    std::vector<std::string> states;
+    auto controllerWatch = platform::listen(*container, membershipControllerProvider,
+                                            [&](const auto*, const platform::AsyncValue<std::monostate>& v) {
+                                                states.push_back(v.isLoading() ? "loading" : v.hasError() ? "failed" : "idle");
+                                            });
+    auto own = platform::listen(*container, userMembershipsGroupedProvider("u-1"), [](const auto*, const auto&) {});
+    auto other = platform::listen(*container, userMembershipsGroupedProvider("u-2"), [](const auto*, const auto&) {});
+    auto current = platform::listen(*container, currentUserMembershipsProvider, [](const auto*, const auto&) {});
+    settled(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-1")));
+    settled(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-2")));
+    settled(loop, platform::readFuture(*container, currentUserMembershipsProvider));
+    auto controller = platform::notifier(*container, membershipControllerProvider);
+    states.clear();
+
+    // An add: the own list and what is built on it read again.
+    script.push("POST /api/users/u-1/memberships", 201, Json{{"data", held("added", "o1", true)}});
+    MembershipCreate create;
+    create.organizationId = "o1";
+    create.userId = "u-1";
+    create.role = OrganizationRoleType::resident;
+    EXPECT_EQ(settled(loop, controller->addMembership(create)).id, "added");
+    EXPECT_EQ(lastBody("POST").dump(), R"({"organizationId":"o1","roleType":"resident","isPrimary":false,"isCurrent":true})");
+    settled(loop, platform::readFuture(*container, userMembershipsGroupedProvider("u-1")));
+    settled(loop, platform::readFuture(*container, currentUserMembershipsProvider));
+    EXPECT_EQ(requestsTo("/api/users/u-1/memberships"), 2u);
+    EXPECT_EQ(requestsTo("/api/users/u-2/memberships"), 1u) << "another member's groups are left alone";
+    EXPECT_EQ(states, (std::vector<std::string>{"loading", "idle"}));
+
+    // An acknowledgement only: nothing answered, the lists still reload, idle.
+    states.clear();
+    script.push("PATCH /api/users/u-1/memberships/by-id/mine", 200, Json{{"id", "mine"}, {"status", "updated"}});
+    auto placed = controller->applyPositionToLocations({}, "mine", "o2");
+    EXPECT_FALSE(settled(loop, placed).has_value());
+    EXPECT_EQ(lastBody("PATCH").dump(), R"({"membershipScope":"selected_locations","organizationId":"o2"})")
+        << "no location ids when the list is empty";
+    settled(loop, platform::readFuture(*container, currentUserMembershipsProvider));
+    EXPECT_EQ(requestsTo("/api/users/u-1/memberships"), 3u);
+    EXPECT_EQ(states, (std::vector<std::string>{"loading", "idle"}));
+
+    // A failure: reported under the operation, kept, and passed on.
+    states.clear();
+    script.push("PATCH /api/users/u-1/memberships/by-id/mine", 500, Json::object());
+    MembershipUpdate update;
+    update.clearEndDate = true;
+    EXPECT_NE(failureOf(loop, controller->updateMembership("mine", update)), nullptr);
+    EXPECT_EQ(lastBody("PATCH").dump(), R"({"endDate":null})");
+    ASSERT_FALSE(reports.all().empty());
+    EXPECT_EQ(reports.all().back().function, "updateMembership");
+    EXPECT_EQ(states, (std::vector<std::string>{"loading", "failed"}));
+    EXPECT_EQ(requestsTo("/api/users/u-1/memberships"), 3u) << "nothing reloads after a failure";
+    EXPECT_EQ(requestsTo("/api/users/u-2/memberships"), 1u);
+    controllerWatch.close();
+    own.close();
+    other.close();
+    current.close();
 }
 
 }  // namespace

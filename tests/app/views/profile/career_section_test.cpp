@@ -21,6 +21,7 @@
 #include "app/views/profile/widgets/career/career_map_view.h"
 #include "app/views/profile/widgets/career/career_section.h"
 #include "app/views/profile/widgets/career/career_timeline_view.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "platform/state/providers.h"
 #include "platform/time/clock.h"
 #include "platform/ui/map/map_view.h"

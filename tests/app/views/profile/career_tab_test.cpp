@@ -64,8 +64,9 @@ TEST(CareerTabRules, TheNpiImportIsOfferedToAVerifiedMemberWhoIsNotAStudent) {
     EXPECT_FALSE(careerOffersNpiImport(student, valid));
 }
 
-Json org(const std::string& id, const std::string& name, std::optional<std::string> parent = std::nullopt) {
-    Json o{{"id", id}, {"name", name}, {"organization_type", "private_practice"}, {"formatted_address", "1 Main St, Austin, TX"}};
+Json org(const std::string& id, const std::string& name, std::optional<std::string> parent = std::nullopt,
+         const char* type = "private_practice") {
+    Json o{{"id", id}, {"name", name}, {"organization_type", type}, {"formatted_address", "1 Main St, Austin, TX"}};
     if (parent) o["parent_organization_id"] = *parent;
     return o;
 }
@@ -83,7 +84,7 @@ protected:
     void SetUp() override {
         vt::startGtk();
         organizations = {org("chain", "Lakeside Dental"), org("l1", "Lakeside North", "chain"),
-                         org("p2", "Bay Dental"), org("school", "Michigan School of Dentistry")};
+                         org("p2", "Bay Dental"), org("school", "Michigan School of Dentistry", std::nullopt, "dental_school")};
         // Lakeside: an associate stint at the head and a location, then the
         // current ownership; Bay Dental long ago; a faculty seat that is no practice.
         memberships = {seat("a1", "chain", "associate", "2016-07-01", "2019-12-31"),

@@ -15,6 +15,7 @@
 #include "app/providers/organization/membership_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/practice/membership_list_seams.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
@@ -38,6 +39,7 @@ inline std::unique_ptr<platform::ProviderContainer> loopbackMemberContainer(cons
     o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
     o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>("u-1")));
     o.overrides.push_back(userMembershipsProvider.overrideWith(loadUserMemberships));
+    o.overrides.push_back(userPracticeMembershipsProvider.overrideWith(loadUserPracticeMemberships));
     for (auto& extra : more) o.overrides.push_back(std::move(extra));
     return std::make_unique<platform::ProviderContainer>(std::move(o));
 }

@@ -137,8 +137,16 @@ protected:
             }
             res.status = 201;
             res.set_content(Json{{"data",
-                                  {{"previousMembership", seatJson("m1", "l1", "associate", false, "2024-03-07")},
-                                   {"newMembership", seatJson("m2", "l1", "owner", true, std::nullopt)}}}}
+                                  {{"previousMembership",
+                                    {{"id", "m1"}, {"roleType", "associate"}, {"ended", true}, {"endDate", "2024-03-07"}}},
+                                   {"newMembership",
+                                    {{"id", "m2"},
+                                     {"organizationId", "l1"},
+                                     {"roleType", "owner"},
+                                     {"title", nullptr},
+                                     {"startDate", "2024-03-08"},
+                                     {"isPrimary", true},
+                                     {"roleSequence", nullptr}}}}}}
                                 .dump(),
                             "application/json");
         });

@@ -26,6 +26,7 @@
 #include "app/views/profile/view/profile_page/profile_credential_row.h"
 #include "app/views/profile/view/profile_page/profile_credentials_section.h"
 #include "app/views/schedule/widgets/smart_schedule_display.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "app/widgets/shared/copy_to_clipboard.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"

@@ -17,6 +17,7 @@
 #include "app/services/practice/membership_list_seams.h"
 #include "app/services/practice/practice_service.h"
 #include "app/views/shared/npi/auto_fill_selection_dialog.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "app/widgets/practice/location_scope_selector.h"
 #include "app/widgets/practice/practice_search_widget.h"
 #include "app/widgets/practice/relationship_type_selector.h"

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "devserver/areas/onboarding/onboarding_api.h"
+#include "devserver/server/clock.h"
 
 namespace quorvane::devserver::testing {
 namespace {
@@ -188,6 +189,34 @@ TEST_F(DevserverOnboardingTest, TheProfileSaveTakesTheAboutYouFieldsForTheMember
     EXPECT_EQ(api().patch("/users/profile/" + marcus, {{"aboutYouComplete", true}}, token_).status, 403);
     EXPECT_EQ(api().patch("/users/profile/" + marcus, {{"goals", {"jobs"}}}, token_).status, 403);
     EXPECT_FALSE(api().get("/users/profile/" + marcus, token_).body.contains("aboutYouCompletedAt"));
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
+
+namespace quorvane::devserver::testing {
+namespace {
+
+// The flag that offers the questions, and the two members seeded to meet
+// them: one who has just joined and one older account never asked.
+TEST_F(DevserverOnboardingTest, TheQuestionsFlagAndTheMembersSeededForThem) {
+    EXPECT_EQ(api().get("/app/flags", token_).body["flags"].value("onboarding_v2", ""), "off");
+    DevServerOptions options = testOptions(clock());
+    options.settings = {{"onboarding-v2", "on"}};
+    startServer(options);
+    EXPECT_EQ(api().get("/app/flags", api().signIn().access).body["flags"].value("onboarding_v2", ""), "on");
+
+    const std::string ivy = tokenOf("ivy-novak");
+    Answer newMember = api().get("/users/profile/" + demoMemberId("ivy-novak"), ivy);
+    ASSERT_EQ(newMember.status, 200) << newMember.body.dump();
+    EXPECT_EQ(newMember.body.value("createdAt", ""), utcTimestamp(clock().now() - 24 * 3600)) << "a day old at the start";
+    EXPECT_TRUE(newMember.body.value("aboutYouCompletedAt", Json()).is_null());
+
+    Answer older = api().get("/users/profile/" + demoMemberId("owen-blake"), tokenOf("owen-blake"));
+    ASSERT_EQ(older.status, 200) << older.body.dump();
+    EXPECT_EQ(older.body.value("createdAt", ""), "2025-03-12T10:00:00Z");
+    EXPECT_TRUE(older.body.value("aboutYouCompletedAt", Json()).is_null());
+    EXPECT_TRUE(older.body.value("aboutYouDismissedAt", Json()).is_null());
 }
 
 }  // namespace

@@ -128,8 +128,9 @@ TEST_F(DevserverOrganizationsTest, PriyaSeesAllHerPositionsOthersWhatHerProfileS
     // A member with practice memberships only, read by another.
     Answer dana = api().get(membershipsOf("dana-reyes"), priya);
     ASSERT_EQ(dana.status, 200);
-    // Two current practices and her past partnership at Kerrytown.
-    EXPECT_EQ(dana.body["data"].size(), 3u);
+    // Two current practices and her past partnership at Kerrytown; her
+    // school, her past residency and a pending position.
+    EXPECT_EQ(dana.body["data"].size(), 6u);
 }
 
 TEST_F(DevserverOrganizationsTest, MembershipsRefuseStrangersAndOddIds) {
@@ -176,11 +177,155 @@ TEST_F(DevserverOrganizationsTest, StrangersAndOddIdsGetNothing) {
                                   std::string("1%27%20OR%201%3D1")}) {
         EXPECT_EQ(api().get("/organizations/" + id, sam_).status, 404) << id;
     }
-    // Read only.
-    for (const char* method : {"POST", "PATCH", "PUT", "DELETE"}) {
+    // Nothing else is written here; the address switch is its owners' and admins'.
+    for (const char* method : {"POST", "PUT", "DELETE"}) {
         Answer a = api().send(method, path("umich-dentistry"), "{}", sam_);
         EXPECT_TRUE(a.status == 404 || a.status == 405) << method << " " << a.status;
     }
+    EXPECT_EQ(api().send("PATCH", path("umich-dentistry"), R"({"addressPublic":false})", sam_).status, 403);
+    EXPECT_EQ(api().send("PATCH", "/organizations/no-such-organization", R"({"addressPublic":false})", sam_).status, 404);
+}
+
+
+TEST_F(DevserverOrganizationsTest, TheAddressSwitchIsItsOwnersAndAdminsAlone) {
+    const std::string grace = api().signIn(memberEmail("grace-liu"), kTestPassword).access;
+    const std::string dana = api().signIn().access;  // the demo member
+    const std::string harbor = path("harbor-family-dental");
+    Answer own = api().get(harbor, grace);
+    ASSERT_EQ(own.status, 200) << own.body.dump();
+    EXPECT_EQ(own.body["data"]["can_edit_address_public"], true);
+    EXPECT_EQ(own.body["data"]["address_public"], true);
+    EXPECT_EQ(own.body["data"]["parent_organization_id"], org("bright-smiles"));
+    EXPECT_TRUE(own.body["data"]["address_public_inherited_from"].is_null()) << "the DSO above keeps its address";
+    // Off and on again, each answer what was stored.
+    for (bool shown : {false, true}) {
+        Answer changed = api().patch(harbor, Json{{"addressPublic", shown}}, grace);
+        ASSERT_EQ(changed.status, 200) << changed.body.dump();
+        EXPECT_EQ(changed.body["data"]["address_public"], shown);
+        EXPECT_EQ(api().get(harbor, sam_).body["data"]["address_public"], shown);
+    }
+    // A pending member, another member, a stranger without a token.
+    EXPECT_EQ(api().get(harbor, dana).body["data"]["can_edit_address_public"], false);
+    EXPECT_EQ(api().patch(harbor, Json{{"addressPublic", false}}, dana).status, 403);
+    EXPECT_EQ(api().patch(harbor, Json{{"addressPublic", false}}, sam_).status, 403);
+    EXPECT_EQ(api().send("PATCH", harbor, R"({"addressPublic":false})").status, 401);
+    EXPECT_EQ(api().get(harbor, sam_).body["data"]["address_public"], true) << "nothing refused was stored";
+    // Bodies that are no switch.
+    for (const char* body : {R"({})", R"({"addressPublic":"yes"})", R"({"addressPublic":null})", R"([true])", "not json"}) {
+        Answer a = api().send("PATCH", harbor, body, grace);
+        EXPECT_EQ(a.status, 400) << body;
+    }
+    // A DSO's public address covers the practices under it.
+    Answer stoneOak = api().get(path("gulf-coast-dental-stone-oak"), sam_);
+    EXPECT_EQ(stoneOak.body["data"]["address_public"], false);
+    EXPECT_EQ(stoneOak.body["data"]["address_public_inherited_from"], org("gulf-coast-dental"));
+    EXPECT_EQ(stoneOak.body["data"]["address_public_inherited_from_name"], "Gulf Coast Dental Partners");
+    EXPECT_EQ(stoneOak.body["data"]["can_edit_address_public"], false);
+}
+
+TEST_F(DevserverOrganizationsTest, AnOrganizationsMembersShowOthersOnlyWhatIsPublic) {
+    const std::string grace = api().signIn(memberEmail("grace-liu"), kTestPassword).access;
+    const std::string dana = api().signIn().access;  // the demo member
+    const std::string members = "/organizations/members/by_org/" + org("harbor-family-dental");
+    auto byMember = [](const Json& list, const std::string& member) -> const Json* {
+        for (const Json& m : list)
+            if (m["userId"] == member) return &m;
+        return nullptr;
+    };
+    const std::vector<std::string> publicKeys = {"id", "userId", "organizationId", "roleType",
+                                                 "title", "startDate", "endDate", "isCurrent"};
+    auto keysOf = [](const Json& m) {
+        std::vector<std::string> out;
+        for (auto it = m.begin(); it != m.end(); ++it) out.push_back(it.key());
+        return out;
+    };
+    Answer asSam = api().get(members, sam_);
+    ASSERT_EQ(asSam.status, 200) << asSam.body.dump();
+    const Json* graceSeen = byMember(asSam.body["data"], demoMemberId("grace-liu"));
+    ASSERT_NE(graceSeen, nullptr);
+    EXPECT_EQ(keysOf(*graceSeen), publicKeys);
+    EXPECT_EQ((*graceSeen)["roleType"], "owner");
+    // The owner sees every record whole; a member sees her own whole.
+    Answer asGrace = api().get(members, grace);
+    const Json* danaSeen = byMember(asGrace.body["data"], demoMemberId("dana-reyes"));
+    ASSERT_NE(danaSeen, nullptr);
+    EXPECT_EQ((*danaSeen)["membershipStatus"], "pending");
+    EXPECT_TRUE(danaSeen->contains("customFields"));
+    Answer asDana = api().get(members, dana);
+    EXPECT_TRUE(byMember(asDana.body["data"], demoMemberId("dana-reyes"))->contains("customFields"));
+    EXPECT_EQ(keysOf(*byMember(asDana.body["data"], demoMemberId("grace-liu"))), publicKeys);
+    EXPECT_EQ(api().get("/organizations/members/by_org/no-such-organization", sam_).status, 404);
+    EXPECT_EQ(api().get(members).status, 401);
+}
+
+TEST_F(DevserverOrganizationsTest, AMemberWritesOwnMembershipsAtEveryKindOfOrganization) {
+    const std::string dana = api().signIn().access;  // the demo member
+    const std::string grace = api().signIn(memberEmail("grace-liu"), kTestPassword).access;
+    const std::string mine = membershipsOf("dana-reyes");
+    Answer added = api().post(mine,
+                              {{"organizationId", org("school-ucsf")},
+                               {"roleType", "faculty"},
+                               {"title", "Visiting Lecturer"},
+                               {"department", "Periodontics"},
+                               {"isPrimary", true},
+                               {"isCurrent", true},
+                               {"startDate", "2024-09-01T00:00:00.000"}},
+                              dana);
+    ASSERT_EQ(added.status, 201) << added.body.dump();
+    const std::string id = added.body["data"]["id"];
+    EXPECT_EQ(added.body["data"]["organizationType"], "dental_school");
+    EXPECT_EQ(added.body["data"]["startDate"], "2024-09-01");
+    // Partial: null clears a text, what is not sent stays.
+    Answer cleared = api().patch(mine + "/by-id/" + id, Json{{"title", nullptr}}, dana);
+    ASSERT_EQ(cleared.status, 200) << cleared.body.dump();
+    EXPECT_TRUE(cleared.body["data"]["title"].is_null());
+    EXPECT_EQ(cleared.body["data"]["department"], "Periodontics");
+    EXPECT_EQ(api().patch(mine + "/by-id/" + id, Json{{"roleType", "resident"}}, dana)
+                  .body["data"]["roleType"],
+              "resident");
+    // One primary at a time: the residency becomes it, the school is not.
+    const std::string residency = devserver::demoId("organization-membership", "dana-reyes-umich-residency");
+    EXPECT_EQ(api().patch(mine + "/by-id/" + residency, Json{{"isPrimary", true}}, dana).status, 200);
+    const Answer afterPrimary = api().get(mine, dana);
+    for (const Json& m : afterPrimary.body["data"])
+        if (m["id"] == id) EXPECT_EQ(m["isPrimary"], false);
+    // Refusals the page can meet.
+    struct Refusal {
+        const char* what;
+        Answer answer;
+        int status;
+    };
+    const std::string graces = devserver::demoId("organization-membership", "grace-liu-harbor-family-dental-owner");
+    const Refusal refusals[] = {
+        {"a role that is no wire text", api().post(mine, {{"organizationId", org("school-ucsf")}, {"roleType", "Chief"}}, dana), 400},
+        {"an unknown organization", api().post(mine, {{"organizationId", "no-such-organization"}, {"roleType", "member"}}, dana), 400},
+        {"another member's path", api().post(membershipsOf("grace-liu"), {{"organizationId", org("school-ucsf")}, {"roleType", "member"}}, dana), 403},
+        {"another member's membership", api().patch(membershipsOf("grace-liu") + "/by-id/" + graces, Json{{"title", "x"}}, dana), 403},
+        {"another member's membership under one's own path", api().patch(mine + "/by-id/" + graces, Json{{"title", "x"}}, dana), 403},
+        {"a role change to no wire text", api().patch(mine + "/by-id/" + id, Json{{"roleType", "boss"}}, dana), 400},
+        {"removing another's", api().del("/organizations/memberships/" + graces, dana), 403},
+    };
+    for (const Refusal& r : refusals) EXPECT_EQ(r.answer.status, r.status) << r.what << " " << r.answer.body.dump();
+    bool stillHers = false;
+    const Answer hers = api().get(membershipsOf("grace-liu"), grace);
+    for (const Json& m : hers.body["data"])
+        if (m["id"] == graces) stillHers = m["title"] == "Practice Owner";
+    EXPECT_TRUE(stillHers) << "nothing refused was written";
+    // The own one goes.
+    EXPECT_EQ(api().del("/organizations/memberships/" + id + "?hard_delete=true", dana).status, 200);
+    const Answer afterRemoval = api().get(mine, dana);
+    for (const Json& m : afterRemoval.body["data"]) EXPECT_NE(m["id"], id);
+}
+
+TEST_F(DevserverOrganizationsTest, TheListRunsPastOneRequest) {
+    EXPECT_EQ(api().get("/organizations", sam_).body.size(), 50u);
+    Answer rest = api().get("/organizations?limit=50&offset=50", sam_);
+    EXPECT_FALSE(rest.body.empty());
+    // The filler comes last, after every practice.
+    Answer all = api().get("/organizations?limit=100", sam_);
+    ASSERT_GT(all.body.size(), 50u);
+    EXPECT_EQ(all.body.back()["name"], "Wichita Family Dental");
+    EXPECT_NE(byId(api().get("/organizations", sam_).body, practiceId("lakeside-dental-saline")), nullptr);
 }
 
 }  // namespace

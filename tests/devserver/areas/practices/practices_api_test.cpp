@@ -212,7 +212,7 @@ TEST_F(PracticeMembershipWritesTest, APositionIsAddedChangedAndTransitionedByIts
                                {"keepAsPrimary", false}},
                               token);
     ASSERT_EQ(moved.status, 201) << moved.body.dump();
-    EXPECT_EQ(moved.body["data"]["previousMembership"]["isCurrent"], false);
+    EXPECT_EQ(moved.body["data"]["previousMembership"]["ended"], true);
     EXPECT_EQ(moved.body["data"]["previousMembership"]["endDate"], "2023-12-31");
     EXPECT_EQ(moved.body["data"]["newMembership"]["roleType"], "owner");
     EXPECT_EQ(moved.body["data"]["newMembership"]["startDate"], "2024-01-01");

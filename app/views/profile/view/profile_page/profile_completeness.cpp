@@ -7,7 +7,7 @@
 #include "app/views/profile/view/profile_page/profile_facts.h"
 #include "app/views/profile/view/profile_page/profile_memberships.h"
 #include "app/views/profile/view/profile_page/profile_styles.h"
-#include "app/views/shared/providers/user_memberships_grouped.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/ui/provider_binding.h"

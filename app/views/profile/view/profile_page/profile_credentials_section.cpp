@@ -12,7 +12,7 @@
 #include "app/views/profile/view/profile_page/profile_styles.h"
 #include "app/views/schedule/providers/schedule_providers.h"
 #include "app/views/schedule/widgets/smart_schedule_display.h"
-#include "app/views/shared/providers/user_memberships_grouped.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "app/views/shared/user/membership_position_heading.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"

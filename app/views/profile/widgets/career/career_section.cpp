@@ -9,7 +9,7 @@
 #include "app/repositories/organization/organization_repository.h"
 #include "app/services/practice/membership_list_seams.h"
 #include "app/views/profile/widgets/career/career_map_view.h"
-#include "app/views/shared/providers/user_memberships_grouped.h"
+#include "app/views/shared/providers/membership_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/app_shimmer.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"

@@ -1,0 +1,33 @@
+#pragma once
+// The referral networks: whom a member refers patients to and who refers
+// patients to the member. A member who is on neither side has no network.
+// Each member reads only their own.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "devserver/areas/follow/follow_store.h"
+#include "devserver/areas/user/member_store.h"
+#include "devserver/server/area.h"
+#include "devserver/server/router.h"
+
+namespace quorvane::devserver {
+
+class ReferralsApi : public Area {
+public:
+    explicit ReferralsApi(AreaContext& context);
+    std::string name() const override { return "referrals"; }
+    void seed(const SeedOptions& options) override;
+    void addRoutes(Router& router) override;
+
+private:
+    ApiReply mine(const ApiRequest& request) const;
+    nlohmann::ordered_json personOf(const std::string& id, const ApiRequest& request) const;
+
+    const MemberStore& members_;
+    const FollowStore& follows_;
+    // (refers, referred) member ids, as seeded.
+    std::vector<std::pair<std::string, std::string>> referrals_;
+};
+
+}  // namespace quorvane::devserver
