@@ -7,7 +7,9 @@
 #include "app/config/imaging/imaging_config.h"
 #include "platform/async/best_effort.h"
 #include "platform/base/ascii.h"
+#include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
+#include "platform/time/clock.h"
 
 namespace quorvane {
 namespace {
@@ -52,6 +54,40 @@ std::optional<std::string> ShareReferralStore::normalize(std::string_view value)
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return std::nullopt;
     }
     return code;
+}
+
+ShareReferralStore::ShareReferralStore(std::shared_ptr<platform::Preferences> preferences, const platform::Clock& clock)
+    : preferences_(std::move(preferences)), clock_(clock) {}
+
+platform::Future<std::optional<std::string>> ShareReferralStore::read() {
+    std::optional<std::string> code;
+    bool expired = false;
+    try {
+        if (!preferences_) co_return std::nullopt;
+        auto stored = preferences_->getString(kCodeKey);
+        auto storedAt = preferences_->getString(kStoredAtKey);
+        code = stored ? normalize(*stored) : std::nullopt;
+        auto at = storedAt ? platform::DateTime::parse(*storedAt) : std::nullopt;
+        if (!code || !at) co_return std::nullopt;
+        constexpr std::int64_t kThirtyDaysUs = 30LL * 24 * 3600 * 1000000;
+        expired = clock_.now().microsecondsSinceEpoch() - at->microsecondsSinceEpoch() > kThirtyDaysUs;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!expired) co_return code;
+    auto clearing = clear();
+    co_await std::move(clearing);
+    co_return std::nullopt;
+}
+
+platform::Future<void> ShareReferralStore::clear() {
+    if (!preferences_) co_return;
+    auto removingCode = platform::settled("forgetting the referral code",
+                                          [prefs = preferences_] { return prefs->remove(kCodeKey); });
+    co_await std::move(removingCode);
+    auto removingTime = platform::settled("forgetting the referral code's time",
+                                          [prefs = preferences_] { return prefs->remove(kStoredAtKey); });
+    co_await std::move(removingTime);
 }
 
 ShareReferralApi::ShareReferralApi(std::shared_ptr<VexoInstance> api) : api_(std::move(api)) {}

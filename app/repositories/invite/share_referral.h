@@ -12,6 +12,11 @@
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 
+namespace platform {
+class Clock;
+class Preferences;
+}  // namespace platform
+
 namespace quorvane {
 
 struct ImagingConfig;
@@ -40,10 +45,27 @@ struct ShareLanding {
     static std::optional<ShareLanding> fromJson(const nlohmann::ordered_json& body, const ImagingConfig& imaging);
 };
 
+// The referral code that came with a shared link, kept in the preferences
+// until the visitor's waiting-list application is accepted.
 class ShareReferralStore {
 public:
+    static constexpr const char* kCodeKey = "share_referral_code";
+    static constexpr const char* kStoredAtKey = "share_referral_code_at";
+
+    ShareReferralStore(std::shared_ptr<platform::Preferences> preferences, const platform::Clock& clock);
+
     // Ten lower-case letters or digits once trimmed and lower-cased; else none.
     static std::optional<std::string> normalize(std::string_view value);
+
+    // The code stored at most 30 days ago; an older one is cleared. None for
+    // a missing or malformed code or time, and for any failure.
+    platform::Future<std::optional<std::string>> read();
+    // Forgets the code; failures are ignored.
+    platform::Future<void> clear();
+
+private:
+    std::shared_ptr<platform::Preferences> preferences_;
+    const platform::Clock& clock_;
 };
 
 class ShareReferralApi {

@@ -137,6 +137,8 @@ WaitlistApplicationResponse WaitlistApplicationResponse::fromJson(const ordered_
     if (!json.is_object()) return r;
     if (auto it = json.find("success"); it != json.end() && it->is_boolean()) r.success = it->get<bool>();
     if (auto it = json.find("message"); it != json.end() && it->is_string()) r.message = it->get<std::string>();
+    if (auto it = json.find("applicationId"); it != json.end() && it->is_string())
+        r.applicationId = it->get<std::string>();
     r.userId = nonBlankText(json, "userId");
     r.email = nonBlankText(json, "email");
     return r;
@@ -161,7 +163,8 @@ platform::Future<bool> WaitlistService::requestActivationResend(std::string emai
     return resend(client_, text::trim(email));
 }
 
-WaitlistService::WaitlistService(std::string apiBaseUrl) {
+WaitlistService::WaitlistService(std::string apiBaseUrl, WaitlistReferralCode referral)
+    : referral_(std::move(referral)) {
     platform::BaseOptions options;
     options.baseUrl = std::move(apiBaseUrl);
     options.headers.set("Content-Type", "application/json");
@@ -171,6 +174,160 @@ WaitlistService::WaitlistService(std::string apiBaseUrl) {
 
 platform::Future<bool> WaitlistService::checkEmailAvailability(std::string email) {
     return check(client_, text::trim(email));
+}
+
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// Keys of a location index, as text.
+template <class Value>
+ordered_json byLocationIndex(const std::map<int, Value>& map) {
+    ordered_json out = ordered_json::object();
+    for (const auto& [index, value] : map) {
+        if constexpr (std::is_same_v<Value, std::optional<std::string>>)
+            out[std::to_string(index)] = value ? ordered_json(*value) : ordered_json(nullptr);
+        else
+            out[std::to_string(index)] = value;
+    }
+    return out;
+}
+
+WaitlistApplicationResponse refusedApplication(std::string message, bool alreadyRegistered = false,
+                                               std::optional<std::string> errorCode = std::nullopt) {
+    WaitlistApplicationResponse r;
+    r.message = std::move(message);
+    r.alreadyRegistered = alreadyRegistered;
+    r.errorCode = std::move(errorCode);
+    return r;
+}
+
+WaitlistApplicationResponse refusalOfApplication(int status, const ordered_json* body) {
+    if (status == 409) {
+        if (body && body->is_object()) {
+            auto code = body->find("code");
+            if (code != body->end() && code->is_string() && code->get<std::string>() == "npi_on_account")
+                return refusedApplication(WaitlistService::kNpiOnAccountMessage, false, "npi_on_account");
+        }
+        return refusedApplication(WaitlistService::kDuplicateMessage, true);
+    }
+    if (status == 429) return refusedApplication(WaitlistService::kTooManyMessage);
+    std::optional<std::string> sentence;
+    if (body && body->is_object()) {
+        auto error = body->find("error");
+        if (error != body->end() && error->is_string() && !looksTechnical(error->get<std::string>()))
+            sentence = error->get<std::string>();
+    }
+    return refusedApplication(sentence.value_or(WaitlistService::kRefusedDetailsMessage));
+}
+
+platform::Future<WaitlistApplicationResponse> submit(std::shared_ptr<platform::Vexo> client,
+                                                     WaitlistReferralCode referral,
+                                                     WaitlistApplicationForm form) {
+    std::optional<std::string> code;
+    if (referral.read) {
+        auto reading = referral.read();
+        code = co_await std::move(reading);
+    }
+    ordered_json body = WaitlistService::applicationBody(form, code);
+    WaitlistApplicationResponse answer;
+    try {
+        platform::Future<platform::Response> sent = client->post("/public/waitlist-apply", body);
+        platform::Response response = co_await std::move(sent);
+        const ordered_json* json = response.data.json();
+        if (!json || !json->is_object()) throw std::runtime_error("the answer is not an object");
+        answer = WaitlistApplicationResponse::fromJson(*json);
+    } catch (const platform::VexoException& error) {
+        const int status = error.statusCode();
+        if (status != 409 && status != 429 && status != 400)
+            throw std::runtime_error("Failed to submit application: " + error.message);
+        co_return refusalOfApplication(status, error.response ? error.response->data.json() : nullptr);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("Unexpected error submitting application: ") + error.what());
+    }
+    if (answer.success && code && referral.clear) {
+        auto clearing = referral.clear();
+        co_await std::move(clearing);
+    }
+    co_return answer;
+}
+
+}  // namespace
+
+ordered_json WaitlistService::applicationBody(const WaitlistApplicationForm& f,
+                                              const std::optional<std::string>& referralCode) {
+    ordered_json b = ordered_json::object();
+    auto trimmedIfAny = [&](const char* key, const std::string& value) {
+        if (!value.empty()) b[key] = text::trim(value);
+    };
+    auto unchangedIfAny = [&](const char* key, const std::string& value) {
+        if (!value.empty()) b[key] = value;
+    };
+    if (referralCode) b["referralCode"] = *referralCode;
+    b["email"] = text::trim(f.email);
+    b["firstName"] = text::trim(f.firstName);
+    b["lastName"] = text::trim(f.lastName);
+    b["phone"] = text::trim(f.phone);
+    b["profileType"] = f.profileType;
+    b["position"] = f.position;
+    b["npiNumber"] = text::trim(f.npiNumber);
+    b["termsAccepted"] = f.termsAccepted;
+    b["practiceOwner"] = f.practiceOwner;
+    b["associate"] = f.associate;
+    b["programDirector"] = f.programDirector;
+    b["researcher"] = f.researcher;
+    b["facultyMember"] = f.facultyMember;
+    b["isFaculty"] = f.isFaculty;
+    trimmedIfAny("preferredFirstName", f.preferredFirstName);
+    trimmedIfAny("secondaryEmail", f.secondaryEmail);
+    trimmedIfAny("practiceName", f.practiceName);
+    trimmedIfAny("practiceLocation", f.practiceLocation);
+    trimmedIfAny("yearsInPractice", f.yearsInPractice);
+    if (f.facultyDentalSchool) b["facultyDentalSchool"] = *f.facultyDentalSchool;
+    unchangedIfAny("facultyTitle", f.facultyTitle);
+    unchangedIfAny("department", f.department);
+    if (f.isFaculty) b["facultyIsPrimary"] = f.facultyIsPrimary;
+    unchangedIfAny("facultyStartDate", f.facultyStartDate);
+    unchangedIfAny("facultyEndDate", f.facultyEndDate);
+    if (f.isFaculty) b["facultyIsCurrent"] = f.facultyIsCurrent;
+    unchangedIfAny("dentalSchoolId", f.dentalSchoolId);
+    trimmedIfAny("dentalSchoolName", f.dentalSchoolName);
+    if (f.graduationYear) b["graduationYear"] = *f.graduationYear;
+    unchangedIfAny("residencyProgram", f.residencyProgram);
+    if (f.residencyGraduationYear) b["residencyGraduationYear"] = *f.residencyGraduationYear;
+    if (!f.additionalResidencyPrograms.empty()) b["additionalResidencyPrograms"] = f.additionalResidencyPrograms;
+    if (!f.additionalResidencyGraduationYears.empty()) {
+        ordered_json years = ordered_json::object();
+        for (const auto& [program, year] : f.additionalResidencyGraduationYears) years[program] = year;
+        b["additionalResidencyGraduationYears"] = years;
+    }
+    trimmedIfAny("credentials", f.credentials);
+    trimmedIfAny("licenseNumber", f.licenseNumber);
+    trimmedIfAny("licenseState", f.licenseState);
+    if (!f.licenses.empty()) b["licenses"] = f.licenses;
+    if (!f.selectedInterests.empty()) b["selectedInterests"] = f.selectedInterests;
+    trimmedIfAny("city", f.city);
+    trimmedIfAny("state", f.state);
+    if (f.primaryMailingAddress) b["primaryMailingAddress"] = *f.primaryMailingAddress;
+    if (!f.practiceLocations.empty()) b["practiceLocations"] = f.practiceLocations;
+    if (f.selectedPracticeLocationIndex) b["selectedPracticeLocationIndex"] = *f.selectedPracticeLocationIndex;
+    if (!f.enhancedLocationData.empty()) b["enhancedLocationData"] = byLocationIndex(f.enhancedLocationData);
+    unchangedIfAny("profilePhotoId", f.profilePhotoId);
+    if (!f.selectedPracticeLocationIndices.empty())
+        b["selectedPracticeLocationIndices"] = f.selectedPracticeLocationIndices;
+    if (!f.locationRoleAssignments.empty()) b["locationRoleAssignments"] = byLocationIndex(f.locationRoleAssignments);
+    if (!f.locationTemporalStatus.empty()) b["locationTemporalStatus"] = byLocationIndex(f.locationTemporalStatus);
+    if (!f.locationStartDates.empty()) b["locationStartDates"] = byLocationIndex(f.locationStartDates);
+    if (!f.locationEndDates.empty()) b["locationEndDates"] = byLocationIndex(f.locationEndDates);
+    if (f.homeAddress) b["homeAddress"] = *f.homeAddress;
+    b["homeAddressFromNPI"] = f.homeAddressFromNPI;
+    unchangedIfAny("primaryLocationId", f.primaryLocationId);
+    return b;
+}
+
+platform::Future<WaitlistApplicationResponse> WaitlistService::submitApplication(WaitlistApplicationForm form) {
+    return submit(client_, referral_, std::move(form));
 }
 
 }  // namespace quorvane

@@ -42,6 +42,17 @@ bool settleOn(platform::TestEventLoop& loop, const platform::Future<T>& f) {
     return f.isReady();
 }
 
+// The same for a loopback server whose failed GETs the shared client
+// retries after waits on the loop's virtual clock.
+template <class T>
+bool settleWithRetriesOn(platform::TestEventLoop& loop, const platform::Future<T>& f) {
+    for (int i = 0; i < 600 && !f.isReady(); ++i) {
+        loop.runUntil([&] { return f.isReady(); }, std::chrono::milliseconds(15));
+        if (!f.isReady()) loop.advanceOpen(std::chrono::milliseconds(100));
+    }
+    return f.isReady();
+}
+
 // Options with a gRPC listener and each request line kept in `lines`.
 inline devserver::DevServerOptions devserverOptionsWithGrpc(std::mutex& mutex, std::vector<std::string>& lines) {
     devserver::DevServerOptions options = devserverOptions();
@@ -87,7 +98,9 @@ struct SignedInDevserver {
     testing_api::FakeSession session;
     std::shared_ptr<VexoInstance> api;
 
-    void start(platform::TestEventLoop& loop, devserver::DevServerOptions options = devserverOptions()) {
+    // Signed in as the demo member, or the seeded member of `email`.
+    void start(platform::TestEventLoop& loop, devserver::DevServerOptions options = devserverOptions(),
+               const std::string& email = "demo@quorvane.test") {
         server = std::make_unique<devserver::DevServer>(std::move(options));
         server->start();
         ApiConfig config;
@@ -98,7 +111,7 @@ struct SignedInDevserver {
         api = VexoInstance::create(session.hooks(), std::nullopt, config);
         auto f = sso->client()->post("/public/auth/v2",
                                      platform::RequestData::json(nlohmann::ordered_json{
-                                         {"email", "demo@quorvane.test"}, {"password", "test-demo-password"}}));
+                                         {"email", email}, {"password", "test-demo-password"}}));
         if (settleOn(loop, f) && !f.hasError() && f.get().data.json())
             session.bearer = f.get().data.json()->value("access_token", "");
     }

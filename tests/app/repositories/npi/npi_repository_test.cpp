@@ -87,12 +87,7 @@ protected:
     platform::Future<std::optional<NpiLookupResult>> lookUp(const std::string& npi) {
         NpiRepositoryImpl repo(api);
         auto f = repo.lookupNpi(npi);
-        // The shared client waits between its retries on the loop's clock.
-        for (int i = 0; i < 600 && !f.isReady(); ++i) {
-            fx.loop.runUntil([&] { return f.isReady(); }, std::chrono::milliseconds(15));
-            if (!f.isReady()) fx.loop.advanceOpen(std::chrono::milliseconds(100));
-        }
-        EXPECT_TRUE(f.isReady());
+        EXPECT_TRUE(testing_repositories::settleWithRetriesOn(fx.loop, f));
         return f;
     }
 
