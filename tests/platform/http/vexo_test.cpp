@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <glib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -14,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/async/glib_event_loop.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/http/vexo.h"
 #include "tests/platform/http/loopback_server.h"
@@ -785,4 +789,37 @@ TEST_F(VexoTest, CallContextSetBeforeAnAwaitIsCurrentAfterTheAnswer) {
     ASSERT_TRUE(done.isReady());
     EXPECT_FALSE(done.hasError());
     EXPECT_EQ(after, std::optional<std::string>("shadow"));
+}
+
+// The production loop: the wire runs on the loop's own descriptor watches
+// and timers, and several answers in flight at once each reach their caller.
+TEST_F(VexoTest, RequestsOnTheGLibLoopAreAnsweredThroughItsOwnWatches) {
+    server.server().Get("/ping", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(R"({"n":)" + req.get_param_value("n") + "}", "application/json");
+    });
+    server.start();
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    {
+        GLibEventLoop glibLoop;
+        auto c = client();
+        std::vector<int> answers;
+        std::vector<Future<void>> pending;
+        for (int n = 0; n < 3; ++n) {
+            pending.push_back(c->get("/ping?n=" + std::to_string(n)).then([&](Response r) {
+                answers.push_back((*r.data.json())["n"].get<int>());
+                if (answers.size() == 3) glibLoop.quit();
+            }));
+        }
+        auto guard = glibLoop.postDelayed(std::chrono::seconds(20), [&] { glibLoop.quit(); });
+        glibLoop.run();
+        guard.cancel();
+        std::sort(answers.begin(), answers.end());
+        EXPECT_EQ(answers, (std::vector<int>{0, 1, 2}));
+        for (auto& p : pending) EXPECT_FALSE(p.hasError());
+    }
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
 }
