@@ -941,9 +941,11 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
                 (spec.body == TransferSpec::Body::memory && spec.memorySize() <= smallBody));
     }
 
+    // The request goes out at once rather than on libcurl's first timer, a
+    // turn of the loop later.
     void start(std::unique_ptr<Transfer> t) {
         add(std::move(t));
-        armCheck();
+        act(CURL_SOCKET_TIMEOUT, 0);
     }
 
     void abort(std::uint64_t id) {
