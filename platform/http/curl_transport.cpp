@@ -690,10 +690,19 @@ struct WireOps {
                 ev.errorMessage = "the download file could not be written";
             }
         } else if (failure == TransferFailure::none && t.spec.responseType != ResponseType::stream) {
+            if (t.channel->wire && t.spec.responseType == ResponseType::json && t.body.size() > largeJson) {
+                decodeAway(t, std::move(ev));
+                return;
+            }
             ev.data = decodeBody(t.spec.responseType, ev.headers.value("Content-Type").value_or(""), std::move(t.body));
         }
         postDone(t, std::move(ev));
     }
+
+    // A large JSON answer read on a loop's wire is parsed on the I/O thread,
+    // as every answer was before the wire ran on the loop.
+    static constexpr std::size_t largeJson = 64 * 1024;
+    static void decodeAway(Transfer& t, DoneEvent ev);
 };
 
 // One libcurl multi handle and the transfers it drives, all on one thread.
@@ -787,9 +796,10 @@ struct MultiCore : WireOps {
 // The I/O thread's wire: commands from the loops, answers posted back.
 struct CurlTransport::Impl : MultiCore {
     struct Command {
-        enum class Kind { start, abort, resume } kind;
+        enum class Kind { start, abort, resume, job } kind;
         std::unique_ptr<Transfer> transfer;
         std::uint64_t id = 0;
+        Task job;  // work a loop's wire hands off
     };
 
     std::mutex mutex;
@@ -855,6 +865,8 @@ struct CurlTransport::Impl : MultiCore {
                 add(std::move(c.transfer));
             } else if (c.kind == Command::Kind::resume) {
                 resume(c.id);
+            } else if (c.kind == Command::Kind::job) {
+                c.job();
             } else {
                 remove(c.id);
             }
@@ -1018,6 +1030,30 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
             });
     }
 };
+
+void WireOps::decodeAway(Transfer& t, DoneEvent ev) {
+    std::shared_ptr<EventLoop::ThreadLink> link;
+    {
+        std::lock_guard<std::mutex> lock(t.channel->mutex);
+        if (!t.channel->loop) return;
+        link = t.channel->loop->threadLink();
+    }
+    CurlTransport::Impl::Command c{CurlTransport::Impl::Command::Kind::job, nullptr, 0, {}};
+    c.job = [channel = t.channel, link, type = t.spec.responseType, body = std::move(t.body),
+             ev = std::move(ev)]() mutable {
+        ev.data = decodeBody(type, ev.headers.value("Content-Type").value_or(""), std::move(body));
+        std::lock_guard<std::mutex> lock(channel->mutex);
+        // Aborted meanwhile, or its loop is gone: the link reaches nothing then.
+        if (!channel->loop) return;
+        channel->loop = nullptr;
+        std::weak_ptr<TransferSink> sink = channel->sink;
+        link->post([sink, ev = std::move(ev)]() mutable {
+            if (auto s = sink.lock()) s->onDone(std::move(ev));
+        });
+        link->endWork();
+    };
+    t.channel->transport->push(std::move(c));
+}
 
 void TransferHandle::abort() {
     CurlTransport::Impl* transport = nullptr;

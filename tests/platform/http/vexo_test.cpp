@@ -791,6 +791,63 @@ TEST_F(VexoTest, CallContextSetBeforeAnAwaitIsCurrentAfterTheAnswer) {
     EXPECT_EQ(after, std::optional<std::string>("shadow"));
 }
 
+// A large JSON answer is parsed away from the loop and still reaches the
+// caller whole; a small one and a large text answer beside it too.
+TEST_F(VexoTest, LargeAndSmallAnswersArriveDecodedTogether) {
+    json big = json::array();
+    for (int i = 0; i < 4000; ++i) big.push_back(json{{"id", "item-" + std::to_string(i)}, {"n", i}});
+    const std::string bigText = big.dump();
+    ASSERT_GT(bigText.size(), 100000u);
+    server.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(bigText, "application/json");
+    });
+    server.server().Get("/small", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+    server.server().Get("/text", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(bigText, "text/plain");
+    });
+    server.start();
+    auto c = client();
+    auto large = c->get("/big");
+    auto small = c->get("/small");
+    Options asText;
+    asText.responseType = ResponseType::text;
+    auto text = c->get("/text", {}, asText);
+    loop.runUntilIdle();
+    ASSERT_TRUE(large.hasValue());
+    ASSERT_TRUE(small.hasValue());
+    ASSERT_TRUE(text.hasValue());
+    ASSERT_TRUE(large.get().data.json());
+    EXPECT_EQ(*large.get().data.json(), big);
+    EXPECT_EQ((*small.get().data.json())["ok"], true);
+    EXPECT_EQ(large.get().statusCode, 200);
+    EXPECT_EQ(large.get().headers.value("Content-Type").value_or(""), "application/json");
+    ASSERT_TRUE(text.get().data.text());
+    EXPECT_EQ(*text.get().data.text(), bigText);
+}
+
+// Cancelled once the server has answered, while the large answer is read or
+// parsed away from the loop: the caller hears of the cancellation only.
+TEST_F(VexoTest, CancellingALargeAnswerOnItsWayEndsWithTheCancellation) {
+    json big = json::array();
+    for (int i = 0; i < 20000; ++i) big.push_back(json{{"id", "item-" + std::to_string(i)}});
+    const std::string bigText = big.dump();
+    server.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(bigText, "application/json");
+    });
+    server.start();
+    auto c = client();
+    CancelToken token;
+    auto f = c->get("/big", {}, {}, token);
+    // Once every byte is read the transfer ends on the loop; cancel then.
+    ASSERT_TRUE(loop.runUntil([&] { return server.count("/big") >= 1; }));
+    loop.post([token]() mutable { token.cancel("left the page"); });
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "left the page");
+}
+
 // The production loop: the wire runs on the loop's own descriptor watches
 // and timers, and several answers in flight at once each reach their caller.
 TEST_F(VexoTest, RequestsOnTheGLibLoopAreAnsweredThroughItsOwnWatches) {
