@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <strings.h>
@@ -511,8 +512,10 @@ struct WireOps {
 
     // --- I/O thread ---
 
+    // Uses the handle the transfer was given, if any (a reset one kept by
+    // the wire), or a new one.
     static bool setUp(Transfer& t) {
-        CURL* e = curl_easy_init();
+        CURL* e = t.easy ? t.easy : curl_easy_init();
         if (!e) return false;
         t.easy = e;
         const TransferSpec& s = t.spec;
@@ -730,8 +733,18 @@ struct MultiCore : WireOps {
         auto it = transfers.find(id);
         if (it == transfers.end()) return;
         curl_multi_remove_handle(multi, it->second->easy);
+        if (spares && spares->size() < maxSpares) {
+            // Reset before the transfer's lists and buffers it points at go.
+            CURL* e = std::exchange(it->second->easy, nullptr);
+            curl_easy_reset(e);
+            spares->push_back(e);
+        }
         transfers.erase(it);
     }
+
+    // Handles of finished transfers, reset, for the next ones (a loop's wire).
+    std::vector<CURL*>* spares = nullptr;
+    static constexpr std::size_t maxSpares = 8;
 
     // Hands on the transfers libcurl reports finished.
     void collectDone() {
@@ -899,8 +912,10 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
     TimerHandle checkTimer;
     std::optional<Clock::time_point> checkDue;
     bool closing = false;
+    std::vector<CURL*> spareHandles;
 
     explicit LoopWire(EventLoop& l) : loop(l) {
+        spares = &spareHandles;
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
         curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &LoopWire::onSocket);
@@ -926,6 +941,8 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
             curl_multi_remove_handle(multi, t->easy);
         }
         transfers.clear();
+        for (CURL* e : spareHandles) curl_easy_cleanup(e);
+        spareHandles.clear();
         curl_multi_cleanup(multi);
         watches.clear();
     }
@@ -956,6 +973,10 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
     // The request goes out at once rather than on libcurl's first timer, a
     // turn of the loop later.
     void start(std::unique_ptr<Transfer> t) {
+        if (!spareHandles.empty()) {
+            t->easy = spareHandles.back();
+            spareHandles.pop_back();
+        }
         add(std::move(t));
         act(CURL_SOCKET_TIMEOUT, 0);
     }

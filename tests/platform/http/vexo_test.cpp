@@ -791,6 +791,64 @@ TEST_F(VexoTest, CallContextSetBeforeAnAwaitIsCurrentAfterTheAnswer) {
     EXPECT_EQ(after, std::optional<std::string>("shadow"));
 }
 
+// One after another on one client, so the wire's kept handles serve each:
+// nothing of a request (its method, body, header, no-body flag, redirect
+// choice, custom method) carries over to the next.
+TEST_F(VexoTest, EachRequestInTurnIsSentAsItsOwnAlone) {
+    server.server().Post("/a", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"a":1})", "application/json");
+    });
+    server.server().Get("/a", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"get":1})", "application/json");
+    });
+    server.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/a");
+    });
+    server.server().Delete("/a", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    server.start();
+    auto c = client();
+    Options tagged;
+    tagged.headers.set("X-Only-Once", "yes");
+    auto posted = c->post("/a", RequestData::text("the body"), {}, tagged);
+    loop.runUntilIdle();
+    ASSERT_TRUE(posted.hasValue());
+    Options follow;
+    follow.followRedirects = true;
+    auto followed = c->get("/moved", {}, follow);
+    loop.runUntilIdle();
+    ASSERT_TRUE(followed.hasValue());
+    EXPECT_EQ((*followed.get().data.json())["get"], 1);
+    auto head = c->request("HEAD", "/a");
+    loop.runUntilIdle();
+    ASSERT_TRUE(head.hasValue());
+    auto plainMoved = failureOf(loop, c->get("/moved"));
+    ASSERT_TRUE(plainMoved.response);
+    EXPECT_EQ(plainMoved.response->statusCode, 302);
+    auto deleted = c->del("/a");
+    loop.runUntilIdle();
+    ASSERT_TRUE(deleted.hasValue());
+    auto got = c->get("/a");
+    loop.runUntilIdle();
+    ASSERT_TRUE(got.hasValue());
+    EXPECT_EQ((*got.get().data.json())["get"], 1);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].body, "the body");
+    EXPECT_EQ(seen[0].header("X-Only-Once"), "yes");
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_FALSE(seen[i].hasHeader("X-Only-Once")) << i;
+        EXPECT_TRUE(seen[i].body.empty()) << i;
+    }
+    EXPECT_EQ(seen[1].method, "GET");
+    EXPECT_EQ(seen[2].path, "/a");
+    EXPECT_EQ(seen[3].method, "HEAD");
+    EXPECT_EQ(seen[4].path, "/moved");
+    EXPECT_EQ(seen[5].method, "DELETE");
+    EXPECT_EQ(seen[6].method, "GET");
+}
+
 // A large JSON answer is parsed away from the loop and still reaches the
 // caller whole; a small one and a large text answer beside it too.
 TEST_F(VexoTest, LargeAndSmallAnswersArriveDecodedTogether) {
