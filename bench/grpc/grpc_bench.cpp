@@ -9,7 +9,9 @@
 #include <grpcpp/grpcpp.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "app/api/vexo_instance.h"
 #include "app/services/grpc/contract/chat_service_client.h"
@@ -88,6 +90,46 @@ void BM_BareGeneratedStubCall(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareGeneratedStubCall)->UseRealTime();
+
+// Where the stack's time goes. The same call through the generated stub's
+// callback form, its answer waited for on this thread: gRPC's own threads
+// read the answer and hand it over, as they do for the stack, whose loop
+// then takes it.
+void BM_BareCallbackStubCall(benchmark::State& state) {
+    Backend* backend = backendFor(state);
+    if (!backend) return;
+    Backend& b = *backend;
+    grpc::SslCredentialsOptions ssl;
+    ssl.pem_root_certs = b.ca.rootPem();
+    auto channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(b.server->port()), grpc::SslCredentials(ssl));
+    auto stub = vorn::v1::ChatService::NewStub(channel);
+    const auto request = firstPage();
+    auto call = [&] {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+        context.AddMetadata("authorization", "Bearer bench-token");
+        context.AddMetadata("x-quorvane-errors", "status");
+        vorn::v1::ListChatRoomsResponse response;
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false, ok = false;
+        stub->async()->ListChatRooms(&context, &request, &response, [&](grpc::Status status) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ok = status.ok();
+            done = true;
+            answered.notify_one();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        answered.wait(lock, [&] { return done; });
+        benchmark::DoNotOptimize(response);
+        return ok;
+    };
+    if (!call()) state.SkipWithError("call failed");
+    for (auto _ : state) {
+        if (!call()) state.SkipWithError("call failed");
+    }
+}
+BENCHMARK(BM_BareCallbackStubCall)->UseRealTime();
 
 void BM_FullStackCall(benchmark::State& state) {
     Backend* backend = backendFor(state);

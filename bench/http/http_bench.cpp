@@ -89,8 +89,9 @@ void BM_FullChainGet(benchmark::State& state) {
 BENCHMARK(BM_FullChainGet)->UseRealTime();
 
 // Where the chain's time goes. The same GET on a client without
-// interceptors: the bare wire plus the transport's two thread hops (loop to
-// I/O thread, I/O thread back to the loop) and its per-transfer set-up.
+// interceptors: the bare wire, run on the loop's own thread, plus the
+// client's per-request work (a transfer set up and torn down, the answer
+// decoded and handed on through its futures).
 void BM_PlainVexoGet(benchmark::State& state) {
     platform::TestEventLoop loop;
     platform::BaseOptions o;
@@ -127,7 +128,8 @@ void BM_FullChainWithoutWire(benchmark::State& state) {
 BENCHMARK(BM_FullChainWithoutWire)->UseRealTime();
 
 // The two hops alone: a task to another thread that waits on its own, and
-// its answer posted back to the loop, as the transport does per request.
+// its answer posted back to the loop, as a transfer on the I/O thread
+// (a stream, a download, an upload) costs.
 void BM_ThreadHopRoundTrip(benchmark::State& state) {
     platform::TestEventLoop loop;
     std::mutex m;

@@ -51,7 +51,28 @@ EventLoop::~EventLoop() {
     if (it != tLoops.rend()) tLoops.erase(std::next(it).base());
 }
 
+FdWatch::~FdWatch() = default;
+EventLoop::Attachment::~Attachment() = default;
+
+std::unique_ptr<FdWatch> EventLoop::watchFd(int, unsigned, std::function<void(unsigned)>) { return nullptr; }
+
+EventLoop::Attachment* EventLoop::attachment(const void* key) const {
+    for (const auto& [k, a] : attachments_)
+        if (k == key) return a.get();
+    return nullptr;
+}
+
+void EventLoop::attach(const void* key, std::unique_ptr<Attachment> attachment) {
+    attachments_.emplace_back(key, std::move(attachment));
+}
+
 void EventLoop::closeThreadLink() {
+    // Newest first; what one's destructor attaches goes too.
+    while (!attachments_.empty()) {
+        auto last = std::move(attachments_.back().second);
+        attachments_.pop_back();
+        last.reset();
+    }
     std::lock_guard<std::mutex> lock(link_->mutex_);
     link_->loop_ = nullptr;
 }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/async/task.h"
 
@@ -47,6 +49,18 @@ struct TimerHandle::State {
     std::function<void()> onCancel;
 };
 
+// What a watched file descriptor is ready for.
+enum FdEvents : unsigned { fdReadable = 1, fdWritable = 2, fdFailed = 4 };
+
+// A file descriptor the loop waits on beside its queues. Watching stops when
+// it is destroyed, on the loop thread and before the loop.
+class FdWatch {
+public:
+    virtual ~FdWatch();
+    // fdReadable and/or fdWritable.
+    virtual void setEvents(unsigned events) = 0;
+};
+
 class EventLoop {
 public:
     virtual ~EventLoop();
@@ -75,6 +89,24 @@ public:
     virtual void beginExternalWork() {}
     virtual void endExternalWork() {}
 
+    // Loop thread. Calls `onReady` with the FdEvents that hold each time `fd`
+    // is ready for `events`; null when the loop cannot wait on descriptors.
+    virtual std::unique_ptr<FdWatch> watchFd(int fd, unsigned events, std::function<void(unsigned)> onReady);
+    bool watchesFds() const { return watchesFds_; }
+    // A one-shot timer on the real clock whatever the loop's own clock is
+    // (the test loop's is virtual): for the deadlines of real I/O.
+    virtual TimerHandle postDelayedOnRealClock(Duration delay, Task task) { return postDelayed(delay, std::move(task)); }
+
+    // State another layer keeps per loop (the HTTP wire that runs on it),
+    // found by a key of that layer's. Destroyed first when the loop begins
+    // to be destroyed, while the loop is still whole.
+    class Attachment {
+    public:
+        virtual ~Attachment();
+    };
+    Attachment* attachment(const void* key) const;
+    void attach(const void* key, std::unique_ptr<Attachment> attachment);
+
     // How another thread reaches this loop when it may outlive it: post()
     // and endWork() do nothing once the loop has begun to be destroyed.
     class ThreadLink {
@@ -92,6 +124,7 @@ public:
 
 protected:
     EventLoop();
+    void setWatchesFds() { watchesFds_ = true; }
     // Each loop calls this first in its destructor, while it is still whole:
     // a thread that posts after it reaches nothing.
     void closeThreadLink();
@@ -109,6 +142,8 @@ protected:
 
 private:
     std::shared_ptr<ThreadLink> link_;
+    std::vector<std::pair<const void*, std::unique_ptr<Attachment>>> attachments_;
+    bool watchesFds_ = false;
 };
 
 // Called with every error nobody handled: an exception escaping a loop

@@ -34,6 +34,57 @@ struct ExternalData {
     std::shared_ptr<GLibEventLoop*> self;
 };
 
+// A watched descriptor: a source of its own, so GLib polls it with the rest.
+struct FdSource {
+    GSource source;
+    gpointer tag;
+    // Freed with the source, after a dispatch that dropped its own watch.
+    std::function<void(unsigned)>* onReady;
+};
+
+GIOCondition conditionOf(unsigned events) {
+    unsigned c = 0;
+    if (events & fdReadable) c |= G_IO_IN;
+    if (events & fdWritable) c |= G_IO_OUT;
+    return static_cast<GIOCondition>(c);
+}
+
+gboolean dispatchFd(GSource* source, GSourceFunc, gpointer) {
+    auto* fs = reinterpret_cast<FdSource*>(source);
+    const unsigned got = g_source_query_unix_fd(source, fs->tag);
+    unsigned ready = 0;
+    if (got & (G_IO_IN | G_IO_HUP)) ready |= fdReadable;
+    if (got & G_IO_OUT) ready |= fdWritable;
+    if (got & (G_IO_ERR | G_IO_NVAL)) ready |= fdFailed;
+    if (ready) {
+        try {
+            (*fs->onReady)(ready);
+        } catch (...) {
+            reportUnhandledError(std::current_exception(), "descriptor watch");
+        }
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void finalizeFd(GSource* source) { delete reinterpret_cast<FdSource*>(source)->onReady; }
+
+GSourceFuncs fdSourceFuncs = {nullptr, nullptr, &dispatchFd, &finalizeFd, nullptr, nullptr};
+
+class GLibFdWatch final : public FdWatch {
+public:
+    explicit GLibFdWatch(GSource* source) : source_(source) {}
+    ~GLibFdWatch() override {
+        g_source_destroy(source_);
+        g_source_unref(source_);
+    }
+    void setEvents(unsigned events) override {
+        g_source_modify_unix_fd(source_, reinterpret_cast<FdSource*>(source_)->tag, conditionOf(events));
+    }
+
+private:
+    GSource* source_;
+};
+
 // A timer asked for while the loop is being destroyed: it never runs.
 TimerHandle refusedTimer(std::shared_ptr<TimerHandle::State> state) {
     state->cancelled = true;
@@ -44,6 +95,18 @@ TimerHandle refusedTimer(std::shared_ptr<TimerHandle::State> state) {
 
 GLibEventLoop::GLibEventLoop() : self_(std::make_shared<GLibEventLoop*>(this)) {
     context_ = g_main_context_ref_thread_default();
+    setWatchesFds();
+}
+
+std::unique_ptr<FdWatch> GLibEventLoop::watchFd(int fd, unsigned events, std::function<void(unsigned)> onReady) {
+    if (destroying_) return nullptr;
+    GSource* source = g_source_new(&fdSourceFuncs, sizeof(FdSource));
+    auto* fs = reinterpret_cast<FdSource*>(source);
+    fs->onReady = new std::function<void(unsigned)>(std::move(onReady));
+    fs->tag = g_source_add_unix_fd(source, fd, conditionOf(events));
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_attach(source, context_);
+    return std::make_unique<GLibFdWatch>(source);
 }
 
 GLibEventLoop::~GLibEventLoop() {

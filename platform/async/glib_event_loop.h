@@ -24,6 +24,7 @@ public:
     void addPostFrameCallback(Task task) override;
     void requestFrame() override;
     void postFromThread(Task task) override;
+    std::unique_ptr<FdWatch> watchFd(int fd, unsigned events, std::function<void(unsigned)> onReady) override;
     MonoTime now() const override;
     WallTime wallNow() const override;
 

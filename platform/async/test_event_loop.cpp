@@ -1,6 +1,11 @@
 #include "platform/async/test_event_loop.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -10,7 +15,9 @@ namespace platform {
 
 TestEventLoop::TestEventLoop()
     : wallBase_(std::chrono::time_point_cast<Duration>(
-          std::chrono::system_clock::from_time_t(1767225600))) {}  // 2026-01-01T00:00:00Z
+          std::chrono::system_clock::from_time_t(1767225600))) {  // 2026-01-01T00:00:00Z
+    setWatchesFds();
+}
 
 TestEventLoop::~TestEventLoop() {
     closeThreadLink();
@@ -32,6 +39,142 @@ TestEventLoop::~TestEventLoop() {
         timers_.clear();
         if (micro.empty() && tasks.empty() && frames.empty() && timers.empty() && ext.empty()) break;
     }
+    for (auto& t : realTimers_) t.state->onCancel = nullptr;
+    realTimers_.clear();
+    for (auto& e : fds_) e->live = false;
+    fds_.clear();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+class TestEventLoop::TestFdWatch final : public FdWatch {
+public:
+    TestFdWatch(TestEventLoop* loop, std::shared_ptr<FdEntry> entry) : loop_(loop), entry_(std::move(entry)) {}
+    ~TestFdWatch() override {
+        entry_->live = false;
+        auto& fds = loop_->fds_;
+        fds.erase(std::remove(fds.begin(), fds.end(), entry_), fds.end());
+    }
+    void setEvents(unsigned events) override { entry_->events = events; }
+
+private:
+    TestEventLoop* loop_;
+    std::shared_ptr<FdEntry> entry_;
+};
+
+void TestEventLoop::signalWake() {
+    if (wakeFd_ < 0 || !polling_ || wakeSent_) return;
+    wakeSent_ = true;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+std::unique_ptr<FdWatch> TestEventLoop::watchFd(int fd, unsigned events, std::function<void(unsigned)> onReady) {
+    {
+        std::lock_guard<std::mutex> lock(externalMutex_);
+        if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd_ < 0) return nullptr;
+    }
+    auto entry = std::make_shared<FdEntry>(FdEntry{fd, events, std::move(onReady)});
+    fds_.push_back(entry);
+    return std::make_unique<TestFdWatch>(this, std::move(entry));
+}
+
+TimerHandle TestEventLoop::postDelayedOnRealClock(Duration delay, Task task) {
+    {
+        std::lock_guard<std::mutex> lock(externalMutex_);
+        if (wakeFd_ < 0) wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
+    auto state = std::make_shared<TimerHandle::State>();
+    if (delay < Duration::zero()) delay = Duration::zero();
+    realTimers_.push_back(
+        RealTimer{std::chrono::steady_clock::now() + delay, state, std::make_shared<Task>(wrap(std::move(task)))});
+    TimerHandle::State* raw = state.get();
+    state->onCancel = [this, raw] {
+        realTimers_.erase(std::remove_if(realTimers_.begin(), realTimers_.end(),
+                                         [raw](const RealTimer& t) { return t.state.get() == raw; }),
+                          realTimers_.end());
+    };
+    return TimerHandle(state);
+}
+
+bool TestEventLoop::serviceIo(std::optional<std::chrono::steady_clock::time_point> bound, bool wake,
+                              bool whileWorkOpen) {
+    using SteadyClock = std::chrono::steady_clock;
+    if (wake) {
+        std::lock_guard<std::mutex> lock(externalMutex_);
+        if (!external_.empty() || (whileWorkOpen && externalPending_ <= 0)) return false;
+        // From here another thread's answer or end of work writes the wake
+        // descriptor, once, so the poll below returns.
+        polling_ = true;
+    }
+    std::optional<SteadyClock::time_point> until = bound;
+    for (const auto& t : realTimers_)
+        if (!until || t.due < *until) until = t.due;
+    int timeoutMs = -1;
+    if (until) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - SteadyClock::now()).count();
+        timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 60 * 60 * 1000));
+    }
+    std::vector<pollfd> polled;
+    polled.reserve(fds_.size() + 1);
+    for (const auto& e : fds_) {
+        short ev = 0;
+        if (e->events & fdReadable) ev |= POLLIN;
+        if (e->events & fdWritable) ev |= POLLOUT;
+        polled.push_back(pollfd{e->fd, ev, 0});
+    }
+    if (wake) polled.push_back(pollfd{wakeFd_, POLLIN, 0});
+    bool ran = false;
+    if (!polled.empty() || timeoutMs > 0) {
+        int n = ::poll(polled.data(), polled.size(), timeoutMs);
+        if (wake) {
+            std::lock_guard<std::mutex> lock(externalMutex_);
+            polling_ = false;
+            if (wakeSent_) {
+                std::uint64_t drained = 0;
+                [[maybe_unused]] ssize_t r = ::read(wakeFd_, &drained, sizeof drained);
+                wakeSent_ = false;
+            }
+        }
+        if (n > 0) {
+            // Taken before any runs: a callback may drop or add watches.
+            std::vector<std::pair<std::shared_ptr<FdEntry>, unsigned>> ready;
+            for (std::size_t i = 0; i < fds_.size() && i < polled.size(); ++i) {
+                const short r = polled[i].revents;
+                unsigned got = 0;
+                if (r & (POLLIN | POLLHUP)) got |= fdReadable;
+                if (r & POLLOUT) got |= fdWritable;
+                if (r & (POLLERR | POLLNVAL)) got |= fdFailed;
+                if (got) ready.emplace_back(fds_[i], got);
+            }
+            for (auto& [entry, got] : ready) {
+                if (!entry->live) continue;
+                ran = true;
+                auto onReady = entry->onReady;
+                try {
+                    onReady(got);
+                } catch (...) {
+                    reportUnhandledError(std::current_exception(), "descriptor watch");
+                }
+                drainMicrotasks();
+            }
+        }
+    }
+    const auto now = SteadyClock::now();
+    for (std::size_t i = 0; i < realTimers_.size();) {
+        if (realTimers_[i].due > now) {
+            ++i;
+            continue;
+        }
+        RealTimer t = std::move(realTimers_[i]);
+        realTimers_.erase(realTimers_.begin() + static_cast<std::ptrdiff_t>(i));
+        t.state->onCancel = nullptr;
+        if (t.state->cancelled) continue;
+        tasks_.push_back(oneShotTimerTask(t.state, t.task));
+        scheduleDispatch();
+        ran = true;
+    }
+    return ran;
 }
 
 void TestEventLoop::post(Task task) {
@@ -73,6 +216,7 @@ void TestEventLoop::postFromThread(Task task) {
     std::lock_guard<std::mutex> lock(externalMutex_);
     external_.push_back(std::move(task));
     externalCv_.notify_all();
+    signalWake();
 }
 
 void TestEventLoop::beginExternalWork() {
@@ -84,6 +228,7 @@ void TestEventLoop::endExternalWork() {
     std::lock_guard<std::mutex> lock(externalMutex_);
     --externalPending_;
     externalCv_.notify_all();
+    signalWake();
 }
 
 void TestEventLoop::takeExternal(bool wait) {
@@ -198,6 +343,9 @@ void TestEventLoop::runQueues(bool waitForOutside) {
     int framesLeft = 100;
     for (;;) {
         if (runTurn()) continue;
+        // Descriptors are looked at once the queues are through, as GLib
+        // polls once per iteration rather than once per task.
+        if (hasIo() && serviceIo(std::chrono::steady_clock::now(), false, false)) continue;
         if (autoPumpFrames_ && frameRequested_ && framesLeft-- > 0) {
             pumpFrame();
             continue;
@@ -209,7 +357,10 @@ void TestEventLoop::runQueues(bool waitForOutside) {
             pending = externalPending_ > 0 || !external_.empty();
         }
         if (!pending) return;
-        takeExternal(true);
+        if (hasIo())
+            serviceIo(std::nullopt, true, true);
+        else
+            takeExternal(true);
     }
 }
 
@@ -246,6 +397,10 @@ bool TestEventLoop::runUntil(const std::function<bool()>& done, std::chrono::mil
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return done();
         // In short slices: `done` may hang on another thread's state too.
+        if (hasIo()) {
+            serviceIo(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)), true, false);
+            continue;
+        }
         std::unique_lock<std::mutex> lock(externalMutex_);
         externalCv_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)),
                                [&] { return !external_.empty(); });

@@ -1,11 +1,13 @@
 #pragma once
 // An event loop on virtual time, for tests: nothing waits on real time for a
 // timer. Time moves only through advance(); frames are pumped on demand.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/async/event_loop.h"
 
@@ -27,6 +29,10 @@ public:
     WallTime wallNow() const override { return wallBase_ + (now_ - MonoTime{}); }
     void beginExternalWork() override;
     void endExternalWork() override;
+    // Descriptors are polled each turn, and waited on (with the real-clock
+    // timers) while outside work is open.
+    std::unique_ptr<FdWatch> watchFd(int fd, unsigned events, std::function<void(unsigned)> onReady) override;
+    TimerHandle postDelayedOnRealClock(Duration delay, Task task) override;
 
     // Runs microtasks, tasks and (when autoPumpFrames) requested frames until
     // nothing is left that is due now. Waits for outstanding external work.
@@ -65,6 +71,26 @@ private:
         Duration interval{};
     };
     using TimerKey = std::pair<MonoTime, std::uint64_t>;  // due time, attach order
+    struct FdEntry {
+        int fd;
+        unsigned events;
+        std::function<void(unsigned)> onReady;
+        bool live = true;
+    };
+    class TestFdWatch;
+    struct RealTimer {
+        std::chrono::steady_clock::time_point due;
+        std::shared_ptr<TimerHandle::State> state;
+        std::shared_ptr<Task> task;
+    };
+    bool hasIo() const { return !fds_.empty() || !realTimers_.empty(); }
+    // Polls the watched descriptors (and the wake descriptor when `wake`)
+    // for at most `bound`, shortened to the next real-clock timer; runs the
+    // callbacks of those ready and queues the timers due. True when any ran.
+    // With `wake` it returns at once when outside answers wait, or, with
+    // `whileWorkOpen`, when no outside work is open.
+    bool serviceIo(std::optional<std::chrono::steady_clock::time_point> bound, bool wake, bool whileWorkOpen);
+    void signalWake();
     bool runOneTask();
     void drainMicrotasks();
     void takeExternal(bool wait);
@@ -98,6 +124,13 @@ private:
     std::condition_variable externalCv_;
     std::deque<Task> external_;
     int externalPending_ = 0;
+
+    std::vector<std::shared_ptr<FdEntry>> fds_;
+    std::vector<RealTimer> realTimers_;
+    // Written by other threads (under externalMutex_) while the loop polls.
+    int wakeFd_ = -1;
+    bool polling_ = false;
+    bool wakeSent_ = false;
 };
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include "platform/async/call_context.h"
 #include "platform/base/ascii.h"
 #include "platform/http/curl_transport.h"
 #include "platform/http/url.h"
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <strings.h>
@@ -68,6 +70,8 @@ bool FlowAccess::resumeNow(StreamFlow& flow) {
     return true;
 }
 
+struct LoopWire;
+
 // Shared by the loop side and the I/O thread. While `loop` is set the I/O
 // thread may post to it; whoever clears it ends the external work.
 struct TransferHandle::Channel {
@@ -75,6 +79,8 @@ struct TransferHandle::Channel {
     EventLoop* loop = nullptr;
     std::weak_ptr<TransferSink> sink;
     CurlTransport::Impl* transport = nullptr;
+    // Set when the wire runs on the loop's own thread.
+    LoopWire* wire = nullptr;
     // While paused for its reader the transfer waits on the loop, not the
     // loop on it: it is not counted as external work then.
     bool released = false;
@@ -102,6 +108,13 @@ struct TransferHandle::Channel {
         if (!loop || !released) return;
         released = false;
         loop->beginExternalWork();
+    }
+    // Under the mutex, with `loop` set: queues an event on the loop.
+    void deliver(Task task) {
+        if (wire)
+            loop->post(std::move(task));
+        else
+            loop->postFromThread(std::move(task));
     }
     // Whoever clears `loop` ends the work unless a pause already did.
     void endWork(EventLoop* l) {
@@ -221,57 +234,15 @@ bool writeAll(int fd, const char* data, std::size_t n) {
 
 }  // namespace
 
-struct CurlTransport::Impl {
-    struct Command {
-        enum class Kind { start, abort, resume } kind;
-        std::unique_ptr<Transfer> transfer;
-        std::uint64_t id = 0;
-    };
-
-    std::mutex mutex;
-    std::deque<Command> commands;
-    bool stopping = false;
-    std::atomic<std::uint64_t> nextId{1};
-    CURLM* multi = nullptr;
-    std::thread thread;
-    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;  // I/O thread only
-
-    Impl() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-        thread = std::thread([this] { run(); });
-    }
-
-    ~Impl() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        curl_multi_wakeup(multi);
-        thread.join();
-        for (auto& [id, t] : transfers) curl_multi_remove_handle(multi, t->easy);
-        transfers.clear();
-        commands.clear();
-        curl_multi_cleanup(multi);
-        curl_global_cleanup();
-    }
-
-    void push(Command c) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            commands.push_back(std::move(c));
-        }
-        curl_multi_wakeup(multi);
-    }
-
+// What a transfer does, whichever thread drives its wire.
+struct WireOps {
     // Posts an event when the loop side still listens.
     template <class F>
     static void post(Transfer& t, F f) {
         std::lock_guard<std::mutex> lock(t.channel->mutex);
         if (!t.channel->loop) return;
         std::weak_ptr<TransferSink> sink = t.channel->sink;
-        t.channel->loop->postFromThread([sink, f = std::move(f)]() mutable {
+        t.channel->deliver([sink, f = std::move(f)]() mutable {
             if (auto s = sink.lock()) f(*s);
         });
     }
@@ -291,7 +262,7 @@ struct CurlTransport::Impl {
         slot = std::make_shared<std::string>(bytes, n);
         std::weak_ptr<TransferSink> sink = t.channel->sink;
         std::weak_ptr<TransferHandle::Channel> channel = t.channel;
-        t.channel->loop->postFromThread([sink, channel, mine = slot]() {
+        t.channel->deliver([sink, channel, mine = slot]() {
             std::string chunk;
             if (auto c = channel.lock()) {
                 std::lock_guard<std::mutex> l(c->mutex);
@@ -309,7 +280,7 @@ struct CurlTransport::Impl {
         EventLoop* loop = t.channel->loop;
         if (!loop) return;
         std::weak_ptr<TransferSink> sink = t.channel->sink;
-        loop->postFromThread([sink, ev = std::move(ev)]() mutable {
+        t.channel->deliver([sink, ev = std::move(ev)]() mutable {
             if (auto s = sink.lock()) s->onDone(std::move(ev));
         });
         t.channel->loop = nullptr;
@@ -355,7 +326,7 @@ struct CurlTransport::Impl {
         t.channel->pendingProgress = figures;
         if (waiting) return;
         std::weak_ptr<TransferSink> sink = t.channel->sink;
-        t.channel->loop->postFromThread([sink, c = t.channel]() {
+        t.channel->deliver([sink, c = t.channel]() {
             std::optional<TransferHandle::Channel::Progress> latest;
             {
                 std::lock_guard<std::mutex> l(c->mutex);
@@ -541,8 +512,10 @@ struct CurlTransport::Impl {
 
     // --- I/O thread ---
 
-    bool setUp(Transfer& t) {
-        CURL* e = curl_easy_init();
+    // Uses the handle the transfer was given, if any (a reset one kept by
+    // the wire), or a new one.
+    static bool setUp(Transfer& t) {
+        CURL* e = t.easy ? t.easy : curl_easy_init();
         if (!e) return false;
         t.easy = e;
         const TransferSpec& s = t.spec;
@@ -567,7 +540,7 @@ struct CurlTransport::Impl {
             curl_easy_setopt(e, CURLOPT_RESOLVE, t.resolveList);
         }
         if (!s.trustedRootsFile.empty()) {
-            curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Impl::sslContext);
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &WireOps::sslContext);
             curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t);
         }
         long connectMs = s.connectTimeoutMs > 0 ? static_cast<long>(std::min<std::int64_t>(s.connectTimeoutMs, LONG_MAX))
@@ -576,14 +549,14 @@ struct CurlTransport::Impl {
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, s.followRedirects ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(s.maxRedirects));
         curl_easy_setopt(e, CURLOPT_POSTREDIR, 0L);
-        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Impl::prereq);
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &WireOps::prereq);
         curl_easy_setopt(e, CURLOPT_PREREQDATA, &t);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::xferinfo);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &WireOps::xferinfo);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeaderLine);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WireOps::onHeaderLine);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WireOps::onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
 
         for (const auto& line : s.headerLines) t.headerList = curl_slist_append(t.headerList, line.c_str());
@@ -637,7 +610,7 @@ struct CurlTransport::Impl {
                 t.hasBody = size > 0;
                 curl_easy_setopt(e, CURLOPT_POST, 1L);
                 curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
-                curl_easy_setopt(e, CURLOPT_READFUNCTION, &Impl::readFile);
+                curl_easy_setopt(e, CURLOPT_READFUNCTION, &WireOps::readFile);
                 curl_easy_setopt(e, CURLOPT_READDATA, &t);
                 if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
                 break;
@@ -690,14 +663,15 @@ struct CurlTransport::Impl {
         }
     }
 
-    void finish(Transfer& t, TransferFailure failure, std::string message) {
+    // The transfer's last step: what it read is handed on, not copied.
+    static void finish(Transfer& t, TransferFailure failure, std::string message) {
         DoneEvent ev;
         ev.failure = failure;
         ev.errorMessage = std::move(message);
         ev.status = t.status;
-        ev.statusMessage = t.statusMessage;
-        ev.headers = t.headers;
-        ev.redirects = t.redirects;
+        ev.statusMessage = std::move(t.statusMessage);
+        ev.headers = std::move(t.headers);
+        ev.redirects = std::move(t.redirects);
         char* effective = nullptr;
         if (t.easy && curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
             ev.realUri = effective;
@@ -719,59 +693,77 @@ struct CurlTransport::Impl {
                 ev.errorMessage = "the download file could not be written";
             }
         } else if (failure == TransferFailure::none && t.spec.responseType != ResponseType::stream) {
-            ev.data = decodeBody(t.spec.responseType, t.headers.value("Content-Type").value_or(""), std::move(t.body));
+            if (t.channel->wire && t.spec.responseType == ResponseType::json && t.body.size() > largeJson) {
+                decodeAway(t, std::move(ev));
+                return;
+            }
+            ev.data = decodeBody(t.spec.responseType, ev.headers.value("Content-Type").value_or(""), std::move(t.body));
         }
         postDone(t, std::move(ev));
+    }
+
+    // A large JSON answer read on a loop's wire is parsed on the I/O thread,
+    // as every answer was before the wire ran on the loop.
+    static constexpr std::size_t largeJson = 64 * 1024;
+    static void decodeAway(Transfer& t, DoneEvent ev);
+};
+
+// One libcurl multi handle and the transfers it drives, all on one thread.
+struct MultiCore : WireOps {
+    CURLM* multi = nullptr;
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+
+    // Sets the transfer up and hands it to libcurl; one that cannot start
+    // is answered at once.
+    void add(std::unique_ptr<Transfer> transfer) {
+        Transfer& t = *transfer;
+        if (!setUp(t)) {
+            finish(t, TransferFailure::unknown,
+                   t.spec.body == TransferSpec::Body::none ? "could not start the transfer"
+                                                           : "could not read the request body");
+            return;
+        }
+        t.touch();
+        std::uint64_t id = t.id;
+        curl_multi_add_handle(multi, t.easy);
+        transfers.emplace(id, std::move(transfer));
     }
 
     void remove(std::uint64_t id) {
         auto it = transfers.find(id);
         if (it == transfers.end()) return;
         curl_multi_remove_handle(multi, it->second->easy);
+        if (spares && spares->size() < maxSpares) {
+            // Reset before the transfer's lists and buffers it points at go.
+            CURL* e = std::exchange(it->second->easy, nullptr);
+            curl_easy_reset(e);
+            spares->push_back(e);
+        }
         transfers.erase(it);
     }
 
-    void resume(std::uint64_t id) {
-        auto it = transfers.find(id);
-        if (it == transfers.end()) return;
-        Transfer& t = *it->second;
-        if (!t.paused || !t.spec.flow) return;
-        if (!FlowAccess::resumeNow(*t.spec.flow)) {
-            // Held again before the wake came through: still waiting.
-            t.channel->release();
-            return;
-        }
-        t.paused = false;
-        t.touch();
-        // May hand the held bytes to the write callback right here.
-        curl_easy_pause(t.easy, CURLPAUSE_CONT);
-    }
+    // Handles of finished transfers, reset, for the next ones (a loop's wire).
+    std::vector<CURL*>* spares = nullptr;
+    static constexpr std::size_t maxSpares = 8;
 
-    void takeCommands(bool& stop) {
-        std::deque<Command> batch;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            batch.swap(commands);
-            stop = stopping;
-        }
-        for (auto& c : batch) {
-            if (c.kind == Command::Kind::start) {
-                Transfer& t = *c.transfer;
-                if (!setUp(t)) {
-                    finish(t, TransferFailure::unknown,
-                           t.spec.body == TransferSpec::Body::none ? "could not start the transfer"
-                                                                   : "could not read the request body");
-                    continue;
-                }
-                t.touch();
-                std::uint64_t id = t.id;
-                curl_multi_add_handle(multi, t.easy);
-                transfers.emplace(id, std::move(c.transfer));
-            } else if (c.kind == Command::Kind::resume) {
-                resume(c.id);
+    // Hands on the transfers libcurl reports finished.
+    void collectDone() {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            if (!t) continue;
+            CURLcode code = msg->data.result;
+            if (t->localFailure != TransferFailure::none) {
+                finish(*t, t->localFailure, t->localMessage);
+            } else if (code == CURLE_OK) {
+                finish(*t, TransferFailure::none, {});
             } else {
-                remove(c.id);
+                std::string text = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
+                finish(*t, classify(code, *t), text);
             }
+            remove(t->id);
         }
     }
 
@@ -812,6 +804,87 @@ struct CurlTransport::Impl {
         }
         return wait;
     }
+};
+
+// The I/O thread's wire: commands from the loops, answers posted back.
+struct CurlTransport::Impl : MultiCore {
+    struct Command {
+        enum class Kind { start, abort, resume, job } kind;
+        std::unique_ptr<Transfer> transfer;
+        std::uint64_t id = 0;
+        Task job;  // work a loop's wire hands off
+    };
+
+    std::mutex mutex;
+    std::deque<Command> commands;
+    bool stopping = false;
+    std::atomic<std::uint64_t> nextId{1};
+    std::thread thread;
+
+    Impl() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+        thread = std::thread([this] { run(); });
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        thread.join();
+        for (auto& [id, t] : transfers) curl_multi_remove_handle(multi, t->easy);
+        transfers.clear();
+        commands.clear();
+        curl_multi_cleanup(multi);
+        curl_global_cleanup();
+    }
+
+    void push(Command c) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            commands.push_back(std::move(c));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    void resume(std::uint64_t id) {
+        auto it = transfers.find(id);
+        if (it == transfers.end()) return;
+        Transfer& t = *it->second;
+        if (!t.paused || !t.spec.flow) return;
+        if (!FlowAccess::resumeNow(*t.spec.flow)) {
+            // Held again before the wake came through: still waiting.
+            t.channel->release();
+            return;
+        }
+        t.paused = false;
+        t.touch();
+        // May hand the held bytes to the write callback right here.
+        curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    }
+
+    void takeCommands(bool& stop) {
+        std::deque<Command> batch;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            batch.swap(commands);
+            stop = stopping;
+        }
+        for (auto& c : batch) {
+            if (c.kind == Command::Kind::start) {
+                add(std::move(c.transfer));
+            } else if (c.kind == Command::Kind::resume) {
+                resume(c.id);
+            } else if (c.kind == Command::Kind::job) {
+                c.job();
+            } else {
+                remove(c.id);
+            }
+        }
+    }
 
     void run() {
         for (;;) {
@@ -820,23 +893,7 @@ struct CurlTransport::Impl {
             if (stop) return;
             int running = 0;
             curl_multi_perform(multi, &running);
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                Transfer* t = nullptr;
-                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-                if (!t) continue;
-                CURLcode code = msg->data.result;
-                if (t->localFailure != TransferFailure::none) {
-                    finish(*t, t->localFailure, t->localMessage);
-                } else if (code == CURLE_OK) {
-                    finish(*t, TransferFailure::none, {});
-                } else {
-                    std::string text = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
-                    finish(*t, classify(code, *t), text);
-                }
-                remove(t->id);
-            }
+            collectDone();
             auto wait = checkInactivity();
             int waitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + 1;
             curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
@@ -844,15 +901,196 @@ struct CurlTransport::Impl {
     }
 };
 
+// The wire of one loop that can wait on descriptors, run on the loop's own
+// thread: libcurl's sockets are watched by the loop and its timer is a loop
+// timer, so an answer reaches its sink without crossing threads.
+struct LoopWire final : MultiCore, EventLoop::Attachment {
+    EventLoop& loop;
+    std::map<curl_socket_t, std::unique_ptr<FdWatch>> watches;
+    TimerHandle curlTimer;
+    // The inactivity check, armed for the earliest limit that may be reached.
+    TimerHandle checkTimer;
+    std::optional<Clock::time_point> checkDue;
+    bool closing = false;
+    std::vector<CURL*> spareHandles;
+
+    explicit LoopWire(EventLoop& l) : loop(l) {
+        spares = &spareHandles;
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &LoopWire::onSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &LoopWire::onTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    }
+
+    // With the loop, while it is still whole: transfers still open end
+    // without a last event.
+    ~LoopWire() override {
+        closing = true;
+        curlTimer.cancel();
+        checkTimer.cancel();
+        for (auto& [id, t] : transfers) {
+            {
+                std::lock_guard<std::mutex> lock(t->channel->mutex);
+                if (EventLoop* l = t->channel->loop) {
+                    t->channel->loop = nullptr;
+                    t->channel->endWork(l);
+                }
+            }
+            curl_multi_remove_handle(multi, t->easy);
+        }
+        transfers.clear();
+        for (CURL* e : spareHandles) curl_easy_cleanup(e);
+        spareHandles.clear();
+        curl_multi_cleanup(multi);
+        watches.clear();
+    }
+
+    static const void* key() {
+        static const char k = 0;
+        return &k;
+    }
+
+    static LoopWire& of(EventLoop& loop) {
+        if (auto* a = loop.attachment(key())) return static_cast<LoopWire&>(*a);
+        auto wire = std::make_unique<LoopWire>(loop);
+        LoopWire& w = *wire;
+        loop.attach(key(), std::move(wire));
+        return w;
+    }
+
+    // What must go on while the loop is busy stays on the I/O thread: disk
+    // writes and reads, a stream ahead of its reader, an upload whose
+    // progress is shown. A small request is answered on the loop anyway.
+    static constexpr std::size_t smallBody = 64 * 1024;
+    static bool suits(const TransferSpec& spec) {
+        return spec.downloadPath.empty() && spec.responseType != ResponseType::stream && !spec.wantProgress &&
+               (spec.body == TransferSpec::Body::none ||
+                (spec.body == TransferSpec::Body::memory && spec.memorySize() <= smallBody));
+    }
+
+    // The request goes out at once rather than on libcurl's first timer, a
+    // turn of the loop later.
+    void start(std::unique_ptr<Transfer> t) {
+        if (!spareHandles.empty()) {
+            t->easy = spareHandles.back();
+            spareHandles.pop_back();
+        }
+        add(std::move(t));
+        act(CURL_SOCKET_TIMEOUT, 0);
+    }
+
+    void abort(std::uint64_t id) {
+        remove(id);
+        armCheck();
+    }
+
+    static int onSocket(CURL*, curl_socket_t s, int what, void* userp, void*) {
+        auto* w = static_cast<LoopWire*>(userp);
+        if (what == CURL_POLL_REMOVE) {
+            w->watches.erase(s);
+            return 0;
+        }
+        unsigned events = ((what & CURL_POLL_IN) ? fdReadable : 0u) | ((what & CURL_POLL_OUT) ? fdWritable : 0u);
+        if (auto it = w->watches.find(s); it != w->watches.end()) {
+            it->second->setEvents(events);
+            return 0;
+        }
+        if (w->closing) return 0;
+        auto watch = w->loop.watchFd(s, events, [w, s](unsigned ready) { w->socketReady(s, ready); });
+        if (!watch) return -1;
+        w->watches.emplace(s, std::move(watch));
+        return 0;
+    }
+
+    // libcurl asks to be called back in `ms` (0: as soon as possible, -1: not).
+    static int onTimer(CURLM*, long ms, void* userp) {
+        auto* w = static_cast<LoopWire*>(userp);
+        w->curlTimer.cancel();
+        if (ms < 0 || w->closing) return 0;
+        w->curlTimer = w->loop.postDelayedOnRealClock(std::chrono::milliseconds(ms), [w] { w->act(CURL_SOCKET_TIMEOUT, 0); });
+        return 0;
+    }
+
+    void socketReady(curl_socket_t s, unsigned ready) {
+        int mask = 0;
+        if (ready & fdReadable) mask |= CURL_CSELECT_IN;
+        if (ready & fdWritable) mask |= CURL_CSELECT_OUT;
+        if (ready & fdFailed) mask |= CURL_CSELECT_ERR;
+        act(s, mask);
+    }
+
+    void act(curl_socket_t s, int mask) {
+        // The wire's events belong to no caller's context (a timer set
+        // while a call started would carry that call's).
+        CallContext::Scope none{CallContext()};
+        int running = 0;
+        curl_multi_socket_action(multi, s, mask, &running);
+        collectDone();
+        armCheck();
+    }
+
+    void armCheck() {
+        if (closing) return;
+        if (transfers.empty()) {
+            checkTimer.cancel();
+            checkDue.reset();
+            return;
+        }
+        const auto wait = checkInactivity();
+        const auto due = Clock::now() + wait;
+        if (checkDue && *checkDue <= due && checkTimer.isActive()) return;
+        checkTimer.cancel();
+        checkDue = due;
+        checkTimer = loop.postDelayedOnRealClock(
+            std::chrono::duration_cast<Duration>(wait) + Duration(1000), [this] {
+                CallContext::Scope none{CallContext()};
+                checkDue.reset();
+                armCheck();
+            });
+    }
+};
+
+void WireOps::decodeAway(Transfer& t, DoneEvent ev) {
+    std::shared_ptr<EventLoop::ThreadLink> link;
+    {
+        std::lock_guard<std::mutex> lock(t.channel->mutex);
+        if (!t.channel->loop) return;
+        link = t.channel->loop->threadLink();
+    }
+    CurlTransport::Impl::Command c{CurlTransport::Impl::Command::Kind::job, nullptr, 0, {}};
+    c.job = [channel = t.channel, link, type = t.spec.responseType, body = std::move(t.body),
+             ev = std::move(ev)]() mutable {
+        ev.data = decodeBody(type, ev.headers.value("Content-Type").value_or(""), std::move(body));
+        std::lock_guard<std::mutex> lock(channel->mutex);
+        // Aborted meanwhile, or its loop is gone: the link reaches nothing then.
+        if (!channel->loop) return;
+        channel->loop = nullptr;
+        std::weak_ptr<TransferSink> sink = channel->sink;
+        link->post([sink, ev = std::move(ev)]() mutable {
+            if (auto s = sink.lock()) s->onDone(std::move(ev));
+        });
+        link->endWork();
+    };
+    t.channel->transport->push(std::move(c));
+}
+
 void TransferHandle::abort() {
     CurlTransport::Impl* transport = nullptr;
+    LoopWire* wire = nullptr;
     {
         std::lock_guard<std::mutex> lock(channel_->mutex);
         if (!channel_->loop) return;
         EventLoop* loop = channel_->loop;
         channel_->loop = nullptr;
         transport = channel_->transport;
+        wire = channel_->wire;
         channel_->endWork(loop);
+    }
+    if (wire) {
+        wire->abort(id_);
+        return;
     }
     CurlTransport::Impl::Command c{CurlTransport::Impl::Command::Kind::abort, nullptr, id_};
     transport->push(std::move(c));
@@ -877,6 +1115,13 @@ std::shared_ptr<TransferHandle> CurlTransport::start(TransferSpec spec, EventLoo
     t->spec = std::move(spec);
     t->channel = channel;
     std::uint64_t id = t->id;
+    if (loop.watchesFds() && LoopWire::suits(t->spec)) {
+        LoopWire& wire = LoopWire::of(loop);
+        channel->wire = &wire;
+        loop.beginExternalWork();
+        wire.start(std::move(t));
+        return std::make_shared<TransferHandle>(std::move(channel), id);
+    }
     if (t->spec.flow) {
         Impl* impl = impl_.get();
         std::weak_ptr<TransferHandle::Channel> weak = channel;

@@ -1,9 +1,11 @@
 #pragma once
-// The wire under Vexo: libcurl's multi interface on one I/O thread. Only the
-// HTTP layer itself uses this header.
+// The wire under Vexo: libcurl's multi interface. Small requests run on the
+// thread of the loop that starts them, over the loop's descriptor watches;
+// downloads, file and large bodies, uploads with progress and streams run on
+// one I/O thread. Only the HTTP layer itself uses this header.
 //
-// Events of a transfer are posted to the loop that started it; the loop side
-// counts the transfer as external work until its last event is posted or it
+// Events of a transfer are queued on the loop that started it; the loop side
+// counts the transfer as external work until its last event is queued or it
 // is aborted, so test loops wait for it.
 #include <cstdint>
 #include <functional>

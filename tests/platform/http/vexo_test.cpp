@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <glib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -14,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/async/glib_event_loop.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/http/vexo.h"
 #include "tests/platform/http/loopback_server.h"
@@ -785,4 +789,152 @@ TEST_F(VexoTest, CallContextSetBeforeAnAwaitIsCurrentAfterTheAnswer) {
     ASSERT_TRUE(done.isReady());
     EXPECT_FALSE(done.hasError());
     EXPECT_EQ(after, std::optional<std::string>("shadow"));
+}
+
+// One after another on one client, so the wire's kept handles serve each:
+// nothing of a request (its method, body, header, no-body flag, redirect
+// choice, custom method) carries over to the next.
+TEST_F(VexoTest, EachRequestInTurnIsSentAsItsOwnAlone) {
+    server.server().Post("/a", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"a":1})", "application/json");
+    });
+    server.server().Get("/a", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"get":1})", "application/json");
+    });
+    server.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/a");
+    });
+    server.server().Delete("/a", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    server.start();
+    auto c = client();
+    Options tagged;
+    tagged.headers.set("X-Only-Once", "yes");
+    auto posted = c->post("/a", RequestData::text("the body"), {}, tagged);
+    loop.runUntilIdle();
+    ASSERT_TRUE(posted.hasValue());
+    Options follow;
+    follow.followRedirects = true;
+    auto followed = c->get("/moved", {}, follow);
+    loop.runUntilIdle();
+    ASSERT_TRUE(followed.hasValue());
+    EXPECT_EQ((*followed.get().data.json())["get"], 1);
+    auto head = c->request("HEAD", "/a");
+    loop.runUntilIdle();
+    ASSERT_TRUE(head.hasValue());
+    auto plainMoved = failureOf(loop, c->get("/moved"));
+    ASSERT_TRUE(plainMoved.response);
+    EXPECT_EQ(plainMoved.response->statusCode, 302);
+    auto deleted = c->del("/a");
+    loop.runUntilIdle();
+    ASSERT_TRUE(deleted.hasValue());
+    auto got = c->get("/a");
+    loop.runUntilIdle();
+    ASSERT_TRUE(got.hasValue());
+    EXPECT_EQ((*got.get().data.json())["get"], 1);
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].body, "the body");
+    EXPECT_EQ(seen[0].header("X-Only-Once"), "yes");
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_FALSE(seen[i].hasHeader("X-Only-Once")) << i;
+        EXPECT_TRUE(seen[i].body.empty()) << i;
+    }
+    EXPECT_EQ(seen[1].method, "GET");
+    EXPECT_EQ(seen[2].path, "/a");
+    EXPECT_EQ(seen[3].method, "HEAD");
+    EXPECT_EQ(seen[4].path, "/moved");
+    EXPECT_EQ(seen[5].method, "DELETE");
+    EXPECT_EQ(seen[6].method, "GET");
+}
+
+// A large JSON answer is parsed away from the loop and still reaches the
+// caller whole; a small one and a large text answer beside it too.
+TEST_F(VexoTest, LargeAndSmallAnswersArriveDecodedTogether) {
+    json big = json::array();
+    for (int i = 0; i < 4000; ++i) big.push_back(json{{"id", "item-" + std::to_string(i)}, {"n", i}});
+    const std::string bigText = big.dump();
+    ASSERT_GT(bigText.size(), 100000u);
+    server.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(bigText, "application/json");
+    });
+    server.server().Get("/small", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+    server.server().Get("/text", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(bigText, "text/plain");
+    });
+    server.start();
+    auto c = client();
+    auto large = c->get("/big");
+    auto small = c->get("/small");
+    Options asText;
+    asText.responseType = ResponseType::text;
+    auto text = c->get("/text", {}, asText);
+    loop.runUntilIdle();
+    ASSERT_TRUE(large.hasValue());
+    ASSERT_TRUE(small.hasValue());
+    ASSERT_TRUE(text.hasValue());
+    ASSERT_TRUE(large.get().data.json());
+    EXPECT_EQ(*large.get().data.json(), big);
+    EXPECT_EQ((*small.get().data.json())["ok"], true);
+    EXPECT_EQ(large.get().statusCode, 200);
+    EXPECT_EQ(large.get().headers.value("Content-Type").value_or(""), "application/json");
+    ASSERT_TRUE(text.get().data.text());
+    EXPECT_EQ(*text.get().data.text(), bigText);
+}
+
+// Cancelled once the server has answered, while the large answer is read or
+// parsed away from the loop: the caller hears of the cancellation only.
+TEST_F(VexoTest, CancellingALargeAnswerOnItsWayEndsWithTheCancellation) {
+    json big = json::array();
+    for (int i = 0; i < 20000; ++i) big.push_back(json{{"id", "item-" + std::to_string(i)}});
+    const std::string bigText = big.dump();
+    server.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(bigText, "application/json");
+    });
+    server.start();
+    auto c = client();
+    CancelToken token;
+    auto f = c->get("/big", {}, {}, token);
+    // Once every byte is read the transfer ends on the loop; cancel then.
+    ASSERT_TRUE(loop.runUntil([&] { return server.count("/big") >= 1; }));
+    loop.post([token]() mutable { token.cancel("left the page"); });
+    auto e = failureOf(loop, f);
+    EXPECT_EQ(e.type, VexoExceptionType::cancel);
+    EXPECT_EQ(e.cancelReason(), "left the page");
+}
+
+// The production loop: the wire runs on the loop's own descriptor watches
+// and timers, and several answers in flight at once each reach their caller.
+TEST_F(VexoTest, RequestsOnTheGLibLoopAreAnsweredThroughItsOwnWatches) {
+    server.server().Get("/ping", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(R"({"n":)" + req.get_param_value("n") + "}", "application/json");
+    });
+    server.start();
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    {
+        GLibEventLoop glibLoop;
+        auto c = client();
+        std::vector<int> answers;
+        std::vector<Future<void>> pending;
+        for (int n = 0; n < 3; ++n) {
+            pending.push_back(c->get("/ping?n=" + std::to_string(n)).then([&](Response r) {
+                answers.push_back((*r.data.json())["n"].get<int>());
+                if (answers.size() == 3) glibLoop.quit();
+            }));
+        }
+        auto guard = glibLoop.postDelayed(std::chrono::seconds(20), [&] { glibLoop.quit(); });
+        glibLoop.run();
+        guard.cancel();
+        std::sort(answers.begin(), answers.end());
+        EXPECT_EQ(answers, (std::vector<int>{0, 1, 2}));
+        for (auto& p : pending) EXPECT_FALSE(p.hasError());
+    }
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
 }
