@@ -17,6 +17,7 @@ namespace {
 std::mutex g_dirMutex;
 std::string g_dir;
 std::atomic<std::uint64_t> g_counter{0};
+std::atomic<std::uint64_t> g_generation{0};
 
 bool plainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
@@ -81,6 +82,7 @@ std::string temporaryDirectory() {
 }
 
 void removeTemporaryFiles() {
+    ++g_generation;
     std::lock_guard lock(g_dirMutex);
     if (!g_dir.empty()) removeTree(g_dir);
     g_dir.clear();
@@ -121,7 +123,10 @@ std::string temporaryFolderPath(std::string_view folder) {
     return g_dir + "/" + std::string(folder);
 }
 
+std::uint64_t temporaryFilesGeneration() { return g_generation.load(); }
+
 void removeTemporaryFolder(std::string_view folder) {
+    ++g_generation;
     const std::string dir = temporaryFolderPath(folder);
     if (dir.empty()) return;
     struct stat st {};

@@ -33,6 +33,9 @@ std::optional<TemporaryFileHandle> saveBytesToTemporaryFile(const std::vector<st
 std::string temporaryFolderPath(std::string_view folder);
 // `folder` and everything in it; links inside are removed, not followed.
 void removeTemporaryFolder(std::string_view folder);
+// Grows with every removal above: work that began before one (a member's,
+// before a sign-out) stages nothing after it.
+std::uint64_t temporaryFilesGeneration();
 // "<prefix>_<microseconds since the epoch>_<counter>.jpg"
 std::string uniqueTemporaryFileName(std::string_view prefix, const platform::Clock& clock = platform::Clock::system());
 // The session's directory (made on first use); empty when it cannot be made.

@@ -1,8 +1,6 @@
 #include "app/config/di/feature_wiring.h"
 
 #include "app/config/router/router_hooks.h"
-#include "app/services/auth/session/session_hooks.h"
-#include "app/services/import/case_import_drafts.h"
 #include "app/services/import/instagram_import_service.h"
 #include "app/views/drop/drop_review_page.h"
 #include "app/views/files/files_page.h"
@@ -20,10 +18,7 @@ namespace quorvane {
 // "Filed for you" while the drop inbox's switch is on. The Files switch is
 // the build's (filesEnabledProvider), which the navigation reads itself.
 void wireImports(FeatureWiring& wiring) {
-    // Sign-out empties the waiting drafts (their staged photos with them)
-    // and the import folder.
-    wiring.sessionSteps.purge.clearCaseImportDrafts = [] { processCaseImportDrafts()->clear(); };
-    wiring.sessionSteps.purge.clearInstagramImportTemp = [] { return clearInstagramImportTemp(); };
+    addCaseImportPurgeSteps(wiring.sessionSteps);
     using platform::RouteContext;
     using platform::RouterState;
     auto& pages = wiring.router.pages;

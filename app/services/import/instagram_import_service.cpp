@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/config/root/root_providers.h"
+#include "app/services/auth/session/session_hooks.h"
 #include "app/services/import/cloud_file_sources.h"
 #include "app/utils/temporary_files.h"
 #include "platform/image/image_codec.h"
@@ -46,6 +47,10 @@ platform::Future<std::optional<CaseImportDraft>> draftFromInstagramPost(std::sha
                                                                         PrepareImportImages prepare,
                                                                         const platform::Clock& clock) {
     const std::string time = std::to_string(clock.now().microsecondsSinceEpoch());
+    // A sign-out meanwhile removes the import folder: what this draft staged
+    // is then the previous member's and goes too.
+    const std::uint64_t generation = temporaryFilesGeneration();
+    auto signedOutMeanwhile = [generation] { return temporaryFilesGeneration() != generation; };
     std::vector<PickedFile> staged;
     int n = 0;
     for (const std::string& entry : exported->availableImages(post)) {
@@ -56,6 +61,7 @@ platform::Future<std::optional<CaseImportDraft>> draftFromInstagramPost(std::sha
         } catch (...) {
             bytes.reset();
         }
+        if (signedOutMeanwhile()) break;
         if (!bytes || bytes->empty()) continue;
         const int number = n++;
         if (!withinImportPixelLimit(*bytes)) continue;
@@ -64,7 +70,10 @@ platform::Future<std::optional<CaseImportDraft>> draftFromInstagramPost(std::sha
         std::optional<PickedFile> file = co_await std::move(writing);
         if (file) staged.push_back(std::move(*file));
     }
-    if (staged.empty()) co_return std::nullopt;
+    if (staged.empty() || signedOutMeanwhile()) {
+        deleteStagedImportFiles(staged);
+        co_return std::nullopt;
+    }
     std::vector<PickedFile> prepared;
     if (prepare) {
         auto preparing = prepare(staged);
@@ -79,6 +88,10 @@ platform::Future<std::optional<CaseImportDraft>> draftFromInstagramPost(std::sha
         if (std::none_of(prepared.begin(), prepared.end(), [&](const PickedFile& p) { return p.path == f.path; }))
             unused.push_back(f);
     deleteStagedImportFiles(unused);
+    if (signedOutMeanwhile()) {
+        deleteStagedImportFiles(prepared);
+        co_return std::nullopt;
+    }
     if (prepared.empty()) co_return std::nullopt;
     CaseImportDraft draft;
     draft.id = "ig_" + time + "_" + post.id;
@@ -146,5 +159,10 @@ const platform::Provider<std::shared_ptr<InstagramImportLedger>> instagramImport
         }
         return std::make_shared<InstagramImportLedger>(std::move(preferences));
     });
+
+void addCaseImportPurgeSteps(SessionSteps& steps) {
+    steps.purge.clearCaseImportDrafts = [] { processCaseImportDrafts()->clear(); };
+    steps.purge.clearInstagramImportTemp = [] { return clearInstagramImportTemp(); };
+}
 
 }  // namespace quorvane

@@ -21,6 +21,8 @@ class Preferences;
 
 namespace quorvane {
 
+struct SessionSteps;
+
 inline constexpr const char* kInstagramImportFolder = "instagram_import";
 
 // Writes the bytes under `fileName` in the import folder (0600, exclusive,
@@ -59,5 +61,9 @@ private:
 };
 
 extern const platform::Provider<std::shared_ptr<InstagramImportLedger>> instagramImportLedgerProvider;
+
+// Sign-out's steps of the import: the waiting drafts (with their staged
+// photos) and the import folder.
+void addCaseImportPurgeSteps(SessionSteps& steps);
 
 }  // namespace quorvane
