@@ -171,7 +171,7 @@ struct InstagramRawPost {
 };
 // The posts of one document; bytes that are not UTF-8 are made valid first
 // and malformed JSON gives none.
-std::vector<InstagramRawPost> parseInstagramPostsDocument(const InstagramBytes& bytes, bool archived);
+std::vector<InstagramRawPost> parseInstagramPostsDocument(InstagramBytes bytes, bool archived);
 // A time from "taken_at"/"creation_timestamp" text (ISO-8601); none otherwise.
 std::optional<platform::WallTime> instagramTimestampFromText(const std::string& text);
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/services/import/instagram_export.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -51,12 +52,7 @@ std::string normalisedPath(std::string_view path) {
     return out;
 }
 
-std::string trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n\f\v");
-    return s.substr(b, e - b + 1);
-}
+std::string trimmed(const std::string& s) { return platform::asciiTrim(s); }
 
 using Json = nlohmann::json;
 
@@ -88,13 +84,95 @@ bool hasMediaList(const Json& element) {
     return m && m->is_array();
 }
 
-// The members the two document shapes use; everything else is dropped while
-// parsing, so a large document costs little more than its own bytes.
-const std::unordered_set<std::string>& keptPostsKeys() {
-    static const std::unordered_set<std::string> keys{"photos", "path",  "caption", "taken_at",
-                                                      "media",  "uri",   "title",   "creation_timestamp"};
-    return keys;
-}
+// Builds the document keeping only the members the two shapes use (and
+// every member of the top object, where the list of posts may sit under any
+// name); everything else is dropped as it is read, so a large document costs
+// little more than its own bytes.
+class KeptPostsFieldsSax final : public nlohmann::json_sax<Json> {
+public:
+    Json root;
+
+    bool null() override { return scalar(nullptr); }
+    bool boolean(bool v) override { return scalar(v); }
+    bool number_integer(number_integer_t v) override { return scalar(v); }
+    bool number_unsigned(number_unsigned_t v) override { return scalar(v); }
+    bool number_float(number_float_t v, const string_t&) override { return scalar(v); }
+    bool string(string_t& v) override { return scalar(std::move(v)); }
+    bool binary(binary_t&) override { return scalar(nullptr); }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        if (skipping_ > 0) return true;
+        static const std::unordered_set<std::string> kept{"photos", "path",  "caption", "taken_at",
+                                                          "media",  "uri",   "title",   "creation_timestamp"};
+        if (open_.size() >= 2 && kept.count(k) == 0) {
+            skipNext_ = true;
+            return true;
+        }
+        key_ = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    Json* put(Json value) {
+        if (open_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        Json* parent = open_.back();
+        if (parent->is_array()) {
+            parent->push_back(std::move(value));
+            return &parent->back();
+        }
+        Json& slot = (*parent)[key_];
+        slot = std::move(value);
+        return &slot;
+    }
+    bool skipped() {
+        if (skipping_ > 0) return true;
+        if (skipNext_) {
+            skipNext_ = false;
+            return true;
+        }
+        return false;
+    }
+    template <class V>
+    bool scalar(V&& v) {
+        if (!skipped()) put(Json(std::forward<V>(v)));
+        return true;
+    }
+    bool open(Json empty) {
+        if (skipping_ > 0) {
+            ++skipping_;
+            return true;
+        }
+        if (skipNext_) {
+            skipNext_ = false;
+            skipping_ = 1;
+            return true;
+        }
+        // A container stays where it is while it is open: its parent grows
+        // only after it closes.
+        open_.push_back(put(std::move(empty)));
+        return true;
+    }
+    bool close() {
+        if (skipping_ > 0) {
+            --skipping_;
+            return true;
+        }
+        if (!open_.empty()) open_.pop_back();
+        return true;
+    }
+
+    std::vector<Json*> open_;
+    std::string key_;
+    int skipping_ = 0;
+    bool skipNext_ = false;
+};
 
 }  // namespace
 
@@ -156,23 +234,31 @@ std::optional<platform::WallTime> instagramTimestampFromText(const std::string& 
     return platform::WallTime(std::chrono::duration_cast<platform::Duration>(std::chrono::microseconds(us)));
 }
 
-std::vector<InstagramRawPost> parseInstagramPostsDocument(const InstagramBytes& bytes, bool archived) {
+std::vector<InstagramRawPost> parseInstagramPostsDocument(InstagramBytes bytes, bool archived) {
     std::vector<InstagramRawPost> out;
-    gchar* valid = g_utf8_make_valid(reinterpret_cast<const gchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
-    std::string_view textView(valid);
     Json doc;
-    try {
-        const auto& keys = keptPostsKeys();
-        Json::parser_callback_t keep = [&keys](int depth, Json::parse_event_t event, Json& parsed) {
-            if (event != Json::parse_event_t::key || depth < 2) return true;
-            return parsed.is_string() && keys.count(parsed.get_ref<const std::string&>()) > 0;
-        };
-        doc = Json::parse(textView.begin(), textView.end(), keep);
-    } catch (...) {
-        g_free(valid);
-        return out;
+    {
+        KeptPostsFieldsSax sax;
+        const char* text = reinterpret_cast<const char*>(bytes.data());
+        const auto size = static_cast<gssize>(bytes.size());
+        bool parsed = false;
+        if (g_utf8_validate_len(text, static_cast<gsize>(size), nullptr)) {
+            parsed = Json::sax_parse(text, text + size, &sax);
+            InstagramBytes().swap(bytes);
+        } else {
+            gchar* valid = g_utf8_make_valid(text, size);
+            InstagramBytes().swap(bytes);
+            const std::string_view view(valid);
+            try {
+                parsed = Json::sax_parse(view.begin(), view.end(), &sax);
+            } catch (...) {
+                parsed = false;
+            }
+            g_free(valid);
+        }
+        if (!parsed) return out;
+        doc = std::move(sax.root);
     }
-    g_free(valid);
     if (const Json* photos = member(doc, "photos"); photos && photos->is_array()) {
         for (const Json& el : *photos) {
             const Json* path = member(el, "path");
@@ -276,7 +362,7 @@ std::unique_ptr<InstagramExportLibrary> InstagramExportLibrary::parse(std::uniqu
         if (!bytes) continue;
         const std::string lower = lowerInstagramName(doc);
         const bool archived = lower.size() >= 19 && lower.compare(lower.size() - 19, 19, "archived_posts.json") == 0;
-        auto posts = parseInstagramPostsDocument(*bytes, archived);
+        auto posts = parseInstagramPostsDocument(std::move(*bytes), archived);
         bytes.reset();
         for (auto& p : posts) raw.push_back(std::move(p));
     }

@@ -8,6 +8,7 @@
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/import/cloud_file_sources.h"
 #include "app/utils/temporary_files.h"
+#include "platform/async/best_effort.h"
 #include "platform/image/image_codec.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
@@ -104,10 +105,7 @@ platform::Future<std::optional<CaseImportDraft>> draftFromInstagramPost(std::sha
 }
 
 platform::Future<void> clearInstagramImportTemp() {
-    try {
-        removeTemporaryFolder(kInstagramImportFolder);
-    } catch (...) {
-    }
+    platform::bestEffort("clearing the Instagram import folder", [] { removeTemporaryFolder(kInstagramImportFolder); });
     return platform::makeReadyFuture();
 }
 
@@ -136,17 +134,22 @@ bool InstagramImportLedger::contains(const std::set<std::string>& digests, const
 }
 
 platform::Future<void> InstagramImportLedger::record(const std::string& memberId, const std::string& fingerprint) {
-    if (memberId.empty() || fingerprint.empty() || !preferences_) co_return;
-    try {
+    if (memberId.empty() || fingerprint.empty() || !preferences_) return platform::makeReadyFuture();
+    std::optional<platform::Future<bool>> writing;
+    // The read and the write with no pause between them: two records in a
+    // row never lose one another.
+    platform::bestEffort("recording an imported post", [&] {
         const std::string digest = hashOf(fingerprint);
-        std::vector<std::string> list = preferences_->getStringList(keyFor(memberId)).value_or(std::vector<std::string>{});
+        std::vector<std::string> list =
+            preferences_->getStringList(keyFor(memberId)).value_or(std::vector<std::string>{});
         list.erase(std::remove(list.begin(), list.end(), digest), list.end());
         list.push_back(digest);
-        if (list.size() > kMaxDigests) list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - kMaxDigests));
-        auto writing = preferences_->setStringList(keyFor(memberId), std::move(list));
-        co_await std::move(writing);
-    } catch (...) {
-    }
+        if (list.size() > kMaxDigests)
+            list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - kMaxDigests));
+        writing = preferences_->setStringList(keyFor(memberId), std::move(list));
+    });
+    if (!writing) return platform::makeReadyFuture();
+    return platform::settled(std::move(*writing), "storing the import ledger");
 }
 
 const platform::Provider<std::shared_ptr<InstagramImportLedger>> instagramImportLedgerProvider(

@@ -67,6 +67,10 @@ std::vector<AreaSetting> FlagsApi::settings() {
          [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the drop inbox is on or off";
          }},
+        {"instagram-v2", "QUORVANE_DEVSERVER_INSTAGRAM_V2", "off",
+         "on|off  the remote flag instagram_v2 (default off)", [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the Instagram import's second version is on or off";
+         }},
     };
 }
 
@@ -78,6 +82,7 @@ FlagsApi::FlagsApi(AreaContext& context)
       feedThumbTiersOn_(context.settings.value("feed-thumb-tiers") == "on"),
       ceFrontDoorOn_(context.settings.value("ce-front-door") == "on"),
       dropInboxOn_(context.settings.value("drop-inbox") == "on"),
+      instagramV2On_(context.settings.value("instagram-v2") == "on"),
       realtimeOn_(context.settings.value("realtime", "on") == "on") {}
 
 void FlagsApi::seed(const SeedOptions&) {
@@ -97,6 +102,7 @@ void FlagsApi::seed(const SeedOptions&) {
     flags["feed_thumb_tiers"] = feedThumbTiersOn_ ? "on" : "off";
     flags["ce_front_door"] = ceFrontDoorOn_ ? "on" : "off";
     flags["drop_inbox"] = dropInboxOn_ ? "on" : "off";
+    flags["instagram_v2"] = instagramV2On_ ? "on" : "off";
     flags["realtime_streams"] = realtimeOn_ ? "on" : "off";
 }
 

@@ -47,6 +47,7 @@ private:
     bool feedThumbTiersOn_ = false;
     bool ceFrontDoorOn_ = false;
     bool dropInboxOn_ = false;
+    bool instagramV2On_ = false;
     // The realtime area's setting "realtime".
     bool realtimeOn_ = true;
 };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <latch>
 
 #include "app/services/import/isolate_instagram_export.h"
@@ -139,16 +140,22 @@ TEST_F(IsolateInstagramExportTest, AKilledWorkerFailsWaitingAndLaterReads) {
 
 TEST_F(IsolateInstagramExportTest, CloseTwiceSendsOneShutdown) {
     auto shutdowns = std::make_shared<std::atomic<int>>(0);
-    Opened opened = openOk([shutdowns](InstagramWorkerChannel& channel, const std::vector<std::string>&, std::stop_token stop) {
+    auto ended = std::make_shared<std::promise<void>>();
+    auto workerEnded = ended->get_future();
+    Opened opened = openOk([shutdowns, ended](InstagramWorkerChannel& channel, const std::vector<std::string>&,
+                                              std::stop_token stop) {
         channel.reply(InstagramWorkerReady{});
+        // Everything queued is taken, the stop notwithstanding.
         while (auto request = channel.next(stop))
             if (std::holds_alternative<InstagramShutdown>(*request)) ++*shutdowns;
+        ended->set_value();
     });
     ASSERT_TRUE(opened);
     opened->close();
     opened->close();
     opened.reset();
     loop.runUntilIdle();
+    ASSERT_EQ(workerEnded.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(shutdowns->load(), 1);
 }
 
