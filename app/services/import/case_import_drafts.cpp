@@ -63,9 +63,8 @@ void CaseImportDrafts::addAll(std::vector<CaseImportDraft> drafts) {
 }
 
 void CaseImportDrafts::add(CaseImportDraft draft) {
-    std::vector<CaseImportDraft> one;
-    one.push_back(std::move(draft));
-    addAll(std::move(one));
+    drafts_.push_back(std::move(draft));
+    notify();
 }
 
 void CaseImportDrafts::markPending(const std::string& id) {

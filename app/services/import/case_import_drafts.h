@@ -38,6 +38,7 @@ public:
     std::vector<CaseImportDraft> drafts() const { return drafts_; }
     // Each draft with files replaces any waiting one of its id, at the end.
     void addAll(std::vector<CaseImportDraft> drafts);
+    // One draft appended as it is.
     void add(CaseImportDraft draft);
     // That draft opens with the next Create Case page; an unknown id marks nothing.
     void markPending(const std::string& id);
