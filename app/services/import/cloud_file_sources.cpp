@@ -7,6 +7,7 @@
 
 #include "app/services/import/cloud_image_downscale.h"
 #include "embedding/app/clients/file_selector_client.h"
+#include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -41,7 +42,7 @@ std::optional<std::string> cloudFileExtension(const PickedFile& file) {
     const auto dot = last.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == last.size()) return std::nullopt;
     std::string ext = last.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ext = platform::asciiLower(ext);
     return ext;
 }
 

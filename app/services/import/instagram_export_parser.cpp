@@ -12,11 +12,7 @@ namespace quorvane {
 
 namespace {
 
-std::string lowerInstagramName(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string lowerInstagramName(std::string_view s) { return platform::asciiLower(s); }
 
 std::string_view lastSegment(std::string_view name) {
     const auto slash = name.rfind('/');
@@ -90,6 +86,7 @@ bool hasMediaList(const Json& element) {
 // little more than its own bytes.
 class KeptPostsFieldsSax final : public nlohmann::json_sax<Json> {
 public:
+    static constexpr std::size_t kMaxPostsDepth = 64;
     Json root;
 
     bool null() override { return scalar(nullptr); }
@@ -145,6 +142,9 @@ private:
         return true;
     }
     bool open(Json empty) {
+        // Posts sit a few levels down; anything nested deeper is not a
+        // posts document, and the document is dropped.
+        if (open_.size() + static_cast<std::size_t>(skipping_) >= kMaxPostsDepth) return false;
         if (skipping_ > 0) {
             ++skipping_;
             return true;

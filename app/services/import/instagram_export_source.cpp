@@ -4,16 +4,11 @@
 
 #include "app/services/import/inflate/inflate_raw_capped.h"
 #include "app/services/import/instagram_export.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
 namespace {
-
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 void closeArchives(std::vector<ZipInstagramExportSource::Archive>& archives) {
     for (auto& a : archives)
@@ -30,7 +25,7 @@ struct ZipFileCloser {
 }  // namespace
 
 std::optional<std::uint64_t> InstagramExportLimits::capFor(std::string_view name) const {
-    const std::string lower = lowerAscii(name);
+    const std::string lower = platform::asciiLower(name);
     if (lower.size() >= 5 && lower.compare(lower.size() - 5, 5, ".json") == 0) return maxJsonBytes;
     if (isInstagramImagePath(name)) return maxImageBytes;
     return std::nullopt;

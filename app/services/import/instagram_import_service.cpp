@@ -9,6 +9,7 @@
 #include "app/services/import/cloud_file_sources.h"
 #include "app/utils/temporary_files.h"
 #include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
 #include "platform/image/image_codec.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
@@ -28,7 +29,7 @@ bool withinImportPixelLimit(const InstagramBytes& bytes) {
 std::string importExtension(const std::string& entryName) {
     const auto dot = entryName.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : entryName.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ext = platform::asciiLower(ext);
     return ext;
 }
 

@@ -273,6 +273,11 @@ TEST(InstagramExportParserTest, BothDocumentShapes) {
     EXPECT_TRUE(media[0].archived);
     ASSERT_TRUE(media[0].takenAt);
     EXPECT_TRUE(parseInstagramPostsDocument(bytes("{not json"), false).empty());
+    // Nesting far past any posts document's is refused, not followed.
+    const std::string deep = std::string(100000, '[') + R"({"media":[{"uri":"a.jpg"}]})" + std::string(100000, ']');
+    EXPECT_TRUE(parseInstagramPostsDocument(bytes(deep), false).empty());
+    const std::string shallow = std::string(3, '[') + R"({"media":[{"uri":"a.jpg"}]})" + std::string(3, ']');
+    EXPECT_TRUE(parseInstagramPostsDocument(bytes(shallow), false).empty()) << "a list of lists is no list of posts";
     EXPECT_TRUE(parseInstagramPostsDocument(bytes(R"([{"media":[{"uri":"a.jpg","creation_timestamp":0}]}])"), false)[0]
                     .takenAt == std::nullopt);
     // Bytes that are not UTF-8 are made valid before the JSON is read.
