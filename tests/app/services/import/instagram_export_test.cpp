@@ -224,6 +224,19 @@ TEST_F(InstagramExportTest, PostsComeNewestFirstWithTheirImagesAcrossParts) {
     EXPECT_EQ(list[2].fingerprint(), "old.jpg|1600000000");
 }
 
+TEST_F(InstagramExportTest, TheDemoDownloadOpensWithItsThreePosts) {
+    std::vector<std::string> paths;
+    for (const auto& bytes : fx::demoInstagramDownload({'j', 'p', 'g'})) {
+        paths.push_back((dir / ("demo" + std::to_string(paths.size()) + ".zip")).string());
+        fx::writeFile(paths.back(), bytes);
+    }
+    auto library = openInstagramExportFromPathsSync(paths);
+    ASSERT_EQ(library->posts().size(), 3u);
+    EXPECT_EQ(library->posts()[0].caption, "Crown prep #26 \xc3\xa9tape 1");
+    EXPECT_EQ(library->availableImages(library->posts()[2]), std::vector<std::string>{"media/posts/202311/veneers.jpg"});
+    EXPECT_EQ(text(library->readEntry("media/posts/202311/veneers.jpg")), "jpg");
+}
+
 TEST(InstagramExportParserTest, PostsDocumentNames) {
     struct Row {
         std::string name;
