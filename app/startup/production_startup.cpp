@@ -22,6 +22,8 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/services/import/cloud_file_sources.h"
+#include "app/services/import/instagram_import_service.h"
 #include "app/services/product_events/app_lifecycle_source.h"
 #include "app/startup/desktop_update_gate.h"
 #include "app/startup/page_marks.h"
@@ -144,8 +146,8 @@ StartupSteps productionStartupSteps() {
         auto pendingEnsureInitialized = Storage::ensureInitialized(store);
         co_await std::move(pendingEnsureInitialized);
     };
-    // The cloud-drive file source comes with the imports area.
-    s.registerCloudFileSource = [] {};
+    // Google Drive beside the Files source (never available on the desktop).
+    s.registerCloudFileSource = [] { registerCloudFileSource(std::make_shared<GoogleDriveWebSource>()); };
     s.restoreWindow = restoreWindow;
     // The session store wraps the store the typed access opened: credential
     // keys go to the keyring, every other key passes through. From here on
@@ -200,7 +202,7 @@ StartupSteps productionStartupSteps() {
         if (auto& root = rootContainer()) appBusesOf(*root)->attachSessionExpiryListener();
     };
     // The import area clears its temporary files and attaches the share channel.
-    s.clearImportTemp = [] {};
+    s.clearImportTemp = [] { clearInstagramImportTemp().ignore(); };
     s.attachShareImportChannel = [] {};
     s.log = [](const std::string& line) { debugPrint(line); };
     return s;

@@ -23,6 +23,19 @@ struct TemporaryFileHandle {
 // already, or anything fails.
 std::optional<TemporaryFileHandle> saveBytesToTemporaryFile(const std::vector<std::uint8_t>& bytes,
                                                             std::string_view fileName);
+// The same inside `folder` (a plain name) of that directory, made 0700;
+// with `flushToDisk` the bytes are on disk before it answers.
+std::optional<TemporaryFileHandle> saveBytesToTemporaryFile(const std::vector<std::uint8_t>& bytes,
+                                                            std::string_view fileName, std::string_view folder,
+                                                            bool flushToDisk);
+// Where `folder` of the session's directory is (it may not exist); empty
+// when the directory has not been made.
+std::string temporaryFolderPath(std::string_view folder);
+// `folder` and everything in it; links inside are removed, not followed.
+void removeTemporaryFolder(std::string_view folder);
+// Grows with every removal above: work that began before one (a member's,
+// before a sign-out) stages nothing after it.
+std::uint64_t temporaryFilesGeneration();
 // "<prefix>_<microseconds since the epoch>_<counter>.jpg"
 std::string uniqueTemporaryFileName(std::string_view prefix, const platform::Clock& clock = platform::Clock::system());
 // The session's directory (made on first use); empty when it cannot be made.

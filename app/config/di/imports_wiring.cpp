@@ -1,6 +1,7 @@
 #include "app/config/di/feature_wiring.h"
 
 #include "app/config/router/router_hooks.h"
+#include "app/services/import/instagram_import_service.h"
 #include "app/views/drop/drop_review_page.h"
 #include "app/views/files/files_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
@@ -17,6 +18,7 @@ namespace quorvane {
 // "Filed for you" while the drop inbox's switch is on. The Files switch is
 // the build's (filesEnabledProvider), which the navigation reads itself.
 void wireImports(FeatureWiring& wiring) {
+    addCaseImportPurgeSteps(wiring.sessionSteps);
     using platform::RouteContext;
     using platform::RouterState;
     auto& pages = wiring.router.pages;

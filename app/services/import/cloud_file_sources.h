@@ -1,7 +1,9 @@
 #pragma once
-// Sources of image files besides the photo library. On this desktop build
-// the only available one is the files on this computer ("native_files"),
-// through the desktop's open dialog.
+// Sources of image files besides the photo library, their registry, and the
+// one preparation of picked, shared and imported image files: accepted
+// kinds, a read limit, the downscale, a staged limit. On this desktop build
+// the only available source is the files on this computer ("native_files").
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +16,10 @@
 
 namespace quorvane {
 
+inline constexpr std::uint64_t kCloudReadLimit = 524288000;
+inline constexpr std::uint64_t kCloudStagedLimit = 52428800;
+inline const std::vector<std::string> kCloudImageExtensions{"jpg", "jpeg", "png", "heic", "heif", "webp"};
+
 class CloudFileSource {
 public:
     virtual ~CloudFileSource() = default;
@@ -22,7 +28,7 @@ public:
     virtual std::string subtitle() const = 0;
     virtual std::string icon() const = 0;
     virtual bool available() const { return true; }
-    // The usable images picked, at most `max` when given; empty when the
+    // The prepared images picked, at most `max` when given; empty when the
     // member cancelled or nothing usable was left.
     virtual platform::Future<std::vector<PickedFile>> pickImages(std::optional<int> max = std::nullopt) = 0;
 };
@@ -32,8 +38,6 @@ using CloudFileSources = std::vector<std::shared_ptr<CloudFileSource>>;
 // Files on this computer.
 class NativeFilesSource : public CloudFileSource {
 public:
-    // Files larger than this are left out of a pick.
-    static constexpr std::uint64_t kReadLimit = 50ull * 1024 * 1024;
     std::string id() const override { return "native_files"; }
     std::string label() const override { return "Files"; }
     std::string subtitle() const override { return "Browse files on this computer"; }
@@ -41,10 +45,34 @@ public:
     platform::Future<std::vector<PickedFile>> pickImages(std::optional<int> max = std::nullopt) override;
 };
 
-// What a chooser gave, narrowed to image files within the read limit, cut to `max`.
-std::vector<PickedFile> usablePickedImages(const std::vector<std::string>& paths, std::optional<int> max);
+// Google Drive in a browser: never available on the desktop.
+class GoogleDriveWebSource : public CloudFileSource {
+public:
+    std::string id() const override { return "google_drive_web"; }
+    std::string label() const override { return "Google Drive"; }
+    std::string subtitle() const override { return ""; }
+    std::string icon() const override { return "folder-remote-symbolic"; }
+    bool available() const override { return false; }
+    platform::Future<std::vector<PickedFile>> pickImages(std::optional<int> max = std::nullopt) override;
+};
 
-// The registered sources that are available here, in registration order.
+// The lower-cased extension of the name (else the path), or none.
+std::optional<std::string> cloudFileExtension(const PickedFile& file);
+// The accepted files, in order: an accepted extension and at most `maxBytes`.
+// A file on disk must be a regular file itself (a link, a pipe or a device
+// is left out) whose size can be read.
+platform::Future<std::vector<PickedFile>> filterCloudImages(std::vector<PickedFile> files,
+                                                            std::uint64_t maxBytes = kCloudReadLimit);
+// Filtered, downscaled, and whatever is above `maxStagedBytes` left out.
+platform::Future<std::vector<PickedFile>> prepareCloudImages(std::vector<PickedFile> files,
+                                                             std::uint64_t maxReadBytes = kCloudReadLimit,
+                                                             std::uint64_t maxStagedBytes = kCloudStagedLimit);
+std::vector<PickedFile> filterCloudImagesNow(const std::vector<PickedFile>& files, std::uint64_t maxBytes);
+
+// Replaces any registered source of the same id, at the end.
+void registerCloudFileSource(std::shared_ptr<CloudFileSource> source);
+// The registered sources that are available, in order.
+CloudFileSources availableCloudFileSources();
 extern const platform::Provider<CloudFileSources> availableCloudFileSourcesProvider;
 
 }  // namespace quorvane

@@ -71,6 +71,10 @@ std::vector<AreaSetting> FlagsApi::settings() {
          "on|off  the remote flag onboarding_v2 (default off)", [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the about-you questions are on or off";
          }},
+        {"instagram-v2", "QUORVANE_DEVSERVER_INSTAGRAM_V2", "off",
+         "on|off  the remote flag instagram_v2 (default off)", [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the Instagram import's second version is on or off";
+         }},
     };
 }
 
@@ -83,6 +87,7 @@ FlagsApi::FlagsApi(AreaContext& context)
       ceFrontDoorOn_(context.settings.value("ce-front-door") == "on"),
       dropInboxOn_(context.settings.value("drop-inbox") == "on"),
       onboardingV2On_(context.settings.value("onboarding-v2") == "on"),
+      instagramV2On_(context.settings.value("instagram-v2") == "on"),
       realtimeOn_(context.settings.value("realtime", "on") == "on") {}
 
 void FlagsApi::seed(const SeedOptions&) {
@@ -103,6 +108,7 @@ void FlagsApi::seed(const SeedOptions&) {
     flags["ce_front_door"] = ceFrontDoorOn_ ? "on" : "off";
     flags["drop_inbox"] = dropInboxOn_ ? "on" : "off";
     flags["onboarding_v2"] = onboardingV2On_ ? "on" : "off";
+    flags["instagram_v2"] = instagramV2On_ ? "on" : "off";
     flags["realtime_streams"] = realtimeOn_ ? "on" : "off";
 }
 

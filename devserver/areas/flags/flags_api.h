@@ -48,6 +48,7 @@ private:
     bool ceFrontDoorOn_ = false;
     bool dropInboxOn_ = false;
     bool onboardingV2On_ = false;
+    bool instagramV2On_ = false;
     // The realtime area's setting "realtime".
     bool realtimeOn_ = true;
 };

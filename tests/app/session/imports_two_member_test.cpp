@@ -1,14 +1,23 @@
-// The member's Files and drop review across a change of member: A's delete
-// and A's review answered after B signed in show B nothing of A's.
+// The member's Files, drop review and Instagram import across a change of
+// member: A's delete and A's review answered after B signed in show B
+// nothing of A's; A's import drafts, ledger and staged photos stay A's.
 #include "tests/app/session/two_member_harness.h"
+
+#include <filesystem>
 
 #include "app/api/drop_api.h"
 #include "app/api/files_api.h"
+#include "app/config/root/root_providers.h"
+#include "app/services/import/instagram_import_service.h"
+#include "app/utils/temporary_files.h"
+#include "tests/platform/image/image_fixtures.h"
 #include "app/views/drop/drop_review_controller.h"
 #include "app/views/files/files_providers.h"
 
 namespace quorvane::two_member {
 namespace {
+
+namespace fs = std::filesystem;
 
 class ImportsTwoMemberTest : public TwoMemberTest {
 protected:
@@ -84,6 +93,77 @@ TEST_F(ImportsTwoMemberTest, AsReviewAnsweredAfterBSignedInShowsBNothing) {
     ASSERT_EQ(reviewB->items().size(), 1u);
     EXPECT_EQ(reviewB->items()[0].id, "member-b-item");
     EXPECT_TRUE(reviewB->filedIds().empty());
+}
+
+// A download of one post whose image read waits for the test.
+class HeldExport : public InstagramExport {
+public:
+    std::vector<InstagramExportPost> list;
+    InstagramMediaFor media;
+    std::optional<platform::Promise<std::optional<InstagramBytes>>> held;
+    const std::vector<InstagramExportPost>& posts() const override { return list; }
+    const InstagramMediaFor& mediaFor() const override { return media; }
+    platform::Future<std::optional<InstagramBytes>> read(const std::string&) override {
+        held.emplace();
+        return held->future();
+    }
+    void close() override {}
+};
+
+class InstagramImportTwoMemberTest : public TwoMemberTest {
+protected:
+    InstagramImportTwoMemberTest() { addCaseImportPurgeSteps(*steps); }
+    void TearDown() override {
+        TwoMemberTest::TearDown();
+        removeTemporaryFiles();
+    }
+    std::shared_ptr<CaseImportDrafts> drafts() { return platform::read(*container, caseImportDraftsProvider); }
+    std::shared_ptr<InstagramImportLedger> ledger() { return platform::read(*container, instagramImportLedgerProvider); }
+    PickedFile stage(const std::string& name) {
+        auto writing = defaultMaterializeImage({0xff, 0xd8, 0xff}, name);
+        loop.runUntilIdle();
+        EXPECT_TRUE(writing.isReady() && writing.get());
+        return *writing.get();
+    }
+};
+
+TEST_F(InstagramImportTwoMemberTest, AsDraftsLedgerAndStagedPhotosAreGoneForB) {
+    signIn(kMemberA);
+    const PickedFile staged = stage("ig_1_p0_0.jpg");
+    CaseImportDraft draft;
+    draft.id = "ig_1_p0";
+    draft.source = CaseImportSource::instagramExport;
+    draft.files = {staged};
+    draft.fingerprint = "crown.jpg|1704103200";
+    drafts()->addAll({draft});
+    drafts()->markPending("ig_1_p0");
+    auto recording = ledger()->record(kMemberA, "crown.jpg|1704103200");
+    ASSERT_TRUE(settleOpen([&] { return recording.isReady(); }));
+    ASSERT_TRUE(fs::exists(staged.path));
+
+    // A's next draft is still reading its image when A signs out.
+    auto exported = std::make_shared<HeldExport>();
+    InstagramExportPost post;
+    post.id = "p1";
+    post.images = {"media/posts/implant.jpg"};
+    exported->media["p1"] = {"media/posts/implant.jpg"};
+    auto building = draftFromInstagramPost(exported, post, std::nullopt, defaultMaterializeImage,
+                                           [](std::vector<PickedFile> f) { return platform::makeReadyFuture(std::move(f)); });
+    ASSERT_TRUE(exported->held);
+
+    switchToB();
+    exported->held->setValue(quorvane::testing::splitJpeg(16, 12));
+    ASSERT_TRUE(settleOpen([&] { return building.isReady(); }));
+    EXPECT_FALSE(building.get()) << "A's late image is not staged in B's session";
+
+    EXPECT_TRUE(drafts()->drafts().empty());
+    EXPECT_FALSE(drafts()->takePending());
+    EXPECT_FALSE(drafts()->hasFingerprint("crown.jpg|1704103200"));
+    EXPECT_FALSE(fs::exists(staged.path)) << "A's staged photo outlived A's session";
+    EXPECT_TRUE(ledger()->read(kMemberB).empty());
+    EXPECT_FALSE(InstagramImportLedger::contains(ledger()->read(kMemberB), "crown.jpg|1704103200"));
+    const std::string folder = temporaryFolderPath(kInstagramImportFolder);
+    EXPECT_TRUE(folder.empty() || !fs::exists(folder) || fs::is_empty(folder));
 }
 
 }  // namespace

@@ -255,8 +255,9 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
         if (steps.clearCaseImportDrafts) steps.clearCaseImportDrafts();
     });
     Future<void> messagingCredential = makeReadyFuture();
+    // Staged import photos are the member's: every sign-out removes them.
+    asyncStep(all, "instagram_import_temp", steps.clearInstagramImportTemp).ignore();
     if (options.deviceLevel) {
-        asyncStep(all, "instagram_import_temp", steps.clearInstagramImportTemp).ignore();
         asyncStep(all, "shared_import_files", steps.clearSharedImportFiles).ignore();
         messagingCredential = asyncStep(all, "imessage_credential", steps.signOutMessagingCredential);
     }

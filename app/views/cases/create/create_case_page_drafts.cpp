@@ -330,7 +330,7 @@ void CreateCasePage::loadImportDraft(const CaseImportDraft& draft) {
     title_->setText(title);
     settingTitle_ = false;
     rebuildBanners();
-    uploader->uploadMedia(true, draft.media).ignore();
+    uploader->uploadMedia(true, draft.files).ignore();
     refresh();
 }
 

@@ -21,6 +21,9 @@
 #include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/providers/notifications/notification_providers.h"
 #include "app/services/push/push_service_client.h"
+#include "app/services/import/case_import_drafts.h"
+#include "app/services/import/cloud_file_sources.h"
+#include "app/startup/startup.h"
 #include "app/services/auth/store/token_refresh_service.h"
 #include "embedding/app/fake_platform_channels.h"
 #include "embedding/channel_names.h"
@@ -586,6 +589,27 @@ TEST_F(ProductionWiringTest, ADigestLinkIsReportedOnceAndOpensWithoutItsParamete
     ASSERT_TRUE(runAdvancing([&] { return requestsTo("POST /api/digest/clicked 200", 1) == 1; }));
     EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/?tab=messages");
     EXPECT_EQ(requestsTo("POST /api/digest/clicked"), 1u);
+}
+
+// The import area's purge steps as the production wiring fills them: the
+// one draft list of the process is emptied, and the import folder step is there.
+TEST_F(ProductionWiringTest, TheWiredSignOutEmptiesTheImportDrafts) {
+    start();
+    const auto steps = platform::read(*container, sessionStepsProvider);
+    ASSERT_TRUE(steps->purge.clearCaseImportDrafts);
+    ASSERT_TRUE(steps->purge.clearInstagramImportTemp);
+    const auto drafts = platform::read(*container, caseImportDraftsProvider);
+    EXPECT_EQ(drafts, processCaseImportDrafts());
+    CaseImportDraft draft;
+    draft.id = "ig_1_p0";
+    draft.files = {PickedFile::onDisk("/nowhere/ig_1_p0_0.jpg")};
+    drafts->addAll({draft});
+    steps->purge.clearCaseImportDrafts();
+    EXPECT_TRUE(drafts->drafts().empty());
+    productionStartupSteps().registerCloudFileSource();
+    const auto sources = availableCloudFileSources();
+    ASSERT_EQ(sources.size(), 1u) << "the Drive source registers but is never listed here";
+    EXPECT_EQ(sources[0]->id(), "native_files");
 }
 
 // A tapped push notification as the start-up attaches its router: a tap that

@@ -614,7 +614,7 @@ TEST_F(CreateCasePageTest, APendingImportedDraftIsLoadedAndOpenNextTakesTheNextO
     for (const char* id : {"first", "second", "third"})
         imports->add({.id = id,
                       .source = CaseImportSource::instagramExport,
-                      .media = {PickedFile::onDisk(photo, std::string("image/jpeg"), fs::file_size(photo))},
+                      .files = {PickedFile::onDisk(photo, std::string("image/jpeg"), fs::file_size(photo))},
                       .caption = std::string("Caption of ") + id});
     imports->markPending("second");
     // A stored device draft is not offered while an imported one loads.
