@@ -102,6 +102,12 @@ void ensureTileStyles() {
         ".postable-action.liked image { color: @error; }");
 }
 
+// Hover follows the pointer, not the content: a tile that a scroll (or a row
+// shown) brings under a resting pointer is entered with no time, and takes
+// the hover only when the pointer moves over it. Restyling and lifting each
+// tile that passes under the pointer would cost a scroll more than its frame.
+bool tileEnteredByPointer(const GdkEventCrossing* event) { return event->time != GDK_CURRENT_TIME; }
+
 void liftTile(platform::TransformBin& lift, bool over) {
     platform::DrawTransform t;
     if (over) {
@@ -373,6 +379,28 @@ int tileDistinctCodes(const CaseModel& c) {
 
 }  // namespace
 
+void TileHover::entered(Gtk::Button& tile, platform::TransformBin& lift, bool byPointer) {
+    if (byPointer) show(tile, lift, true);
+    else pending_ = !shown_;
+}
+
+void TileHover::moved(Gtk::Button& tile, platform::TransformBin& lift) {
+    if (pending_) show(tile, lift, true);
+}
+
+void TileHover::left(Gtk::Button& tile, platform::TransformBin& lift) {
+    pending_ = false;
+    if (shown_) show(tile, lift, false);
+}
+
+void TileHover::show(Gtk::Button& tile, platform::TransformBin& lift, bool on) {
+    pending_ = false;
+    shown_ = on;
+    if (on) tile.get_style_context()->add_class("hovered");
+    else tile.get_style_context()->remove_class("hovered");
+    liftTile(lift, on);
+}
+
 PostableTile::PostableTile(PostablePtr post, std::string currentUserId)
     : PostableTile(std::move(post), std::move(currentUserId), Options{}) {}
 
@@ -380,6 +408,7 @@ PostableTile::PostableTile(PostablePtr post, std::string currentUserId, Options 
     : post_(std::move(post)), currentUserId_(std::move(currentUserId)), options_(std::move(options)) {
     ensureTileStyles();
     set_relief(Gtk::RELIEF_NONE);
+    add_events(Gdk::POINTER_MOTION_MASK);
     get_style_context()->add_class("postable-tile");
     column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
     column_->set_margin_top(12);
@@ -772,14 +801,17 @@ void PostableTile::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 bool PostableTile::on_enter_notify_event(GdkEventCrossing* event) {
-    get_style_context()->add_class("hovered");
-    liftTile(lift_, true);
+    hover_.entered(*this, lift_, tileEnteredByPointer(event));
     return Gtk::Button::on_enter_notify_event(event);
 }
 
+bool PostableTile::on_motion_notify_event(GdkEventMotion* event) {
+    hover_.moved(*this, lift_);
+    return Gtk::Button::on_motion_notify_event(event);
+}
+
 bool PostableTile::on_leave_notify_event(GdkEventCrossing* event) {
-    get_style_context()->remove_class("hovered");
-    liftTile(lift_, false);
+    hover_.left(*this, lift_);
     return Gtk::Button::on_leave_notify_event(event);
 }
 
@@ -812,6 +844,7 @@ TextPostTile::TextPostTile(const TextPostModel& post, std::string currentUserId,
     : postId_(post.id()), options_(std::move(options)) {
     ensureTileStyles();
     set_relief(Gtk::RELIEF_NONE);
+    add_events(Gdk::POINTER_MOTION_MASK);
     get_style_context()->add_class("text-post-tile");
     set_name("text-post-tile-" + post.id());
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
@@ -860,14 +893,17 @@ void TextPostTile::on_clicked() {
 }
 
 bool TextPostTile::on_enter_notify_event(GdkEventCrossing* event) {
-    get_style_context()->add_class("hovered");
-    liftTile(lift_, true);
+    hover_.entered(*this, lift_, tileEnteredByPointer(event));
     return Gtk::Button::on_enter_notify_event(event);
 }
 
+bool TextPostTile::on_motion_notify_event(GdkEventMotion* event) {
+    hover_.moved(*this, lift_);
+    return Gtk::Button::on_motion_notify_event(event);
+}
+
 bool TextPostTile::on_leave_notify_event(GdkEventCrossing* event) {
-    get_style_context()->remove_class("hovered");
-    liftTile(lift_, false);
+    hover_.left(*this, lift_);
     return Gtk::Button::on_leave_notify_event(event);
 }
 

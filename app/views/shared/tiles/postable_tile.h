@@ -27,6 +27,22 @@ namespace quorvane {
 
 class PostableAuthorHeader;
 
+// A tile's hover look (raised shadow, lifted a little): shown when the
+// pointer comes onto the tile or moves over it, not when the tile moves
+// under a resting pointer.
+class TileHover {
+public:
+    void entered(Gtk::Button& tile, platform::TransformBin& lift, bool byPointer);
+    void moved(Gtk::Button& tile, platform::TransformBin& lift);
+    void left(Gtk::Button& tile, platform::TransformBin& lift);
+    bool shown() const { return shown_; }
+
+private:
+    void show(Gtk::Button& tile, platform::TransformBin& lift, bool on);
+    bool shown_ = false;
+    bool pending_ = false;
+};
+
 class PostableTile : public Gtk::Button {
 public:
     struct Options {
@@ -76,6 +92,7 @@ protected:
     bool on_focus(Gtk::DirectionType direction) override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
     bool on_enter_notify_event(GdkEventCrossing* event) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
     bool on_leave_notify_event(GdkEventCrossing* event) override;
 
 private:
@@ -112,6 +129,7 @@ private:
     bool narrow_ = false;
     bool filling_ = false;
     bool laidOut_ = false;
+    TileHover hover_;
     platform::WidgetLifetime lifetime_;
 };
 
@@ -129,12 +147,14 @@ protected:
     void on_clicked() override;
     bool on_focus(Gtk::DirectionType direction) override;
     bool on_enter_notify_event(GdkEventCrossing* event) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
     bool on_leave_notify_event(GdkEventCrossing* event) override;
 
 private:
     std::string postId_;
     Options options_;
     platform::TransformBin lift_;
+    TileHover hover_;
 };
 
 }  // namespace quorvane
