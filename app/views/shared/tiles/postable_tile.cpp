@@ -379,26 +379,56 @@ int tileDistinctCodes(const CaseModel& c) {
 
 }  // namespace
 
-void TileHover::entered(Gtk::Button& tile, platform::TransformBin& lift, bool byPointer) {
-    if (byPointer) show(tile, lift, true);
-    else pending_ = !shown_;
+LiftingTile::~LiftingTile() { dropDeferred(); }
+
+bool LiftingTile::on_enter_notify_event(GdkEventCrossing* event) {
+    if (tileEnteredByPointer(event)) {
+        dropDeferred();
+        showHover(true);
+        return Gtk::Button::on_enter_notify_event(event);
+    }
+    dropDeferred();
+    deferredEnter_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+    return false;
 }
 
-void TileHover::moved(Gtk::Button& tile, platform::TransformBin& lift) {
-    if (pending_) show(tile, lift, true);
+bool LiftingTile::on_motion_notify_event(GdkEventMotion* event) {
+    takePointer();
+    return Gtk::Button::on_motion_notify_event(event);
 }
 
-void TileHover::left(Gtk::Button& tile, platform::TransformBin& lift) {
-    pending_ = false;
-    if (shown_) show(tile, lift, false);
+bool LiftingTile::on_button_press_event(GdkEventButton* event) {
+    // A press without a move still lands on the tile under the pointer.
+    takePointer();
+    return Gtk::Button::on_button_press_event(event);
 }
 
-void TileHover::show(Gtk::Button& tile, platform::TransformBin& lift, bool on) {
-    pending_ = false;
-    shown_ = on;
-    if (on) tile.get_style_context()->add_class("hovered");
-    else tile.get_style_context()->remove_class("hovered");
-    liftTile(lift, on);
+bool LiftingTile::on_leave_notify_event(GdkEventCrossing* event) {
+    dropDeferred();
+    if (hoverShown_) showHover(false);
+    return Gtk::Button::on_leave_notify_event(event);
+}
+
+void LiftingTile::takePointer() {
+    if (!deferredEnter_) return;
+    GdkEvent* enter = deferredEnter_;
+    deferredEnter_ = nullptr;
+    showHover(true);
+    Gtk::Button::on_enter_notify_event(&enter->crossing);
+    gdk_event_free(enter);
+}
+
+void LiftingTile::dropDeferred() {
+    if (!deferredEnter_) return;
+    gdk_event_free(deferredEnter_);
+    deferredEnter_ = nullptr;
+}
+
+void LiftingTile::showHover(bool on) {
+    hoverShown_ = on;
+    if (on) get_style_context()->add_class("hovered");
+    else get_style_context()->remove_class("hovered");
+    liftTile(lift_, on);
 }
 
 PostableTile::PostableTile(PostablePtr post, std::string currentUserId)
@@ -800,20 +830,6 @@ void PostableTile::on_size_allocate(Gtk::Allocation& allocation) {
     });
 }
 
-bool PostableTile::on_enter_notify_event(GdkEventCrossing* event) {
-    hover_.entered(*this, lift_, tileEnteredByPointer(event));
-    return Gtk::Button::on_enter_notify_event(event);
-}
-
-bool PostableTile::on_motion_notify_event(GdkEventMotion* event) {
-    hover_.moved(*this, lift_);
-    return Gtk::Button::on_motion_notify_event(event);
-}
-
-bool PostableTile::on_leave_notify_event(GdkEventCrossing* event) {
-    hover_.left(*this, lift_);
-    return Gtk::Button::on_leave_notify_event(event);
-}
 
 platform::Future<void> PostableTile::share() {
     SentryService::instance().captureUIEvent("ShareCasePressed");
@@ -890,21 +906,6 @@ bool TextPostTile::on_focus(Gtk::DirectionType direction) { return tileFocus(*th
 
 void TextPostTile::on_clicked() {
     if (options_.onTap) options_.onTap();
-}
-
-bool TextPostTile::on_enter_notify_event(GdkEventCrossing* event) {
-    hover_.entered(*this, lift_, tileEnteredByPointer(event));
-    return Gtk::Button::on_enter_notify_event(event);
-}
-
-bool TextPostTile::on_motion_notify_event(GdkEventMotion* event) {
-    hover_.moved(*this, lift_);
-    return Gtk::Button::on_motion_notify_event(event);
-}
-
-bool TextPostTile::on_leave_notify_event(GdkEventCrossing* event) {
-    hover_.left(*this, lift_);
-    return Gtk::Button::on_leave_notify_event(event);
 }
 
 }  // namespace quorvane

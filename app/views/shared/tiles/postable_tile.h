@@ -27,23 +27,36 @@ namespace quorvane {
 
 class PostableAuthorHeader;
 
-// A tile's hover look (raised shadow, lifted a little): shown when the
-// pointer comes onto the tile or moves over it, not when the tile moves
-// under a resting pointer.
-class TileHover {
+// A tile card that lifts under the pointer. The hover (the raised look and
+// the button's own hover state, which restyles everything inside it) comes
+// when the pointer comes onto the tile or moves or presses over it, not when
+// a scroll moves the tile under a resting pointer.
+class LiftingTile : public Gtk::Button {
 public:
-    void entered(Gtk::Button& tile, platform::TransformBin& lift, bool byPointer);
-    void moved(Gtk::Button& tile, platform::TransformBin& lift);
-    void left(Gtk::Button& tile, platform::TransformBin& lift);
-    bool shown() const { return shown_; }
+    LiftingTile() = default;
+    ~LiftingTile() override;
+    LiftingTile(const LiftingTile&) = delete;
+    LiftingTile& operator=(const LiftingTile&) = delete;
+    bool hoverShown() const { return hoverShown_; }
+
+protected:
+    bool on_enter_notify_event(GdkEventCrossing* event) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_leave_notify_event(GdkEventCrossing* event) override;
+
+    platform::TransformBin lift_;
 
 private:
-    void show(Gtk::Button& tile, platform::TransformBin& lift, bool on);
-    bool shown_ = false;
-    bool pending_ = false;
+    void takePointer();
+    void showHover(bool on);
+    void dropDeferred();
+    bool hoverShown_ = false;
+    // The enter of a tile moved under the pointer, kept until it acts.
+    GdkEvent* deferredEnter_ = nullptr;
 };
 
-class PostableTile : public Gtk::Button {
+class PostableTile : public LiftingTile {
 public:
     struct Options {
         // Marked in the title and text when not empty.
@@ -91,9 +104,6 @@ protected:
     void on_clicked() override;
     bool on_focus(Gtk::DirectionType direction) override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
-    bool on_enter_notify_event(GdkEventCrossing* event) override;
-    bool on_motion_notify_event(GdkEventMotion* event) override;
-    bool on_leave_notify_event(GdkEventCrossing* event) override;
 
 private:
     void build();
@@ -105,7 +115,6 @@ private:
     PostablePtr post_;
     std::string currentUserId_;
     Options options_;
-    platform::TransformBin lift_;
     Gtk::Box* column_ = nullptr;
     Gtk::Label* title_ = nullptr;
     PostableAuthorHeader* header_ = nullptr;
@@ -129,11 +138,10 @@ private:
     bool narrow_ = false;
     bool filling_ = false;
     bool laidOut_ = false;
-    TileHover hover_;
     platform::WidgetLifetime lifetime_;
 };
 
-class TextPostTile : public Gtk::Button {
+class TextPostTile : public LiftingTile {
 public:
     struct Options {
         std::function<void()> onLike;
@@ -146,15 +154,10 @@ public:
 protected:
     void on_clicked() override;
     bool on_focus(Gtk::DirectionType direction) override;
-    bool on_enter_notify_event(GdkEventCrossing* event) override;
-    bool on_motion_notify_event(GdkEventMotion* event) override;
-    bool on_leave_notify_event(GdkEventCrossing* event) override;
 
 private:
     std::string postId_;
     Options options_;
-    platform::TransformBin lift_;
-    TileHover hover_;
 };
 
 }  // namespace quorvane

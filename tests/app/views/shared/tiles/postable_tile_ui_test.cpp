@@ -339,10 +339,14 @@ TEST_F(PostableTileUiTest, ATextPostTileNamesItsLikeAndOpenTargets) {
 }
 
 // A scroll moves tiles under a resting pointer: the tile it brings there is
-// entered with no time and takes the hover look only once the pointer moves;
-// the pointer coming onto a tile shows it at once.
+// entered with no time and takes the hover (its look and the button's hover
+// state) only once the pointer moves or presses; the pointer coming onto a
+// tile shows it at once. A press without a move still clicks the tile.
 TEST_F(PostableTileUiTest, TheHoverLookFollowsThePointerNotTheContentMovingUnderIt) {
-    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me", PostableTile::Options{});
+    int tapped = 0;
+    PostableTile::Options options;
+    options.onTap = [&] { ++tapped; };
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me", options);
     show(*tile, 520, 700);
     GdkWindow* input = gtk_button_get_event_window(tile->gobj());
     ASSERT_NE(input, nullptr);
@@ -352,6 +356,11 @@ TEST_F(PostableTileUiTest, TheHoverLookFollowsThePointerNotTheContentMovingUnder
             e->motion.window = GDK_WINDOW(g_object_ref(input));
             e->motion.time = time;
             e->motion.x = e->motion.y = 40;
+        } else if (type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE) {
+            e->button.window = GDK_WINDOW(g_object_ref(input));
+            e->button.time = time;
+            e->button.button = 1;
+            e->button.x = e->button.y = 40;
         } else {
             e->crossing.window = GDK_WINDOW(g_object_ref(input));
             e->crossing.time = time;
@@ -363,7 +372,12 @@ TEST_F(PostableTileUiTest, TheHoverLookFollowsThePointerNotTheContentMovingUnder
         gtk_widget_event(GTK_WIDGET(tile->gobj()), e);
         gdk_event_free(e);
     };
-    auto hovered = [&] { return tile->get_style_context()->has_class("hovered"); };
+    auto hovered = [&] {
+        const bool look = tile->get_style_context()->has_class("hovered");
+        const bool state = (tile->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0;
+        EXPECT_EQ(look, state);
+        return look && state;
+    };
     struct Case {
         const char* what;
         std::vector<std::pair<GdkEventType, guint32>> events;
@@ -383,6 +397,11 @@ TEST_F(PostableTileUiTest, TheHoverLookFollowsThePointerNotTheContentMovingUnder
         send(GDK_LEAVE_NOTIFY, 1700);
         EXPECT_FALSE(hovered()) << c.what;
     }
+    send(GDK_ENTER_NOTIFY, GDK_CURRENT_TIME);
+    send(GDK_BUTTON_PRESS, 1800);
+    send(GDK_BUTTON_RELEASE, 1900);
+    viewtest::settle(loop);
+    EXPECT_EQ(tapped, 1);
 }
 
 }  // namespace
