@@ -53,7 +53,7 @@ TextPostAuthorHeader::Params feedTextPostHeader(const TextPostModel& post) {
 
 // A text post's row: a tap (or Enter) shows the whole post. Kept and shown
 // again for the next text post that scrolls in.
-class FeedTextPostRow final : public Gtk::Button {
+class FeedTextPostRow final : public TileButton {
 public:
     explicit FeedTextPostRow(const TextPostModel& post) {
         set_relief(Gtk::RELIEF_NONE);

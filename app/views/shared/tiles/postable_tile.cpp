@@ -379,9 +379,11 @@ int tileDistinctCodes(const CaseModel& c) {
 
 }  // namespace
 
-LiftingTile::~LiftingTile() { dropDeferred(); }
+TileButton::TileButton() { add_events(Gdk::POINTER_MOTION_MASK); }
 
-bool LiftingTile::on_enter_notify_event(GdkEventCrossing* event) {
+TileButton::~TileButton() { dropDeferred(); }
+
+bool TileButton::on_enter_notify_event(GdkEventCrossing* event) {
     if (tileEnteredByPointer(event)) {
         dropDeferred();
         showHover(true);
@@ -392,24 +394,24 @@ bool LiftingTile::on_enter_notify_event(GdkEventCrossing* event) {
     return false;
 }
 
-bool LiftingTile::on_motion_notify_event(GdkEventMotion* event) {
+bool TileButton::on_motion_notify_event(GdkEventMotion* event) {
     takePointer();
     return Gtk::Button::on_motion_notify_event(event);
 }
 
-bool LiftingTile::on_button_press_event(GdkEventButton* event) {
+bool TileButton::on_button_press_event(GdkEventButton* event) {
     // A press without a move still lands on the tile under the pointer.
     takePointer();
     return Gtk::Button::on_button_press_event(event);
 }
 
-bool LiftingTile::on_leave_notify_event(GdkEventCrossing* event) {
+bool TileButton::on_leave_notify_event(GdkEventCrossing* event) {
     dropDeferred();
     if (hoverShown_) showHover(false);
     return Gtk::Button::on_leave_notify_event(event);
 }
 
-void LiftingTile::takePointer() {
+void TileButton::takePointer() {
     if (!deferredEnter_) return;
     GdkEvent* enter = deferredEnter_;
     deferredEnter_ = nullptr;
@@ -418,14 +420,18 @@ void LiftingTile::takePointer() {
     gdk_event_free(enter);
 }
 
-void LiftingTile::dropDeferred() {
+void TileButton::dropDeferred() {
     if (!deferredEnter_) return;
     gdk_event_free(deferredEnter_);
     deferredEnter_ = nullptr;
 }
 
-void LiftingTile::showHover(bool on) {
+void TileButton::showHover(bool on) {
     hoverShown_ = on;
+    hoverChanged(on);
+}
+
+void LiftingTile::hoverChanged(bool on) {
     if (on) get_style_context()->add_class("hovered");
     else get_style_context()->remove_class("hovered");
     liftTile(lift_, on);
@@ -438,7 +444,6 @@ PostableTile::PostableTile(PostablePtr post, std::string currentUserId, Options 
     : post_(std::move(post)), currentUserId_(std::move(currentUserId)), options_(std::move(options)) {
     ensureTileStyles();
     set_relief(Gtk::RELIEF_NONE);
-    add_events(Gdk::POINTER_MOTION_MASK);
     get_style_context()->add_class("postable-tile");
     column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
     column_->set_margin_top(12);
@@ -860,7 +865,6 @@ TextPostTile::TextPostTile(const TextPostModel& post, std::string currentUserId,
     : postId_(post.id()), options_(std::move(options)) {
     ensureTileStyles();
     set_relief(Gtk::RELIEF_NONE);
-    add_events(Gdk::POINTER_MOTION_MASK);
     get_style_context()->add_class("text-post-tile");
     set_name("text-post-tile-" + post.id());
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);

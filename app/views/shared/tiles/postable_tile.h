@@ -27,16 +27,16 @@ namespace quorvane {
 
 class PostableAuthorHeader;
 
-// A tile card that lifts under the pointer. The hover (the raised look and
-// the button's own hover state, which restyles everything inside it) comes
-// when the pointer comes onto the tile or moves or presses over it, not when
-// a scroll moves the tile under a resting pointer.
-class LiftingTile : public Gtk::Button {
+// A feed row's button whose hover (the button's hover state, which
+// restyles everything inside it, and any look of its own) comes when the
+// pointer comes onto it or moves or presses over it, not when a scroll moves
+// it under a resting pointer.
+class TileButton : public Gtk::Button {
 public:
-    LiftingTile() = default;
-    ~LiftingTile() override;
-    LiftingTile(const LiftingTile&) = delete;
-    LiftingTile& operator=(const LiftingTile&) = delete;
+    TileButton();
+    ~TileButton() override;
+    TileButton(const TileButton&) = delete;
+    TileButton& operator=(const TileButton&) = delete;
     bool hoverShown() const { return hoverShown_; }
 
 protected:
@@ -44,16 +44,23 @@ protected:
     bool on_motion_notify_event(GdkEventMotion* event) override;
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_leave_notify_event(GdkEventCrossing* event) override;
-
-    platform::TransformBin lift_;
+    virtual void hoverChanged(bool /*on*/) {}
 
 private:
     void takePointer();
     void showHover(bool on);
     void dropDeferred();
     bool hoverShown_ = false;
-    // The enter of a tile moved under the pointer, kept until it acts.
+    // The enter of a button moved under the pointer, kept until it acts.
     GdkEvent* deferredEnter_ = nullptr;
+};
+
+// A tile card that lifts a little, with a raised shadow, under the pointer.
+class LiftingTile : public TileButton {
+protected:
+    void hoverChanged(bool on) override;
+
+    platform::TransformBin lift_;
 };
 
 class PostableTile : public LiftingTile {
