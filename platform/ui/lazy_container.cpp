@@ -144,9 +144,28 @@ void LazyContainer::itemsChanged() {
     if (widget()) gtk_widget_queue_resize(widget());
 }
 
+void LazyContainer::forgetHeight(const std::string& key) {
+    measured_.erase(key);
+    for (auto& [width, heights] : otherWidths_) heights.erase(key);
+}
+
+void LazyContainer::measureAtWidth(int width) {
+    constexpr std::size_t kKeptWidths = 3;
+    if (width_ > 0) otherWidths_.emplace_back(width_, std::move(measured_));
+    measured_.clear();
+    for (auto it = otherWidths_.begin(); it != otherWidths_.end(); ++it) {
+        if (it->first != width) continue;
+        measured_ = std::move(it->second);
+        otherWidths_.erase(it);
+        break;
+    }
+    if (otherWidths_.size() > kKeptWidths) otherWidths_.erase(otherWidths_.begin());
+    heightsStale_ = offsetsDirty_ = true;
+}
+
 void LazyContainer::dropItem(const std::string& key) {
     willChangeItems();
-    measured_.erase(key);
+    forgetHeight(key);
     heightsStale_ = offsetsDirty_ = true;
     if (auto it = built_.find(key); it != built_.end()) {
         GtkWidget* w = it->second;
@@ -158,7 +177,7 @@ void LazyContainer::dropItem(const std::string& key) {
 
 void LazyContainer::remeasure(const std::string& key) {
     willChangeItems();
-    measured_.erase(key);
+    forgetHeight(key);
     // One item: its height alone is forgotten, not every item's looked up.
     auto i = source_.indexOfKey(key);
     if (!heightsStale_ && i && *i < heights_.size()) heights_[*i] = -1.0;
@@ -474,10 +493,7 @@ void LazyContainer::layoutInPage(bool viewportOnly) {
 }
 
 void LazyContainer::onAllocate(int, int, int width, int height) {
-    if (width != width_) {
-        measured_.clear();
-        heightsStale_ = offsetsDirty_ = true;
-    }
+    if (width != width_) measureAtWidth(width);
     width_ = width;
     height_ = height;
     layoutNow(cachePending_);

@@ -143,7 +143,13 @@ private:
     double cacheExtent_;
     std::function<void()> onDestroy_;
 
+    // Heights measured at the current width, by key.
     std::unordered_map<std::string, double> measured_;
+    // Those of the last few other widths, so that a width shown again (a
+    // window made narrower and wide again) measures only what changed.
+    std::vector<std::pair<int, std::unordered_map<std::string, double>>> otherWidths_;
+    void forgetHeight(const std::string& key);
+    void measureAtWidth(int width);
     // measured_ by position (negative: never measured), rebuilt after the
     // items change so that laying out never looks keys up.
     std::vector<double> heights_;

@@ -53,7 +53,7 @@ TextPostAuthorHeader::Params feedTextPostHeader(const TextPostModel& post) {
 
 // A text post's row: a tap (or Enter) shows the whole post. Kept and shown
 // again for the next text post that scrolls in.
-class FeedTextPostRow final : public Gtk::Button {
+class FeedTextPostRow final : public TileButton {
 public:
     explicit FeedTextPostRow(const TextPostModel& post) {
         set_relief(Gtk::RELIEF_NONE);
@@ -98,20 +98,38 @@ private:
     std::unique_ptr<TextPostModel> post_;
 };
 
-Gtk::Widget* sharedPostBubble(const TextPostModel& post) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    box->set_border_width(12);
-    box->get_style_context()->add_class("text-post-tile");
-    box->pack_start(*Gtk::make_managed<TextPostAuthorHeader>(feedTextPostHeader(post)), Gtk::PACK_SHRINK);
-    auto* text = Gtk::make_managed<Gtk::Label>("Shared a post");
-    text->set_xalign(0);
-    text->set_line_wrap(true);
-    text->set_selectable(false);
-    box->pack_start(*text, Gtk::PACK_SHRINK);
-    box->set_name("shared-post-" + post.id());
-    box->get_style_context()->add_class("shared-post-bubble");
-    return box;
-}
+// A shared post's bubble: who shared and when. Kept and shown again for the
+// next shared post that scrolls in.
+class SharedPostBubble final : public Gtk::Box {
+public:
+    explicit SharedPostBubble(const TextPostModel& post) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6) {
+        set_border_width(12);
+        get_style_context()->add_class("text-post-tile");
+        header_ = Gtk::make_managed<TextPostAuthorHeader>(feedTextPostHeader(post));
+        pack_start(*header_, Gtk::PACK_SHRINK);
+        auto* text = Gtk::make_managed<Gtk::Label>("Shared a post");
+        text->set_xalign(0);
+        text->set_line_wrap(true);
+        text->set_selectable(false);
+        pack_start(*text, Gtk::PACK_SHRINK);
+        set_name("shared-post-" + post.id());
+        get_style_context()->add_class("shared-post-bubble");
+        shown_ = feedTextPostHeader(post);
+    }
+    void rebind(const TextPostModel& post) {
+        set_name("shared-post-" + post.id());
+        const TextPostAuthorHeader::Params header = feedTextPostHeader(post);
+        if (header.ownerId == shown_.ownerId && header.createdAt == shown_.createdAt &&
+            header.editedAt == shown_.editedAt)
+            return;
+        header_->setParams(header);
+        shown_ = header;
+    }
+
+private:
+    TextPostAuthorHeader* header_ = nullptr;
+    TextPostAuthorHeader::Params shown_;
+};
 
 // The actions of the tile `*self` shows `post` in. The comments: a case's
 // page scrolled to them, an article's page.
@@ -146,7 +164,8 @@ Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& cu
     if (auto* poll = dynamic_cast<const PollPostModel*>(post.get()))
         tile = Gtk::make_managed<PollCard>(PollCard::Params{*poll, spaceId, {}, nullptr});
     else if (auto* text = dynamic_cast<const TextPostModel*>(post.get()))
-        tile = text->referencedPostId() ? sharedPostBubble(*text) : Gtk::make_managed<FeedTextPostRow>(*text);
+        tile = text->referencedPostId() ? static_cast<Gtk::Widget*>(Gtk::make_managed<SharedPostBubble>(*text))
+                                        : Gtk::make_managed<FeedTextPostRow>(*text);
     else {
         auto self = std::make_shared<Gtk::Widget*>(nullptr);
         tile = Gtk::make_managed<PostableTile>(post, currentUserId, feedTileOptions(post, container, self));
@@ -169,13 +188,18 @@ bool rebindPostableFeedTile(Gtk::Widget& tile, const PostablePtr& post, const st
         kept->rebind(post, currentUserId, feedTileOptions(post, container, std::make_shared<Gtk::Widget*>(kept)));
         return true;
     }
-    auto* row = dynamic_cast<FeedTextPostRow*>(&tile);
     auto* text = dynamic_cast<const TextPostModel*>(post.get());
-    if (row && text && !text->referencedPostId()) {
+    if (auto* row = dynamic_cast<FeedTextPostRow*>(&tile); row && text && !text->referencedPostId()) {
         row->rebind(*text);
         return true;
     }
-    return false;
+    if (auto* bubble = dynamic_cast<SharedPostBubble*>(&tile); bubble && text && text->referencedPostId()) {
+        bubble->rebind(*text);
+        return true;
+    }
+    auto* card = dynamic_cast<PollCard*>(&tile);
+    auto* poll = dynamic_cast<const PollPostModel*>(post.get());
+    return card && poll && card->showPost(*poll);
 }
 
 EmptyFeedText emptyFeedTextOf(FeedType type) {

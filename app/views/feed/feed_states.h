@@ -29,8 +29,8 @@ Gtk::Widget* makePostableFeedTile(const PostablePtr& post, const std::string& cu
 enum class FeedTileKind { postTile, textPost, sharedPost, poll };
 FeedTileKind feedTileKindOf(const Postable& post);
 // Shows `post` in a tile made by makePostableFeedTile for another post of
-// the same kind; false (nothing changed) for a tile of another kind or one
-// that is not kept (polls, shared posts).
+// the same kind; false (nothing changed) for a tile of another kind or a
+// poll card with a request under way.
 bool rebindPostableFeedTile(Gtk::Widget& tile, const PostablePtr& post, const std::string& currentUserId,
                             platform::ProviderContainer* container = nullptr);
 

@@ -36,10 +36,21 @@ constexpr int kPostRow = 0;
 constexpr int kModuleRow = 1;
 constexpr int kLoadingRow = 2;
 constexpr int kSpacerRow = 3;
-// Post rows by the kind of tile they keep (kPostRow: a case or an article).
+// Post rows by the kind of tile they keep (kPostRow: a case without a cover
+// photo). Cases and articles, with a cover or without, have rows of their
+// own: a kept tile then shows the next post in the parts it already has.
 constexpr int kTextPostRow = 4;
 constexpr int kSharedPostRow = 5;
 constexpr int kPollRow = 6;
+constexpr int kCasePhotoRow = 7;
+constexpr int kArticleRow = 8;
+constexpr int kArticlePhotoRow = 9;
+
+int postTileRowType(const Postable& post) {
+    const bool cover = post.postImage().has_value();
+    if (post.postKind() == PostKind::articles) return cover ? kArticlePhotoRow : kArticleRow;
+    return cover ? kCasePhotoRow : kPostRow;
+}
 const std::string kModuleKeyPrefix = "feed-inline-module-";
 const std::string kLoadingKey = "feed-loading";
 // The space kept free below the last row for the floating launcher.
@@ -325,7 +336,7 @@ void PostableFeedView::buildPosts() {
             auto it = byKey_.find(key);
             if (it == byKey_.end()) return kPostRow;
             switch (feedTileKindOf(*it->second)) {
-                case FeedTileKind::postTile: return kPostRow;
+                case FeedTileKind::postTile: return postTileRowType(*it->second);
                 case FeedTileKind::textPost: return kTextPostRow;
                 case FeedTileKind::sharedPost: return kSharedPostRow;
                 case FeedTileKind::poll: return kPollRow;

@@ -5,7 +5,9 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -138,21 +140,46 @@ void AppShimmer::on_size_allocate(Gtk::Allocation& a) {
     if (auto* c = get_child()) c->size_allocate(a);
 }
 
-bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    Gtk::Widget* child = get_child();
-    if (!child) return false;
-    const double w = get_allocated_width(), h = get_allocated_height();
-    // The child's shapes become the mask; the gradient is what shows.
-    if (!mask_) {
-        mask_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR_ALPHA, static_cast<int>(w),
-                                       static_cast<int>(h));
-        auto shapes = Cairo::Context::create(mask_);
-        propagate_draw(*child, shapes);
+namespace {
+
+// The sweep's gradient over three widths of a shimmer, drawn once for a size
+// and colours: each step paints the part of it under the shapes. Working a
+// gradient out at every pixel of every frame costs the display server far
+// more than copying one.
+struct ShimmerSweep {
+    int width = 0, height = 0;
+    bool twoColour = false;
+    ShimmerGradient gradient;
+    cairo_surface_type_t target{};
+    Cairo::RefPtr<Cairo::Surface> surface;
+
+    bool sameAs(const ShimmerSweep& o) const {
+        return width == o.width && height == o.height && twoColour == o.twoColour && target == o.target &&
+               gradient.base == o.gradient.base && gradient.highlight == o.gradient.highlight &&
+               std::equal(std::begin(gradient.stops), std::end(gradient.stops), std::begin(o.gradient.stops));
     }
-    const ShimmerGradient g = gradientOf(*this);
-    const double shift = (phase_ * 2.0 - 1.0) * w;  // sweeps from left to right
-    auto gradient = Cairo::LinearGradient::create(shift, 0, shift + w, h);
-    if (twoColour_) {
+};
+
+Cairo::RefPtr<Cairo::Surface> shimmerSweepFor(const Cairo::RefPtr<Cairo::Surface>& target, int w, int h,
+                                              const ShimmerGradient& g, bool twoColour) {
+    // The few sizes a screen of placeholders has, the last used at the back.
+    static std::vector<ShimmerSweep> kept;
+    ShimmerSweep want;
+    want.width = w;
+    want.height = h;
+    want.twoColour = twoColour;
+    want.gradient = g;
+    want.target = cairo_surface_get_type(target->cobj());
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (!it->sameAs(want)) continue;
+        std::rotate(it, it + 1, kept.end());
+        return kept.back().surface;
+    }
+    want.surface = Cairo::Surface::create(target, Cairo::CONTENT_COLOR_ALPHA, 3 * w, h);
+    auto painting = Cairo::Context::create(want.surface);
+    // The gradient of a sweep at its middle step, a width in.
+    auto gradient = Cairo::LinearGradient::create(w, 0, 2 * w, h);
+    if (twoColour) {
         setSource(gradient, 0.0, g.base);
         setSource(gradient, 1.0, g.highlight);
     } else {
@@ -161,7 +188,33 @@ bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         setSource(gradient, g.stops[2], g.base);
     }
     gradient->set_extend(Cairo::EXTEND_PAD);
-    cr->set_source(gradient);
+    painting->set_source(gradient);
+    painting->paint();
+    constexpr std::size_t kKeptSweeps = 6;
+    if (kept.size() >= kKeptSweeps) kept.erase(kept.begin());
+    kept.push_back(want);
+    return want.surface;
+}
+
+}  // namespace
+
+bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    Gtk::Widget* child = get_child();
+    if (!child) return false;
+    const int w = get_allocated_width(), h = get_allocated_height();
+    if (w <= 0 || h <= 0) return true;
+    // The child's shapes become the mask (only their coverage counts); the
+    // gradient is what shows.
+    if (!mask_) {
+        mask_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_ALPHA, w, h);
+        auto shapes = Cairo::Context::create(mask_);
+        propagate_draw(*child, shapes);
+    }
+    auto sweep = shimmerSweepFor(cr->get_target(), w, h, gradientOf(*this), twoColour_);
+    // Sweeps from left to right: the gradient starts `shift` from the left
+    // edge, whole pixels so that the copy needs no filtering.
+    const double shift = std::lround((phase_ * 2.0 - 1.0) * w);
+    cr->set_source(sweep, shift - w, 0);
     cr->mask(mask_, 0, 0);
     return true;
 }

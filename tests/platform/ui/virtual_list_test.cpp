@@ -333,6 +333,34 @@ TEST_F(VirtualListTest, RowsThatLeaveStayAttachedHiddenOutOfFocusAndTheAccessibl
         }
 }
 
+// Heights are kept per width: a width shown again knows the rows measured
+// at it before, except a row whose data changed since.
+TEST_F(VirtualListTest, AWidthShownAgainKeepsItsMeasuredHeightsButNotAChangedRows) {
+    make();
+    scrolled->set_halign(Gtk::ALIGN_START);
+    scrolled->set_size_request(500, 400);
+    list->setKeys(keys(0, 200));
+    pump();
+    ASSERT_TRUE(list->rowHeight(keyOf(3)) && list->rowHeight(keyOf(5)));
+    const double third = *list->rowHeight(keyOf(3));
+    scrollTo(maxValue());
+    ASSERT_FALSE(list->rowItem(keyOf(3)));
+
+    scrolled->set_size_request(420, 400);
+    pump();
+    EXPECT_FALSE(list->rowHeight(keyOf(3))) << "measured at another width";
+    // The fifth row's data changes while it is not built.
+    extraLines[keyOf(5)] = 1;
+    list->update(keyOf(5));
+
+    scrolled->set_size_request(500, 400);
+    pump();
+    ASSERT_FALSE(list->rowItem(keyOf(3)));
+    ASSERT_TRUE(list->rowHeight(keyOf(3)));
+    EXPECT_EQ(*list->rowHeight(keyOf(3)), third);
+    EXPECT_FALSE(list->rowHeight(keyOf(5)));
+}
+
 TEST_F(VirtualListTest, LoadMoreFiresOncePerApproachToTheEnd) {
     make();
     int asked = 0;

@@ -102,6 +102,12 @@ void ensureTileStyles() {
         ".postable-action.liked image { color: @error; }");
 }
 
+// Hover follows the pointer, not the content: a tile that a scroll (or a row
+// shown) brings under a resting pointer is entered with no time, and takes
+// the hover only when the pointer moves over it. Restyling and lifting each
+// tile that passes under the pointer would cost a scroll more than its frame.
+bool tileEnteredByPointer(const GdkEventCrossing* event) { return event->time != GDK_CURRENT_TIME; }
+
 void liftTile(platform::TransformBin& lift, bool over) {
     platform::DrawTransform t;
     if (over) {
@@ -372,6 +378,64 @@ int tileDistinctCodes(const CaseModel& c) {
 }
 
 }  // namespace
+
+TileButton::TileButton() { add_events(Gdk::POINTER_MOTION_MASK); }
+
+TileButton::~TileButton() { dropDeferred(); }
+
+bool TileButton::on_enter_notify_event(GdkEventCrossing* event) {
+    if (tileEnteredByPointer(event)) {
+        dropDeferred();
+        showHover(true);
+        return Gtk::Button::on_enter_notify_event(event);
+    }
+    dropDeferred();
+    deferredEnter_ = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+    return false;
+}
+
+bool TileButton::on_motion_notify_event(GdkEventMotion* event) {
+    takePointer();
+    return Gtk::Button::on_motion_notify_event(event);
+}
+
+bool TileButton::on_button_press_event(GdkEventButton* event) {
+    // A press without a move still lands on the tile under the pointer.
+    takePointer();
+    return Gtk::Button::on_button_press_event(event);
+}
+
+bool TileButton::on_leave_notify_event(GdkEventCrossing* event) {
+    dropDeferred();
+    if (hoverShown_) showHover(false);
+    return Gtk::Button::on_leave_notify_event(event);
+}
+
+void TileButton::takePointer() {
+    if (!deferredEnter_) return;
+    GdkEvent* enter = deferredEnter_;
+    deferredEnter_ = nullptr;
+    showHover(true);
+    Gtk::Button::on_enter_notify_event(&enter->crossing);
+    gdk_event_free(enter);
+}
+
+void TileButton::dropDeferred() {
+    if (!deferredEnter_) return;
+    gdk_event_free(deferredEnter_);
+    deferredEnter_ = nullptr;
+}
+
+void TileButton::showHover(bool on) {
+    hoverShown_ = on;
+    hoverChanged(on);
+}
+
+void LiftingTile::hoverChanged(bool on) {
+    if (on) get_style_context()->add_class("hovered");
+    else get_style_context()->remove_class("hovered");
+    liftTile(lift_, on);
+}
 
 PostableTile::PostableTile(PostablePtr post, std::string currentUserId)
     : PostableTile(std::move(post), std::move(currentUserId), Options{}) {}
@@ -771,17 +835,6 @@ void PostableTile::on_size_allocate(Gtk::Allocation& allocation) {
     });
 }
 
-bool PostableTile::on_enter_notify_event(GdkEventCrossing* event) {
-    get_style_context()->add_class("hovered");
-    liftTile(lift_, true);
-    return Gtk::Button::on_enter_notify_event(event);
-}
-
-bool PostableTile::on_leave_notify_event(GdkEventCrossing* event) {
-    get_style_context()->remove_class("hovered");
-    liftTile(lift_, false);
-    return Gtk::Button::on_leave_notify_event(event);
-}
 
 platform::Future<void> PostableTile::share() {
     SentryService::instance().captureUIEvent("ShareCasePressed");
@@ -857,18 +910,6 @@ bool TextPostTile::on_focus(Gtk::DirectionType direction) { return tileFocus(*th
 
 void TextPostTile::on_clicked() {
     if (options_.onTap) options_.onTap();
-}
-
-bool TextPostTile::on_enter_notify_event(GdkEventCrossing* event) {
-    get_style_context()->add_class("hovered");
-    liftTile(lift_, true);
-    return Gtk::Button::on_enter_notify_event(event);
-}
-
-bool TextPostTile::on_leave_notify_event(GdkEventCrossing* event) {
-    get_style_context()->remove_class("hovered");
-    liftTile(lift_, false);
-    return Gtk::Button::on_leave_notify_event(event);
 }
 
 }  // namespace quorvane

@@ -27,7 +27,43 @@ namespace quorvane {
 
 class PostableAuthorHeader;
 
-class PostableTile : public Gtk::Button {
+// A feed row's button whose hover (the button's hover state, which
+// restyles everything inside it, and any look of its own) comes when the
+// pointer comes onto it or moves or presses over it, not when a scroll moves
+// it under a resting pointer.
+class TileButton : public Gtk::Button {
+public:
+    TileButton();
+    ~TileButton() override;
+    TileButton(const TileButton&) = delete;
+    TileButton& operator=(const TileButton&) = delete;
+    bool hoverShown() const { return hoverShown_; }
+
+protected:
+    bool on_enter_notify_event(GdkEventCrossing* event) override;
+    bool on_motion_notify_event(GdkEventMotion* event) override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_leave_notify_event(GdkEventCrossing* event) override;
+    virtual void hoverChanged(bool /*on*/) {}
+
+private:
+    void takePointer();
+    void showHover(bool on);
+    void dropDeferred();
+    bool hoverShown_ = false;
+    // The enter of a button moved under the pointer, kept until it acts.
+    GdkEvent* deferredEnter_ = nullptr;
+};
+
+// A tile card that lifts a little, with a raised shadow, under the pointer.
+class LiftingTile : public TileButton {
+protected:
+    void hoverChanged(bool on) override;
+
+    platform::TransformBin lift_;
+};
+
+class PostableTile : public LiftingTile {
 public:
     struct Options {
         // Marked in the title and text when not empty.
@@ -75,8 +111,6 @@ protected:
     void on_clicked() override;
     bool on_focus(Gtk::DirectionType direction) override;
     void on_size_allocate(Gtk::Allocation& allocation) override;
-    bool on_enter_notify_event(GdkEventCrossing* event) override;
-    bool on_leave_notify_event(GdkEventCrossing* event) override;
 
 private:
     void build();
@@ -88,7 +122,6 @@ private:
     PostablePtr post_;
     std::string currentUserId_;
     Options options_;
-    platform::TransformBin lift_;
     Gtk::Box* column_ = nullptr;
     Gtk::Label* title_ = nullptr;
     PostableAuthorHeader* header_ = nullptr;
@@ -115,7 +148,7 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
-class TextPostTile : public Gtk::Button {
+class TextPostTile : public LiftingTile {
 public:
     struct Options {
         std::function<void()> onLike;
@@ -128,13 +161,10 @@ public:
 protected:
     void on_clicked() override;
     bool on_focus(Gtk::DirectionType direction) override;
-    bool on_enter_notify_event(GdkEventCrossing* event) override;
-    bool on_leave_notify_event(GdkEventCrossing* event) override;
 
 private:
     std::string postId_;
     Options options_;
-    platform::TransformBin lift_;
 };
 
 }  // namespace quorvane

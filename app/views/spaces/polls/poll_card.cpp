@@ -236,6 +236,23 @@ void PollCard::setPost(PollPostModel post) {
     render();
 }
 
+bool PollCard::showPost(PollPostModel post) {
+    if (post.id() == post_.id()) {
+        setPost(std::move(post));
+        return true;
+    }
+    // An answer on its way belongs to the poll shown now.
+    if (busy_) return false;
+    post_ = std::move(post);
+    poll_ = post_.poll();
+    selected_.clear();
+    changing_ = false;
+    refocus_.clear();
+    set_name("poll-card-" + post_.id());
+    render();
+    return true;
+}
+
 std::string PollCard::requestSpaceId() const {
     if (!poll_.spaceId.empty()) return poll_.spaceId;
     if (post_.spaceId() && !post_.spaceId()->empty()) return *post_.spaceId();
@@ -350,8 +367,9 @@ platform::Future<void> PollCard::confirmAndClose() {
     auto alive = lifetime_.token();
     auto asking = platform::showConfirmationDialog(
         *this, {"Close this poll?", "Voting ends now and everyone sees the final results.", "Close poll", "Cancel", false});
-    return asking.then([this, alive](bool confirmed) {
-        if (!confirmed || !alive) return;
+    // A kept feed row may show another poll by the time the member answers.
+    return asking.then([this, alive, pollId = poll_.id](bool confirmed) {
+        if (!confirmed || !alive || poll_.id != pollId) return;
         run([](SpacePollRepository& r, std::string pollId, std::string spaceId) {
             return r.closePoll(std::move(pollId), std::move(spaceId));
         });
@@ -363,8 +381,8 @@ platform::Future<void> PollCard::confirmAndDelete() {
     auto asking = platform::showConfirmationDialog(
         *this, {"Delete this poll?", "The poll and all of its votes are removed for everyone. This cannot be undone.",
                 "Delete", "Cancel", true});
-    return asking.then([this, alive](bool confirmed) {
-        if (!confirmed || !alive || busy_) return;
+    return asking.then([this, alive, pollId = poll_.id](bool confirmed) {
+        if (!confirmed || !alive || busy_ || poll_.id != pollId) return;
         // Taken first: the feeds are invalidated even when the card has
         // gone by the time the answer comes.
         platform::ProviderContainer* c = container();

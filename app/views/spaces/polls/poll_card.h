@@ -45,6 +45,9 @@ public:
 
     // A reloaded feed's post: its poll replaces the shown one when it differs.
     void setPost(PollPostModel post);
+    // Shows another post's poll in this card (a kept feed row), its choices
+    // and a change under way left behind; false while a request runs.
+    bool showPost(PollPostModel post);
 
     const SpacePoll& poll() const { return poll_; }
     bool busy() const { return busy_; }

@@ -8,6 +8,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include "app/models/postable/poll_post_model.h"
+#include "app/models/postable/text_post_model.h"
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/visible_users_tracker.h"
 #include "app/staggered_grid/staggered_grid.h"
@@ -18,6 +20,7 @@
 #include "app/views/shared/images/progressive_feed_photo.h"
 #include "app/views/shared/images/signed_network_image.h"
 #include "app/views/shared/tiles/postable_tile.h"
+#include "app/views/spaces/polls/poll_card.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snackbar_host.h"
@@ -274,6 +277,60 @@ TEST_F(FeedViewUiTest, TilesScrolledAwayShowThePostsScrollingInAndTheirLikesAreT
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_TRUE(comments[0]->get_sensitive());
     EXPECT_EQ(quorvane::uitest::accessibleOf(*comments[0]).name, "Comment");
+}
+
+// Shared posts and polls too keep their tiles: a kept one shows the next
+// post of its kind, under that post's name and with that post's content.
+TEST_F(FeedViewUiTest, AKeptSharedPostOrPollTileShowsTheNextPostOfItsKind) {
+    auto sharedPost = [](int i) -> PostablePtr {
+        quorvane::TextPostFields f;
+        f.id = "s" + std::to_string(i);
+        f.ownerId = "owner-" + std::to_string(i % 7);
+        f.content = "Shared";
+        f.referencedPostId = "c" + std::to_string(i);
+        f.published = true;
+        f.createdAt = platform::DateTime::utc(2026, 1, 5, 10).add(std::chrono::minutes(i));
+        return std::make_shared<quorvane::TextPostModel>(std::move(f));
+    };
+    auto poll = [](int i) -> PostablePtr {
+        quorvane::SpacePoll p;
+        p.id = "q" + std::to_string(i);
+        p.spaceId = "space-1";
+        p.question = "Which irrigant, round " + std::to_string(i) + "?";
+        p.myOptionIds = {p.id + "-CHX"};
+        for (const char* label : {"NaOCl", "CHX"}) {
+            quorvane::SpacePollOption o;
+            o.id = p.id + "-" + label;
+            o.label = label;
+            p.options.push_back(o);
+        }
+        return std::make_shared<quorvane::PollPostModel>(p.id, "owner-1", platform::DateTime::utc(2026, 1, 5, 10),
+                                                         std::string("space-1"), p);
+    };
+    // A kept bubble shows the next shared post.
+    Gtk::Widget* bubble = quorvane::makePostableFeedTile(sharedPost(1), "me", FeedType::global, std::nullopt);
+    ASSERT_TRUE(quorvane::rebindPostableFeedTile(*bubble, sharedPost(2), "me"));
+    EXPECT_EQ(bubble->get_name(), "shared-post-s2");
+    // Not a text post's row, nor the other way round.
+    auto plain = std::make_shared<quorvane::TextPostModel>(quorvane::TextPostFields{.id = "t1", .content = "Hi"});
+    EXPECT_FALSE(quorvane::rebindPostableFeedTile(*bubble, plain, "me"));
+    delete bubble;
+
+    // A kept poll card shows the next poll, none of the last one's choices.
+    auto* card = dynamic_cast<quorvane::PollCard*>(
+        quorvane::makePostableFeedTile(poll(1), "me", FeedType::space, std::string("space-1")));
+    ASSERT_NE(card, nullptr);
+    card->startChange();
+    ASSERT_TRUE(card->changing());
+    ASSERT_TRUE(quorvane::rebindPostableFeedTile(*card, poll(2), "me"));
+    EXPECT_EQ(card->get_name(), "poll-card-q2");
+    EXPECT_EQ(card->poll().id, "q2");
+    EXPECT_FALSE(card->changing());
+    EXPECT_TRUE(card->selected().empty());
+    auto* question = findNamed<Gtk::Label>(card, "poll-question");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->get_text(), "Which irrigant, round 2?");
+    delete card;
 }
 
 TEST_F(FeedViewUiTest, FarFromTheEndOrAListThatDoesNotScrollNeverAsks) {

@@ -338,5 +338,71 @@ TEST_F(PostableTileUiTest, ATextPostTileNamesItsLikeAndOpenTargets) {
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(find("text-post-content"))->get_lines(), 4);
 }
 
+// A scroll moves tiles under a resting pointer: the tile it brings there is
+// entered with no time and takes the hover (its look and the button's hover
+// state) only once the pointer moves or presses; the pointer coming onto a
+// tile shows it at once. A press without a move still clicks the tile.
+TEST_F(PostableTileUiTest, TheHoverLookFollowsThePointerNotTheContentMovingUnderIt) {
+    int tapped = 0;
+    PostableTile::Options options;
+    options.onTap = [&] { ++tapped; };
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me", options);
+    show(*tile, 520, 700);
+    GdkWindow* input = gtk_button_get_event_window(tile->gobj());
+    ASSERT_NE(input, nullptr);
+    auto send = [&](GdkEventType type, guint32 time) {
+        GdkEvent* e = gdk_event_new(type);
+        if (type == GDK_MOTION_NOTIFY) {
+            e->motion.window = GDK_WINDOW(g_object_ref(input));
+            e->motion.time = time;
+            e->motion.x = e->motion.y = 40;
+        } else if (type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE) {
+            e->button.window = GDK_WINDOW(g_object_ref(input));
+            e->button.time = time;
+            e->button.button = 1;
+            e->button.x = e->button.y = 40;
+        } else {
+            e->crossing.window = GDK_WINDOW(g_object_ref(input));
+            e->crossing.time = time;
+            e->crossing.mode = GDK_CROSSING_NORMAL;
+            e->crossing.detail = GDK_NOTIFY_NONLINEAR;
+            e->crossing.x = e->crossing.y = 40;
+        }
+        gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_widget_event(GTK_WIDGET(tile->gobj()), e);
+        gdk_event_free(e);
+    };
+    auto hovered = [&] {
+        const bool look = tile->get_style_context()->has_class("hovered");
+        const bool state = (tile->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0;
+        EXPECT_EQ(look, state);
+        return look && state;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<GdkEventType, guint32>> events;
+        bool hovered;
+    };
+    const Case cases[] = {
+        {"moved under the pointer", {{GDK_ENTER_NOTIFY, GDK_CURRENT_TIME}}, false},
+        {"moved under, then the pointer moves", {{GDK_ENTER_NOTIFY, GDK_CURRENT_TIME}, {GDK_MOTION_NOTIFY, 1200}}, true},
+        {"the pointer comes onto it", {{GDK_ENTER_NOTIFY, 1300}}, true},
+        {"the pointer leaves", {{GDK_ENTER_NOTIFY, 1400}, {GDK_LEAVE_NOTIFY, 1500}}, false},
+        {"moved under and away again", {{GDK_ENTER_NOTIFY, GDK_CURRENT_TIME}, {GDK_LEAVE_NOTIFY, GDK_CURRENT_TIME},
+                                        {GDK_MOTION_NOTIFY, 1600}}, false},
+    };
+    for (const Case& c : cases) {
+        for (auto [type, time] : c.events) send(type, time);
+        EXPECT_EQ(hovered(), c.hovered) << c.what;
+        send(GDK_LEAVE_NOTIFY, 1700);
+        EXPECT_FALSE(hovered()) << c.what;
+    }
+    send(GDK_ENTER_NOTIFY, GDK_CURRENT_TIME);
+    send(GDK_BUTTON_PRESS, 1800);
+    send(GDK_BUTTON_RELEASE, 1900);
+    viewtest::settle(loop);
+    EXPECT_EQ(tapped, 1);
+}
+
 }  // namespace
 }  // namespace quorvane
