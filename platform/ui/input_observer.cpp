@@ -3,13 +3,18 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
+#include <memory>
 #include <vector>
+
+#include "platform/async/lifetime.h"
 
 namespace platform {
 
 struct InputObserver::Impl {
-    std::function<void(const InputEvent&)> onInput;
-    std::function<bool(const InputEvent&)> claim;
+    // Shared, so a callback that destroys the observer keeps itself alive
+    // until it returns.
+    std::shared_ptr<const std::function<void(const InputEvent&)>> onInput;
+    std::shared_ptr<const std::function<bool(const InputEvent&)>> claim;
     GtkWidget* window = nullptr;
     std::vector<GtkEventController*> controllers;
     gulong scrollHook = 0;
@@ -17,11 +22,17 @@ struct InputObserver::Impl {
     // Emits the press; true when the claim stops it.
     gboolean pressed(guint keyval, unsigned state) {
         InputEvent e{InputEvent::Kind::keyPress, keyval, state};
+        auto alive = lifetime.token();
         emit(e);
-        return claim && claim(e) ? TRUE : FALSE;
+        // The observer's owner may have gone on this key, and the observer
+        // with it: the key then goes on unclaimed.
+        if (!alive) return FALSE;
+        auto ask = claim;
+        return ask && *ask && (*ask)(e) ? TRUE : FALSE;
     }
     void emit(InputEvent e) {
-        if (onInput) onInput(e);
+        auto f = onInput;
+        if (f && *f) (*f)(e);
     }
     static unsigned modifiersOf(GtkEventController* c) {
         GdkModifierType state = static_cast<GdkModifierType>(0);
@@ -29,13 +40,17 @@ struct InputObserver::Impl {
         (void)c;
         return state;
     }
+    // Last, so it ends first.
+    WidgetLifetime lifetime;
 };
 
-void InputObserver::setKeyClaim(std::function<bool(const InputEvent&)> claim) { impl_->claim = std::move(claim); }
+void InputObserver::setKeyClaim(std::function<bool(const InputEvent&)> claim) {
+    impl_->claim = std::make_shared<const std::function<bool(const InputEvent&)>>(std::move(claim));
+}
 
 InputObserver::InputObserver(Gtk::Window& window, std::function<void(const InputEvent&)> onInput)
     : impl_(std::make_unique<Impl>()) {
-    impl_->onInput = std::move(onInput);
+    impl_->onInput = std::make_shared<const std::function<void(const InputEvent&)>>(std::move(onInput));
     impl_->window = GTK_WIDGET(window.gobj());
     g_object_add_weak_pointer(G_OBJECT(impl_->window), reinterpret_cast<gpointer*>(&impl_->window));
     gtk_widget_add_events(impl_->window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |

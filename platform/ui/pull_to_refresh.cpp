@@ -285,13 +285,15 @@ Future<void> PullToRefresh::refresh() {
     impl->pull = 0;
     impl->showState();
     impl->describe();
+    // Taken before the refresh starts: what it runs may destroy this control.
+    auto alive = impl->lifetime.token();
+    const auto onRefresh = impl->onRefresh;
     Future<void> work;
     try {
-        work = impl->onRefresh ? impl->onRefresh() : Future<void>::ready({});
+        work = onRefresh ? onRefresh() : Future<void>::ready({});
     } catch (...) {
         work = Future<void>::failed(std::current_exception());
     }
-    auto alive = impl->lifetime.token();
     work.onResult([impl, alive, done](const std::monostate*, std::exception_ptr error) mutable {
         if (alive) {
             impl->running.reset();

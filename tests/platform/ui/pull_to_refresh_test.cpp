@@ -5,6 +5,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/viewport.h>
 
+#include <malloc.h>
 #include <stdexcept>
 
 #include "platform/ui/dialogs.h"
@@ -258,6 +259,47 @@ TEST_F(UiTest, AnUnmanagedOneTakenOutOfItsWindowLeavesNoHandlerBehind) {
     }
     pump();
     EXPECT_EQ(content->get_children().size(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The page a refresh rebuilds goes with its pull-to-refresh, from inside the
+// refresh it started: F5 and the pull leave nothing of it in use.
+TEST_F(UiTest, ARefreshThatDestroysItsOwnerEndsCleanly) {
+    // Freed memory scribbled over, so a read of the gone control fails here
+    // rather than passing by luck.
+    mallopt(M_PERTURB, 0x55);
+    struct Unperturb {
+        ~Unperturb() { mallopt(M_PERTURB, 0); }
+    } unperturb;
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "F5" : "overshoot");
+        auto& scrolled = platform::makeCenteredScrollable(*Gtk::make_managed<Gtk::Label>("Nothing here yet"));
+        PullToRefresh* control = nullptr;
+        int runs = 0;
+        control = Gtk::make_managed<PullToRefresh>(scrolled, [&] {
+            ++runs;
+            content->remove(*control);
+            delete control;
+            control = nullptr;
+            return platform::makeReadyFuture();
+        });
+        content->pack_start(*control, Gtk::PACK_EXPAND_WIDGET);
+        content->show_all();
+        pump();
+        if (byKey)
+            key(GDK_KEY_F5);
+        else
+            g_signal_emit_by_name(scrolled.gobj(), "edge-overshot", GTK_POS_TOP);
+        pump();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(control, nullptr);
+        // The window still takes keys after its observer went mid-event.
+        key(GDK_KEY_F5);
+        EXPECT_EQ(runs, 1);
+    }
 }
 
 }  // namespace

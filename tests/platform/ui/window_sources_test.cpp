@@ -1,6 +1,8 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
+#include <memory>
+
 #include "platform/async/glib_event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/app_lifecycle.h"
@@ -73,6 +75,28 @@ TEST_F(WindowSourcesTest, ObserverSeesKeysWithoutTakingThem) {
     EXPECT_EQ(seen[0].kind, InputEvent::Kind::keyPress);
     EXPECT_EQ(seen[0].keyval, unsigned(GDK_KEY_a));
     EXPECT_EQ(seen[1].kind, InputEvent::Kind::keyRelease);
+}
+
+// A key that closes what owns the observer: the observer goes inside its
+// own callback, and the key is neither claimed nor lost.
+TEST_F(WindowSourcesTest, AnObserverDestroyedByTheKeyItSawLetsTheKeyThrough) {
+    auto* entry = Gtk::make_managed<Gtk::Entry>();
+    content->pack_start(*entry, Gtk::PACK_SHRINK);
+    entry->show();
+    entry->grab_focus();
+    pump();
+    int claims = 0;
+    std::unique_ptr<platform::InputObserver> observer;
+    observer = std::make_unique<platform::InputObserver>(*window, [&](const InputEvent& e) {
+        if (e.kind == InputEvent::Kind::keyPress) observer.reset();
+    });
+    observer->setKeyClaim([&claims](const InputEvent&) { return ++claims > 0; });
+    key(GDK_KEY_a);
+    EXPECT_EQ(observer, nullptr);
+    EXPECT_EQ(claims, 0);
+    EXPECT_EQ(entry->get_text(), "a");
+    key(GDK_KEY_b);
+    EXPECT_EQ(entry->get_text(), "ab");
 }
 
 TEST_F(WindowSourcesTest, ObserverSeesClicksWithoutTakingThem) {
