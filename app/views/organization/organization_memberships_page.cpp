@@ -227,7 +227,6 @@ platform::Future<void> OrganizationMembershipsPage::edit(OrganizationMembershipM
     auto opening = MembershipFormSheet::show(*this, container_, membership, std::move(draft));
     std::optional<MembershipFormResult> result = co_await std::move(opening);
     if (!alive || !result || !userId_) co_return;
-    const std::string userId = *userId_;
     MembershipChange change;
     change.role = result->roleType;
     change.title = result->title;
@@ -235,48 +234,45 @@ platform::Future<void> OrganizationMembershipsPage::edit(OrganizationMembershipM
     change.department = result->department;
     change.clearDepartment = result->clearDepartment;
     change.isPrimary = result->isPrimary;
-    std::shared_ptr<OrganizationRepository> repository = platform::read(container_, organizationRepositoryProvider);
-    std::exception_ptr failure;
-    try {
-        auto updating = repository->updateMemberV2(membership.id, userId, std::move(change));
-        co_await std::move(updating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive || userId_ != userId) co_return;
-    if (!failure) {
-        changed();
-        say("Affiliation updated successfully", false);
-        co_return;
-    }
-    logUiError(failure, "OrgMemberships.update");
-    say(userMessageFor(failure, "Couldn't update the affiliation. Please try again."), true);
+    auto sending = sendChange(membership.id, std::move(change), "Affiliation updated successfully", "OrgMemberships.update",
+                              "Couldn't update the affiliation. Please try again.");
+    const bool failed = co_await std::move(sending);
+    if (!alive || !failed) co_return;
     auto again = edit(std::move(membership), result->draft);
     co_await std::move(again);
 }
 
 platform::Future<void> OrganizationMembershipsPage::setPrimary(OrganizationMembershipModel membership) {
-    if (!userId_) co_return;
-    auto alive = lifetime_.token();
-    const std::string userId = *userId_;
     MembershipChange change;
     change.isPrimary = true;
+    auto sending = sendChange(membership.id, std::move(change), "Primary affiliation updated", "OrgMemberships.setPrimary",
+                              "Couldn't update your primary affiliation. Please try again.");
+    co_await std::move(sending);
+}
+
+platform::Future<bool> OrganizationMembershipsPage::sendChange(std::string membershipId, MembershipChange change,
+                                                               std::string done, std::string tag, std::string fallback) {
+    if (!userId_) co_return false;
+    auto alive = lifetime_.token();
+    const std::string userId = *userId_;
     std::shared_ptr<OrganizationRepository> repository = platform::read(container_, organizationRepositoryProvider);
     std::exception_ptr failure;
     try {
-        auto updating = repository->updateMemberV2(membership.id, userId, std::move(change));
+        auto updating = repository->updateMemberV2(std::move(membershipId), userId, std::move(change));
         co_await std::move(updating);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive || userId_ != userId) co_return;
+    // Another member's page now: nothing of this change shows.
+    if (!alive || userId_ != userId) co_return false;
     if (!failure) {
         changed();
-        say("Primary affiliation updated", false);
-        co_return;
+        say(done, false);
+        co_return false;
     }
-    logUiError(failure, "OrgMemberships.setPrimary");
-    say(userMessageFor(failure, "Couldn't update your primary affiliation. Please try again."), true);
+    logUiError(failure, tag);
+    say(userMessageFor(failure, fallback), true);
+    co_return true;
 }
 
 platform::Future<void> OrganizationMembershipsPage::removeAffiliation(OrganizationMembershipModel membership) {

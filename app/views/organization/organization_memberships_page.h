@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/models/organization/organization_membership_model.h"
+#include "app/repositories/organization/organization_repository.h"
 #include "app/views/organization/membership_form_sheet.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
@@ -38,6 +39,10 @@ public:
 private:
     void follow(const std::optional<std::string>& userId);
     void showList(const std::vector<OrganizationMembershipModel>& memberships);
+    // Sends a change of the signed-in member's membership and says how it
+    // went; true when it failed.
+    platform::Future<bool> sendChange(std::string membershipId, MembershipChange change, std::string done,
+                                      std::string tag, std::string fallback);
     void changed();
     void say(const std::string& text, bool failure);
 
