@@ -196,6 +196,8 @@ public:
         show_all();
         area_.set_visible_child("loading");
 
+        // The text kept from the last opening applies from the start.
+        filter_ = lowerAscii(search_.get_text());
         auto alive = lifetime_.token();
         changed_ = search_.signal_changed().connect([this, alive] {
             if (!alive) return;

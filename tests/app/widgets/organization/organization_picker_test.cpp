@@ -184,6 +184,13 @@ TEST_F(OrganizationPickerTest, AChoiceOutsideTheFirstPageStillShowsButIsNeverLis
     vt::settle(loop);
     EXPECT_TRUE(rowNames().empty());
     EXPECT_FALSE(vt::findAll(window.get(), "organization-picker-empty").empty());
+    // Opened again, the kept text still filters.
+    vt::sendKey(*window, loop, GDK_KEY_Escape);
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return vt::findAll(window.get(), "organization-picker-sheet").empty(); }));
+    p.search().set_text("tufts");
+    p.open().ignore();
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return !rowNames().empty(); }));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"o-1"}));
 }
 
 TEST_F(OrganizationPickerTest, TheKeyboardOpensSearchesPicksAndEscapeCloses) {
