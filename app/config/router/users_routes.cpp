@@ -52,8 +52,8 @@ OrganizationMembershipsPageRoute OrganizationMembershipsPageRoute::fromState(con
 
 std::string OrganizationMembershipsPageRoute::location() const { return "/account/organizations"; }
 
-Gtk::Widget* OrganizationMembershipsPageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("OrganizationMembershipsPage");
+Gtk::Widget* OrganizationMembershipsPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "OrganizationMembershipsPage");
 }
 
 PublicProfilePageRoute PublicProfilePageRoute::fromState(const RouterState& s) {

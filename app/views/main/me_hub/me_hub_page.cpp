@@ -146,6 +146,18 @@ Gtk::Widget* header(Gtk::Widget& page, ProviderContainer& c) {
                             .key = "me-edit-profile"}),
                         Gtk::PACK_EXPAND_WIDGET);
     box->pack_start(*buttons, Gtk::PACK_SHRINK);
+    box->pack_start(*Gtk::make_managed<MButton>(MButton::Params{
+                        .label = "Organization affiliations",
+                        .onPressed =
+                            [&page] {
+                                crumb("OrganizationAffiliationsMeHubPressed");
+                                if (Router* r = routerOf(page)) OrganizationMembershipsPageRoute{}.push(*r).ignore();
+                            },
+                        .variant = MButtonVariant::tertiary,
+                        .icon = std::string("business"),
+                        .expand = true,
+                        .key = "me-organization-affiliations"}),
+                    Gtk::PACK_SHRINK);
     return box;
 }
 

@@ -890,6 +890,14 @@ TEST_F(ProductionWiringTest, TheAddressSwitchSlotIsFilled) {
     EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).orgAddressPublic);
 }
 
+// The affiliations route shows the page that has arrived, not its placeholder.
+TEST_F(ProductionWiringTest, TheAffiliationsPageIsOnItsRoute) {
+    start();
+    EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count(OrganizationMembershipsPageRoute::kName));
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count(OrganizationMembershipsPageRoute::kName));
+}
+
 // The profile's shared-training line is the roster's: shown for shared
 // training, nothing otherwise; a bare container shows none.
 TEST_F(ProductionWiringTest, TheSharedTrainingLineSeamIsFilled) {

@@ -1,0 +1,171 @@
+// The affiliations page against a loopback server under Xvfb: the empty
+// state, the cards, a set-primary that reloads the memberships every screen
+// reads, and a failed add that opens the sheet again with what was typed.
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+
+#include "app/services/practice/membership_list_seams.h"
+#include "app/views/organization/membership_card.h"
+#include "app/views/organization/membership_form_sheet.h"
+#include "app/views/organization/organization_memberships_page.h"
+#include "platform/state/providers.h"
+#include "tests/app/api/fake_session.h"
+#include "tests/app/views/profile/loopback_member_fixture.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/app/widgets/gtk_test_support.h"
+#include "tests/platform/http/loopback_server.h"
+
+namespace organization_memberships_page_test {
+namespace {
+
+using namespace quorvane;
+using Json = nlohmann::ordered_json;
+namespace vt = quorvane::viewtest;
+
+Json membershipJson(const std::string& id, const std::string& orgId, bool primary) {
+    return Json{{"id", id},           {"userId", "u-1"},      {"organizationId", orgId},
+                {"roleType", "owner"}, {"isPrimary", primary}, {"isCurrent", true}, {"status", "active"}};
+}
+
+class OrganizationMembershipsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vt::startGtk();
+        uitest::ensureGtk();
+        auto& s = api.server();
+        s.Get("/organizations", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(Json::array({Json{{"id", "o-1"}, {"name", "Harbor Family Dental"},
+                                              {"organization_type", "private_practice"}, {"city", "Salem"}},
+                                         Json{{"id", "o-2"}, {"name", "Bright Smiles Group"}, {"organization_type", "dso"}}})
+                                .dump(),
+                            "application/json");
+        });
+        s.Get("/api/users/u-1/memberships", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            res.set_content(Json{{"data", memberships}}.dump(), "application/json");
+        });
+        s.Patch(R"(/api/users/u-1/memberships/by-id/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            patches.push_back(Json::parse(req.body));
+            Json changed;
+            for (auto& m : memberships) {
+                m["isPrimary"] = m["id"] == req.matches[1].str();
+                if (m["isPrimary"]) changed = m;
+            }
+            res.set_content(Json{{"success", true}, {"data", changed}}.dump(), "application/json");
+        });
+        s.Post("/api/users/u-1/memberships", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            ++posts;
+            res.status = 500;
+            res.set_content(R"({"error":"down"})", "application/json");
+        });
+        api.start();
+        container = profiletest::loopbackMemberContainer(api.url(), session);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1440, 900);
+    }
+    void TearDown() override {
+        window.reset();
+        container.reset();
+        api.stop();
+    }
+    OrganizationMembershipsPage& show() {
+        page = Gtk::make_managed<OrganizationMembershipsPage>(*container);
+        profiletest::showInWindow(*window, *page, *container);
+        vt::runUntil(loop, [&] { return page->state() == "list" || page->state() == "empty"; });
+        vt::settle(loop);
+        return *page;
+    }
+    MembershipFormSheet* sheet() {
+        auto found = vt::findAll(window.get(), "membership-form-sheet");
+        return found.empty() ? nullptr : dynamic_cast<MembershipFormSheet*>(found.front());
+    }
+
+    platform::TestEventLoop loop;
+    testing_http::LoopbackServer api;
+    testing_api::FakeSession session;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+    OrganizationMembershipsPage* page = nullptr;
+    std::mutex mutex;
+    Json memberships = Json::array();
+    std::vector<Json> patches;
+    int posts = 0;
+};
+
+TEST_F(OrganizationMembershipsPageTest, NoMembershipsShowTheEmptyState) {
+    auto& p = show();
+    EXPECT_EQ(p.state(), "empty");
+    const auto labels = vt::visibleLabels(&p);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "No Affiliations Yet"), labels.end());
+}
+
+TEST_F(OrganizationMembershipsPageTest, SetAsPrimaryReloadsTheMembershipsTheOtherScreensRead) {
+    memberships = Json::array({membershipJson("m-1", "o-1", true), membershipJson("m-2", "o-2", false)});
+    std::vector<bool> otherScreens;
+    auto hold = platform::listen(
+        *container, userMembershipsProvider,
+        [&](const auto*, const platform::AsyncValue<std::vector<OrganizationMembershipModel>>& v) {
+            if (const auto* list = v.valueOrNull(); list && !v.isLoading())
+                for (const auto& m : *list)
+                    if (m.id == "m-2") otherScreens.push_back(m.isPrimary);
+        },
+        true);
+    auto& p = show();
+    ASSERT_EQ(p.state(), "list");
+    ASSERT_EQ(p.cards().size(), 2u);
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return !otherScreens.empty(); }));
+    EXPECT_FALSE(otherScreens.back());
+    vt::paintFrames(*window, loop, 3);
+    vt::screenshotIfAsked(*window, "organization-memberships-1440x900");
+
+    EXPECT_TRUE(p.cards()[1]->choose("Set as Primary"));
+    ASSERT_TRUE(vt::runUntil(loop, [&] {
+        std::lock_guard lock(mutex);
+        return !patches.empty();
+    }));
+    EXPECT_EQ(patches.front(), Json({{"isPrimary", true}}));
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return !otherScreens.empty() && otherScreens.back(); }));
+    ASSERT_TRUE(vt::runUntil(loop, [&] {
+        auto cards = p.cards();
+        return cards.size() == 2u && cards[1]->membership().isPrimary;
+    })) << p.state() << " " << p.cards().size() << " " << (p.cards().size() > 1 ? p.cards()[0]->membership().isPrimary : false);
+    window->resize(420, 800);
+    vt::paintFrames(*window, loop, 3);
+    vt::screenshotIfAsked(*window, "organization-memberships-narrow");
+}
+
+TEST_F(OrganizationMembershipsPageTest, AFailedAddOpensTheSheetAgainWithWhatWasTyped) {
+    auto& p = show();
+    MembershipFormDraft typed;
+    typed.organizationId = "o-2";
+    typed.role = OrganizationRoleType::admin;
+    typed.title = "Regional Lead";
+    typed.department = "Operations";
+    typed.isPrimary = true;
+    p.addAffiliation(typed).ignore();
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return sheet() != nullptr; }));
+    sheet()->submit().clicked();
+    ASSERT_TRUE(vt::runUntil(loop, [&] {
+        std::lock_guard lock(mutex);
+        return posts == 1;
+    }));
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return sheet() != nullptr && sheet()->title().get_text() == "Regional Lead"; }));
+    MembershipFormSheet* again = sheet();
+    EXPECT_EQ(again->draft().organizationId, std::optional<std::string>("o-2"));
+    EXPECT_EQ(again->draft().role, OrganizationRoleType::admin);
+    EXPECT_EQ(again->department().get_text(), "Operations");
+    EXPECT_TRUE(again->primary().get_active());
+    again->cancel().clicked();
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return sheet() == nullptr; }));
+    EXPECT_EQ(posts, 1);
+}
+
+}  // namespace
+}  // namespace organization_memberships_page_test
