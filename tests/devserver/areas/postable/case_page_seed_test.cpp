@@ -5,6 +5,7 @@
 
 #include "devserver/areas/postable/demo_posts.h"
 #include "devserver/areas/postable/posts_api.h"
+#include "devserver/areas/spaces/spaces_api.h"
 
 namespace quorvane::devserver::testing {
 namespace {

@@ -36,6 +36,7 @@
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/repositories/signed_in_devserver.h"
+#include "tests/app/views/keyboard_walk.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/image/image_fixtures.h"
@@ -311,7 +312,8 @@ TEST_F(WatermarksSettingsUiTest, ATextMarkThroughItsSheet) {
     auto* field = dynamic_cast<Gtk::Entry*>(find("watermarks.textMark.field"));
     auto* sheet = dynamic_cast<TextMarkSheet*>(find("watermarks.textMark"));
     ASSERT_TRUE(field && sheet);
-    EXPECT_TRUE(field->has_focus());
+    // The window need not hold the display's focus: the field is its focus.
+    EXPECT_TRUE(field->is_focus());
     EXPECT_EQ(uitest::accessibleOf(*field).name, "Handle");
     EXPECT_FALSE(sheet->saveButton().get_sensitive());
     EXPECT_TRUE(sheet->showsPlaceholder());
@@ -405,13 +407,9 @@ TEST_F(WatermarksSettingsUiTest, TheKeyboardReachesTheRowsAndTheAddButtonWithThe
     start();
     const std::string logo = "watermarks.settings.mark." + demoWatermarkId("reyes-dental-logo");
     std::vector<std::string> reached;
-    page->tile("watermarks.settings.mark.quorvane")->chooseButton().grab_focus();
-    for (int i = 0; i < 30; ++i) {
-        GtkWidget* f = gtk_window_get_focus(window->gobj());
-        if (f) reached.push_back(gtk_widget_get_name(f));
-        g_signal_emit_by_name(window->gobj(), "move-focus", GTK_DIR_TAB_FORWARD);
-        vt::settle(loop, 1);
-    }
+    for (Gtk::Widget* f :
+         viewtest::tabWalk(*window, loop, page->tile("watermarks.settings.mark.quorvane")->chooseButton(), 30))
+        reached.push_back(f->get_name());
     EXPECT_TRUE(has(reached, logo));
     EXPECT_TRUE(has(reached, logo + ".remove"));
     EXPECT_TRUE(has(reached, "watermarks.settings.add"));
