@@ -126,6 +126,9 @@ TEST_F(SaveNoteProgramJourneyTest, ADownloadedReferralNoteHoldsTheExactDocument)
     ASSERT_NO_FATAL_FAILURE(askForANoteAndReviewIt());
     EXPECT_EQ(mapped("save-destination-quorvaneFiles"), nullptr);
     auto nodes = overTheBus();
+    ASSERT_TRUE(expected);
+    EXPECT_TRUE(named(nodes, "Save " + expected->title(), "dialog")) << listOf(nodes);
+    EXPECT_TRUE(named(nodes, "Download", "push button")) << listOf(nodes);
     EXPECT_FALSE(mentioned(nodes, "My Files (in Quorvane)")) << listOf(nodes);
     ASSERT_NO_FATAL_FAILURE(press("save-destination-download"));
     dialog->paths.push_back(dir + "/note.md");
