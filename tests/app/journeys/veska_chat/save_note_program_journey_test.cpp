@@ -11,8 +11,6 @@
 #include <gtkmm/checkbutton.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "app/config/files/files_enabled.h"
 #include "app/config/router/app_router.h"
@@ -20,7 +18,7 @@
 #include "app/views/veska_chat/genui/case_genui_sheet.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "devserver/areas/postable/posts_api.h"
-#include "platform/time/clock.h"
+#include "tests/app/journeys/veska_chat/saved_document_checks.h"
 #include "tests/app/services/save/fake_save_parts.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/app/views/hosted_window.h"
@@ -97,23 +95,17 @@ protected:
         return std::any_of(nodes.begin(), nodes.end(),
                            [&](const BusNode& n) { return n.name == name && (role.empty() || n.role == role); });
     }
-    static bool mentioned(const std::vector<BusNode>& nodes, const std::string& text) {
-        return std::any_of(nodes.begin(), nodes.end(),
-                           [&](const BusNode& n) {
-                               return n.name.find(text) != std::string::npos || n.text.find(text) != std::string::npos;
-                           });
-    }
     static std::string listOf(const std::vector<BusNode>& nodes) {
         std::string out;
         for (const BusNode& n : nodes)
             if (!n.name.empty()) out += n.role + " '" + n.name + "'\n";
         return out;
     }
-    static std::string readAll(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+    static bool mentioned(const std::vector<BusNode>& nodes, const std::string& text) {
+        return std::any_of(nodes.begin(), nodes.end(),
+                           [&](const BusNode& n) {
+                               return n.name.find(text) != std::string::npos || n.text.find(text) != std::string::npos;
+                           });
     }
 
     std::string dir;
@@ -137,12 +129,7 @@ TEST_F(SaveNoteProgramJourneyTest, ADownloadedReferralNoteHoldsTheExactDocument)
     ASSERT_TRUE(expected);
     ASSERT_EQ(dialog->asked.size(), 1u);
     EXPECT_EQ(dialog->asked[0].suggestedName, expected->fileName());
-    const std::string saved = readAll(dir + "/note.md");
-    EXPECT_EQ(saved, std::string(expected->bytes().begin(), expected->bytes().end()));
-    EXPECT_EQ(saved.rfind("# " + expected->title() + "\n\n", 0), 0u) << saved;
-    const std::string today = formatArtifactDate(platform::Clock::system().now().toLocal());
-    EXPECT_NE(saved.find("saved from Quorvane on " + today + "\n\n"), std::string::npos) << saved;
-    EXPECT_EQ(saved.back(), '\n');
+    save_test::expectTheSavedDocument(dir + "/note.md", *expected);
     ASSERT_NO_FATAL_FAILURE(press("save-artifact-done-button"));
     EXPECT_TRUE(waitFor([&] { return mapped("save-artifact-done") == nullptr; }));
 }
