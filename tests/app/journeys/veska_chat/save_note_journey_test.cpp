@@ -10,16 +10,13 @@
 #include <glib/gstdio.h>
 #include <gtkmm/checkbutton.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "app/config/files/files_enabled.h"
 #include "app/config/router/app_router.h"
 #include "app/services/save/artifact_saver.h"
 #include "app/views/veska_chat/genui/case_genui_sheet.h"
 #include "app/views/veska_chat/genui/components/draft_note_editor.h"
 #include "devserver/areas/postable/posts_api.h"
-#include "platform/time/clock.h"
+#include "tests/app/journeys/veska_chat/saved_document_checks.h"
 #include "tests/app/services/save/fake_save_parts.h"
 #include "tests/app/views/hosted_window.h"
 
@@ -77,12 +74,6 @@ protected:
         press("phi-share-button");
         ASSERT_TRUE(runAdvancing([&] { return onScreen("save-artifact-menu") != nullptr; }));
     }
-    static std::string readAll(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
 
     std::string dir;
     std::shared_ptr<save_test::AnsweredSaveDialog> dialog = std::make_shared<save_test::AnsweredSaveDialog>();
@@ -99,12 +90,7 @@ TEST_F(SaveNoteJourneyTest, ADownloadedReferralNoteHoldsTheExactDocument) {
     ASSERT_TRUE(runAdvancing([&] { return onScreen("save-artifact-done") != nullptr; }));
     ASSERT_TRUE(expected);
     EXPECT_EQ(dialog->asked.at(0).suggestedName, expected->fileName());
-    const std::string saved = readAll(dir + "/note.md");
-    EXPECT_EQ(saved, std::string(expected->bytes().begin(), expected->bytes().end()));
-    EXPECT_EQ(saved.rfind("# " + expected->title() + "\n\n", 0), 0u) << saved;
-    const std::string today = formatArtifactDate(platform::Clock::system().now().toLocal());
-    EXPECT_NE(saved.find("saved from Quorvane on " + today + "\n\n"), std::string::npos) << saved;
-    EXPECT_EQ(saved.back(), '\n');
+    save_test::expectTheSavedDocument(dir + "/note.md", *expected);
     press("save-artifact-done-button");
     EXPECT_TRUE(runAdvancing([&] { return onScreen("save-artifact-done") == nullptr; }));
 }

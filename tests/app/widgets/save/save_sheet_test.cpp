@@ -8,6 +8,9 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/window.h>
 
+#include <optional>
+#include <vector>
+
 #include "app/config/files/files_enabled.h"
 #include "app/widgets/save/phi_export_confirmation_sheet.h"
 #include "app/widgets/save/save_artifact_sheet.h"
@@ -69,8 +72,9 @@ class SaveSheetTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { viewtest::startGtk(); }
     void SetUp() override { dir = g_dir_make_tmp("save-sheet-XXXXXX", nullptr); }
-    void open(bool filesOn) {
+    void open(bool filesOn, std::vector<platform::ProviderOverride> extra = {}) {
         platform::ProviderContainer::Options o;
+        for (auto& e : extra) o.overrides.push_back(std::move(e));
         o.overrides.push_back(filesApiProvider.overrideWithValue(std::static_pointer_cast<FilesApi>(api)));
         o.overrides.push_back(filesEnabledProvider.overrideWithValue(filesOn));
         o.overrides.push_back(
@@ -314,6 +318,52 @@ TEST_F(SaveSheetTest, TheSaveToButtonShowsUnderAScopeAndOpensTheReview) {
     click("draft-note-save-to");
     EXPECT_TRUE(viewtest::showsText(window.get(), "Review before saving"));
     EXPECT_TRUE(has("phi-review-checkbox"));
+}
+
+// The button follows the destinations the switch allows and its own enabled
+// flag; with no usable destination it is hidden and takes no space.
+TEST_F(SaveSheetTest, TheSaveToButtonFollowsTheUsableDestinationsAndItsFlag) {
+    struct Case {
+        const char* name;
+        bool filesOn;
+        std::optional<bool> usable;  // the provider's answer forced, or as wired
+        bool enabled;
+        bool usableRead;
+        bool shown;
+        bool sensitive;
+    };
+    const Case cases[] = {
+        {"files off, download listed", false, std::nullopt, true, true, true, true},
+        {"files on, both listed", true, std::nullopt, true, true, true, true},
+        {"files on, the button disabled", true, std::nullopt, false, true, true, false},
+        {"files off, the button disabled", false, std::nullopt, false, true, true, false},
+        {"nothing usable, files off", false, false, true, false, false, true},
+        {"nothing usable, files on", true, false, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<platform::ProviderOverride> extra;
+        if (c.usable) extra.push_back(hasUsableSaveDestinationProvider.overrideWithValue(*c.usable));
+        open(c.filesOn, std::move(extra));
+        EXPECT_EQ(platform::read(*container, hasUsableSaveDestinationProvider), c.usableRead);
+        auto* button = Gtk::make_managed<SaveToButton>([this] { return note; }, c.enabled);
+        button->set_name("draft-note-save-to");
+        page->pack_start(*button, Gtk::PACK_SHRINK);
+        viewtest::settle(loop);
+        EXPECT_EQ(button->get_visible(), c.shown);
+        EXPECT_EQ(button->get_mapped(), c.shown);
+        EXPECT_EQ(button->get_sensitive(), c.sensitive);
+        int minimum = 0;
+        int natural = 0;
+        page->get_preferred_height(minimum, natural);
+        if (c.shown)
+            EXPECT_GE(minimum, 48);
+        else
+            EXPECT_EQ(minimum, 0) << "hidden takes no space";
+        window.reset();
+        container.reset();
+        loop.runUntilIdle();
+    }
 }
 
 }  // namespace
