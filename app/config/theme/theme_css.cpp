@@ -405,6 +405,12 @@ std::string themeCss(const ThemeData& t) {
       << ".drop-check-chip { color: @app_warning_text; font-style: italic; }\n";
     // Discover's tabs stay pinned on the page's surface while the header scrolls away above them.
     o << ".discover-pinned-tabs { background-color: @scaffold_background; }\n";
+    // The patient-data review: the photo's preview rounded, the summary tinted when something was redacted.
+    o << ".rounded { border-radius: 12px; }\n"
+      << ".highlight-container { background-color: @primary_container; color: @on_primary_container; "
+         "border-radius: 12px; padding: 12px; }\n"
+      << ".neutral-container { background-color: @surface_container_high; color: @on_surface; border-radius: 12px; "
+         "padding: 12px; }\n";
     // An organization's address switch: the map pin beside its title.
     o << ".org-address-public-icon { color: @on_surface_variant; }\n";
     // The public link pages: the walls' symbol in the primary colour, and the

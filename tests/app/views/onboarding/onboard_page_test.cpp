@@ -67,7 +67,8 @@ TEST_F(OnboardPageTest, TheFirstLaunchOpensTheCarouselAndSkipEndsItForGood) {
     EXPECT_EQ(router->location(), "/onboard");
     EXPECT_EQ(page()->button().label(), "Skip");
     // Keyboard first: the button has the focus, so Return skips.
-    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return page()->button().has_focus(); }));
+    // The window need not hold the display's focus: the button is its focus.
+    EXPECT_TRUE(viewtest::runUntil(loop, [&] { return page()->button().is_focus(); }));
     page()->button().clicked();
     viewtest::runUntil(loop, [&] { return router->location() == "/login"; });
     EXPECT_EQ(router->location(), "/login");
