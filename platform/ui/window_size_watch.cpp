@@ -1,5 +1,6 @@
 #include "platform/ui/window_size_watch.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include "platform/async/event_loop.h"
@@ -31,13 +32,17 @@ void WindowSizeWatch::sized(int width, int height) {
     height_ = height;
     if (pending_) return;
     pending_ = true;
-    EventLoop::current().post(lifetime_.guard([this] {
+    auto tell = lifetime_.guard([this] {
         pending_ = false;
         if (width_ == toldWidth_ && height_ == toldHeight_) return;
         toldWidth_ = width_;
         toldHeight_ = height_;
         if (onChange_) onChange_(width_, height_);
-    }));
+    });
+    if (EventLoop* loop = EventLoop::currentOrNull())
+        loop->post(std::move(tell));
+    else
+        Glib::signal_idle().connect_once(std::move(tell));
 }
 
 }  // namespace platform

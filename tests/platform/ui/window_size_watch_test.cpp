@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/async/event_loop.h"
 #include "platform/ui/window_size_watch.h"
 #include "ui_test_support.h"
 
@@ -116,3 +117,23 @@ TEST_F(WindowSizeWatchTest, FollowsTheOwnerIntoAnotherWindow) {
 }
 
 }  // namespace
+
+// Without the application's loop (a widget shown by plain GTK code), the
+// size is told from GTK's own idle.
+TEST(WindowSizeWatchWithoutALoop, TellsFromGtksIdle) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    Gtk::Main::init_gtkmm_internals();
+    ASSERT_EQ(platform::EventLoop::currentOrNull(), nullptr);
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_default_size(320, 240);
+    auto* label = Gtk::make_managed<Gtk::Label>("Sized");
+    window->add(*label);
+    std::vector<std::pair<int, int>> told;
+    platform::WindowSizeWatch watch(*label, [&](int width, int height) { told.push_back({width, height}); });
+    window->show_all();
+    for (int i = 0; i < 20 && told.empty(); ++i) {
+        gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    }
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{320, 240}}));
+}
