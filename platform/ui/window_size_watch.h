@@ -21,7 +21,7 @@ class WindowSizeWatch {
 public:
     // `onChange(width, height)` runs after the window `owner` is in takes a
     // new size, and after `owner` enters a window that already has one.
-    // Declared after whatever `onChange` uses, so it goes first.
+    // As a member, declare it after what `onChange` uses, so it goes first.
     WindowSizeWatch(Gtk::Widget& owner, std::function<void(int width, int height)> onChange);
     ~WindowSizeWatch();
     WindowSizeWatch(const WindowSizeWatch&) = delete;
