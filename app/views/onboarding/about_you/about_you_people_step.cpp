@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/config/router/records/invites.h"
+#include "app/models/enums/job_position.h"
 #include "app/models/space/space_model.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/onboarding/about_you/about_you_controller.h"
@@ -49,9 +50,14 @@ std::string personTitle(const AboutYouSuggestion& s) {
     return s.credential && !s.credential->empty() ? s.name + ", " + *s.credential : s.name;
 }
 
+// The reason and the specialty; a position the backend names by its
+// token reads as its label.
 std::string personSubtitle(const AboutYouSuggestion& s) {
     std::string out = s.reasonLabel;
-    if (s.specialty && !s.specialty->empty()) out += (out.empty() ? "" : " · ") + *s.specialty;
+    if (s.specialty && !s.specialty->empty()) {
+        const std::optional<JobPosition> known = JobPosition::tryParse(*s.specialty);
+        out += (out.empty() ? "" : " · ") + (known ? std::string(known->label()) : *s.specialty);
+    }
     return out;
 }
 

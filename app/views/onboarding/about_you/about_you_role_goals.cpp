@@ -116,7 +116,7 @@ RoleStep::RoleStep(platform::ProviderContainer& container)
         else if (role == ProfessionalRole::specialist) content = specialtyPanel();
         else if (role == ProfessionalRole::faculty) content = facultyPanel();
         if (content) {
-            Gtk::Revealer* r = reveal(*content);
+            AboutYouReveal* r = reveal(*content);
             panels_[role.index()] = r;
             pack_start(*r, Gtk::PACK_SHRINK);
         }
@@ -138,13 +138,47 @@ std::shared_ptr<AboutYouController> RoleStep::controller() {
     return platform::notifier(container_, aboutYouControllerProvider);
 }
 
-Gtk::Revealer* RoleStep::reveal(Gtk::Widget& content) {
-    auto* r = Gtk::make_managed<Gtk::Revealer>();
-    r->set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
-    r->set_transition_duration(static_cast<guint>(MMotion::of(*this, std::chrono::milliseconds(200)).count()));
-    r->set_reveal_child(false);
-    r->add(content);
-    return r;
+AboutYouReveal* RoleStep::reveal(Gtk::Widget& content) { return Gtk::make_managed<AboutYouReveal>(content); }
+
+AboutYouReveal::AboutYouReveal(Gtk::Widget& content) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), content_(&content) {
+    size_ = Gtk::make_managed<platform::AnimatedSize>();
+    content.set_valign(Gtk::ALIGN_START);
+    size_->add(content);
+    size_->setSize(platform::AnimatedSize::followChild, 0);
+    pack_start(*size_, Gtk::PACK_SHRINK);
+    size_->show_all();
+    set_no_show_all(true);
+    hide();
+}
+
+void AboutYouReveal::setRevealed(bool revealed) {
+    if (revealed == revealed_) return;
+    revealed_ = revealed;
+    platform::TweenOptions options;
+    options.duration = MMotion::of(*this, std::chrono::milliseconds(200));
+    options.curve = platform::Curve::easeOutCubic;
+    options.reducedMotion = options.duration.count() == 0;
+    if (revealed) {
+        show();
+        content_->set_visible(true);
+        int width = get_allocated_width();
+        if (width <= 1 && get_parent()) width = get_parent()->get_allocated_width();
+        if (width <= 1) width = 480;
+        int minimum = 0, natural = 0;
+        content_->get_preferred_height_for_width(width, minimum, natural);
+        auto done = size_->animateTo(platform::AnimatedSize::followChild, natural, options);
+        // Open, it follows its content (a panel that grows as it is used).
+        done.then([this, alive = lifetime_.token()](platform::TweenEnd) {
+            if (alive && revealed_) size_->setSize(platform::AnimatedSize::followChild, platform::AnimatedSize::followChild);
+        }).ignore();
+        return;
+    }
+    if (size_->currentHeight() == platform::AnimatedSize::followChild)
+        size_->setSize(platform::AnimatedSize::followChild, content_->get_allocated_height());
+    auto done = size_->animateTo(platform::AnimatedSize::followChild, 0, options);
+    done.then([this, alive = lifetime_.token()](platform::TweenEnd) {
+        if (alive && !revealed_) hide();
+    }).ignore();
 }
 
 Gtk::Widget* RoleStep::studentPanel() {
@@ -200,6 +234,7 @@ Gtk::Widget* RoleStep::specialtyPanel() {
                     if (p.name() == *id) chosen = p;
             controller()->setSpecialty(chosen);
         })});
+    specialties_->get_style_context()->add_class("about-you-specialties");
     for (const auto& o : options)
         if (auto* chip = specialties_->chip(o.id)) a11y::setKey(*chip, "aboutYou.specialty." + o.id);
     return revealPanel({Gtk::make_managed<AboutYouLabel>("Which one?"), specialties_});
@@ -257,7 +292,7 @@ AboutYouChoiceRow* RoleStep::roleRow(ProfessionalRole role) const {
     return nullptr;
 }
 
-Gtk::Revealer* RoleStep::panel(ProfessionalRole role) const {
+AboutYouReveal* RoleStep::panel(ProfessionalRole role) const {
     auto it = panels_.find(role.index());
     return it == panels_.end() ? nullptr : it->second;
 }
@@ -266,9 +301,9 @@ void RoleStep::update(const AboutYouState& s) {
     updating_ = true;
     for (const auto& [role, row] : rows_) {
         row->setSelected(s.has(role));
-        if (Gtk::Revealer* r = panel(role)) r->set_reveal_child(s.has(role));
+        if (AboutYouReveal* r = panel(role)) r->setRevealed(s.has(role));
     }
-    npiReveal_->set_reveal_child(s.asksNpi());
+    npiReveal_->setRevealed(s.asksNpi());
     showYear(classYear_, classYears_, s.classYear);
     showYear(finishingYear_, finishingYears_, s.residencyYear);
     if (residency_) {

@@ -7,7 +7,6 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
-#include <gtkmm/revealer.h>
 #include <gtkmm/switch.h>
 
 #include <map>
@@ -24,6 +23,7 @@
 #include "platform/async/event_loop.h"
 #include "platform/async/lifetime.h"
 #include "platform/state/async_value.h"
+#include "platform/ui/animated_size.h"
 
 namespace platform {
 class ProviderContainer;
@@ -38,6 +38,22 @@ class MIcon;
 class SearchableResidencyProgramSelector;
 struct SpaceModel;
 
+// A panel that opens downwards from its top edge over 200 ms (at once under
+// reduced motion); closed, it takes no height and its controls are out of
+// the keyboard's way.
+class AboutYouReveal : public Gtk::Box {
+public:
+    explicit AboutYouReveal(Gtk::Widget& content);
+    void setRevealed(bool revealed);
+    bool revealed() const { return revealed_; }
+
+private:
+    platform::AnimatedSize* size_ = nullptr;
+    Gtk::Widget* content_ = nullptr;
+    bool revealed_ = false;
+    platform::WidgetLifetime lifetime_;
+};
+
 // The element key of a person's Follow button.
 std::string aboutYouFollowKey(const std::string& memberId);
 
@@ -47,8 +63,8 @@ public:
     ~RoleStep() override;
 
     AboutYouChoiceRow* roleRow(ProfessionalRole role) const;
-    Gtk::Revealer* panel(ProfessionalRole role) const;
-    Gtk::Revealer* npiPanel() const { return npiReveal_; }
+    AboutYouReveal* panel(ProfessionalRole role) const;
+    AboutYouReveal* npiPanel() const { return npiReveal_; }
     Gtk::Entry& npiField() { return npi_; }
     Gtk::ComboBoxText& classYear() { return classYear_; }
     Gtk::ComboBoxText& finishingYear() { return finishingYear_; }
@@ -56,7 +72,7 @@ public:
 
 private:
     void update(const AboutYouState& state);
-    Gtk::Revealer* reveal(Gtk::Widget& content);
+    AboutYouReveal* reveal(Gtk::Widget& content);
     Gtk::Widget* studentPanel();
     Gtk::Widget* residentPanel();
     Gtk::Widget* specialtyPanel();
@@ -66,8 +82,8 @@ private:
 
     platform::ProviderContainer& container_;
     std::vector<std::pair<ProfessionalRole, AboutYouChoiceRow*>> rows_;
-    std::map<int, Gtk::Revealer*> panels_;
-    Gtk::Revealer* npiReveal_ = nullptr;
+    std::map<int, AboutYouReveal*> panels_;
+    AboutYouReveal* npiReveal_ = nullptr;
     Gtk::ComboBoxText classYear_;
     Gtk::ComboBoxText finishingYear_;
     std::vector<int> classYears_;

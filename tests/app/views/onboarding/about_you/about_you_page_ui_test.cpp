@@ -138,6 +138,9 @@ protected:
     }
     bool shows(const std::string& text) { return vt::showsText(hosted.window.get(), text); }
     void shot(const std::string& name) {
+        // Panels that open finish opening on the loop's clock.
+        loop.advance(std::chrono::milliseconds(400));
+        loop.runUntilIdle();
         for (auto [width, suffix] : {std::pair{1440, ""}, std::pair{600, "_600"}, std::pair{480, "_480"}}) {
             hosted.window->resize(width, 900);
             vt::settle(loop);
@@ -509,14 +512,14 @@ TEST_F(AboutYouNewMemberTest, TheRoleStepOpensItsPanelsAndKeepsOneSpecialty) {
         EXPECT_EQ(vt::accessibleName(*row), std::string(role.label()));
         EXPECT_GE(row->get_allocated_height(), 48);
     }
-    EXPECT_FALSE(step->panel(ProfessionalRole::specialist)->get_reveal_child());
-    EXPECT_FALSE(step->npiPanel()->get_reveal_child()) << "no role chosen: nothing else";
+    EXPECT_FALSE(step->panel(ProfessionalRole::specialist)->revealed());
+    EXPECT_FALSE(step->npiPanel()->revealed()) << "no role chosen: nothing else";
 
     step->roleRow(ProfessionalRole::specialist)->clicked();
     vt::settle(loop);
     EXPECT_TRUE(step->roleRow(ProfessionalRole::specialist)->selected());
-    EXPECT_TRUE(step->panel(ProfessionalRole::specialist)->get_reveal_child());
-    EXPECT_TRUE(step->npiPanel()->get_reveal_child()) << "a specialist without an NPI on file is asked for it";
+    EXPECT_TRUE(step->panel(ProfessionalRole::specialist)->revealed());
+    EXPECT_TRUE(step->npiPanel()->revealed()) << "a specialist without an NPI on file is asked for it";
     auto chip = [&](const char* name) { return only<Gtk::ToggleButton>(std::string("aboutYou.specialty.") + name); };
     ASSERT_TRUE(chip("endodontist") && chip("orthodontist"));
     chip("endodontist")->clicked();
@@ -543,7 +546,7 @@ TEST_F(AboutYouNewMemberTest, TheRoleStepOpensItsPanelsAndKeepsOneSpecialty) {
     // A class year outside the offered seven shows an empty drop-down.
     step->roleRow(ProfessionalRole::dentalStudent)->clicked();
     vt::settle(loop);
-    EXPECT_TRUE(step->panel(ProfessionalRole::dentalStudent)->get_reveal_child());
+    EXPECT_TRUE(step->panel(ProfessionalRole::dentalStudent)->revealed());
     controller()->setClassYear(1999);
     vt::settle(loop);
     EXPECT_EQ(step->classYear().get_active_row_number(), -1);
@@ -554,7 +557,7 @@ TEST_F(AboutYouNewMemberTest, TheRoleStepOpensItsPanelsAndKeepsOneSpecialty) {
     // Hiding a panel keeps its answer.
     step->roleRow(ProfessionalRole::dentalStudent)->clicked();
     vt::settle(loop);
-    EXPECT_FALSE(step->panel(ProfessionalRole::dentalStudent)->get_reveal_child());
+    EXPECT_FALSE(step->panel(ProfessionalRole::dentalStudent)->revealed());
     EXPECT_TRUE(state().classYear.has_value());
     shot("role");
 }
