@@ -161,21 +161,12 @@ void AboutYouReveal::setRevealed(bool revealed) {
     if (revealed) {
         show();
         content_->set_visible(true);
-        int width = get_allocated_width();
-        if (width <= 1 && get_parent()) width = get_parent()->get_allocated_width();
-        if (width <= 1) width = 480;
-        int minimum = 0, natural = 0;
-        content_->get_preferred_height_for_width(width, minimum, natural);
-        auto done = size_->animateTo(platform::AnimatedSize::followChild, natural, options);
         // Open, it follows its content (a panel that grows as it is used).
-        done.then([this, alive = lifetime_.token()](platform::TweenEnd) {
-            if (alive && revealed_) size_->setSize(platform::AnimatedSize::followChild, platform::AnimatedSize::followChild);
-        }).ignore();
+        size_->openToChild(get_allocated_width(), options, [this, alive = lifetime_.token()] { return alive && revealed_; })
+            .ignore();
         return;
     }
-    if (size_->currentHeight() == platform::AnimatedSize::followChild)
-        size_->setSize(platform::AnimatedSize::followChild, content_->get_allocated_height());
-    auto done = size_->animateTo(platform::AnimatedSize::followChild, 0, options);
+    auto done = size_->closeToNothing(options);
     done.then([this, alive = lifetime_.token()](platform::TweenEnd) {
         if (alive && !revealed_) hide();
     }).ignore();

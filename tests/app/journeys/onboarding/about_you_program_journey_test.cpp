@@ -14,6 +14,7 @@
 #include "app/views/onboarding/about_you/about_you_page.h"
 #include "app/views/onboarding/about_you/about_you_steps.h"
 #include "devserver/server/demo_seed.h"
+#include "tests/app/journeys/bus_reads.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
 
 using namespace quorvane;
@@ -22,6 +23,8 @@ using namespace quorvane::authviewtest;
 namespace {
 
 using BusNode = a11y_probe::TreeNode;
+using bus_reads::listOf;
+using bus_reads::named;
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kIvyEmail = "ivy.novak@quorvane.test";
@@ -66,21 +69,7 @@ protected:
     }
     const AboutYouState& flow() { return platform::notifier(*container, aboutYouControllerProvider)->state(); }
     std::vector<BusNode> overTheBus() {
-        std::string failure;
-        auto nodes =
-            a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, "-", [&](const auto& done) { return waitFor(done); }, &failure);
-        if (!nodes) ADD_FAILURE() << failure;
-        return nodes.value_or(std::vector<BusNode>{});
-    }
-    static bool named(const std::vector<BusNode>& nodes, const std::string& name, const std::string& role = "") {
-        return std::any_of(nodes.begin(), nodes.end(),
-                           [&](const BusNode& n) { return (n.name == name || n.text == name) && (role.empty() || n.role == role); });
-    }
-    static std::string listOf(const std::vector<BusNode>& nodes) {
-        std::string out;
-        for (const BusNode& n : nodes)
-            if (!n.name.empty()) out += n.role + " '" + n.name + "'\n";
-        return out;
+        return bus_reads::windowOverTheBus(QUORVANE_ATSPI_TREE_PROBE, [&](const auto& done) { return waitFor(done); });
     }
     Json recordOf(const std::string& bearer, const std::string& member) {
         return devserver_session::call(port, bearer, "GET", "/users/profile/" + devserver::demoMemberId(member));

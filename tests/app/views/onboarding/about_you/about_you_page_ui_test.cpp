@@ -43,6 +43,8 @@ public:
     std::shared_ptr<AboutYouApi> real;
     bool holdSearches = false;
     std::optional<std::size_t> suggestionLimit;
+    // The first suggestion's name and reason label, as another member might set them.
+    std::optional<std::string> firstName;
     std::vector<std::string> searched;
     std::deque<std::pair<std::string, platform::Promise<std::vector<PlaceHit>>>> held;
 
@@ -58,10 +60,16 @@ public:
     platform::Future<NpiAttachResult> attachNpi(std::string npi) override { return real->attachNpi(std::move(npi)); }
     platform::Future<std::vector<AboutYouSuggestion>> suggestions(int limit) override {
         auto all = real->suggestions(limit);
-        if (!suggestionLimit) return all;
-        const std::size_t cut = *suggestionLimit;
-        return all.then([cut](std::vector<AboutYouSuggestion> list) {
+        if (!suggestionLimit && !firstName) return all;
+        const std::size_t cut = suggestionLimit.value_or(12);
+        return all.then([cut, first = firstName](std::vector<AboutYouSuggestion> list) {
             if (list.size() > cut) list.resize(cut);
+            if (first && !list.empty()) {
+                list.front().name = *first;
+                list.front().reasonLabel = *first;
+                list.front().credential.reset();
+                list.front().specialty.reset();
+            }
             return list;
         });
     }
@@ -441,6 +449,33 @@ TEST_F(AboutYouPageUiTest, ThePlaceSearchWaitsForAPauseAndTheNewestAnswerWins) {
     EXPECT_TRUE(shows("Not listed? Add it later."));
 }
 
+// Places and people are named by others: their names show as typed.
+TEST_F(AboutYouPageUiTest, NamesFromOthersAreShownAsTextNeverAsMarkup) {
+    api->holdSearches = true;
+    api->firstName = "<i>Dr</i> Who & <b>Co";
+    openPage();
+    auto* step = only<PlaceStep>("aboutYou.placeStep");
+    ASSERT_TRUE(step);
+    step->searchField().set_text("Smile");
+    loop.advance(std::chrono::milliseconds(300));
+    loop.runUntilIdle();
+    ASSERT_EQ(api->held.size(), 1u);
+    PlaceHit hit = hitOf(PlaceKind::practice, "m1", "<b>Smile</b> & Sons");
+    hit.detail = "Raleigh, NC";
+    api->held[0].second.setValue({hit});
+    vt::settle(loop);
+    EXPECT_TRUE(shows("<b>Smile</b> & Sons, Raleigh, NC"));
+    auto* row = only<AboutYouChoiceRow>("aboutYou.result.practice.m1");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(vt::accessibleName(*row), "<b>Smile</b> & Sons, Raleigh, NC");
+    row->clicked();
+    vt::settle(loop);
+    EXPECT_TRUE(shows("<b>Smile</b> & Sons")) << "the chosen place's chip";
+
+    page->frame()->skipButton()->clicked();
+    ASSERT_TRUE(waitFor([&] { return frameIs("aboutYou.step.people") && shows("<i>Dr</i> Who & <b>Co"); }));
+}
+
 TEST_F(AboutYouPageUiTest, AnEmptySearchSaysNoMatchesAndAChosenPlaceHidesTheFooter) {
     openPage();
     auto* step = only<PlaceStep>("aboutYou.placeStep");
@@ -601,7 +636,10 @@ std::string keyOf(Gtk::Widget* w) {
 // Every control of a screen is reached by Tab and says what it does.
 std::vector<Gtk::Widget*> tabOrder(Gtk::Window& window, platform::TestEventLoop& loop, int most) {
     std::vector<Gtk::Widget*> seen;
+    // Tab follows where the controls are drawn: laid out first.
+    vt::paintFrames(window, loop, 2);
     vt::giveToplevelFocus(window);
+    window.unset_focus();
     for (int i = 0; i < most; ++i) {
         vt::sendKey(window, loop, GDK_KEY_Tab);
         Gtk::Widget* focus = window.get_focus();
@@ -624,7 +662,11 @@ TEST_F(AboutYouNewMemberTest, EveryControlIsReachedByTabAndNamed) {
     }
     for (const char* key : {"aboutYou.role.dental_student", "aboutYou.role.practice_owner", "aboutYou.npiField",
                             "aboutYou.skip", "aboutYou.primary"})
-        EXPECT_TRUE(keys.count(key)) << key << " is not reached by Tab";
+        EXPECT_TRUE(keys.count(key)) << key << " is not reached by Tab; reached: " << [&] {
+            std::string all;
+            for (const auto& k : keys) all += k + " ";
+            return all;
+        }();
 }
 
 TEST_F(AboutYouPageUiTest, ThePeopleAndPlaceControlsAreReachedByTab) {
