@@ -1,7 +1,8 @@
 // The about-you questions end to end: the application wired as main() wires
 // it, against the local backend program with the questions switched on, read
 // over the accessibility bus by another process. The member who has just
-// joined lands on "/about-you", says what she does, skips the place, follows
+// joined lands on "/about-you", says what she does, skips the place (Escape
+// takes her back one question, and nowhere from the first), follows
 // a colleague, picks two goals and reaches "You're set"; "Open Quorvane"
 // takes her home and the program holds her answers. A's join still on the
 // wire when A signs out never reaches B, who signs in next.
@@ -91,6 +92,12 @@ TEST_F(AboutYouProgramJourneyTest, TheNewMemberAnswersTheQuestionsAndTheProgramH
     EXPECT_TRUE(named(nodes, "General dentist", "toggle button")) << listOf(nodes);
     EXPECT_TRUE(named(nodes, "Progress")) << listOf(nodes);
     EXPECT_TRUE(named(nodes, "Continue", "push button")) << listOf(nodes);
+    // The system back action stays in the flow: nothing on the first step.
+    viewtest::sendKey(*window, loop, GDK_KEY_Left, GDK_MOD1_MASK);
+    const gint64 settled = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
+    waitFor([&] { return location() != "/about-you" || g_get_monotonic_time() > settled; });
+    EXPECT_EQ(location(), "/about-you");
+    EXPECT_TRUE(frameIs("aboutYou.step.role"));
     press("aboutYou.role.general_dentist");
     ASSERT_TRUE(waitFor([&] { return flow().has(ProfessionalRole::generalDentist); }));
     press("aboutYou.primary");
@@ -98,6 +105,12 @@ TEST_F(AboutYouProgramJourneyTest, TheNewMemberAnswersTheQuestionsAndTheProgramH
 
     press("aboutYou.skip");
     ASSERT_TRUE(waitFor([&] { return frameIs("aboutYou.step.people") && flow().followed.empty(); }));
+    // Escape goes one question back, and Skip on again.
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    ASSERT_TRUE(waitFor([&] { return frameIs("aboutYou.step.place"); }));
+    EXPECT_EQ(location(), "/about-you");
+    press("aboutYou.skip");
+    ASSERT_TRUE(waitFor([&] { return frameIs("aboutYou.step.people"); }));
     ASSERT_TRUE(waitFor([&] {
         const auto loaded = platform::read(*container, aboutYouSuggestionsProvider);
         return loaded.valueOrNull() && !loaded.valueOrNull()->empty();

@@ -174,6 +174,14 @@ TEST_F(AboutYouPageUiTest, ThreeStepsReadThirtyThreeSixtySevenAndOneHundredPerce
     EXPECT_EQ(f->progressText(), "33 percent");
     EXPECT_EQ(vt::accessibleName(*f->progressBar()), "Progress");
     EXPECT_FALSE(f->backButton()) << "no back on the first step";
+    EXPECT_TRUE(f->asCard()) << "from 600 wide a card";
+    EXPECT_LE(f->get_children().front()->get_allocated_width(), 560);
+    EXPECT_LE(f->get_children().front()->get_allocated_height(), 820);
+    hosted.window->resize(480, 820);
+    ASSERT_TRUE(waitFor([&] { return !page->frame()->asCard(); }));
+    EXPECT_EQ(f->get_children().front()->get_allocated_width(), f->get_allocated_width()) << "narrower, it fills";
+    hosted.window->resize(900, 820);
+    ASSERT_TRUE(waitFor([&] { return page->frame()->asCard(); }));
     ASSERT_TRUE(f->skipButton());
     EXPECT_TRUE(shows("Where do you work and train?"));
     EXPECT_TRUE(shows("Your state sets your license and CE rules."));
@@ -311,6 +319,23 @@ TEST_F(AboutYouPageUiTest, TheFollowButtonBecomesFollowingAndFollowAllGoesWithTh
         ASSERT_TRUE(waitFor([&] { return page->frame()->secondary() == nullptr; }));
         for (const AboutYouSuggestion& s : group) EXPECT_TRUE(state().followed.count(s.id)) << s.name;
     }
+}
+
+TEST_F(AboutYouPageUiTest, AFailedFollowSaysSoAndKeepsTheFollowButton) {
+    openPage();
+    page->frame()->skipButton()->clicked();
+    ASSERT_TRUE(waitFor([&] { return frameIs("aboutYou.step.people"); }));
+    const auto loaded = platform::read(*container, aboutYouSuggestionsProvider);
+    ASSERT_TRUE(loaded.valueOrNull() && !loaded.valueOrNull()->empty());
+    const AboutYouSuggestion first = loaded.valueOrNull()->front();
+    auto* follow = only<Gtk::Button>(aboutYouFollowKey(first.id));
+    ASSERT_TRUE(follow);
+    injectFault("POST", "/follows", 500, 3);
+    follow->clicked();
+    ASSERT_TRUE(waitFor([&] { return shows("We couldn't follow them. Try again."); }));
+    EXPECT_EQ(vt::accessibleName(*follow), "Follow " + first.name);
+    EXPECT_TRUE(follow->get_sensitive()) << "it can be tried again";
+    EXPECT_FALSE(state().followed.count(first.id));
 }
 
 // A member with few suggestions: the fallback offers public spaces to join,
@@ -772,6 +797,19 @@ TEST_F(AboutYouHandoffTest, AConfiguredLinkShowsTheCardAboveTheChecklistAndOpens
     open->clicked();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened.front().find("reason=role"), std::string::npos) << opened.front();
+}
+
+TEST_F(AboutYouHandoffTest, APracticeOwnerSeesTheHandOffLinkUnderTheSearch) {
+    openPage();
+    auto* step = only<PlaceStep>("aboutYou.placeStep");
+    ASSERT_TRUE(step);
+    EXPECT_TRUE(shows("Not listed? Add it later.")) << "not an owner or manager";
+    controller()->toggleRole(ProfessionalRole::practiceOwner);
+    vt::settle(loop);
+    EXPECT_FALSE(shows("Not listed? Add it later."));
+    auto* link = only<Gtk::Button>("aboutYou.pmsHandoffLink");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->get_label(), "Not listed? Set up your practice");
 }
 
 TEST(PmsHandoffCardTest, ALinkOtherThanHttpsHidesTheCardAndOpensNothing) {
