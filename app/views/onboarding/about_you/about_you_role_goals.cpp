@@ -227,7 +227,8 @@ Gtk::Widget* RoleStep::specialtyPanel() {
         })});
     specialties_->get_style_context()->add_class("about-you-specialties");
     for (const auto& o : options)
-        if (auto* chip = specialties_->chip(o.id)) a11y::setKey(*chip, "aboutYou.specialty." + o.id);
+        // The kit chip keeps its own accessible: the key is its widget name.
+        if (auto* chip = specialties_->chip(o.id)) chip->set_name("aboutYou.specialty." + o.id);
     return revealPanel({Gtk::make_managed<AboutYouLabel>("Which one?"), specialties_});
 }
 
