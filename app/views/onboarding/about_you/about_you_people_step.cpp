@@ -15,6 +15,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/views/onboarding/about_you/about_you_controller.h"
 #include "app/views/onboarding/about_you/about_you_steps.h"
+#include "app/views/shared/images/cached_image.h"
 #include "app/views/spaces/controller/spaces_mutations.h"
 #include "app/views/spaces/providers/space_providers.h"
 #include "app/views/spaces/widgets/space_tree_rows.h"
@@ -264,7 +265,19 @@ void PeopleStep::rebuild() {
             row->set_margin_end(12);
             row->set_margin_top(8);
             row->set_margin_bottom(8);
-            auto* avatar = Gtk::make_managed<MAvatar>(MAvatar::Params{.name = s.name, .size = 40, .excludeSemantics = true});
+            // The photo when there is one (its initials until it arrives or when it fails).
+            Gtk::Widget* avatar = nullptr;
+            if (s.photoUrl && !s.photoUrl->empty()) {
+                CachedImageParams photo;
+                photo.imageUrl = *s.photoUrl;
+                photo.radius = 20;
+                photo.avatarSeed = s.id;
+                photo.avatarInitials = MAvatar::initialsFor(s.name);
+                photo.excludeFromSemantics = true;
+                avatar = Gtk::make_managed<CachedImage>(std::move(photo));
+            } else {
+                avatar = Gtk::make_managed<MAvatar>(MAvatar::Params{.name = s.name, .size = 40, .excludeSemantics = true});
+            }
             avatar->set_valign(Gtk::ALIGN_CENTER);
             row->pack_start(*avatar, Gtk::PACK_SHRINK);
             auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);

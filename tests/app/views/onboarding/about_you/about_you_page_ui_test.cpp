@@ -25,6 +25,8 @@
 #include "app/views/onboarding/about_you/about_you_page.h"
 #include "app/views/onboarding/about_you/about_you_steps.h"
 #include "app/views/onboarding/pms_handoff_link.h"
+#include "app/views/shared/images/cached_image.h"
+#include "app/widgets/quorvane/m_avatar.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "platform/ui/markdown/markdown_links.h"
 #include "platform/ui/widget_watch.h"
@@ -45,6 +47,7 @@ public:
     std::optional<std::size_t> suggestionLimit;
     // The first suggestion's name and reason label, as another member might set them.
     std::optional<std::string> firstName;
+    std::optional<std::string> firstPhoto;
     std::vector<std::string> searched;
     std::deque<std::pair<std::string, platform::Promise<std::vector<PlaceHit>>>> held;
 
@@ -60,10 +63,11 @@ public:
     platform::Future<NpiAttachResult> attachNpi(std::string npi) override { return real->attachNpi(std::move(npi)); }
     platform::Future<std::vector<AboutYouSuggestion>> suggestions(int limit) override {
         auto all = real->suggestions(limit);
-        if (!suggestionLimit && !firstName) return all;
+        if (!suggestionLimit && !firstName && !firstPhoto) return all;
         const std::size_t cut = suggestionLimit.value_or(12);
-        return all.then([cut, first = firstName](std::vector<AboutYouSuggestion> list) {
+        return all.then([cut, first = firstName, photo = firstPhoto](std::vector<AboutYouSuggestion> list) {
             if (list.size() > cut) list.resize(cut);
+            if (photo && !list.empty()) list.front().photoUrl = *photo;
             if (first && !list.empty()) {
                 list.front().name = *first;
                 list.front().reasonLabel = *first;
@@ -319,6 +323,27 @@ TEST_F(AboutYouPageUiTest, TheFollowButtonBecomesFollowingAndFollowAllGoesWithTh
         ASSERT_TRUE(waitFor([&] { return page->frame()->secondary() == nullptr; }));
         for (const AboutYouSuggestion& s : group) EXPECT_TRUE(state().followed.count(s.id)) << s.name;
     }
+}
+
+// The photo when there is one, the initials otherwise.
+TEST_F(AboutYouPageUiTest, ASuggestionWithAPhotoShowsItInItsAvatar) {
+    api->firstPhoto = "http://127.0.0.1:9/photo.jpg";
+    openPage();
+    page->frame()->skipButton()->clicked();
+    ASSERT_TRUE(waitFor([&] { return frameIs("aboutYou.step.people"); }));
+    const auto loaded = platform::read(*container, aboutYouSuggestionsProvider);
+    ASSERT_TRUE(loaded.valueOrNull() && loaded.valueOrNull()->size() >= 2);
+    auto* follow = only<Gtk::Button>(aboutYouFollowKey(loaded.valueOrNull()->front().id));
+    ASSERT_TRUE(follow);
+    auto* row = dynamic_cast<Gtk::Container*>(follow->get_parent());
+    ASSERT_TRUE(row);
+    auto* photo = dynamic_cast<CachedImage*>(row->get_children().front());
+    ASSERT_TRUE(photo) << "the first row's avatar is the photo";
+    EXPECT_EQ(photo->params().imageUrl, std::optional<std::string>("http://127.0.0.1:9/photo.jpg"));
+    auto* second = only<Gtk::Button>(aboutYouFollowKey((*loaded.valueOrNull())[1].id));
+    ASSERT_TRUE(second);
+    auto* secondRow = dynamic_cast<Gtk::Container*>(second->get_parent());
+    EXPECT_TRUE(dynamic_cast<MAvatar*>(secondRow->get_children().front())) << "no photo: the initials";
 }
 
 TEST_F(AboutYouPageUiTest, AFailedFollowSaysSoAndKeepsTheFollowButton) {
