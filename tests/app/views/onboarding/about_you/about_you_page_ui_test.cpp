@@ -278,6 +278,7 @@ TEST_F(AboutYouPageUiTest, WithAnimationsOffTheChecklistIsDoneAtOnce) {
     vt::settle(loop);
     auto* done = only<DoneStep>("aboutYou.doneStep");
     ASSERT_TRUE(done);
+    EXPECT_EQ(vt::findAll(page, "aboutYou.step.place", false).size(), 0u) << "the frame changed at once";
     EXPECT_EQ(done->counter(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(done->lineState(i), "done") << i;
     EXPECT_FALSE(done->ticking());
@@ -316,13 +317,13 @@ TEST_F(AboutYouPageUiTest, TheFollowButtonBecomesFollowingAndFollowAllGoesWithTh
     EXPECT_TRUE(state().followed.count(first.id));
 
     const std::vector<AboutYouSuggestion> group = followAllGroup(list);
-    if (group.size() > 1) {
-        ASSERT_TRUE(page->frame()->secondary());
-        EXPECT_EQ(page->frame()->secondary()->get_name(), "aboutYou.followAll");
-        page->frame()->secondary()->clicked();
-        ASSERT_TRUE(waitFor([&] { return page->frame()->secondary() == nullptr; }));
-        for (const AboutYouSuggestion& s : group) EXPECT_TRUE(state().followed.count(s.id)) << s.name;
-    }
+    ASSERT_GE(group.size(), 3u) << "the demo member's suggestions open with three of one reason";
+    ASSERT_TRUE(page->frame()->secondary());
+    EXPECT_EQ(page->frame()->secondary()->get_name(), "aboutYou.followAll");
+    EXPECT_EQ(vt::accessibleName(*page->frame()->secondary()), "Follow all");
+    page->frame()->secondary()->clicked();
+    ASSERT_TRUE(waitFor([&] { return page->frame()->secondary() == nullptr; }));
+    for (const AboutYouSuggestion& s : group) EXPECT_TRUE(state().followed.count(s.id)) << s.name;
 }
 
 // The photo when there is one, the initials otherwise.
