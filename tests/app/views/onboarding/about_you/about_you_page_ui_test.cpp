@@ -17,6 +17,7 @@
 #include "app/repositories/space/space_repository.h"
 #include "app/repositories/space/space_repository_provider.h"
 #include "app/config/theme/theme_style.h"
+#include "app/providers/user/user_lookups.h"
 #include "app/services/product_events/product_events_client.h"
 #include "app/services/product_events/product_events_providers.h"
 #include "app/views/onboarding/about_you/about_you_choices.h"
@@ -793,6 +794,45 @@ TEST_F(AboutYouReengageTest, TheWelcomeOpensTheStepsAndBackThereDismissesTheWhol
     page->back();
     ASSERT_TRUE(waitFor([&] { return state().phase == AboutYouPhase::exit; }));
     EXPECT_TRUE(memberRecord("owen-blake").aboutYouDismissedAt.has_value());
+}
+
+// The member the page is shown for, as the test sets it.
+const platform::StateProvider<std::optional<UserModel>> pageMember("aboutYouPageMember",
+                                                                    [](platform::Ref) { return std::nullopt; });
+
+class AboutYouMemberSwitchTest : public AboutYouPageUiTest {
+protected:
+    std::vector<platform::ProviderOverride> extraOverrides() override {
+        auto out = AboutYouPageUiTest::extraOverrides();
+        out.push_back(currentUserProvider.overrideWith([](platform::Ref r) { return r.watch(pageMember); }));
+        return out;
+    }
+    void show(const std::string& member) {
+        memberHeld = platform::listen(*container, pageMember, [](const auto*, const auto&) {});
+        platform::notifier(*container, pageMember)->setState(memberRecord(member));
+    }
+    platform::ProviderSubscription memberHeld;
+};
+
+// A's answers on the open page never become B's when B is the member under
+// it: B's own questions start from B's record.
+TEST_F(AboutYouMemberSwitchTest, AnotherMemberUnderTheOpenPageGetsTheirOwnQuestions) {
+    show("ivy-novak");
+    openPage();
+    ASSERT_TRUE(waitFor([&] { return state().userId == std::optional<std::string>(devserver::demoMemberId("ivy-novak")); }));
+    ASSERT_TRUE(frameIs("aboutYou.step.role"));
+    controller()->toggleRole(ProfessionalRole::hygienist);
+    controller()->addPlace(hitOf(PlaceKind::studyClub, "club-a", "A's Club"));
+    controller()->toggleGoal(UserGoal::boardPrep);
+    vt::settle(loop);
+    show("owen-blake");
+    ASSERT_TRUE(waitFor([&] { return state().userId == std::optional<std::string>(devserver::demoMemberId("owen-blake")); }));
+    EXPECT_FALSE(state().has(ProfessionalRole::hygienist));
+    EXPECT_TRUE(state().places.empty());
+    EXPECT_TRUE(state().goals.empty());
+    EXPECT_EQ(state().stateCode, std::optional<std::string>("TX")) << "B's own state";
+    EXPECT_FALSE(shows("A's Club"));
+    memberHeld.close();
 }
 
 class AboutYouHandoffTest : public AboutYouPageUiTest {
