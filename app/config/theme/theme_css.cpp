@@ -457,8 +457,10 @@ std::string themeCss(const ThemeData& t) {
       << "button.waitlist-chip-rejected.waitlist-chip-selected { background-color: alpha(@error, 0.2); "
          "border-color: @error; color: @error; }\n"
       << "button.waitlist-sort-button { border-radius: 8px; padding: 4px 8px; }\n"
-      << ".waitlist-card { background-color: @card_color; border-radius: 12px; "
-         "box-shadow: 0 2px 4px alpha(@shadow, 0.16); }\n"
+      << ".waitlist-card { background-color: @app_card_surface; border: 1px solid @app_card_border; "
+         "border-radius: 16px; box-shadow: 0 2px 4px alpha(@shadow, 0.16); }\n"
+      // The card's tappable part draws no second card inside it.
+      << ".waitlist-card .m-card { background-color: transparent; border-color: transparent; }\n"
       << ".waitlist-avatar { background-color: @primary_container; color: @on_primary_container; "
          "border-radius: 999px; font-weight: 700; }\n"
       << ".waitlist-name { font-weight: 600; }\n"

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/config/theme/theme_style.h"
 #include "app/repositories/waitlist/waitlist_providers.h"
 #include "app/views/admin/waitlist/waitlist_application_details_page.h"
 #include "app/views/admin/waitlist/waitlist_audit_log.h"
@@ -175,6 +176,10 @@ protected:
         };
         s.Post(R"(/api/admin/waitlist/approve/([^/]+))", decide("approve", "approved"));
         s.Post(R"(/api/admin/waitlist/reject/([^/]+))", decide("reject", "rejected"));
+    }
+    static void SetUpTestSuite() {
+        viewtest::startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
     }
     void SetUp() override {
         NetworkWindowTest::SetUp();
@@ -452,7 +457,8 @@ TEST_F(WaitlistPagesTest, ARefusedRejectionKeepsTheTypedReason) {
     ASSERT_NE(dialog, nullptr);
     typeInto(dialog->reason().view(), "Duplicate of an earlier application");
     dialog->rejectButton().clicked();
-    ASSERT_TRUE(sawSnack("This application was already decided."));
+    ASSERT_TRUE(sawSnack("Error rejecting application: This application was already decided."))
+        << ::testing::PrintToString(snacks);
     ASSERT_TRUE(until([&] { return dialog->rejectButton().get_sensitive(); }));
     EXPECT_EQ(viewtest::findAll(window.get(), "waitlist-rejection-dialog").size(), 1u);
     EXPECT_EQ(dialog->reason().text(), "Duplicate of an earlier application");

@@ -150,6 +150,7 @@ WaitlistRejectionDialog::WaitlistRejectionDialog(const WaitlistApplication& appl
     texts->pack_start(*dialogLine("Send rejection email", nullptr), Gtk::PACK_SHRINK);
     texts->pack_start(*dialogLine("Notify the applicant via email", "muted"), Gtk::PACK_SHRINK);
     sendEmail_->add(*texts);
+    a11y::setRole(*sendEmail_, ATK_ROLE_CHECK_BOX);
     a11y::setName(*sendEmail_, "Send rejection email");
     a11y::setDescription(*sendEmail_, "Notify the applicant via email");
     pack_start(*sendEmail_, Gtk::PACK_SHRINK);

@@ -215,6 +215,7 @@ void WaitlistManagementPage::setSort(std::string sortBy, std::string sortOrder) 
 void WaitlistManagementPage::resetPagination() {
     earlier_.clear();
     query_.offset = 0;
+    toTop_ = true;
     // The chip or menu that asked goes with the old bar: rebuilt after the click.
     auto alive = lifetime_.token();
     platform::EventLoop::current().post([this, alive] {
@@ -361,6 +362,10 @@ void WaitlistManagementPage::render() {
         for (const auto& id : changed) list_->update(id);
     }
     stack_->set_visible_child("list");
+    if (toTop_ && !keys.empty() && v.valueOrNull()) {
+        toTop_ = false;
+        list_->scrollToKey(keys.front());
+    }
 }
 
 void WaitlistManagementPage::bindRow(Gtk::Widget& row, const std::string& key) {

@@ -83,6 +83,8 @@ private:
     std::string state_;
     bool loadMoreShown_ = false;
     bool renderQueued_ = false;
+    // A new query's first page opens at its top.
+    bool toTop_ = false;
 
     Gtk::Box filterSlot_{Gtk::ORIENTATION_VERTICAL, 0};
     WaitlistFilters* filters_ = nullptr;
