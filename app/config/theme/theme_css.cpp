@@ -479,6 +479,7 @@ std::string themeCss(const ThemeData& t) {
       << ".waitlist-error-box { background-color: alpha(@error, 0.1); border: 1px solid alpha(@error, 0.3); "
          "border-radius: 8px; padding: 10px; color: @error; }\n"
       << ".waitlist-error-box label { color: inherit; }\n"
+      << ".waitlist-rejection-box { border: 1px solid alpha(@error, 0.3); border-radius: 8px; padding: 10px; }\n"
       << ".waitlist-error-text, .waitlist-error-text label { color: @error; }\n"
       << "button.m-button.waitlist-approve { background-color: @app_success; color: #ffffff; }\n"
       << "button.m-button.waitlist-reject { color: @error; border-color: @error; }\n"

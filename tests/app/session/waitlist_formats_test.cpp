@@ -42,6 +42,7 @@ TEST(WaitlistFormats, TheActivityLogsRelativeTime) {
                                                     {minutes(6 * 1440), "6d ago"}, {minutes(7 * 1440), "24/3/2026"}};
     for (const auto& [ago, text] : rows) EXPECT_EQ(waitlistAuditTime(now.add(-ago), now), text) << ago.count();
     EXPECT_EQ(waitlistAuditTime(now.add(-std::chrono::seconds(30)), now), "Just now");
+    EXPECT_EQ(waitlistAuditTime(now.addDays(361), now), "Just now");
 }
 
 TEST(WaitlistFormats, TheDetailsDateAndTimeComeFromTheValuesOwnFields) {

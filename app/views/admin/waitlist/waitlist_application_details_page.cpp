@@ -327,7 +327,7 @@ void WaitlistApplicationDetailsPage::showApplication(const WaitlistApplication& 
         rejection->get_style_context()->add_class("waitlist-rejection-card");
         rejection->pack_start(*sectionHeading("cancel", "Rejection Details", "waitlist-error-text"), Gtk::PACK_SHRINK);
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-        box->get_style_context()->add_class("waitlist-error-box");
+        box->get_style_context()->add_class("waitlist-rejection-box");
         box->pack_start(*detailsLabel("Reason:", "waitlist-error-text"), Gtk::PACK_SHRINK);
         box->pack_start(*detailsLabel(*a.rejectionReason, nullptr), Gtk::PACK_SHRINK);
         if (a.statusChangedAt)

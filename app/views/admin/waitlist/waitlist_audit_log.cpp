@@ -41,7 +41,7 @@ Gtk::Widget* auditItem(const WaitlistAuditEntry& entry, const platform::DateTime
     auto* icon = Gtk::make_managed<MIcon>(look.icon, 18);
     icon->set_name("waitlist-audit-icon");
     icon->get_style_context()->add_class("waitlist-action-icon");
-    icon->get_style_context()->add_class(std::string("waitlist-action-") + look.tone);
+    icon->get_style_context()->add_class(look.styleClass);
     icon->set_size_request(32, 32);
     icon->set_valign(Gtk::ALIGN_CENTER);
     row->pack_start(*icon, Gtk::PACK_SHRINK);
@@ -94,6 +94,8 @@ Gtk::Widget* auditMessage(const char* icon, const std::string& text, const char*
 
 std::string waitlistAuditTime(const platform::DateTime& performedAt, const platform::DateTime& now) {
     const std::int64_t elapsed = now.microsecondsSinceEpoch() - performedAt.microsecondsSinceEpoch();
+    // An entry ahead of this clock (a clock set differently) reads as new.
+    if (elapsed < 0) return "Just now";
     const std::int64_t days = elapsed / 86'400'000'000LL;
     if (days != 0) return days < 7 ? std::to_string(days) + "d ago" : auditDate(performedAt);
     const std::int64_t hours = elapsed / 3'600'000'000LL;
@@ -109,13 +111,13 @@ bool waitlistSecuritySensitiveAction(const std::string& action) {
 
 WaitlistActionLook waitlistActionLook(const std::string& action) {
     const std::string a = Glib::ustring(action).lowercase().raw();
-    if (a == "create") return {"add_circle_outline", "create"};
-    if (a == "update") return {"edit", "update"};
-    if (a == "approve") return {"check_circle", "approve"};
-    if (a == "reject") return {"cancel", "reject"};
-    if (a == "delete") return {"delete", "reject"};
-    if (a == "view") return {"visibility", "neutral"};
-    return {"info", "neutral"};
+    if (a == "create") return {"add_circle_outline", "create", "waitlist-action-create"};
+    if (a == "update") return {"edit", "update", "waitlist-action-update"};
+    if (a == "approve") return {"check_circle", "approve", "waitlist-action-approve"};
+    if (a == "reject") return {"cancel", "reject", "waitlist-action-reject"};
+    if (a == "delete") return {"delete", "reject", "waitlist-action-reject"};
+    if (a == "view") return {"visibility", "neutral", "waitlist-action-neutral"};
+    return {"info", "neutral", "waitlist-action-neutral"};
 }
 
 WaitlistAuditLog::WaitlistAuditLog(platform::ProviderContainer& container, std::string applicationId)

@@ -29,6 +29,7 @@ bool waitlistSecuritySensitiveAction(const std::string& action);
 struct WaitlistActionLook {
     const char* icon;
     const char* tone;
+    const char* styleClass;
 };
 WaitlistActionLook waitlistActionLook(const std::string& action);
 

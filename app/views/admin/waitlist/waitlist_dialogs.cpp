@@ -15,6 +15,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/async/lifetime.h"
+#include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 
@@ -161,15 +162,14 @@ WaitlistRejectionDialog::WaitlistRejectionDialog(const WaitlistApplication& appl
     reject_->get_style_context()->add_class("waitlist-reject-filled");
     reject_->set_sensitive(false);
     reason_->view().get_buffer()->signal_changed().connect([this] {
-        const std::string t = reason_->text();
-        reject_->set_sensitive(!sending_ && t.find_first_not_of(" \t\r\n") != std::string::npos);
+        reject_->set_sensitive(!sending_ && !platform::asciiTrim(reason_->text()).empty());
     });
     std::weak_ptr<platform::DialogHandle<WaitlistRejectionInput>> weak = handle;
     cancel_->signal_clicked().connect([weak] {
         if (auto h = weak.lock()) h->dismiss();
     });
     reject_->signal_clicked().connect([this, weak, submit] {
-        if (sending_ || reason_->text().find_first_not_of(" \t\r\n") == std::string::npos) return;
+        if (sending_ || platform::asciiTrim(reason_->text()).empty()) return;
         WaitlistRejectionInput input{reason_->text(), sendEmail_->get_active()};
         if (!submit) {
             if (auto h = weak.lock()) h->close(std::move(input));
@@ -187,7 +187,7 @@ WaitlistRejectionDialog::WaitlistRejectionDialog(const WaitlistApplication& appl
             if (!alive) return;
             // Refused: the reason stays as typed, to send again or cancel.
             sending_ = false;
-            reject_->set_sensitive(reason_->text().find_first_not_of(" \t\r\n") != std::string::npos);
+            reject_->set_sensitive(!platform::asciiTrim(reason_->text()).empty());
         });
     });
     pack_start(*dialogButtons(*cancel_, *reject_), Gtk::PACK_SHRINK);

@@ -21,6 +21,7 @@
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/permission_aware.h"
 #include "app/widgets/shared/state_views.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -241,12 +242,9 @@ platform::Future<void> WaitlistManagementPage::refreshData() {
     platform::ProviderContainer* c = &container_;
     const WaitlistQueryParams key = query_;
     c->invalidate(waitlistApplicationsProvider(key).def());
-    auto reloading = platform::readFuture(*c, waitlistApplicationsProvider(key));
-    try {
-        co_await std::move(reloading);
-    } catch (...) {
-        // The list shows the failure itself.
-    }
+    // The list shows a failure itself.
+    auto reloading = platform::settled(platform::readFuture(*c, waitlistApplicationsProvider(key)), "waiting-list reload");
+    co_await std::move(reloading);
     if (!alive) co_return;
     invalidateWaitlistCounts(*c);
     render();
@@ -417,11 +415,10 @@ void WaitlistManagementPage::decide(bool approve, const WaitlistApplication& app
     auto alive = lifetime_.token();
     WaitlistDecided decided = [this, alive](const ApplicationActionResponse& answer) {
         if (!alive) return;
-        try {
+        // An answer without a readable record leaves the card to the refresh.
+        platform::bestEffort("the decided application's record", [&] {
             if (auto record = answer.application()) replaceDecided(*record);
-        } catch (const WaitlistDecodeError&) {
-            // An answer without a readable record leaves the card to the refresh.
-        }
+        });
     };
     auto deciding = approve ? showWaitlistApprovalDialog(application, *this, container_, decided)
                             : showWaitlistRejectionDialog(application, *this, container_, decided);

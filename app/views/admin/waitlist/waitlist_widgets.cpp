@@ -10,6 +10,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_card.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 #include "platform/ui/chip_row.h"
 #include "platform/ui/popover_menu.h"
@@ -38,16 +39,17 @@ Gtk::Label* waitlistLabel(const std::string& text, const char* styleClass) {
 struct BadgeStyle {
     const char* icon;
     const char* tone;
+    const char* styleClass;
 };
 
 BadgeStyle badgeStyleOf(const std::string& status) {
     const std::string s = lower(status);
-    if (s == "pending") return {"pending_actions", "pending"};
-    if (s == "approved") return {"check_circle", "approved"};
-    if (s == "rejected") return {"cancel", "rejected"};
-    if (s == "expired") return {"timer_off", "neutral"};
-    if (s == "withdrawn") return {"person_off", "neutral"};
-    return {"help", "neutral"};
+    if (s == "pending") return {"pending_actions", "pending", "waitlist-badge-pending"};
+    if (s == "approved") return {"check_circle", "approved", "waitlist-badge-approved"};
+    if (s == "rejected") return {"cancel", "rejected", "waitlist-badge-rejected"};
+    if (s == "expired") return {"timer_off", "neutral", "waitlist-badge-neutral"};
+    if (s == "withdrawn") return {"person_off", "neutral", "waitlist-badge-neutral"};
+    return {"help", "neutral", "waitlist-badge-neutral"};
 }
 
 // One information row of a card: a small icon, "Label:" and the value on one line.
@@ -65,10 +67,8 @@ Gtk::Widget* waitlistInfoRow(const std::string& icon, const std::string& label, 
 }  // namespace
 
 std::string waitlistInitials(const std::string& name) {
-    std::string trimmed = name;
-    const auto b = trimmed.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "?";
-    trimmed = trimmed.substr(b, trimmed.find_last_not_of(" \t\r\n") - b + 1);
+    const std::string trimmed = platform::asciiTrim(name);
+    if (trimmed.empty()) return "?";
     std::vector<std::string> pieces;
     std::string::size_type start = 0;
     while (true) {
@@ -150,7 +150,7 @@ WaitlistStatusBadge::WaitlistStatusBadge(const std::string& status) : Gtk::Box(G
     set_halign(Gtk::ALIGN_START);
     set_valign(Gtk::ALIGN_CENTER);
     get_style_context()->add_class("waitlist-badge");
-    get_style_context()->add_class(std::string("waitlist-badge-") + tone_);
+    get_style_context()->add_class(style.styleClass);
     pack_start(*Gtk::make_managed<MIcon>(icon_, 14), Gtk::PACK_SHRINK);
     label_.set_text(upper(status));
     pack_start(label_, Gtk::PACK_SHRINK);
@@ -269,11 +269,12 @@ WaitlistFilters::WaitlistFilters(Params params) : Gtk::Box(Gtk::ORIENTATION_HORI
         const char* label;
         std::optional<std::string> value;
         const char* tone;
+        const char* styleClass;
     };
-    const ChipSpec specs[] = {{"All", std::nullopt, "all"},
-                              {"Pending", std::string("pending"), "pending"},
-                              {"Approved", std::string("approved"), "approved"},
-                              {"Rejected", std::string("rejected"), "rejected"}};
+    const ChipSpec specs[] = {{"All", std::nullopt, "all", "waitlist-chip-all"},
+                              {"Pending", std::string("pending"), "pending", "waitlist-chip-pending"},
+                              {"Approved", std::string("approved"), "approved", "waitlist-chip-approved"},
+                              {"Rejected", std::string("rejected"), "rejected", "waitlist-chip-rejected"}};
     auto* chips = Gtk::make_managed<platform::ChipRow>(8, 6);
     for (const ChipSpec& spec : specs) {
         auto* chip = Gtk::make_managed<Gtk::Button>(spec.label);
@@ -281,7 +282,7 @@ WaitlistFilters::WaitlistFilters(Params params) : Gtk::Box(Gtk::ORIENTATION_HORI
         const bool selected = params_.status == spec.value;
         auto style = chip->get_style_context();
         style->add_class("waitlist-chip");
-        style->add_class(std::string("waitlist-chip-") + spec.tone);
+        style->add_class(spec.styleClass);
         if (selected) style->add_class("waitlist-chip-selected");
         a11y::setName(*chip, std::string("Show ") + (spec.value ? spec.label : "All") + " applications");
         a11y::setChecked(*chip, selected);
@@ -356,17 +357,19 @@ WaitlistStatsSection::WaitlistStatsSection(platform::ProviderContainer& containe
         const platform::FutureProvider<int>* provider;
         const char* tone;
         const char* icon;
+        const char* styleClass;
     };
-    const Spec specs[] = {{"Pending", &pendingApplicationsCountProvider, "pending", "pending_actions"},
-                          {"Approved", &approvedApplicationsCountProvider, "approved", "check_circle"},
-                          {"Rejected", &rejectedApplicationsCountProvider, "rejected", "cancel"},
-                          {"Total", &totalApplicationsCountProvider, "all", "people"}};
+    const Spec specs[] = {
+        {"Pending", &pendingApplicationsCountProvider, "pending", "pending_actions", "waitlist-tone-pending"},
+        {"Approved", &approvedApplicationsCountProvider, "approved", "check_circle", "waitlist-tone-approved"},
+        {"Rejected", &rejectedApplicationsCountProvider, "rejected", "cancel", "waitlist-tone-rejected"},
+        {"Total", &totalApplicationsCountProvider, "all", "people", "waitlist-tone-all"}};
     cards_.reserve(4);
     for (const Spec& spec : specs) {
         auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
         card->set_name(std::string("waitlist-stat-") + spec.tone);
         card->get_style_context()->add_class("waitlist-stat-card");
-        card->get_style_context()->add_class(std::string("waitlist-tone-") + spec.tone);
+        card->get_style_context()->add_class(spec.styleClass);
         auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
         top->pack_start(*Gtk::make_managed<MIcon>(spec.icon, 20), Gtk::PACK_SHRINK);
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
