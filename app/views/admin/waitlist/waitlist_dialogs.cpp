@@ -62,6 +62,32 @@ platform::WidgetLifetime::Token screenToken(Gtk::Widget& widget) {
     return token;
 }
 
+// A decision's answer once it arrived; none when it failed or was refused,
+// each said where the caller still shows (a failure logged under `tag`).
+platform::Future<std::optional<ApplicationActionResponse>> waitlistDecisionAnswer(
+    std::function<platform::Future<ApplicationActionResponse>()> start, const char* tag, const char* fallback,
+    Gtk::Widget* screen, platform::WidgetLifetime::Token shown, WaitlistDecided decided) {
+    ApplicationActionResponse answer;
+    std::exception_ptr failure;
+    try {
+        auto deciding = start();
+        answer = co_await std::move(deciding);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logUiError(failure, tag);
+        if (shown) SnackBarMessenger::showError(WidgetSnackBarContext(*screen), userMessageFor(failure, fallback));
+        co_return std::nullopt;
+    }
+    if (answer.success && decided) decided(answer);
+    if (shown && !answer.success) {
+        SnackBarMessenger::showError(WidgetSnackBarContext(*screen), answer.message);
+        co_return std::nullopt;
+    }
+    co_return answer;
+}
+
 }  // namespace
 
 // -- the text area ----------------------------------------------------------------
@@ -210,33 +236,20 @@ platform::Future<bool> showWaitlistApprovalDialog(const WaitlistApplication& app
         platform::DialogOptions{.title = "Approve Application", .scrimLabel = "Close"});
     const std::optional<std::string> notes = co_await std::move(asking);
     if (!notes || !shown) co_return false;
-    ApplicationActionResponse answer;
-    std::exception_ptr failure;
-    try {
-        auto deciding = platform::notifier(*c, waitlistActionProvider)->approveApplication(app.id, *notes);
-        answer = co_await std::move(deciding);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        logUiError(failure, "Waitlist.approve");
-        if (shown)
-            SnackBarMessenger::showError(WidgetSnackBarContext(*screen),
-                                         userMessageFor(failure, "Couldn't approve the application. Please try again."));
-        co_return false;
-    }
-    if (answer.success && decided) decided(answer);
-    if (!shown) co_return answer.success;
-    if (!answer.success) {
-        SnackBarMessenger::showError(WidgetSnackBarContext(*screen), answer.message);
-        co_return false;
-    }
+    const std::string id = app.id;
+    const std::string typed = *notes;
+    auto answering = waitlistDecisionAnswer(
+        [c, id, typed] { return platform::notifier(*c, waitlistActionProvider)->approveApplication(id, typed); },
+        "Waitlist.approve", "Couldn't approve the application. Please try again.", screen, shown, decided);
+    const std::optional<ApplicationActionResponse> answer = co_await std::move(answering);
+    if (!answer) co_return false;
+    if (!shown) co_return answer->success;
     // The welcome e-mail, not a password, says the applicant can sign in.
-    if (answer.welcomeEmailSent()) {
-        auto confirming = showWaitlistApprovalSuccessDialog(*screen, answer.email().value_or("User"));
+    if (answer->welcomeEmailSent()) {
+        auto confirming = showWaitlistApprovalSuccessDialog(*screen, answer->email().value_or("User"));
         co_await std::move(confirming);
     } else {
-        SnackBarMessenger::showSuccess(WidgetSnackBarContext(*screen), answer.message);
+        SnackBarMessenger::showSuccess(WidgetSnackBarContext(*screen), answer->message);
     }
     co_return true;
 }
@@ -247,28 +260,15 @@ namespace {
 platform::Future<bool> sendWaitlistRejection(const std::string& id, WaitlistRejectionInput input, Gtk::Widget* screen,
                                              platform::WidgetLifetime::Token shown, platform::ProviderContainer* c,
                                              WaitlistDecided decided) {
-    ApplicationActionResponse answer;
-    std::exception_ptr failure;
-    try {
-        auto deciding = platform::notifier(*c, waitlistActionProvider)->rejectApplication(id, input.reason, input.sendEmail);
-        answer = co_await std::move(deciding);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        logUiError(failure, "Waitlist.reject");
-        if (shown)
-            SnackBarMessenger::showError(WidgetSnackBarContext(*screen),
-                                         userMessageFor(failure, "Couldn't reject the application. Please try again."));
-        co_return false;
-    }
-    if (answer.success && decided) decided(answer);
-    if (!shown) co_return answer.success;
-    if (!answer.success) {
-        SnackBarMessenger::showError(WidgetSnackBarContext(*screen), answer.message);
-        co_return false;
-    }
-    SnackBarMessenger::showWarning(WidgetSnackBarContext(*screen), answer.message);
+    auto answering = waitlistDecisionAnswer(
+        [c, id, input] {
+            return platform::notifier(*c, waitlistActionProvider)->rejectApplication(id, input.reason, input.sendEmail);
+        },
+        "Waitlist.reject", "Couldn't reject the application. Please try again.", screen, shown, decided);
+    const std::optional<ApplicationActionResponse> answer = co_await std::move(answering);
+    if (!answer) co_return false;
+    if (!shown) co_return answer->success;
+    SnackBarMessenger::showWarning(WidgetSnackBarContext(*screen), answer->message);
     co_return true;
 }
 

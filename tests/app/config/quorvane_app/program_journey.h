@@ -1,10 +1,13 @@
 #pragma once
 // A journey against the local backend program itself, started on a free
 // port in place of the backend in this process.
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/devserver/devserver_session.h"
 
 namespace quorvane::authviewtest {
@@ -35,6 +38,30 @@ protected:
     void signInToTheProgram() {
         ASSERT_NO_FATAL_FAILURE(
             signInFromTheLoginPage(kDemoEmail, "quorvane-demo", [&](const auto& done) { return waitFor(done); }));
+    }
+
+#ifdef QUORVANE_ATSPI_TREE_PROBE
+    // The window as another process reads it over the bus: what is on screen.
+    std::vector<a11y_probe::TreeNode> overTheBus() {
+        std::string failure;
+        auto nodes =
+            a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, "-", [&](const auto& done) { return waitFor(done); }, &failure);
+        if (!nodes) ADD_FAILURE() << failure;
+        return nodes.value_or(std::vector<a11y_probe::TreeNode>{});
+    }
+#endif
+    static bool named(const std::vector<a11y_probe::TreeNode>& nodes, const std::string& name,
+                      const std::string& role = "") {
+        return std::any_of(nodes.begin(), nodes.end(), [&](const a11y_probe::TreeNode& n) {
+            return n.name == name && (role.empty() || n.role == role);
+        });
+    }
+    // The named nodes, one a line, for a failure's message.
+    static std::string listOf(const std::vector<a11y_probe::TreeNode>& nodes) {
+        std::string out;
+        for (const auto& n : nodes)
+            if (!n.name.empty()) out += n.role + " '" + n.name + "'\n";
+        return out;
     }
 
     devserver_program::Child child;

@@ -163,23 +163,6 @@ protected:
     nlohmann::json onTheServer(const std::string& id) {
         return devserver_session::call(port, bearer, "GET", "/api/admin/waitlist/" + id);
     }
-    std::vector<BusNode> overTheBus() {
-        std::string failure;
-        auto nodes =
-            a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, "-", [&](const auto& done) { return waitFor(done); }, &failure);
-        if (!nodes) ADD_FAILURE() << failure;
-        return nodes.value_or(std::vector<BusNode>{});
-    }
-    static bool named(const std::vector<BusNode>& nodes, const std::string& name, const std::string& role = "") {
-        return std::any_of(nodes.begin(), nodes.end(),
-                           [&](const BusNode& n) { return n.name == name && (role.empty() || n.role == role); });
-    }
-    static std::string listOf(const std::vector<BusNode>& nodes) {
-        std::string out;
-        for (const BusNode& n : nodes)
-            if (!n.name.empty()) out += n.role + " '" + n.name + "'\n";
-        return out;
-    }
     void shot(const std::string& name) {
         int rounds = 0;
         waitFor([&] { return ++rounds > 25; });
