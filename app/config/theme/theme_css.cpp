@@ -483,10 +483,7 @@ std::string themeCss(const ThemeData& t) {
       << ".waitlist-error-text, .waitlist-error-text label { color: @error; }\n"
       << "button.m-button.waitlist-approve { background-color: @app_success; color: #ffffff; }\n"
       << "button.m-button.waitlist-reject { color: @error; border-color: @error; }\n"
-      << "button.waitlist-reject-filled { background-image: none; background-color: @error; color: #ffffff; "
-         "border-radius: 8px; padding: 6px 16px; }\n"
-      << "button.waitlist-reject-filled:disabled { background-color: alpha(@on_surface, 0.12); "
-         "color: alpha(@on_surface, 0.38); }\n"
+
       << ".waitlist-section-card { background-color: @card_color; border: 1px solid @outline_variant; "
          "border-radius: 12px; padding: 16px; }\n"
       << ".waitlist-section-card.waitlist-rejection-card { background-color: @error_container; }\n"

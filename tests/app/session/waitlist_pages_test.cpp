@@ -576,6 +576,21 @@ TEST_F(WaitlistPagesTest, EveryControlIsReachedByTabAndNamedForWhatItDoes) {
         EXPECT_TRUE(names.count(expected)) << expected << " in " << ::testing::PrintToString(names);
 }
 
+TEST_F(WaitlistPagesTest, HelpOpensItsThreeBlocksAndCloses) {
+    seed(1, 0, 0);
+    signIn(kMemberA);
+    openPage();
+    ASSERT_TRUE(listed(1));
+    page->helpButton()->clicked();
+    ASSERT_TRUE(until([&] { return button(window.get(), "waitlist-help-close") != nullptr; }));
+    for (const char* text : {"Waitlist Management Help", "Managing Applications", "Filtering & Sorting", "Actions",
+                             "\u2022 Review pending applications carefully", "\u2022 Refresh to get the latest data",
+                             "\u2022 All actions are logged for audit purposes"})
+        EXPECT_TRUE(shown(window.get(), text)) << text;
+    button(window.get(), "waitlist-help-close")->clicked();
+    EXPECT_TRUE(until([&] { return viewtest::findAll(window.get(), "waitlist-help-dialog").empty(); }));
+}
+
 TEST_F(WaitlistPagesTest, TheNarrowPageKeepsItsControlsInTheWindow) {
     seed(3, 0, 0);
     signIn(kMemberA);

@@ -30,15 +30,6 @@ namespace quorvane {
 
 namespace {
 
-Gtk::Label* detailsLabel(const std::string& text, const char* styleClass) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
-    return label;
-}
-
 // The value under `key` of the application's answers, as text; none when absent or null.
 std::optional<std::string> answerText(const WaitlistApplication& a, const char* key) {
     const auto& data = a.applicationData;
@@ -56,7 +47,7 @@ Gtk::Widget* sectionHeading(const char* icon, const std::string& text, const cha
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     if (styleClass) row->get_style_context()->add_class(styleClass);
     row->pack_start(*Gtk::make_managed<MIcon>(icon, 20), Gtk::PACK_SHRINK);
-    auto* title = detailsLabel(text, "waitlist-card-title");
+    auto* title = waitlistText(text, "waitlist-card-title");
     a11y::setRole(*title, ATK_ROLE_HEADING);
     row->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     return row;
@@ -75,10 +66,10 @@ Gtk::Widget* labelledValue(const std::string& icon, const std::string& label, co
     auto* cell = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     top->pack_start(*Gtk::make_managed<MIcon>(icon, 14), Gtk::PACK_SHRINK);
-    top->pack_start(*detailsLabel(label, "waitlist-small-muted"), Gtk::PACK_SHRINK);
+    top->pack_start(*waitlistText(label, "waitlist-small-muted"), Gtk::PACK_SHRINK);
     cell->pack_start(*top, Gtk::PACK_SHRINK);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    auto* v = detailsLabel(value, nullptr);
+    auto* v = waitlistText(value, nullptr);
     v->set_selectable(false);
     line->pack_start(*v, Gtk::PACK_EXPAND_WIDGET);
     if (trailing) line->pack_end(*trailing, Gtk::PACK_SHRINK);
@@ -185,10 +176,10 @@ void WaitlistApplicationDetailsPage::show(const platform::AsyncValue<std::option
         auto* icon = Gtk::make_managed<MIcon>("search_off", 64);
         icon->get_style_context()->add_class("muted");
         column->pack_start(*icon, Gtk::PACK_SHRINK);
-        auto* title = detailsLabel("Application Not Found", "title");
+        auto* title = waitlistText("Application Not Found", "title");
         title->set_halign(Gtk::ALIGN_CENTER);
         column->pack_start(*title, Gtk::PACK_SHRINK);
-        auto* line = detailsLabel("The requested application could not be found.", "muted");
+        auto* line = waitlistText("The requested application could not be found.", "muted");
         line->set_halign(Gtk::ALIGN_CENTER);
         column->pack_start(*line, Gtk::PACK_SHRINK);
         auto* back = Gtk::make_managed<MButton>(MButton::Params{.label = "Go Back",
@@ -221,7 +212,7 @@ void WaitlistApplicationDetailsPage::showApplication(const WaitlistApplication& 
     // Header: who, status, dates and, while pending, the decisions.
     auto* header = sectionCard("waitlist-details-header");
     auto* who = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
-    auto* avatar = detailsLabel(waitlistInitials(a.displayName()), "waitlist-avatar");
+    auto* avatar = waitlistText(waitlistInitials(a.displayName()), "waitlist-avatar");
     avatar->set_line_wrap(false);
     avatar->set_xalign(0.5);
     avatar->set_size_request(64, 64);
@@ -229,8 +220,8 @@ void WaitlistApplicationDetailsPage::showApplication(const WaitlistApplication& 
     who->pack_start(*avatar, Gtk::PACK_SHRINK);
     auto* names = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     names->set_valign(Gtk::ALIGN_CENTER);
-    names->pack_start(*detailsLabel(a.displayName(), "waitlist-headline"), Gtk::PACK_SHRINK);
-    names->pack_start(*detailsLabel(a.email, "muted"), Gtk::PACK_SHRINK);
+    names->pack_start(*waitlistText(a.displayName(), "waitlist-headline"), Gtk::PACK_SHRINK);
+    names->pack_start(*waitlistText(a.email, "muted"), Gtk::PACK_SHRINK);
     names->pack_start(*Gtk::make_managed<WaitlistStatusBadge>(a.status), Gtk::PACK_SHRINK);
     who->pack_start(*names, Gtk::PACK_EXPAND_WIDGET);
     header->pack_start(*who, Gtk::PACK_SHRINK);
@@ -317,7 +308,7 @@ void WaitlistApplicationDetailsPage::showApplication(const WaitlistApplication& 
     professional->pack_start(*grid(waitlistProfessionalItems(a)), Gtk::PACK_SHRINK);
     if (Gtk::Widget* roles = waitlistRoleChips(a)) {
         professional->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-        professional->pack_start(*detailsLabel("Professional Roles", "waitlist-strong"), Gtk::PACK_SHRINK);
+        professional->pack_start(*waitlistText("Professional Roles", "waitlist-strong"), Gtk::PACK_SHRINK);
         professional->pack_start(*roles, Gtk::PACK_SHRINK);
     }
     column->pack_start(*professional, Gtk::PACK_SHRINK);
@@ -328,10 +319,10 @@ void WaitlistApplicationDetailsPage::showApplication(const WaitlistApplication& 
         rejection->pack_start(*sectionHeading("cancel", "Rejection Details", "waitlist-error-text"), Gtk::PACK_SHRINK);
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
         box->get_style_context()->add_class("waitlist-rejection-box");
-        box->pack_start(*detailsLabel("Reason:", "waitlist-error-text"), Gtk::PACK_SHRINK);
-        box->pack_start(*detailsLabel(*a.rejectionReason, nullptr), Gtk::PACK_SHRINK);
+        box->pack_start(*waitlistText("Reason:", "waitlist-error-text"), Gtk::PACK_SHRINK);
+        box->pack_start(*waitlistText(*a.rejectionReason, nullptr), Gtk::PACK_SHRINK);
         if (a.statusChangedAt)
-            box->pack_start(*detailsLabel("Rejected on: " + waitlistDateTime(*a.statusChangedAt), "muted"),
+            box->pack_start(*waitlistText("Rejected on: " + waitlistDateTime(*a.statusChangedAt), "muted"),
                             Gtk::PACK_SHRINK);
         rejection->pack_start(*box, Gtk::PACK_SHRINK);
         column->pack_start(*rejection, Gtk::PACK_SHRINK);

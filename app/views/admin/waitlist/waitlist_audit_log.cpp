@@ -8,6 +8,7 @@
 
 #include "app/core/errors/user_message.h"
 #include "app/repositories/waitlist/waitlist_providers.h"
+#include "app/views/admin/waitlist/waitlist_widgets.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/async/event_loop.h"
@@ -19,14 +20,6 @@
 namespace quorvane {
 
 namespace {
-
-Gtk::Label* auditLabel(const std::string& text, const char* styleClass) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
-    return label;
-}
 
 std::string auditDate(const platform::DateTime& d) {
     return std::to_string(d.day()) + "/" + std::to_string(d.month()) + "/" + std::to_string(d.year());
@@ -48,12 +41,12 @@ Gtk::Widget* auditItem(const WaitlistAuditEntry& entry, const platform::DateTime
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     const std::string name = entry.actionDisplayName();
     const std::string when = waitlistAuditTime(entry.performedAt, now);
-    texts->pack_start(*auditLabel(name, "waitlist-audit-action"), Gtk::PACK_SHRINK);
-    texts->pack_start(*auditLabel(when, "waitlist-small-muted"), Gtk::PACK_SHRINK);
+    texts->pack_start(*waitlistText(name, "waitlist-audit-action"), Gtk::PACK_SHRINK);
+    texts->pack_start(*waitlistText(when, "waitlist-small-muted"), Gtk::PACK_SHRINK);
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     std::string described = name + ", " + when;
     if (entry.performedBy) {
-        auto* admin = auditLabel("Admin", "waitlist-admin-chip");
+        auto* admin = waitlistText("Admin", "waitlist-admin-chip");
         admin->set_name("waitlist-audit-admin");
         admin->set_valign(Gtk::ALIGN_CENTER);
         row->pack_end(*admin, Gtk::PACK_SHRINK);
@@ -64,8 +57,8 @@ Gtk::Widget* auditItem(const WaitlistAuditEntry& entry, const platform::DateTime
         auto* notes = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
         notes->set_name("waitlist-audit-notes");
         notes->get_style_context()->add_class("waitlist-notes-box");
-        notes->pack_start(*auditLabel("Notes:", "waitlist-notes-heading"), Gtk::PACK_SHRINK);
-        notes->pack_start(*auditLabel(*entry.notes, nullptr), Gtk::PACK_SHRINK);
+        notes->pack_start(*waitlistText("Notes:", "waitlist-notes-heading"), Gtk::PACK_SHRINK);
+        notes->pack_start(*waitlistText(*entry.notes, nullptr), Gtk::PACK_SHRINK);
         item->pack_start(*notes, Gtk::PACK_SHRINK);
         described += ", notes: " + *entry.notes;
     }
@@ -73,7 +66,7 @@ Gtk::Widget* auditItem(const WaitlistAuditEntry& entry, const platform::DateTime
         auto* ip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         ip->set_name("waitlist-audit-ip");
         ip->pack_start(*Gtk::make_managed<MIcon>("security", 14), Gtk::PACK_SHRINK);
-        ip->pack_start(*auditLabel("IP: " + *entry.ipAddress, "waitlist-ip"), Gtk::PACK_SHRINK);
+        ip->pack_start(*waitlistText("IP: " + *entry.ipAddress, "waitlist-ip"), Gtk::PACK_SHRINK);
         item->pack_start(*ip, Gtk::PACK_SHRINK);
         described += ", IP: " + *entry.ipAddress;
     }
@@ -86,7 +79,7 @@ Gtk::Widget* auditMessage(const char* icon, const std::string& text, const char*
     row->set_name(name);
     if (styleClass) row->get_style_context()->add_class(styleClass);
     row->pack_start(*Gtk::make_managed<MIcon>(icon, 18), Gtk::PACK_SHRINK);
-    row->pack_start(*auditLabel(text, nullptr), Gtk::PACK_EXPAND_WIDGET);
+    row->pack_start(*waitlistText(text, nullptr), Gtk::PACK_EXPAND_WIDGET);
     return row;
 }
 
@@ -128,7 +121,7 @@ WaitlistAuditLog::WaitlistAuditLog(platform::ProviderContainer& container, std::
     auto* icon = Gtk::make_managed<MIcon>("history", 20);
     icon->get_style_context()->add_class("waitlist-primary-icon");
     heading->pack_start(*icon, Gtk::PACK_SHRINK);
-    auto* title = auditLabel("Activity Log", "waitlist-card-title");
+    auto* title = waitlistText("Activity Log", "waitlist-card-title");
     a11y::setRole(*title, ATK_ROLE_HEADING);
     heading->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     refresh_ = Gtk::make_managed<Gtk::Button>();

@@ -12,6 +12,7 @@
 #include "app/core/errors/user_message.h"
 #include "app/repositories/waitlist/waitlist_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/async/lifetime.h"
@@ -48,7 +49,6 @@ Gtk::Widget* dialogNote(const char* icon, const std::string& text, const char* b
 Gtk::Box* dialogButtons(Gtk::Button& cancel, Gtk::Button& confirm) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->set_halign(Gtk::ALIGN_END);
-    cancel.get_style_context()->add_class("text-button");
     row->pack_start(cancel, Gtk::PACK_SHRINK);
     row->pack_start(confirm, Gtk::PACK_SHRINK);
     return row;
@@ -142,11 +142,10 @@ WaitlistApprovalDialog::WaitlistApprovalDialog(const WaitlistApplication& applic
     pack_start(*dialogNote("info_outline", "This will send an approval email with activation instructions.",
                            "waitlist-success-box"),
                Gtk::PACK_SHRINK);
-    cancel_ = Gtk::make_managed<Gtk::Button>("Cancel");
+    cancel_ = Gtk::make_managed<MButton>(MButton::Params{.label = "Cancel", .onPressed = [] {}, .variant = MButtonVariant::tertiary});
     cancel_->set_name("waitlist-approval-cancel");
-    approve_ = Gtk::make_managed<Gtk::Button>("Approve");
+    approve_ = Gtk::make_managed<MButton>(MButton::Params{.label = "Approve", .onPressed = [] {}, .variant = MButtonVariant::primary});
     approve_->set_name("waitlist-approval-confirm");
-    approve_->get_style_context()->add_class("filled");
     std::weak_ptr<platform::DialogHandle<std::string>> weak = handle;
     cancel_->signal_clicked().connect([weak] {
         if (auto h = weak.lock()) h->dismiss();
@@ -181,11 +180,10 @@ WaitlistRejectionDialog::WaitlistRejectionDialog(const WaitlistApplication& appl
     a11y::setName(*sendEmail_, "Send rejection email");
     a11y::setDescription(*sendEmail_, "Notify the applicant via email");
     pack_start(*sendEmail_, Gtk::PACK_SHRINK);
-    cancel_ = Gtk::make_managed<Gtk::Button>("Cancel");
+    cancel_ = Gtk::make_managed<MButton>(MButton::Params{.label = "Cancel", .onPressed = [] {}, .variant = MButtonVariant::tertiary});
     cancel_->set_name("waitlist-rejection-cancel");
-    reject_ = Gtk::make_managed<Gtk::Button>("Reject");
+    reject_ = Gtk::make_managed<MButton>(MButton::Params{.label = "Reject", .onPressed = [] {}, .variant = MButtonVariant::destructive});
     reject_->set_name("waitlist-rejection-confirm");
-    reject_->get_style_context()->add_class("waitlist-reject-filled");
     reject_->set_sensitive(false);
     reason_->view().get_buffer()->signal_changed().connect([this] {
         reject_->set_sensitive(!sending_ && !platform::asciiTrim(reason_->text()).empty());
@@ -320,9 +318,8 @@ platform::Future<void> showWaitlistApprovalSuccessDialog(Gtk::Widget& context, c
                                     "A welcome email has been sent to the applicant with sign-in instructions.",
                                     "waitlist-info-note"),
                         Gtk::PACK_SHRINK);
-    auto* ok = Gtk::make_managed<Gtk::Button>("Done");
+    auto* ok = Gtk::make_managed<MButton>(MButton::Params{.label = "Done", .onPressed = [] {}, .variant = MButtonVariant::primary});
     ok->set_name("waitlist-approval-done");
-    ok->get_style_context()->add_class("filled");
     ok->set_halign(Gtk::ALIGN_END);
     content->pack_start(*ok, Gtk::PACK_SHRINK);
     content->show_all();

@@ -43,14 +43,6 @@ constexpr int kItemRow = 0;
 constexpr int kFooterRow = 1;
 const char* const kFooterKey = "\x01footer";
 
-Gtk::Label* pageLabel(const std::string& text, const char* styleClass) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
-    return label;
-}
-
 void clearBox(Gtk::Box& box) {
     for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
 }
@@ -302,10 +294,10 @@ void WaitlistManagementPage::render() {
             auto* icon = Gtk::make_managed<MIcon>("inbox", 64);
             icon->get_style_context()->add_class("muted");
             emptyBox_->pack_start(*icon, Gtk::PACK_SHRINK);
-            auto* title = pageLabel("No applications found", "title");
+            auto* title = waitlistText("No applications found", "title");
             title->set_halign(Gtk::ALIGN_CENTER);
             emptyBox_->pack_start(*title, Gtk::PACK_SHRINK);
-            auto* line = pageLabel(waitlistEmptyLine(query_.status), "muted");
+            auto* line = waitlistText(waitlistEmptyLine(query_.status), "muted");
             line->set_name("waitlist-empty-line");
             line->set_halign(Gtk::ALIGN_CENTER);
             emptyBox_->pack_start(*line, Gtk::PACK_SHRINK);
@@ -457,7 +449,7 @@ void WaitlistManagementPage::showHelp() {
             content->set_name("waitlist-help-dialog");
             auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
             heading->pack_start(*Gtk::make_managed<MIcon>("help_outline", 22), Gtk::PACK_SHRINK);
-            auto* title = pageLabel("Waitlist Management Help", "title");
+            auto* title = waitlistText("Waitlist Management Help", "title");
             a11y::setRole(*title, ATK_ROLE_HEADING);
             heading->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
             content->pack_start(*heading, Gtk::PACK_SHRINK);
@@ -468,15 +460,15 @@ void WaitlistManagementPage::showHelp() {
             auto* blocks = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
             for (const HelpBlock& block : helpBlocks()) {
                 auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-                column->pack_start(*pageLabel(block.heading, "waitlist-strong"), Gtk::PACK_SHRINK);
-                for (const char* line : block.lines) column->pack_start(*pageLabel(line, nullptr), Gtk::PACK_SHRINK);
+                column->pack_start(*waitlistText(block.heading, "waitlist-strong"), Gtk::PACK_SHRINK);
+                for (const char* line : block.lines) column->pack_start(*waitlistText(line, nullptr), Gtk::PACK_SHRINK);
                 blocks->pack_start(*column, Gtk::PACK_SHRINK);
             }
             scroller->add(*blocks);
             content->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
-            auto* close = Gtk::make_managed<Gtk::Button>("Close");
+            auto* close = Gtk::make_managed<MButton>(
+                MButton::Params{.label = "Close", .onPressed = [] {}, .variant = MButtonVariant::tertiary});
             close->set_name("waitlist-help-close");
-            close->get_style_context()->add_class("text-button");
             close->set_halign(Gtk::ALIGN_END);
             std::weak_ptr<platform::DialogHandle<bool>> weak = handle;
             close->signal_clicked().connect([weak] {

@@ -130,6 +130,13 @@ Gtk::Widget* waitlistRoleChips(const WaitlistApplication& application) {
     return row;
 }
 
+Gtk::Label* waitlistText(const std::string& text, const char* styleClass) {
+    auto* label = waitlistLabel(text, styleClass);
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    return label;
+}
+
 Gtk::Widget* waitlistIconLabel(const std::string& icon, const std::string& text, const char* styleClass) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     if (styleClass) row->get_style_context()->add_class(styleClass);

@@ -34,6 +34,8 @@ std::string waitlistRoleLabel(const std::string& key);
 std::vector<std::string> waitlistRoleLabels(const WaitlistApplication& application);
 // A wrapping row of the role chips; none when no flag is true.
 Gtk::Widget* waitlistRoleChips(const WaitlistApplication& application);
+// A left-aligned label that wraps, with `styleClass` (none when null).
+Gtk::Label* waitlistText(const std::string& text, const char* styleClass);
 // The muted pill of a text with a leading icon (name and glyph).
 Gtk::Widget* waitlistIconLabel(const std::string& icon, const std::string& text, const char* styleClass);
 

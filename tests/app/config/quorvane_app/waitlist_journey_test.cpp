@@ -239,6 +239,7 @@ TEST_F(WaitlistProgramJourneyTest, AnAdministratorFiltersDecidesAndReadsTheActiv
     EXPECT_TRUE(named(nodes, "Reject", "push button")) << listOf(nodes);
     reject->reason().setText("We could not verify the NPI number.");
     reject->sendEmail().set_active(false);
+    shot("waitlist_journey_reject_dialog");
     reject->rejectButton().clicked();
     ASSERT_TRUE(waitFor([&] { return onTheServer(first).is_object() && onTheServer(first)["data"]["status"] == "rejected"; }));
     EXPECT_EQ(onTheServer(first)["data"]["rejectionReason"], "We could not verify the NPI number.");
@@ -266,6 +267,7 @@ TEST_F(WaitlistProgramJourneyTest, AnAdministratorFiltersDecidesAndReadsTheActiv
     nodes = overTheBus();
     EXPECT_TRUE(named(nodes, "Application Approved!")) << listOf(nodes);
     EXPECT_TRUE(named(nodes, "Done", "push button")) << listOf(nodes);
+    shot("waitlist_journey_approved_dialog");
     button("waitlist-approval-done")->clicked();
     ASSERT_TRUE(waitFor([&] { return details() && showsText(details(), "APPROVED"); }));
     EXPECT_EQ(button("waitlist-details-approve"), nullptr);
