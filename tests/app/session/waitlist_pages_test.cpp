@@ -21,6 +21,7 @@
 #include "app/views/admin/waitlist/waitlist_management_page.h"
 #include "app/views/admin/waitlist/waitlist_widgets.h"
 #include "app/widgets/quorvane/m_states.h"
+#include "app/widgets/shared/copy_to_clipboard.h"
 #include "app/widgets/shared/state_views.h"
 #include "platform/ui/virtual_list.h"
 #include "tests/app/views/keyboard_walk.h"
@@ -62,8 +63,22 @@ Json application(const std::string& id, const std::string& status, int daysAgo) 
     return a;
 }
 
+// The clipboard copies go to, as the test reads it.
+class HeldClipboard : public TextClipboard {
+public:
+    platform::Future<bool> setText(Gtk::Widget&, const std::string& text) override {
+        held = text;
+        return platform::makeReadyFuture(true);
+    }
+    std::string held;
+};
+
 class WaitlistPagesTest : public NetworkWindowTest {
 protected:
+    std::vector<platform::ProviderOverride> wiredOverrides() override {
+        return {textClipboardProvider.overrideWithValue(std::shared_ptr<TextClipboard>(clipboard))};
+    }
+    std::shared_ptr<HeldClipboard> clipboard = std::make_shared<HeldClipboard>();
     void addRoutes() override {
         auto& s = server.server();
         s.Get("/api/admin/waitlist", [this](const httplib::Request& req, httplib::Response& res) {
@@ -498,6 +513,14 @@ TEST_F(WaitlistPagesTest, TheDetailsShowTheAnswersTheRolesAndTheActivityLog) {
     EXPECT_EQ(viewtest::findAll(details, "waitlist-audit-notes").size(), 1u);
     EXPECT_EQ(viewtest::findAll(details, "waitlist-copy").size(), 3u);  // phone, e-mail, NPI
     viewtest::screenshotIfAsked(*window, "waitlist_details_1440");
+    // A copy: the value on the clipboard, and the label said.
+    Gtk::Button* copyPhone = nullptr;
+    for (Gtk::Widget* w : viewtest::findAll(details, "waitlist-copy"))
+        if (uitest::accessibleOf(*w).name == "Copy Phone") copyPhone = dynamic_cast<Gtk::Button*>(w);
+    ASSERT_NE(copyPhone, nullptr);
+    copyPhone->clicked();
+    ASSERT_TRUE(sawSnack("Phone copied to clipboard"));
+    EXPECT_EQ(clipboard->held, "+1 555 0100");
 }
 
 TEST_F(WaitlistPagesTest, ApprovingFromTheDetailsRefreshesTheApplicationAndItsLog) {
