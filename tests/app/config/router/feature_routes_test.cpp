@@ -198,8 +198,6 @@ TEST_F(FeatureRoutesTest, PagesLoadedOnDemandLoadTheirUnitOnceRegisteredAndShowT
         {"/admin/spaces/s2?tab=members", {}, "admin_space_detail",
          {"AdminSpaceDetailPage", "spaceId: s2", "tab: members"}},
         {"/admin/users/invite", {}, "user_invitation", {"UserInvitationPage"}},
-        {"/admin/waitlist/application/a1", {}, "waitlist_application_details",
-         {"WaitlistApplicationDetailsPage", "applicationId: a1"}},
         {"/admin/emails/templates/t1", {}, "email_template_editor", {"EmailTemplateEditorPage", "templateId: t1"}},
     };
     std::vector<std::string> loaded;

@@ -67,10 +67,6 @@ protected:
         }
         return false;
     }
-    // The window as another process reads it over the bus, what is on screen.
-    std::vector<BusNode> overTheBus() {
-        return bus_reads::windowOverTheBus(QUORVANE_ATSPI_TREE_PROBE, [&](const auto& done) { return waitFor(done); });
-    }
     void shot(const std::string& name) {
         int rounds = 0;
         waitFor([&] { return ++rounds > 25; });

@@ -87,9 +87,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(press("phi-share-button"));
         ASSERT_TRUE(waitFor([&] { return mapped("save-artifact-menu") != nullptr; }));
     }
-    std::vector<BusNode> overTheBus() {
-        return bus_reads::windowOverTheBus(QUORVANE_ATSPI_TREE_PROBE, [&](const auto& done) { return waitFor(done); });
-    }
     static bool mentioned(const std::vector<BusNode>& nodes, const std::string& text) {
         return std::any_of(nodes.begin(), nodes.end(),
                            [&](const BusNode& n) {
