@@ -8,6 +8,7 @@
 #include "platform/async/errors.h"
 #include "platform/async/owned.h"
 #include "platform/async/worker_pool.h"
+#include "platform/base/ascii.h"
 #include "platform/http/vexo_exception.h"
 
 namespace quorvane {
@@ -44,7 +45,7 @@ platform::Future<Spaces> loadDirectory(std::shared_ptr<platform::Vexo> client) {
 }  // namespace
 
 Spaces decodeAdminSpaces(std::string_view bytes) {
-    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) return {};
+    if (platform::asciiTrim(bytes).empty()) return {};
     const nlohmann::ordered_json body = nlohmann::ordered_json::parse(bytes);
     if (!body.is_object()) return {};
     auto data = body.find("data");
