@@ -184,8 +184,8 @@ TEST(SpaceDirectoryFilterTest, SearchFiltersAndSortTogether) {
 // --- the source ---------------------------------------------------------
 
 // A container whose API client points at `baseUrl`, without retries' waits.
-struct Harness {
-    explicit Harness(const std::string& baseUrl) {
+struct DirectoryHarness {
+    explicit DirectoryHarness(const std::string& baseUrl) {
         config.apiBaseUrl = baseUrl;
         config.oauthClientId = "11111111-2222-3333-4444-555555555555";
         ProviderContainer::Options o;
@@ -225,7 +225,7 @@ TEST(AdminSpacesListProviderTest, LoadsTheWholeDirectoryAndWordsEachFailure) {
     });
     server.start();
     {
-        Harness h(server.url());
+        DirectoryHarness h(server.url());
         auto v = h.load();
         ASSERT_TRUE(v.hasValue()) << (v.hasError() ? errorText(v) : "loading");
         ASSERT_EQ(v.valueOrNull()->size(), 2u);
@@ -235,7 +235,7 @@ TEST(AdminSpacesListProviderTest, LoadsTheWholeDirectoryAndWordsEachFailure) {
     }
     answer = "";
     {
-        Harness h(server.url());
+        DirectoryHarness h(server.url());
         auto v = h.load();
         ASSERT_TRUE(v.hasValue());
         EXPECT_TRUE(v.valueOrNull()->empty()) << "an empty answer is an empty directory";
@@ -243,7 +243,7 @@ TEST(AdminSpacesListProviderTest, LoadsTheWholeDirectoryAndWordsEachFailure) {
     status = 403;
     answer = R"({"error": "forbidden", "message": "Only administrators."})";
     {
-        Harness h(server.url());
+        DirectoryHarness h(server.url());
         auto v = h.load();
         ASSERT_TRUE(v.hasError());
         EXPECT_EQ(errorText(v), "Failed to load admin spaces (HTTP 403): forbidden");
@@ -251,14 +251,14 @@ TEST(AdminSpacesListProviderTest, LoadsTheWholeDirectoryAndWordsEachFailure) {
     status = 200;
     answer = R"({"data": [{"id": "s1", "is_private": "yes"}]})";
     {
-        Harness h(server.url());
+        DirectoryHarness h(server.url());
         auto v = h.load();
         EXPECT_TRUE(v.hasError()) << "a bad record fails the load";
     }
     const std::string gone = server.url();
     server.stop();
     {
-        Harness h(gone);
+        DirectoryHarness h(gone);
         auto v = h.load();
         ASSERT_TRUE(v.hasError());
         EXPECT_EQ(errorText(v), "Failed to load admin spaces (HTTP 0)");
@@ -275,7 +275,7 @@ TEST(AdminSpacesListProviderTest, AnAdministratorReadsTheLocalBackendsDirectory)
     options.settings["admin-spaces-extra"] = "40";
     devserver::DevServer server(options);
     server.start();
-    Harness h(server.baseUrl());
+    DirectoryHarness h(server.baseUrl());
     auto sso = VexoInstance::create(h.session.hooks(), h.config.ssoBaseUrl(), h.config);
     auto f = sso->client()->post("/public/auth/v2", RequestData::json(Json{{"email", "alex.morgan@quorvane.test"},
                                                                            {"password", "test-demo-password"}}));
