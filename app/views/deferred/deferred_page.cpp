@@ -11,9 +11,11 @@
 
 #include "app/config/router/records/admin.h"
 #include "app/config/router/records/main.h"
+#include "app/config/router/records/spaces.h"
 #include "app/views/cases/detail/case_detail_page.h"
 #include "app/views/cbde/views/my_progress_page.h"
 #include "app/views/admin/spaces/admin_spaces_pages.h"
+#include "app/views/admin/spaces/space_list_management_page.h"
 #include "app/views/comments/image_comment_view.h"
 #include "app/views/veska_chat/pages/veska_chat_page.h"
 #include "app/widgets/shared/placeholder_page.h"
@@ -176,11 +178,19 @@ Gtk::Widget* DeferredAdminDashboardPage::build(std::shared_ptr<CodeUnits> units)
                 (void)router->push(SpaceListManagementPageRoute{}.location());
         });
         page->pack_start(*spaces, Gtk::PACK_SHRINK);
+        auto* create = Gtk::make_managed<Gtk::Button>("Create Space");
+        create->set_name("admin-spaces-create");
+        create->set_halign(Gtk::ALIGN_CENTER);
+        create->set_margin_bottom(24);
+        create->signal_clicked().connect([create] {
+            if (platform::Router* router = platform::routerOf(*create)) (void)router->push(CreateSpacePageRoute{}.location());
+        });
+        page->pack_start(*create, Gtk::PACK_SHRINK);
         return static_cast<Gtk::Widget*>(page);
     });
 }
 Gtk::Widget* DeferredSpaceListManagementPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "space_list_management", [] { return static_cast<Gtk::Widget*>(Gtk::make_managed<AdminSpacesTab>()); });
+    return wrap(units, "space_list_management", [] { return spaceListManagementRoute(); });
 }
 Gtk::Widget* DeferredAdminSpaceDetailPage::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = spaceId;
