@@ -36,10 +36,14 @@ platform::SelectableButton* filterChip(const std::string& label, const std::stri
         .label = label, .selected = selected, .onTap = std::move(onTap)});
     chip->set_name(name);
     chip->get_style_context()->add_class("admin-space-filter-chip");
-    auto* glyph = Gtk::make_managed<MIcon>(icon, 16);
-    a11y::exclude(*glyph);
-    chip->set_image(*glyph);
-    chip->set_always_show_image(true);
+    // The chip's face is its own row: the icon goes in front of its label.
+    if (auto* row = dynamic_cast<Gtk::Box*>(chip->get_child())) {
+        auto* glyph = Gtk::make_managed<MIcon>(icon, 16);
+        a11y::exclude(*glyph);
+        row->pack_start(*glyph, Gtk::PACK_SHRINK);
+        row->reorder_child(*glyph, 0);
+        glyph->show();
+    }
     return chip;
 }
 
@@ -79,10 +83,14 @@ SpaceFilterChips::SpaceFilterChips(Params params) : Gtk::Box(Gtk::ORIENTATION_VE
         clear_ = clear;
         clear->set_name("admin-spaces-clear-filter-chip");
         clear->get_style_context()->add_class("admin-space-filter-chip");
+        auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         auto* glyph = Gtk::make_managed<MIcon>("clear", 16);
         a11y::exclude(*glyph);
-        clear->set_image(*glyph);
-        clear->set_always_show_image(true);
+        face->pack_start(*glyph, Gtk::PACK_SHRINK);
+        face->pack_start(*Gtk::make_managed<Gtk::Label>("Clear Filters"), Gtk::PACK_SHRINK);
+        clear->remove();
+        clear->add(*face);
+        a11y::setName(*clear, "Clear Filters");
         clear->signal_clicked().connect([onTemplate, onVisibility] {
             if (onTemplate) onTemplate(std::nullopt);
             if (onVisibility) onVisibility(std::nullopt);

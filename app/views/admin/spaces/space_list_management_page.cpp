@@ -151,6 +151,7 @@ public:
 
     void bind(const AdminSpaceModel& s, bool selected, bool selectionMode, bool busy) {
         binding_ = true;
+        spaceId_ = s.id;
         avatar_.set_text(avatarLetter(s.name));
         avatar_.set_visible(!selectionMode);
         check_.set_visible(selectionMode);
@@ -175,8 +176,11 @@ public:
         binding_ = false;
     }
 
+    // Set once when the row is made: a row is rebound from inside its own
+    // handlers, which must not replace the handler that is running.
     std::function<void(bool)> onSelect;
     std::function<void()> onTap, onOpen, onBadge;
+    const std::string& spaceId() const { return spaceId_; }
     Gtk::Button& main() { return main_; }
     Gtk::Button& badge() { return badge_; }
     Gtk::Button& open() { return open_; }
@@ -184,6 +188,7 @@ public:
 
 private:
     bool binding_ = false;
+    std::string spaceId_;
     Gtk::Label avatar_;
     Gtk::CheckButton check_;
     Gtk::Button main_;
@@ -283,7 +288,11 @@ SpaceListManagementPage::SpaceListManagementPage(platform::ProviderContainer& co
 
     platform::VirtualList::RowBuilder builder;
     builder.typeOf = [](const std::string&) { return 0; };
-    builder.create = [](int) -> Gtk::Widget* { return Gtk::make_managed<AdminSpaceRow>(); };
+    builder.create = [this](int) -> Gtk::Widget* {
+        auto* row = Gtk::make_managed<AdminSpaceRow>();
+        connectRow(*row);
+        return row;
+    };
     builder.bind = [this](Gtk::Widget& row, const std::string& id) { bindRow(row, id); };
     builder.estimatedHeight = [](int) { return 76.0; };
     builder.accessibleName = [this](const std::string& id) -> std::string {
@@ -438,16 +447,21 @@ void SpaceListManagementPage::bindRow(Gtk::Widget& widget, const std::string& id
     const AdminSpaceModel* s = spaceById(id);
     if (!row || !s) return;
     row->bind(*s, selectedSet_.count(id) > 0, selectionMode_, bulkRunning_);
+}
+
+void SpaceListManagementPage::connectRow(Gtk::Widget& widget) {
+    auto* row = static_cast<AdminSpaceRow*>(&widget);
     auto alive = lifetime_.token();
-    row->onSelect = [this, id](bool on) { setSelected(id, on); };
-    row->onTap = [this, id] { handleSpaceTap(id); };
-    row->onOpen = [this, id] {
+    row->onSelect = [this, row](bool on) { setSelected(row->spaceId(), on); };
+    row->onTap = [this, row] { handleSpaceTap(row->spaceId()); };
+    row->onOpen = [this, row] {
         SpaceDetailPageRoute route;
-        route.spaceId = id;
+        route.spaceId = row->spaceId();
         if (platform::Router* router = platform::routerOf(*this)) (void)router->push(route.location());
     };
-    row->onBadge = [this, row, id, alive] {
+    row->onBadge = [this, row, alive] {
         if (bulkRunning_) return;
+        const std::string id = row->spaceId();
         auto picked = platform::showPopoverMenu(row->badge(), templateMenu());
         picked.then([this, id, alive](const std::optional<std::string>& templateId) {
             if (alive && templateId) changeTemplateForOne(id, *templateId);

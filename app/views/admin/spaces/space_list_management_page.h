@@ -62,6 +62,7 @@ private:
     void refilter();
     void rebindRows();
     void bindRow(Gtk::Widget& row, const std::string& id);
+    void connectRow(Gtk::Widget& row);
     const AdminSpaceModel* spaceById(const std::string& id) const;
     std::vector<std::string> idsStillListed() const;
     platform::Future<void> bulkArchive(std::vector<std::string> ids);
