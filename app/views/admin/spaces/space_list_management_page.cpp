@@ -258,7 +258,7 @@ SpaceListManagementPage::SpaceListManagementPage(platform::ProviderContainer& co
     a11y::exclude(*errorIcon);
     error->pack_start(*errorIcon, Gtk::PACK_SHRINK);
     auto* errorTitle = Gtk::make_managed<Gtk::Label>("Failed to load spaces");
-    errorTitle->get_style_context()->add_class("title-medium");
+    errorTitle->get_style_context()->add_class("title-large");
     error->pack_start(*errorTitle, Gtk::PACK_SHRINK);
     errorText_ = Gtk::make_managed<Gtk::Label>("Please try again.");
     errorText_->set_line_wrap(true);
