@@ -591,7 +591,7 @@ std::string themeCss(const ThemeData& t) {
       << ".waitlist-success-icon { color: @app_success; }\n";
     // The administrators' space directory: the search field, the filter
     // chips, each space's row with its avatar, template badge and type chip.
-    o << ".admin-spaces-search entry { border-radius: 12px; min-height: 40px; }\n"
+    o << ".admin-spaces-search entry { border-radius: 12px; }\n"
       << ".admin-space-filter-chip { border-radius: 8px; padding: 4px 10px; }\n"
       << ".admin-space-row { border-bottom: 1px solid @divider_color; padding: 4px 0; }\n"
       << ".admin-space-avatar { border-radius: 20px; background-color: @primary_container; "
