@@ -2,6 +2,7 @@
 // the areas its seed refers to.
 #include "devserver/areas/account/account_api.h"
 #include "devserver/areas/admin/admin_api.h"
+#include "devserver/areas/admin_spaces/admin_spaces_api.h"
 #include "devserver/areas/auth/auth_api.h"
 #include "devserver/areas/blocks/blocks_api.h"
 #include "devserver/areas/cbde/cbde_api.h"
@@ -121,6 +122,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<RealtimeApi>(),
         areaMaker<DocumentsApi>(),
         areaMaker<DropInboxApi>(),
+        areaMaker<AdminSpacesApi>(),
     };
 }
 

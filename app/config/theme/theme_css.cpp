@@ -589,6 +589,19 @@ std::string themeCss(const ThemeData& t) {
       << ".waitlist-success-box { background-color: alpha(@app_success, 0.1); border-radius: 8px; padding: 10px; }\n"
       << ".waitlist-info-note { color: @app_info_text; }\n"
       << ".waitlist-success-icon { color: @app_success; }\n";
+    // The administrators' space directory: the search field, the filter
+    // chips, each space's row with its avatar, template badge and type chip.
+    o << ".admin-spaces-search entry { border-radius: 12px; }\n"
+      << ".admin-space-filter-chip { border-radius: 8px; padding: 4px 10px; }\n"
+      << ".admin-space-row { border-bottom: 1px solid @divider_color; padding: 4px 0; }\n"
+      << ".admin-space-avatar { border-radius: 20px; background-color: @primary_container; "
+         "color: @on_primary_container; font-weight: 600; }\n"
+      << ".admin-space-row-main { padding: 2px 4px; }\n"
+      << ".admin-space-row-title { font-weight: 600; }\n"
+      << ".admin-space-template-badge { border-radius: 8px; padding: 0 8px; background-color: @surface_container; }\n"
+      << ".admin-space-type-chip { border-radius: 8px; padding: 1px 8px; font-size: 12px; "
+         "background-color: @surface_container_highest; color: @on_surface_variant; }\n"
+      << ".admin-spaces-per-space-heading { font-weight: 700; }\n";
     return o.str();
 }
 

@@ -11,9 +11,11 @@
 
 #include "app/config/router/records/admin.h"
 #include "app/config/router/records/main.h"
+#include "app/config/router/records/spaces.h"
 #include "app/views/cases/detail/case_detail_page.h"
 #include "app/views/cbde/views/my_progress_page.h"
 #include "app/views/admin/spaces/admin_spaces_pages.h"
+#include "app/views/admin/spaces/space_list_management_page.h"
 #include "app/views/admin/waitlist/waitlist_application_details_page.h"
 #include "app/views/admin/waitlist/waitlist_management_page.h"
 #include "app/views/comments/image_comment_view.h"
@@ -183,12 +185,13 @@ Gtk::Widget* DeferredAdminDashboardPage::build(std::shared_ptr<CodeUnits> units)
         };
         link("Spaces", "admin-console-spaces", SpaceListManagementPageRoute{}.location());
         link("Waiting list", "admin-console-waitlist", WaitlistManagementPageRoute{}.location());
+        link("Create Space", "admin-spaces-create", CreateSpacePageRoute{}.location());
         page->pack_start(*links, Gtk::PACK_SHRINK);
         return static_cast<Gtk::Widget*>(page);
     });
 }
 Gtk::Widget* DeferredSpaceListManagementPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "space_list_management", [] { return static_cast<Gtk::Widget*>(Gtk::make_managed<AdminSpacesTab>()); });
+    return wrap(units, "space_list_management", [] { return spaceListManagementRoute(); });
 }
 Gtk::Widget* DeferredAdminSpaceDetailPage::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = spaceId;

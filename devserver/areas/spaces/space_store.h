@@ -62,6 +62,8 @@ struct StoredSpace {
     std::optional<std::string> photoId;
     std::optional<bool> peerViewingEnabled;
     bool isDemo = false;
+    // Set by an administrator's archive.
+    std::optional<std::string> archivedAt;
     std::string createdBy;
     std::string createdAt;
     std::string updatedAt;

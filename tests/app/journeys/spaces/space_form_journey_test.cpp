@@ -82,7 +82,6 @@ TEST_F(SpaceFormJourneyTest, TheAdministratorCreatesASpaceFromTheConsoleAndClaim
     signInAs("alex.morgan@quorvane.test");
     ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-admin") != nullptr; }));
     dynamic_cast<CNavItem*>(onScreen("desktop-rail-admin"))->activate();
-    press("admin-console-spaces");
     press("admin-spaces-create");
 
     CreateSpacePage* page = nullptr;

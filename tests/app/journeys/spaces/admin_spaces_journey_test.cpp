@@ -1,0 +1,204 @@
+// The administrators' space directory through the wired application in a
+// real window, against the local backend: the administrator searches,
+// filters, selects two spaces and makes them private, deletes one for good
+// through the dry run and the typed "DELETE", and sees the directory
+// reload; a plain member is turned away at the gate.
+#include "tests/app/config/quorvane_app/app_journey.h"
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+
+#include "app/api/vexo_instance.h"
+#include "app/core/buses/app_buses.h"
+#include "app/views/admin/spaces/space_filter_chips.h"
+#include "app/views/admin/spaces/space_list_management_page.h"
+#include "app/views/admin/spaces/space_search_bar.h"
+#include "devserver/areas/spaces/spaces_api.h"
+#include "platform/http/interceptor.h"
+#include "platform/ui/selection_controls.h"
+#include "platform/ui/snackbar_host.h"
+#include "platform/ui/virtual_list.h"
+#include "tests/app/widgets/gtk_test_support.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& text) {
+    if (root == nullptr) return nullptr;
+    if (auto* b = dynamic_cast<Gtk::Button*>(root); b && b->get_label() == text && b->is_visible()) return b;
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            if (Gtk::Button* found = buttonLabelled(child, text)) return found;
+    return nullptr;
+}
+
+bool hasText(Gtk::Widget* root, const std::string& text) {
+    if (root == nullptr) return false;
+    if (auto* l = dynamic_cast<Gtk::Label*>(root); l && l->get_text() == text && l->is_visible()) return true;
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            if (hasText(child, text)) return true;
+    return false;
+}
+
+template <class W>
+W* firstOf(Gtk::Widget* root) {
+    if (root == nullptr) return nullptr;
+    if (auto* w = dynamic_cast<W*>(root)) return w;
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            if (W* found = firstOf<W>(child)) return found;
+    return nullptr;
+}
+
+class AdminSpacesJourneyTest : public AppJourneyTest {
+protected:
+    void SetUp() override {
+        AuthViewTest::SetUp();
+        wireAsTheStartUp(true);
+        beforeAdvance = [this] {
+            if (platform::SnackbarHost* host = platform::SnackbarHost::root()) {
+                const std::string m = host->currentMessage();
+                if (!m.empty()) snacks.insert(m);
+            }
+        };
+    }
+    void start() { openTheApp(1440, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())}); }
+    void go(const std::string& location) { AppRouter::authenticatedRouterConfig(*container)->push(location).ignore(); }
+    // Every bulk body the app sends.
+    void recordBulkBodies() {
+        platform::notifier(*container, vexoInstanceProvider(std::nullopt))
+            ->client()
+            ->interceptors()
+            .push_back(std::make_shared<platform::InterceptorsWrapper>([this](platform::RequestOptions r) {
+                if (r.path == "/admin/spaces/bulk" && r.data.jsonValue()) bulkBodies.push_back(*r.data.jsonValue());
+                return platform::makeReadyFuture(platform::RequestStep::next(std::move(r)));
+            }));
+    }
+    SpaceListManagementPage* page() { return dynamic_cast<SpaceListManagementPage*>(onScreen("admin-spaces-page")); }
+    bool sawSnack(const std::string& text) {
+        return runAdvancing([&] {
+            beforeAdvance();
+            return snacks.count(text) > 0;
+        });
+    }
+    void pressLabelled(const std::string& text) {
+        Gtk::Button* b = nullptr;
+        ASSERT_TRUE(runAdvancing([&] { return (b = buttonLabelled(window.get(), text)) != nullptr; })) << text;
+        b->clicked();
+    }
+    void pickMenuItem(const std::string& name) {
+        ASSERT_TRUE(runAdvancing([&] { return onScreen(name) != nullptr; })) << name;
+        dynamic_cast<Gtk::Button*>(onScreen(name))->clicked();
+    }
+    const AdminSpaceModel* listed(const std::string& id) {
+        for (const AdminSpaceModel* s : page()->filterAndSort())
+            if (s->id == id) return s;
+        return nullptr;
+    }
+    void tick(const std::string& id) {
+        Gtk::Widget* row = nullptr;
+        ASSERT_TRUE(runAdvancing([&] {
+            page()->list()->scrollToKey(id);
+            return (row = page()->list()->rowContent(id)) != nullptr;
+        })) << id;
+        auto* check = firstOf<Gtk::CheckButton>(row);
+        ASSERT_NE(check, nullptr);
+        ASSERT_TRUE(check->is_visible());
+        check->set_active(true);
+    }
+    std::set<std::string> snacks;
+    std::vector<Json> bulkBodies;
+};
+
+TEST_F(AdminSpacesJourneyTest, TheAdministratorFiltersSelectsMakesPrivateAndDeletesForGood) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("alex.morgan@quorvane.test"));
+    recordBulkBodies();
+    go("/admin/spaces");
+    ASSERT_TRUE(runAdvancing([&] { return page() != nullptr && page()->shownState() == "list"; }));
+    const std::size_t everything = page()->list()->count();
+    ASSERT_GT(everything, 3u);
+
+    // Search, then a template filter on top of it.
+    page()->searchBar().entry().set_text("study");
+    ASSERT_TRUE(runAdvancing([&] { return page()->list()->count() < everything; }));
+    for (const AdminSpaceModel* s : page()->filterAndSort()) {
+        std::string lower = s->name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(lower.find("study"), std::string::npos) << s->name;
+    }
+    page()->filterChips().chip("admin-spaces-template-study_club")->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return page()->filters().templateId == "study_club"; }));
+    ASSERT_GE(page()->list()->count(), 1u);
+    EXPECT_TRUE(page()->filterChips().clearChip().get_parent()->is_visible());
+    page()->filterChips().clearChip().clicked();
+    page()->searchBar().clear();
+    ASSERT_TRUE(runAdvancing([&] { return page()->list()->count() == everything; }));
+
+    // Two spaces made private through the selection's menu.
+    const std::string perio = devserver::demoSpaceId("perio-study-club");
+    const std::string second = page()->filterAndSort().back()->id == perio ? page()->filterAndSort().front()->id
+                                                                           : page()->filterAndSort().back()->id;
+    dynamic_cast<Gtk::Button*>(onScreen("admin-spaces-selection-mode"))->clicked();
+    ASSERT_TRUE(page()->selectionMode());
+    ASSERT_NO_FATAL_FAILURE(tick(perio));
+    ASSERT_NO_FATAL_FAILURE(tick(second));
+    ASSERT_EQ(page()->selectedIds(), (std::vector<std::string>{perio, second}));
+    viewtest::paintFrames(*window, loop, 2);
+    saveScreenshot("admin-spaces-selection-1440");
+    window->resize(900, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    saveScreenshot("admin-spaces-selection-900");
+    window->resize(1440, 900);
+    dynamic_cast<Gtk::Button*>(onScreen("admin-spaces-bulk-menu"))->clicked();
+    ASSERT_NO_FATAL_FAILURE(pickMenuItem("admin-spaces-bulk-visibility"));
+    ASSERT_TRUE(runAdvancing([&] { return hasText(window.get(), "Apply to 2 space(s):"); }));
+    ASSERT_NO_FATAL_FAILURE(pressLabelled("Private"));
+    ASSERT_TRUE(sawSnack("Privatized 2 space(s)."));
+    ASSERT_FALSE(bulkBodies.empty());
+    EXPECT_EQ(bulkBodies.back(), Json::parse(R"({"action": "toggle_visibility", "space_ids": [")" + perio + R"(", ")" +
+                                             second + R"("], "is_private": true})"));
+    EXPECT_FALSE(page()->selectionMode()) << "a success ends the selection";
+    ASSERT_TRUE(runAdvancing([&] { return listed(perio) && listed(perio)->isPrivate && listed(second)->isPrivate; }))
+        << "the directory reloaded";
+
+    // The permanent delete: the dry run, the per-space count, the typed word.
+    dynamic_cast<Gtk::Button*>(onScreen("admin-spaces-selection-mode"))->clicked();
+    ASSERT_NO_FATAL_FAILURE(tick(perio));
+    dynamic_cast<Gtk::Button*>(onScreen("admin-spaces-bulk-menu"))->clicked();
+    ASSERT_NO_FATAL_FAILURE(pickMenuItem("admin-spaces-bulk-delete"));
+    ASSERT_TRUE(runAdvancing([&] { return hasText(window.get(), "Per-space:"); }));
+    ASSERT_NO_FATAL_FAILURE(pressLabelled("Continue"));
+    Gtk::Entry* word = nullptr;
+    ASSERT_TRUE(runAdvancing([&] { return (word = dynamic_cast<Gtk::Entry*>(onScreen("admin-spaces-type-delete"))); }));
+    auto* go = dynamic_cast<Gtk::Button*>(onScreen("admin-spaces-permanently-delete"));
+    ASSERT_NE(go, nullptr);
+    for (const char* wrong : {"delete", "DELETE ", "DELET"}) {
+        word->set_text(wrong);
+        EXPECT_FALSE(go->get_sensitive()) << wrong;
+    }
+    word->set_text("DELETE");
+    EXPECT_TRUE(go->get_sensitive());
+    go->clicked();
+    ASSERT_TRUE(sawSnack("Permanently deleted 1 space(s)."));
+    EXPECT_EQ(bulkBodies.back(), Json::parse(R"({"action": "hard_delete", "space_ids": [")" + perio + R"("]})"));
+    ASSERT_TRUE(runAdvancing([&] { return page()->list()->count() == everything - 1 && !listed(perio); }));
+}
+
+TEST_F(AdminSpacesJourneyTest, APlainMemberIsTurnedAwayAndAsksNothing) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    go("/admin/spaces");
+    ASSERT_TRUE(runAdvancing([&] {
+        return hasText(window.get(), "Access denied. Only Quorvane Administrators can access space management.");
+    }));
+    EXPECT_EQ(page(), nullptr);
+    EXPECT_EQ(requestsTo("GET /admin/spaces"), 0u) << "the directory is not asked for before the check passes";
+}
+
+}  // namespace
