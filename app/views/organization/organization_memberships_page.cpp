@@ -45,6 +45,7 @@ Gtk::Widget* membershipsPageSpinner(const std::string& text) {
 OrganizationMembershipsPage::OrganizationMembershipsPage(platform::ProviderContainer& container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container) {
     set_name("organization-memberships-page");
+    a11y::setKey(*this, "organization-memberships-page");
     auto alive = lifetime_.token();
     auto* bar = PageBar::withBack("Organization Affiliations", *this);
     auto* addAction = Gtk::make_managed<MIconButton>(MIconButton::Params{
