@@ -18,7 +18,6 @@
 #include "app/widgets/shared/state_views.h"
 #include "platform/state/providers.h"
 #include "platform/async/best_effort.h"
-#include "platform/async/event_loop.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -197,13 +196,7 @@ void OrganizationMembershipsPage::closeSheet() {
 }
 
 platform::Future<void> OrganizationMembershipsPage::pullRefresh() {
-    // After the key or the pull that asked: the reload rebuilds the cards.
-    auto alive = lifetime_.token();
-    platform::Promise<void> next;
-    platform::EventLoop::current().post([next]() mutable { next.setValue(); });
-    auto turn = next.future();
-    co_await std::move(turn);
-    if (!alive || !userId_) co_return;
+    if (!userId_) co_return;
     platform::ProviderContainer& container = container_;
     const std::string id = *userId_;
     platform::invalidate(container, userOrganizationMembershipsProvider(id));

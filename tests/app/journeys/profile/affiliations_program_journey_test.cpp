@@ -10,7 +10,6 @@
 
 #include <gtkmm/menubutton.h>
 
-#include <regex>
 #include <set>
 
 #include "app/config/router/app_router.h"
@@ -98,13 +97,10 @@ protected:
     static std::string memberId() { return devserver::demoMemberId(devserver::kDemoMemberName); }
     std::vector<AffiliationsBusNode> overTheBus(const std::string& id) {
         std::string failure;
-        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {id}, [&](const auto& done) { return waitFor(done); },
-                                    &failure);
-        if (!text) {
-            ADD_FAILURE() << id << ": " << failure;
-            return {};
-        }
-        return a11y_probe::treeNodesOf(*text);
+        auto nodes = a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, id, [&](const auto& done) { return waitFor(done); },
+                                          &failure);
+        if (!nodes) ADD_FAILURE() << id << ": " << failure;
+        return nodes.value_or(std::vector<AffiliationsBusNode>{});
     }
     std::set<std::string> iconNames(Gtk::Widget* under) {
         std::set<std::string> out;
@@ -118,16 +114,6 @@ protected:
         };
         walk(under);
         return out;
-    }
-    // Why a button's name does not say what it does, or empty.
-    static std::string unfitName(const std::string& name, const std::set<std::string>& icons) {
-        static const std::regex uuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
-        static const std::regex snake("^[a-z0-9]+([_.-][a-z0-9]+)+$");
-        if (name.empty()) return "no name";
-        if (icons.count(name)) return "an icon's name";
-        if (std::regex_search(name, uuid)) return "an id";
-        if (std::regex_match(name, snake)) return "a key";
-        return {};
     }
     // The names of the widgets Tab reaches from `from`, in the window.
     std::vector<std::string> tabbedFrom(Gtk::Widget& from, int presses) {
@@ -203,7 +189,7 @@ TEST_F(AffiliationsProgramJourneyTest, AddSetPrimaryEditAndRemoveThroughTheWindo
     for (const AffiliationsBusNode& n : nodes) {
         if (n.role != "push button" && n.role != "toggle button") continue;
         buttons.insert(n.name);
-        const std::string why = unfitName(n.name, icons);
+        const std::string why = a11y_probe::unfitName(n.name, icons);
         EXPECT_TRUE(why.empty()) << "a " << n.role << " named \"" << n.name << "\" (" << why << ")";
     }
     for (const char* name : {"Back", "Add Affiliation", "Actions for Harvard School of Dental Medicine"})
