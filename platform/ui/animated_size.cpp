@@ -52,6 +52,24 @@ Future<TweenEnd> AnimatedSize::animateTo(int width, int height, TweenOptions opt
     }));
 }
 
+Future<TweenEnd> AnimatedSize::openToChild(int width, TweenOptions options, std::function<bool()> stillOpen) {
+    if (width <= 1) width = get_allocated_width();
+    if (width <= 1 && get_parent()) width = get_parent()->get_allocated_width();
+    if (width <= 1) width = 600;
+    int minimum = 0, natural = 0;
+    if (Gtk::Widget* child = get_child()) child->get_preferred_height_for_width(width, minimum, natural);
+    auto done = animateTo(followChild, natural, options);
+    return done.then([this, alive = lifetime_.token(), stillOpen = std::move(stillOpen)](TweenEnd end) {
+        if (alive && stillOpen && stillOpen()) setSize(followChild, followChild);
+        return end;
+    });
+}
+
+Future<TweenEnd> AnimatedSize::closeToNothing(TweenOptions options) {
+    if (currentHeight() == followChild && get_child()) setSize(followChild, get_child()->get_allocated_height());
+    return animateTo(followChild, 0, options);
+}
+
 void AnimatedSize::get_preferred_width_vfunc(int& minimum, int& natural) const {
     if (width_.now < 0) return PassThroughBin::get_preferred_width_vfunc(minimum, natural);
     minimum = natural = whole(width_.now);

@@ -3,6 +3,8 @@
 // that narrows to its compact form). It asks its parent for the size drawn
 // now; the child gets that size, or its own minimum when that is larger,
 // and is clipped to the bin while it does not fit.
+#include <functional>
+
 #include "platform/ui/pass_through_bin.h"
 #include "platform/ui/tween.h"
 #include "platform/async/lifetime.h"
@@ -23,6 +25,13 @@ public:
     // leaves that axis to the child, at once). Reduced motion is read from
     // the widget's provider scope unless `options` says.
     Future<TweenEnd> animateTo(int width, int height, TweenOptions options);
+
+    // A fold's two moves, the width left to the child: opening grows to the
+    // child's height for `width` (a width of 1 or less: the bin's own, else
+    // its parent's, else 600) and then follows the child while `stillOpen`
+    // answers true; closing shrinks from the height shown to none.
+    Future<TweenEnd> openToChild(int width, TweenOptions options, std::function<bool()> stillOpen);
+    Future<TweenEnd> closeToNothing(TweenOptions options);
 
     // The size asked for now; followChild on an axis the child decides.
     int currentWidth() const;

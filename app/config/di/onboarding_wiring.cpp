@@ -7,7 +7,9 @@
 #include "app/views/main/main_page.h"
 #include "app/views/onboarding/about_you/about_you_home.h"
 #include "app/views/onboarding/about_you/about_you_launch.h"
+#include "app/views/onboarding/about_you/about_you_page.h"
 #include "app/views/onboarding/onboard_page.h"
+#include "app/views/onboarding/pms_handoff_link.h"
 #include "app/views/onboarding/post_signup/post_signup_store.h"
 #include "app/views/onboarding/post_signup/post_signup_tour_page.h"
 #include "app/views/onboarding/post_signup/post_signup_welcome_page.h"
@@ -31,6 +33,14 @@ platform::Future<void> markActivatedMemberPending(platform::Preferences& prefs, 
 void wireOnboarding(FeatureWiring& wiring) {
     wiring.router.pages[OnboardingRouteNames::onboard] = buildOnboardPage;
     wiring.router.welcomePending = [](platform::Preferences& prefs) { return PostSignupStore::welcomePending(prefs); };
+    wiring.router.pages["about-you"] = buildAboutYouPage;
+    wiring.router.pages["rebuilt"] = buildReengagePage;
+    // Every hand-off, also the feed's card and the place step's link, records the tap.
+    wiring.overrides.push_back(pmsHandoffOpenProvider.overrideWith([](platform::Ref ref) {
+        platform::ProviderContainer* container = &ref.container();
+        return std::function<void(PmsHandoffReason)>(
+            [container](PmsHandoffReason reason) { openPmsHandoff(*container, reason); });
+    }));
     wiring.router.aboutYouLaunchDue = [](platform::RouteContext& ctx, platform::Preferences& prefs) {
         return aboutYouLaunchDueNow(ctx.container(), prefs);
     };

@@ -6,11 +6,9 @@ namespace quorvane {
 
 using namespace platform;
 
+// Both open the about-you page; "/rebuilt" in its re-engage mode.
 std::vector<GoRoute> aboutYouRoutes() {
-    return {placeholderRoute("/about-you", "about-you", "AboutYouPage",
-                             [](const RouterState&) { return PageArguments{{"mode", "normal"}}; }),
-            placeholderRoute("/rebuilt", "rebuilt", "AboutYouPage",
-                             [](const RouterState&) { return PageArguments{{"mode", "reengagement"}}; })};
+    return {plainRoute("/about-you", "about-you", "AboutYouPage"), plainRoute("/rebuilt", "rebuilt", "AboutYouPage")};
 }
 
 }  // namespace quorvane

@@ -14,6 +14,8 @@
 #include "app/views/cases/detail/case_detail_page.h"
 #include "app/views/cbde/views/my_progress_page.h"
 #include "app/views/admin/spaces/admin_spaces_pages.h"
+#include "app/views/admin/waitlist/waitlist_application_details_page.h"
+#include "app/views/admin/waitlist/waitlist_management_page.h"
 #include "app/views/comments/image_comment_view.h"
 #include "app/views/veska_chat/pages/veska_chat_page.h"
 #include "app/widgets/shared/placeholder_page.h"
@@ -164,18 +166,24 @@ std::shared_ptr<CodeUnits> codeUnitsOf(platform::ProviderContainer* container) {
 
 Gtk::Widget* DeferredAdminDashboardPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "admin_dashboard", [] {
-        // Until the console arrives: its name, and the way to its spaces.
+        // Until the console arrives: its name, and the way to its spaces and
+        // its waiting list.
         auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
         page->pack_start(*placeholderPage("AdminDashboardPage"), Gtk::PACK_EXPAND_WIDGET);
-        auto* spaces = Gtk::make_managed<Gtk::Button>("Spaces");
-        spaces->set_name("admin-console-spaces");
-        spaces->set_halign(Gtk::ALIGN_CENTER);
-        spaces->set_margin_bottom(24);
-        spaces->signal_clicked().connect([spaces] {
-            if (platform::Router* router = platform::routerOf(*spaces))
-                (void)router->push(SpaceListManagementPageRoute{}.location());
-        });
-        page->pack_start(*spaces, Gtk::PACK_SHRINK);
+        auto* links = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        links->set_halign(Gtk::ALIGN_CENTER);
+        links->set_margin_bottom(24);
+        auto link = [links](const char* label, const char* name, std::string location) {
+            auto* button = Gtk::make_managed<Gtk::Button>(label);
+            button->set_name(name);
+            button->signal_clicked().connect([button, location] {
+                if (platform::Router* router = platform::routerOf(*button)) (void)router->push(location);
+            });
+            links->pack_start(*button, Gtk::PACK_SHRINK);
+        };
+        link("Spaces", "admin-console-spaces", SpaceListManagementPageRoute{}.location());
+        link("Waiting list", "admin-console-waitlist", WaitlistManagementPageRoute{}.location());
+        page->pack_start(*links, Gtk::PACK_SHRINK);
         return static_cast<Gtk::Widget*>(page);
     });
 }
@@ -204,12 +212,17 @@ Gtk::Widget* DeferredUserInvitationPage::build(std::shared_ptr<CodeUnits> units)
     return wrap(units, "user_invitation", [] { return placeholderPage("UserInvitationPage"); });
 }
 Gtk::Widget* DeferredWaitlistManagementPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "waitlist_management", [] { return placeholderPage("WaitlistManagementPage"); });
+    if (!container) return wrap(units, "waitlist_management", [] { return placeholderPage("WaitlistManagementPage"); });
+    platform::ProviderContainer* c = container;
+    return wrap(units, "waitlist_management", [c] { return waitlistManagementRoute(*c); });
 }
 Gtk::Widget* DeferredWaitlistApplicationDetailsPage::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = applicationId;
-    return wrap(units, "waitlist_application_details",
-                [id] { return placeholderPage("WaitlistApplicationDetailsPage", {{"applicationId", id}}); });
+    if (!container)
+        return wrap(units, "waitlist_application_details",
+                    [id] { return placeholderPage("WaitlistApplicationDetailsPage", {{"applicationId", id}}); });
+    platform::ProviderContainer* c = container;
+    return wrap(units, "waitlist_application_details", [c, id] { return waitlistApplicationDetailsRoute(*c, id); });
 }
 Gtk::Widget* DeferredEmailTemplatesPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "email_templates", [] { return placeholderPage("EmailTemplatesPage"); });
@@ -290,10 +303,6 @@ void addDeferredPages(RoutedPages& pages) {
                                            [](const AdminSpaceDetailPageRoute& r, Units units) {
                                                return DeferredAdminSpaceDetailPage{r.spaceId, r.tab}.build(std::move(units));
                                            });
-    addDeferred<WaitlistApplicationDetailsPageRoute>(
-        pages, WaitlistApplicationDetailsPageRoute::kName, [](const WaitlistApplicationDetailsPageRoute& r, Units units) {
-            return DeferredWaitlistApplicationDetailsPage{r.applicationId}.build(std::move(units));
-        });
     addDeferred<EmailTemplateEditorPageRoute>(pages, EmailTemplateEditorPageRoute::kName,
                                               [](const EmailTemplateEditorPageRoute& r, Units units) {
                                                   return DeferredEmailTemplateEditorPage{r.templateId}.build(std::move(units));
@@ -308,7 +317,6 @@ void addDeferredPages(RoutedPages& pages) {
     addPlainDeferred<DeferredUserInvitationPage>(pages, UserInvitationPageRoute::kName);
     addPlainDeferred<DeferredUserAnalyticsPage>(pages, UserAnalyticsPageRoute::kName);
     addPlainDeferred<DeferredAdminManagementPage>(pages, AdminManagementPageRoute::kName);
-    addPlainDeferred<DeferredWaitlistManagementPage>(pages, WaitlistManagementPageRoute::kName);
     addPlainDeferred<DeferredEmailTemplatesPage>(pages, EmailTemplatesPageRoute::kName);
 }
 

@@ -76,10 +76,14 @@ struct DeferredUserInvitationPage {
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredWaitlistManagementPage {
+    // The router's container; without one the page names what it would show.
+    platform::ProviderContainer* container = nullptr;
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredWaitlistApplicationDetailsPage {
     std::string applicationId;
+    // The router's container; without one the page names what it would show.
+    platform::ProviderContainer* container = nullptr;
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredEmailTemplatesPage {
@@ -118,7 +122,8 @@ struct DeferredVeskaChatPage {
 
 // The routed pages above, by the route names of the route tables, each
 // loading its unit through the code units of the router's container; the
-// wiring hands in the router hooks' pages.
+// wiring hands in the router hooks' pages. The waiting list's two pages are
+// put on their routes by the waiting list's own wiring.
 using RoutedPages = std::map<std::string, platform::PageBuilder>;
 void addDeferredPages(RoutedPages& pages);
 

@@ -61,8 +61,8 @@ std::optional<std::string> pmsHandoffName(const std::string& configuredName) {
     return name;
 }
 
-const platform::Provider<std::string> pmsHandoffAddressProvider(
-    "pmsHandoffAddressProvider", [](platform::Ref) { return std::string(QUORVANE_PMS_HANDOFF_URL); },
+const platform::Provider<std::string> pmsHandoffUrlProvider(
+    "pmsHandoffUrlProvider", [](platform::Ref) { return std::string(QUORVANE_PMS_HANDOFF_URL); },
     platform::Lifetime::kept);
 const platform::Provider<std::string> pmsHandoffNameProvider(
     "pmsHandoffNameProvider", [](platform::Ref) { return std::string(QUORVANE_PMS_HANDOFF_NAME); },
@@ -73,7 +73,7 @@ const platform::Provider<std::function<void(PmsHandoffReason)>> pmsHandoffOpenPr
     [](platform::Ref ref) {
         platform::ProviderContainer* c = &ref.container();
         return std::function<void(PmsHandoffReason)>([c](PmsHandoffReason reason) {
-            auto link = pmsHandoffUri(reason, platform::read(*c, pmsHandoffAddressProvider));
+            auto link = pmsHandoffUri(reason, platform::read(*c, pmsHandoffUrlProvider));
             if (!link) return;
             auto opener = platform::read(*c, platform::linkOpenerProvider);
             if (opener.openInBrowser) opener.openInBrowser(*link);
@@ -90,7 +90,7 @@ PmsHandoffLink::PmsHandoffLink(platform::ProviderContainer& container, std::stri
     button_->set_size_request(48, 48);
     button_->signal_clicked().connect([this] { platform::read(container_, pmsHandoffOpenProvider)(reason_); });
     add(*button_);
-    addressSub_ = platform::listen(container_, pmsHandoffAddressProvider, [this](const auto*, const auto&) { refresh(); });
+    addressSub_ = platform::listen(container_, pmsHandoffUrlProvider, [this](const auto*, const auto&) { refresh(); });
     nameSub_ = platform::listen(container_, pmsHandoffNameProvider, [this](const auto*, const auto&) { refresh(); });
     refresh();
 }
@@ -101,7 +101,7 @@ PmsHandoffLink::~PmsHandoffLink() {
 }
 
 void PmsHandoffLink::refresh() {
-    const bool linked = pmsHandoffUri(reason_, platform::read(container_, pmsHandoffAddressProvider)).has_value();
+    const bool linked = pmsHandoffUri(reason_, platform::read(container_, pmsHandoffUrlProvider)).has_value();
     const auto name = pmsHandoffName(platform::read(container_, pmsHandoffNameProvider));
     button_->set_label(name ? label_ + " in " + *name : std::string(kDefaultText));
     button_->set_visible(linked);

@@ -27,7 +27,7 @@ std::optional<std::string> pmsHandoffName(const std::string& configuredName);
 
 // The configured address and name: build settings (empty by default) until
 // the onboarding services provide them.
-extern const platform::Provider<std::string> pmsHandoffAddressProvider;
+extern const platform::Provider<std::string> pmsHandoffUrlProvider;
 extern const platform::Provider<std::string> pmsHandoffNameProvider;
 // Opens the hand-off for a reason: computes the link again and opens it in
 // the browser. The onboarding services replace it to record the tap too.

@@ -1,7 +1,6 @@
 #include "app/widgets/shared/state_views.h"
 
 #include <gtkmm/label.h>
-#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -85,20 +84,16 @@ EmptyViewWithAction::EmptyViewWithAction(Params p) : Gtk::Box(Gtk::ORIENTATION_V
     }
     pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();
-    // Follow the window's height as it changes.
-    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-        windowWatch_.disconnect();
-        auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
-        if (!top) return;
-        windowWatch_ = top->signal_size_allocate().connect([this](Gtk::Allocation& a) {
-            if (a.get_height() == lastWindowHeight_) return;
-            lastWindowHeight_ = a.get_height();
-            queue_resize();
-        });
+    // Follow the window's height as it changes, after the window's layout
+    // pass: a request from inside it would be lost.
+    windowWatch_ = std::make_unique<platform::WindowSizeWatch>(*this, [this](int, int height) {
+        if (height == lastWindowHeight_) return;
+        lastWindowHeight_ = height;
+        queue_resize();
     });
 }
 
-EmptyViewWithAction::~EmptyViewWithAction() { windowWatch_.disconnect(); }
+EmptyViewWithAction::~EmptyViewWithAction() = default;
 
 int EmptyViewWithAction::windowShare() const {
     auto* self = const_cast<EmptyViewWithAction*>(this);

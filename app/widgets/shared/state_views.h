@@ -5,10 +5,12 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/utils/edge_insets.h"
+#include "platform/ui/window_size_watch.h"
 
 namespace quorvane {
 
@@ -58,8 +60,8 @@ private:
     MButton* primary_ = nullptr;
     MButton* secondary_ = nullptr;
     Gtk::Widget* header_ = nullptr;
-    sigc::connection windowWatch_;
     int lastWindowHeight_ = 0;
+    std::unique_ptr<platform::WindowSizeWatch> windowWatch_;
 };
 
 // The design-system error state with the failure's words; logs each new

@@ -121,10 +121,11 @@ std::vector<DemoMember> demoMembers() {
           {"displaySpecialty", "generalDentist"}, {"credential", "DMD"}, {"city", "Tucson"}, {"state", "AZ"},
           {"country", "US"}, {"isLicensedDentist", true}, {"createdAt", "2026-10-20T10:00:00Z"}}},
         // The about-you questions: a member who has just joined (her
-        // `createdAt` is set at start) and an older one never asked.
+        // `createdAt` is set at start; no position on file, so the questions
+        // begin with what she does) and an older one never asked.
         {std::string(kAboutYouNewMemberName), "ivy.novak@quorvane.test",
-         {{"firstName", "Ivy"}, {"lastName", "Novak"}, {"role", "dentist"}, {"position", "generalDentist"},
-          {"city", "Raleigh"}, {"state", "NC"}, {"country", "US"}}},
+         {{"firstName", "Ivy"}, {"lastName", "Novak"}, {"role", "dentist"}, {"city", "Raleigh"}, {"state", "NC"},
+          {"country", "US"}}},
         {std::string(kAboutYouOlderMemberName), "owen.blake@quorvane.test",
          {{"firstName", "Owen"}, {"lastName", "Blake"}, {"role", "dentist"}, {"position", "generalDentist"},
           {"displaySpecialty", "generalDentist"}, {"credential", "DDS"}, {"city", "Austin"}, {"state", "TX"},

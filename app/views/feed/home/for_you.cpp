@@ -122,7 +122,7 @@ const platform::Provider<std::vector<ForYouCard>> forYouCardsProvider(
         if (!member) return {};
         const bool student = ref.watch(isCbdeStudentProvider);
         const bool jobs = ref.watch(jobsEnabledProvider);
-        const bool pms = pmsHandoffUri(PmsHandoffReason::card, ref.watch(pmsHandoffAddressProvider)).has_value();
+        const bool pms = pmsHandoffUri(PmsHandoffReason::card, ref.watch(pmsHandoffUrlProvider)).has_value();
         const auto dismissed = ref.watch(forYouDismissedProvider);
         std::set<ForYouCard> suppressed;
         if (thisWeekRowsHold(ref.watch(thisWeekRowsProvider), "ce")) suppressed.insert(ForYouCard::license);

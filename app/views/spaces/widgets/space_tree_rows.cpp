@@ -258,19 +258,11 @@ void FoldingBox::setOpen(bool open, const std::function<void(Gtk::Box&)>& fill, 
         content_->show_all();
         int width = get_allocated_width();
         if (width <= 1 && get_parent()) width = get_parent()->get_allocated_width() - get_margin_start();
-        if (width <= 1) width = 600;
         show();
-        int minimum = 0, natural = 0;
-        content_->get_preferred_height_for_width(width, minimum, natural);
-        auto done = size_->animateTo(platform::AnimatedSize::followChild, natural, options);
-        done.then([this, alive = lifetime_.token()](platform::TweenEnd) {
-            if (alive && open_) size_->setSize(platform::AnimatedSize::followChild, platform::AnimatedSize::followChild);
-        }).ignore();
+        size_->openToChild(width, options, [this, alive = lifetime_.token()] { return alive && open_; }).ignore();
         return;
     }
-    if (size_->currentHeight() == platform::AnimatedSize::followChild)
-        size_->setSize(platform::AnimatedSize::followChild, content_->get_allocated_height());
-    auto done = size_->animateTo(platform::AnimatedSize::followChild, 0, options);
+    auto done = size_->closeToNothing(options);
     done.then([this, alive = lifetime_.token()](platform::TweenEnd) {
         if (!alive || open_) return;
         for (Gtk::Widget* child : content_->get_children()) platform::discardChild(*content_, *child);

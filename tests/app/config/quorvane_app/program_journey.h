@@ -3,8 +3,11 @@
 // port in place of the backend in this process.
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/journeys/bus_reads.h"
+#include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/devserver/devserver_session.h"
 
 namespace quorvane::authviewtest {
@@ -36,6 +39,19 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             signInFromTheLoginPage(kDemoEmail, "quorvane-demo", [&](const auto& done) { return waitFor(done); }));
     }
+
+#ifdef QUORVANE_ATSPI_TREE_PROBE
+    // The window as another process reads it over the bus: what is on screen.
+    std::vector<a11y_probe::TreeNode> overTheBus() {
+        return bus_reads::windowOverTheBus(QUORVANE_ATSPI_TREE_PROBE, [&](const auto& done) { return waitFor(done); });
+    }
+#endif
+    static bool named(const std::vector<a11y_probe::TreeNode>& nodes, const std::string& name,
+                      const std::string& role = "") {
+        return bus_reads::named(nodes, name, role);
+    }
+    // The named nodes, one a line, for a failure's message.
+    static std::string listOf(const std::vector<a11y_probe::TreeNode>& nodes) { return bus_reads::listOf(nodes); }
 
     devserver_program::Child child;
     int port = 0;

@@ -162,8 +162,8 @@ TEST_F(FeatureRoutesTest, EveryRouteOfTheTablesBuildsItsPageWithItsArguments) {
         {"/jobs/j5/edit", "job-edit", {"JobEditorPage", "jobId: j5"}},
         {"/welcome", "post-signup-welcome", {"PostSignupWelcomePage"}},
         {"/welcome-tour", "post-signup-tour", {"PostSignupTourPage"}},
-        {"/about-you", "about-you", {"AboutYouPage", "mode: normal"}},
-        {"/rebuilt", "rebuilt", {"AboutYouPage", "mode: reengagement"}},
+        {"/about-you", "about-you", {"AboutYouPage"}},
+        {"/rebuilt", "rebuilt", {"AboutYouPage"}},
         {"/@someone", "handle-profile",
          {"shell wideOnly=true destination= location=", "HandleProfilePage", "handle: someone", "signedIn: true"}},
         {"/%40someone", "handle-profile-encoded",
@@ -198,8 +198,6 @@ TEST_F(FeatureRoutesTest, PagesLoadedOnDemandLoadTheirUnitOnceRegisteredAndShowT
         {"/admin/spaces/s2?tab=members", {}, "admin_space_detail",
          {"AdminSpaceDetailPage", "spaceId: s2", "tab: members"}},
         {"/admin/users/invite", {}, "user_invitation", {"UserInvitationPage"}},
-        {"/admin/waitlist/application/a1", {}, "waitlist_application_details",
-         {"WaitlistApplicationDetailsPage", "applicationId: a1"}},
         {"/admin/emails/templates/t1", {}, "email_template_editor", {"EmailTemplateEditorPage", "templateId: t1"}},
     };
     std::vector<std::string> loaded;

@@ -94,6 +94,58 @@ protected:
         viewtest::settle(loop, 2);
     }
     DiscoverPage* page() { return dynamic_cast<DiscoverPage*>(shownNamed("discover-page")); }
+    // Laid out on screen: a real box, wholly inside the window.
+    bool insideTheWindow(Gtk::Widget* w) {
+        if (!w || !w->get_mapped()) return false;
+        int x = 0, y = 0;
+        if (!w->translate_coordinates(*window, 0, 0, x, y)) return false;
+        const int width = w->get_allocated_width(), height = w->get_allocated_height();
+        return width > 1 && height > 1 && x >= 0 && y >= 0 && x + width <= window->get_allocated_width() &&
+               y + height <= window->get_allocated_height();
+    }
+    // Given at least the width its whole text needs.
+    static bool unclipped(Gtk::Label& label) {
+        int minimum = 0, natural = 0;
+        label.get_preferred_width(minimum, natural);
+        return label.get_allocated_width() >= natural;
+    }
+    // The member tiles on screen in the Find tab's list.
+    std::vector<Gtk::Widget*> listedTiles() {
+        std::vector<Gtk::Widget*> out;
+        Gtk::Widget* list = shownNamed("users-list");
+        if (!list) return out;
+        std::vector<GtkWidget*> raw;
+        everyMapped(GTK_WIDGET(list->gobj()), raw);
+        for (GtkWidget* w : raw)
+            if (std::string(gtk_widget_get_name(w)).rfind("user_tile_", 0) == 0) out.push_back(Glib::wrap(w));
+        return out;
+    }
+    std::vector<std::string> textsUnder(Gtk::Widget& w) {
+        std::vector<GtkWidget*> raw;
+        everyMapped(GTK_WIDGET(w.gobj()), raw);
+        std::vector<std::string> out;
+        for (GtkWidget* c : raw)
+            if (GTK_IS_LABEL(c)) out.push_back(gtk_label_get_text(GTK_LABEL(c)));
+        return out;
+    }
+    // The filtered search as it is on screen: the one tile, inside the
+    // window and at more than a sliver, and the school chip's whole text.
+    bool showsTheFilteredSearch() {
+        const auto tiles = listedTiles();
+        if (tiles.size() != 1 || !insideTheWindow(tiles.front()) || tiles.front()->get_allocated_width() < 100) return false;
+        const auto texts = textsUnder(*tiles.front());
+        if (std::find(texts.begin(), texts.end(), "Lena Fischer") == texts.end()) return false;
+        auto* chip = shownNamed("discover_filter_chip_school");
+        if (!insideTheWindow(chip) || !insideTheWindow(shownNamed("discover-find-tab"))) return false;
+        for (GtkWidget* c : [&] {
+                 std::vector<GtkWidget*> raw;
+                 everyMapped(GTK_WIDGET(chip->gobj()), raw);
+                 return raw;
+             }())
+            if (GTK_IS_LABEL(c) && std::string(gtk_label_get_text(GTK_LABEL(c))) == "School (1)")
+                return unclipped(*Glib::wrap(GTK_LABEL(c)));
+        return false;
+    }
     void shot(const std::string& name) {
         viewtest::paintFrames(*window, loop, 2);
         saveScreenshot(name);
@@ -152,6 +204,8 @@ TEST_F(DiscoverJourneyTest, TheColleaguesTabFromRequestsToSearch) {
     const std::string dismissKey = shownNamed("pymk.dismiss.", true)->get_name();
     const std::string cardKey = "pymk.card." + dismissKey.substr(std::string("pymk.dismiss.").size());
     ASSERT_NE(shownNamed(cardKey), nullptr);
+    // Laid out, not only mapped: the tab and the card take their room.
+    EXPECT_TRUE(waitFor([&] { return insideTheWindow(shownNamed("discover-find-tab")) && insideTheWindow(shownNamed(cardKey)); }));
     shot("discover_find_1440");
     press(dismissKey);
     ASSERT_TRUE(waitFor([&] { return shownNamed(cardKey) == nullptr; }));
@@ -217,13 +271,18 @@ TEST_F(DiscoverJourneyTest, TheColleaguesTabFromRequestsToSearch) {
     const auto found = platform::read(*container, userSearchControllerProvider).valueOrNull()->users;
     EXPECT_EQ(found.front().displayName(), "Lena Fischer");
     EXPECT_EQ(page()->shownTab(), "find");
-    EXPECT_NE(shownNamed("users-list"), nullptr);
+    // And on screen: Lena's tile in the window, the chip's text whole.
+    EXPECT_TRUE(waitFor([&] { return showsTheFilteredSearch(); }));
     EXPECT_FALSE(showsText("Sam Okafor"));
     shot("discover_search_1440");
 
-    // A narrow window: one column, the same controls.
+    // A narrow window: the page is laid out again at its width, with the
+    // same tile and controls inside it.
     window->resize(600, 900);
     ASSERT_TRUE(waitFor([&] { return window->get_allocated_width() <= 620; }));
+    EXPECT_TRUE(waitFor([&] {
+        return page()->get_allocated_width() <= window->get_allocated_width() && showsTheFilteredSearch();
+    }));
     shot("discover_search_narrow");
 }
 

@@ -16,6 +16,7 @@
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/virtual_list.h"
 #include "tests/app/journeys/notifications/notifications_journey_support.h"
+#include "tests/app/journeys/bus_reads.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
 
 using namespace quorvane;
@@ -25,6 +26,8 @@ using namespace quorvane::notifications_journey;
 namespace {
 
 using BusNode = a11y_probe::TreeNode;
+using bus_reads::listOf;
+using bus_reads::named;
 
 class NotificationsProgramJourneyTest : public ProgramJourneyTest {
 protected:
@@ -63,24 +66,6 @@ protected:
                 if (n.value("id", "") == id) return true;
         }
         return false;
-    }
-    // The window as another process reads it over the bus, what is on screen.
-    std::vector<BusNode> overTheBus() {
-        std::string failure;
-        auto nodes =
-            a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, "-", [&](const auto& done) { return waitFor(done); }, &failure);
-        if (!nodes) ADD_FAILURE() << failure;
-        return nodes.value_or(std::vector<BusNode>{});
-    }
-    static bool named(const std::vector<BusNode>& nodes, const std::string& name, const std::string& role = "") {
-        return std::any_of(nodes.begin(), nodes.end(),
-                           [&](const BusNode& n) { return n.name == name && (role.empty() || n.role == role); });
-    }
-    static std::string listOf(const std::vector<BusNode>& nodes) {
-        std::string out;
-        for (const BusNode& n : nodes)
-            if (!n.name.empty()) out += n.role + " '" + n.name + "'\n";
-        return out;
     }
     void shot(const std::string& name) {
         int rounds = 0;

@@ -20,6 +20,7 @@
 #include "devserver/areas/postable/posts_api.h"
 #include "tests/app/journeys/veska_chat/saved_document_checks.h"
 #include "tests/app/services/save/fake_save_parts.h"
+#include "tests/app/journeys/bus_reads.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/app/views/hosted_window.h"
 
@@ -29,6 +30,8 @@ using namespace quorvane::authviewtest;
 namespace {
 
 using BusNode = a11y_probe::TreeNode;
+using bus_reads::listOf;
+using bus_reads::named;
 
 class SaveNoteProgramJourneyTest : public ProgramJourneyTest {
 protected:
@@ -83,23 +86,6 @@ protected:
         viewtest::settle(loop);
         ASSERT_NO_FATAL_FAILURE(press("phi-share-button"));
         ASSERT_TRUE(waitFor([&] { return mapped("save-artifact-menu") != nullptr; }));
-    }
-    std::vector<BusNode> overTheBus() {
-        std::string failure;
-        auto nodes =
-            a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, "-", [&](const auto& done) { return waitFor(done); }, &failure);
-        if (!nodes) ADD_FAILURE() << failure;
-        return nodes.value_or(std::vector<BusNode>{});
-    }
-    static bool named(const std::vector<BusNode>& nodes, const std::string& name, const std::string& role = "") {
-        return std::any_of(nodes.begin(), nodes.end(),
-                           [&](const BusNode& n) { return n.name == name && (role.empty() || n.role == role); });
-    }
-    static std::string listOf(const std::vector<BusNode>& nodes) {
-        std::string out;
-        for (const BusNode& n : nodes)
-            if (!n.name.empty()) out += n.role + " '" + n.name + "'\n";
-        return out;
     }
     static bool mentioned(const std::vector<BusNode>& nodes, const std::string& text) {
         return std::any_of(nodes.begin(), nodes.end(),

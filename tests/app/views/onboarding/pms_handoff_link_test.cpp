@@ -60,7 +60,7 @@ TEST(PmsHandoffLinkTest, HiddenWithoutAnAddressAndNamesTheService) {
         PmsHandoffLink link(none, "Not listed? Set up your practice", PmsHandoffReason::role);
         EXPECT_FALSE(link.get_visible());
     }
-    o.overrides.push_back(pmsHandoffAddressProvider.overrideWithValue("https://pms.example.com/setup"));
+    o.overrides.push_back(pmsHandoffUrlProvider.overrideWithValue("https://pms.example.com/setup"));
     platform::ProviderContainer c(o);
     Gtk::Window window;
     auto* link = Gtk::make_managed<PmsHandoffLink>(c, "Set up your practice", PmsHandoffReason::role);
@@ -77,7 +77,7 @@ TEST(PmsHandoffLinkTest, LabelCarriesTheConfiguredName) {
     initGtk();
     platform::TestEventLoop loop;
     platform::ProviderContainer::Options o;
-    o.overrides.push_back(pmsHandoffAddressProvider.overrideWithValue("https://pms.example.com"));
+    o.overrides.push_back(pmsHandoffUrlProvider.overrideWithValue("https://pms.example.com"));
     o.overrides.push_back(pmsHandoffNameProvider.overrideWithValue(" Dentrix "));
     platform::ProviderContainer c(o);
     PmsHandoffLink link(c, "Set up your practice", PmsHandoffReason::role);

@@ -87,6 +87,13 @@ protected:
             settle();
         }
     }
+    // The window's layout pass at once, as the next frame would run it.
+    void layOut() {
+        for (int i = 0; i < 4; ++i) {
+            settle();
+            gtk_container_check_resize(GTK_CONTAINER(window_->gobj()));
+        }
+    }
     std::vector<std::string> texts() { return uitest::labelTexts(*window_); }
     bool showsText(const std::string& t) {
         auto all = texts();
@@ -394,4 +401,40 @@ TEST_F(SharedWidgets, EmptyViewWithActionFillsSixtyPercentAndOrdersItsButtons) {
     int sa = 0, sb = 0;
     view->secondaryButton()->translate_coordinates(*view, 0, 0, sa, sb);
     EXPECT_LT(pb, sb);
+}
+
+// The view follows the window's height after the window's layout pass: a
+// request made inside it would leave the view's parent marked and the window
+// not, so the line beside the view would never be laid out at its new text.
+TEST_F(SharedWidgets, ALineBesideAnEmptyViewIsLaidOutAfterItsTextChanges) {
+    start({});
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    auto* line = Gtk::make_managed<Gtk::Label>("School");
+    line->set_halign(Gtk::ALIGN_START);
+    column->pack_start(*line, Gtk::PACK_SHRINK);
+    window_->add(*column);
+    window_->show_all();
+    layOut();
+    auto* view = Gtk::make_managed<EmptyViewWithAction>(
+        EmptyViewWithAction::Params{.title = "No connect requests received!", .message = "None yet."});
+    column->pack_start(*view, Gtk::PACK_SHRINK);
+    view->show();
+    layOut();
+    EXPECT_GE(view->get_allocated_height(), 700 * 6 / 10);
+
+    line->set_text("School (1) and a much longer line than the first");
+    layOut();
+    int minimum = 0, natural = 0;
+    line->get_preferred_width(minimum, natural);
+    EXPECT_GE(line->get_allocated_width(), natural);
+
+    // A taller window: the view takes its share of the new height.
+    window_->resize(600, 800);
+    for (int i = 0; i < 5 && window_->get_allocated_height() != 800; ++i) {
+        layOut();
+        gdk_display_sync(gdk_display_get_default());
+    }
+    layOut();
+    ASSERT_EQ(window_->get_allocated_height(), 800);
+    EXPECT_GE(view->get_allocated_height(), 800 * 6 / 10);
 }
