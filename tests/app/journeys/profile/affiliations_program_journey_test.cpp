@@ -148,13 +148,6 @@ protected:
         walk(window.get());
         return found;
     }
-    // A layer pushed over the page in the wired window is not laid out
-    // until the window is asked to be (it stays 1x1 otherwise); the
-    // journey asks after each sheet or dialog opens.
-    void layOutLayers() {
-        window->queue_resize();
-        viewtest::paintFrames(*window, loop, 2);
-    }
     void shot(const std::string& name) {
         viewtest::paintFrames(*window, loop, 2);
         saveScreenshot(name);
@@ -200,12 +193,10 @@ TEST_F(AffiliationsProgramJourneyTest, AddSetPrimaryEditAndRemoveThroughTheWindo
     add->grab_focus();
     viewtest::sendKey(*window, loop, GDK_KEY_Return);
     ASSERT_TRUE(waitFor([&] { return sheet() && sheet()->picker(); }));
-    layOutLayers();
     EXPECT_EQ(sheet()->offeredRoles(), membershipFormRoles(std::nullopt));
     sheet()->picker()->field()->grab_focus();
     viewtest::sendKey(*window, loop, GDK_KEY_Return);
     ASSERT_TRUE(waitFor([&] { return sheet()->picker()->search().has_focus(); }));
-    layOutLayers();
     sheet()->picker()->search().set_text("lone star dental");
     const std::string row = "organization-picker-row-" + society;
     ASSERT_TRUE(waitFor([&] { return mapped(row) != nullptr; }));
@@ -237,7 +228,6 @@ TEST_F(AffiliationsProgramJourneyTest, AddSetPrimaryEditAndRemoveThroughTheWindo
     // Edit to an empty title: sent as null, none held.
     ASSERT_NO_FATAL_FAILURE(chooseOnCard(society, "Edit"));
     ASSERT_TRUE(waitFor([&] { return sheet() && sheet()->title().get_text() == "Committee Member"; }));
-    layOutLayers();
     sheet()->title().set_text("");
     sheet()->submit().clicked();
     ASSERT_TRUE(saidThenGone("Affiliation updated successfully")) << snackbar();
@@ -247,14 +237,12 @@ TEST_F(AffiliationsProgramJourneyTest, AddSetPrimaryEditAndRemoveThroughTheWindo
 
     // A removal cancelled changes nothing; confirmed, the position ends.
     ASSERT_NO_FATAL_FAILURE(chooseOnCard(society, "Remove"));
-    layOutLayers();
     ASSERT_TRUE(waitFor([&] { return buttonSaying("Cancel") != nullptr && buttonSaying("Remove") != nullptr; }));
     shot("affiliations_program_journey_remove");
     buttonSaying("Cancel")->clicked();
     ASSERT_TRUE(waitFor([&] { return buttonSaying("Remove") == nullptr; }));
     EXPECT_EQ(heldAt(society).value_or(nlohmann::json::object()).value("isCurrent", false), true);
     ASSERT_NO_FATAL_FAILURE(chooseOnCard(society, "Remove"));
-    layOutLayers();
     ASSERT_TRUE(waitFor([&] { return buttonSaying("Remove") != nullptr; }));
     buttonSaying("Remove")->clicked();
     ASSERT_TRUE(saidThenGone("Affiliation removed")) << snackbar();
