@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/config/theme/theme_provider.h"
+#include "app/config/theme/theme_style.h"
 #include "app/models/cdt/cdt_catalog.h"
 #include "app/models/export/saved_artifact.h"
 #include "app/providers/photo/fresh_photo_url_provider.h"
@@ -30,6 +30,7 @@
 #include "app/widgets/save/phi_export_confirmation_sheet.h"
 #include "app/widgets/save/save_artifact_sheet.h"
 #include "app/widgets/shared/share_origin.h"
+#include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/draggable_sheet.h"
 #include "platform/ui/provider_binding.h"
@@ -177,13 +178,13 @@ CaseExportSheetView::CaseExportSheetView(platform::ProviderContainer& container,
     set_margin_bottom(16);
     body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     pack_start(*body_, Gtk::PACK_SHRINK);
+    if (const auto me = platform::read(container_, currentUserProvider)) openedBy_ = me->id;
     rebuild();
 }
 
 CaseExportSheetView::~CaseExportSheetView() {
     lifetime_.end();
     for (auto& [name, subscription] : watches_) subscription.close();
-    if (canvas_ && canvas_->get_parent()) canvas_->get_parent()->remove(*canvas_);
 }
 
 void CaseExportSheetView::record(const std::string& text) {
@@ -207,7 +208,7 @@ typename P::ReadType CaseExportSheetView::watchValue(const P& provider) {
 void CaseExportSheetView::scheduleRebuild() {
     if (rebuildQueued_) return;
     rebuildQueued_ = true;
-    Glib::signal_idle().connect_once([this, alive = lifetime_.token()] {
+    platform::EventLoop::current().post([this, alive = lifetime_.token()] {
         if (!alive) return;
         rebuildQueued_ = false;
         rebuild();
@@ -219,6 +220,14 @@ CaseExportSheetView::Derived CaseExportSheetView::derive() {
     needed_.clear();
     const std::optional<UserModel> me = watchValue(currentUserProvider);
     const std::optional<std::string> myId = me ? me->id : std::nullopt;
+    if (myId != openedBy_ && !memberGone_) {
+        // Signed out, or another member signed in: nothing of this export
+        // may reach their session.
+        memberGone_ = true;
+        Glib::signal_idle().connect_once([this, alive = lifetime_.token()] {
+            if (alive && close_) close_();
+        });
+    }
     const bool isOwner = myId && *myId == case_.ownerId();
 
     // 1-2. The photo and its status.
@@ -277,7 +286,7 @@ CaseExportSheetView::Derived CaseExportSheetView::derive() {
     // 8. The theme and the product mark's image for it.
     const CaseExportTheme theme =
         chosenTheme_ ? *chosenTheme_
-                     : (watchValue(currentThemeBrightnessProvider) == Brightness::dark ? CaseExportTheme::dark
+                     : (ThemeStyle::instance().brightness() == Brightness::dark ? CaseExportTheme::dark
                                                                                       : CaseExportTheme::light);
     CaseExportImage logo;
     {
@@ -348,11 +357,10 @@ CaseExportSheetView::Derived CaseExportSheetView::derive() {
 }
 
 Gtk::Widget* CaseExportSheetView::previewOf(double maxHeight) {
-    if (canvas_->get_parent()) canvas_->get_parent()->remove(*canvas_);
     const double ratio = caseExportPresetInfo(preset_).aspectRatio();
     canvas_->set_size_request(int(maxHeight * ratio + 0.5), int(maxHeight));
     canvas_->set_halign(Gtk::ALIGN_CENTER);
-    return canvas_.get();
+    return canvas_;
 }
 
 void CaseExportSheetView::rebuild() {
@@ -365,14 +373,27 @@ void CaseExportSheetView::rebuild() {
     photo_ = d.photo;
     photoOnCard_ = static_cast<bool>(d.image);
     card_ = d.card;
-    if (!canvas_ || canvas_->preset() != preset_) {
-        if (canvas_ && canvas_->get_parent()) canvas_->get_parent()->remove(*canvas_);
-        canvas_ = std::make_unique<CaseExportCanvas>(kCardKey, preset_, card_);
-    } else if (!sameExportCard(canvas_->card(), card_)) {
-        canvas_->setCard(card_);
+    // The card is drawn again only when what it shows changed.
+    CaseExportImage drawn;
+    if (canvas_ && canvas_->preset() == preset_ && sameExportCard(canvas_->card(), card_))
+        drawn = canvas_->drawnSurface();
+    if (step_ == _ExportStep::confirm && panel_ && panelSignature_ == confirmSignature(d)) {
+        // The same review: keep it (and its tick), only its busy state and
+        // the error change.
+        if (!sameExportCard(canvas_->card(), card_)) canvas_->setCard(card_);
+        panel_->setBusy(busy_);
+        if (confirmBack_) confirmBack_->set_sensitive(!busy_);
+        if (confirmError_) {
+            confirmError_->set_text(error_.value_or(""));
+            confirmError_->set_visible(error_.has_value());
+        }
+        return;
     }
-
-    if (canvas_->get_parent()) canvas_->get_parent()->remove(*canvas_);
+    canvas_ = Gtk::make_managed<CaseExportCanvas>(kCardKey, preset_, card_);
+    if (drawn) canvas_->adoptSurface(drawn);
+    panel_ = nullptr;
+    confirmBack_ = nullptr;
+    confirmError_ = nullptr;
     for (Gtk::Widget* child : body_->get_children()) body_->remove(*child);
     Gtk::Widget* pane = step_ == _ExportStep::confirm ? buildConfirm(d) : buildConfigure(d);
     body_->pack_start(*pane, Gtk::PACK_SHRINK);
@@ -496,6 +517,15 @@ Gtk::Widget* CaseExportSheetView::buildConfigure(const Derived& d) {
     return pane;
 }
 
+std::string CaseExportSheetView::confirmSignature(const Derived& d) const {
+    // What the review says and offers; busy and the error are not part of it.
+    std::string s = std::string("phi-gate-share|") + caseExportPresetInfo(preset_).name + "|" +
+                    (photoOnCard_ ? "photo" : "none") + "|" + d.photoNote.value_or("") + "|" +
+                    std::to_string(int(d.action));
+    if (photoOnCard_ && photo_) s += "|" + std::to_string(photo_->phiRedactionCount());
+    return s;
+}
+
 Gtk::Widget* CaseExportSheetView::buildConfirm(const Derived& d) {
     auto* pane = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     a11y::setKey(*pane, "export-confirm-pane");
@@ -503,6 +533,7 @@ Gtk::Widget* CaseExportSheetView::buildConfirm(const Derived& d) {
     back->set_relief(Gtk::RELIEF_NONE);
     back->set_halign(Gtk::ALIGN_START);
     back->set_sensitive(!busy_);
+    confirmBack_ = back;
     back->signal_clicked().connect([this] {
         if (busy_) return;
         step_ = _ExportStep::configure;
@@ -535,12 +566,15 @@ Gtk::Widget* CaseExportSheetView::buildConfirm(const Derived& d) {
     // A new destination is a new, unticked review.
     a11y::setKey(*panel, "phi-gate-share");
     pane->pack_start(*panel, Gtk::PACK_SHRINK);
-    if (error_) {
-        auto* error = exportLabel(*error_, "export-error");
-        error->get_style_context()->add_class("export-error-text");
-        a11y::setLiveRegion(*error);
-        pane->pack_start(*error, Gtk::PACK_SHRINK);
-    }
+    panel_ = panel;
+    panelSignature_ = confirmSignature(d);
+    auto* error = exportLabel(error_.value_or(""), "export-error");
+    error->get_style_context()->add_class("export-error-text");
+    a11y::setLiveRegion(*error);
+    error->set_no_show_all(true);
+    error->set_visible(error_.has_value());
+    confirmError_ = error;
+    pane->pack_start(*error, Gtk::PACK_SHRINK);
     return pane;
 }
 
@@ -624,14 +658,14 @@ platform::Future<void> CaseExportSheetView::_exportAndSaveTo() {
     try {
         auto authorizing = _authorizeExport();
         std::optional<std::string> refusal = co_await std::move(authorizing);
-        if (!alive) co_return;
+        if (!shown(alive)) co_return;
         if (refusal) {
             _abortWithRefusal(*refusal);
             co_return;
         }
         auto capturing = captureCard();
         std::vector<std::uint8_t> bytes = co_await std::move(capturing);
-        if (!alive) co_return;
+        if (!shown(alive)) co_return;
         busy_ = false;
         scheduleRebuild();
         const bool withPhoto = photoOnCard_;
@@ -639,7 +673,7 @@ platform::Future<void> CaseExportSheetView::_exportAndSaveTo() {
         auto saving = SaveArtifactSheet::show(
             *this, SavedArtifact::image({bytes.begin(), bytes.end()}, case_.id(), _fileName()), true);
         std::optional<SaveOutcome> outcome = co_await std::move(saving);
-        if (!alive) co_return;
+        if (!shown(alive)) co_return;
         if (!outcome || !outcome->succeeded()) co_return;
         record(std::string("ExportCaseCardCompleted:") + caseExportPresetInfo(preset).ratio + ":save_" +
                toString(outcome->target) + ":photo=" + (withPhoto ? "true" : "false"));
@@ -648,7 +682,7 @@ platform::Future<void> CaseExportSheetView::_exportAndSaveTo() {
         failed = true;
     }
     if (failed) {
-        if (alive)
+        if (shown(alive))
             fail("ExportCaseCardFailed", kCouldNotCreateCard);
         else
             record("ExportCaseCardFailed");
@@ -665,7 +699,7 @@ platform::Future<void> CaseExportSheetView::_exportAndShare() {
     try {
         auto authorizing = _authorizeExport();
         std::optional<std::string> refusal = co_await std::move(authorizing);
-        if (!alive) co_return;
+        if (!shown(alive)) co_return;
         if (refusal) {
             _abortWithRefusal(*refusal);
             co_return;
@@ -673,13 +707,13 @@ platform::Future<void> CaseExportSheetView::_exportAndShare() {
         const platform::ShareOrigin origin = _shareAnchor();
         auto capturing = captureCard();
         std::vector<std::uint8_t> bytes = co_await std::move(capturing);
-        if (!alive) co_return;
+        if (!shown(alive)) co_return;
         const bool withPhoto = photoOnCard_;
         const CaseExportPreset preset = preset_;
         auto saver = platform::read(container_, exportFileSaverProvider);
         auto delivering = saver->deliver(*this, {bytes.begin(), bytes.end()}, _fileName(), origin, "image/png");
         const ExportDelivery delivery = co_await std::move(delivering);
-        if (!alive) co_return;
+        if (!shown(alive)) co_return;
         if (delivery == ExportDelivery::dismissed) {
             // Nothing left the app: the review and the sheet stay.
             record("ExportCaseCardDismissed");
@@ -694,7 +728,7 @@ platform::Future<void> CaseExportSheetView::_exportAndShare() {
         failed = true;
     }
     if (failed) {
-        if (alive)
+        if (shown(alive))
             fail("ExportCaseCardFailed", kCouldNotCreateCard);
         else
             record("ExportCaseCardFailed");

@@ -4,6 +4,7 @@
 // reviews the card for patient information and saves or shares it. The
 // card is drawn once at its full size and only scaled in the preview.
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,7 @@
 namespace quorvane {
 
 class CaseExportCanvas;
+class PhiExportConfirmationSheet;
 
 // Which mark a card carries.
 struct ExportMarkDecision {
@@ -81,6 +83,7 @@ private:
     Gtk::Widget* buildConfigure(const Derived& d);
     Gtk::Widget* buildConfirm(const Derived& d);
     Gtk::Widget* previewOf(double maxHeight);
+    std::string confirmSignature(const Derived& d) const;
     void recheck();
     void retryPhotoLoad();
     void record(const std::string& text);
@@ -94,6 +97,8 @@ private:
     std::string _fileName() const;
     platform::ShareOrigin _shareAnchor();
     void fail(const char* breadcrumb, const char* text);
+    // The sheet is on screen for the member who opened it.
+    bool shown(const platform::WidgetLifetime::Token& alive) const { return alive && !memberGone_; }
 
     platform::ProviderContainer& container_;
     CaseModel case_;
@@ -111,11 +116,19 @@ private:
     std::optional<PhotoModel> photo_;
     CaseExportCard card_;
 
-    std::unique_ptr<CaseExportCanvas> canvas_;
+    CaseExportCanvas* canvas_ = nullptr;
     std::map<std::string, platform::ProviderSubscription> watches_;
     std::set<std::string> needed_;
     bool rebuildQueued_ = false;
+    // Who opened the sheet; another member's session closes it.
+    std::optional<std::string> openedBy_;
+    bool memberGone_ = false;
     Gtk::Box* body_ = nullptr;
+    // The review on screen and what it was built for.
+    PhiExportConfirmationSheet* panel_ = nullptr;
+    std::string panelSignature_;
+    Gtk::Widget* confirmBack_ = nullptr;
+    Gtk::Label* confirmError_ = nullptr;
     platform::WidgetLifetime lifetime_;
 };
 
