@@ -18,6 +18,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/cdt/cdt_providers.h"
 #include "app/repositories/watermark/watermark_repository.h"
+#include "app/services/auth/session/session_state.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/export/export_file_saver.h"
 #include "app/views/cases/export/case_export_canvas.h"
@@ -178,13 +179,27 @@ CaseExportSheetView::CaseExportSheetView(platform::ProviderContainer& container,
     set_margin_bottom(16);
     body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     pack_start(*body_, Gtk::PACK_SHRINK);
-    if (const auto me = platform::read(container_, currentUserProvider)) openedBy_ = me->id;
+    openedGeneration_ = sessionGeneration();
+    generationListener_ = sessionGenerationCounter().addListener([this, alive = lifetime_.token()](std::uint64_t) {
+        if (!alive || memberGone_) return;
+        // Signed out, or another member signed in: nothing of this export
+        // may reach their session.
+        memberGone_ = true;
+        platform::EventLoop::current().post([this, alive] {
+            if (alive && close_) close_();
+        });
+    });
     rebuild();
 }
 
 CaseExportSheetView::~CaseExportSheetView() {
     lifetime_.end();
+    sessionGenerationCounter().removeListener(generationListener_);
     for (auto& [name, subscription] : watches_) subscription.close();
+}
+
+bool CaseExportSheetView::shown(const platform::WidgetLifetime::Token& alive) const {
+    return alive && !memberGone_ && sessionGeneration() == openedGeneration_;
 }
 
 void CaseExportSheetView::record(const std::string& text) {
@@ -219,16 +234,7 @@ CaseExportSheetView::Derived CaseExportSheetView::derive() {
     Derived d;
     needed_.clear();
     const std::optional<UserModel> me = watchValue(currentUserProvider);
-    const std::optional<std::string> myId = me ? me->id : std::nullopt;
-    if (myId != openedBy_ && !memberGone_) {
-        // Signed out, or another member signed in: nothing of this export
-        // may reach their session.
-        memberGone_ = true;
-        Glib::signal_idle().connect_once([this, alive = lifetime_.token()] {
-            if (alive && close_) close_();
-        });
-    }
-    const bool isOwner = myId && *myId == case_.ownerId();
+    const bool isOwner = me && me->id && *me->id == case_.ownerId();
 
     // 1-2. The photo and its status.
     d.photo = givenPhoto_ ? givenPhoto_ : (isOwner ? case_.postImage() : std::nullopt);

@@ -98,7 +98,7 @@ private:
     platform::ShareOrigin _shareAnchor();
     void fail(const char* breadcrumb, const char* text);
     // The sheet is on screen for the member who opened it.
-    bool shown(const platform::WidgetLifetime::Token& alive) const { return alive && !memberGone_; }
+    bool shown(const platform::WidgetLifetime::Token& alive) const;
 
     platform::ProviderContainer& container_;
     CaseModel case_;
@@ -120,8 +120,9 @@ private:
     std::map<std::string, platform::ProviderSubscription> watches_;
     std::set<std::string> needed_;
     bool rebuildQueued_ = false;
-    // Who opened the sheet; another member's session closes it.
-    std::optional<std::string> openedBy_;
+    // The session the sheet was opened in; the next one closes it.
+    std::uint64_t openedGeneration_ = 0;
+    std::uint64_t generationListener_ = 0;
     bool memberGone_ = false;
     Gtk::Box* body_ = nullptr;
     // The review on screen and what it was built for.
