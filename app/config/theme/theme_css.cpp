@@ -414,7 +414,8 @@ std::string themeCss(const ThemeData& t) {
     // The case export sheet: the chosen card size stands out, a failure reads in the error colour.
     o << "button.export-preset-selected { border: 2px solid @primary; background-image: " << layer("primary", 0.08)
       << "; }\n"
-      << ".export-error-text { color: @error; }\n";
+      << ".export-error-text { color: @error; }\n"
+      << ".instagram-caption-box { border: 1px solid @outline_variant; border-radius: 8px; padding: 4px; }\n";
     // An organization's address switch: the map pin beside its title.
     o << ".org-address-public-icon { color: @on_surface_variant; }\n";
     // The public link pages: the walls' symbol in the primary colour, and the

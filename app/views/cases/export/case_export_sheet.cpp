@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/api/endpoints.h"
 #include "app/config/theme/theme_style.h"
 #include "app/models/cdt/cdt_catalog.h"
 #include "app/models/export/saved_artifact.h"
@@ -25,17 +26,21 @@
 #include "app/views/cases/export/case_export_renderer.h"
 #include "app/views/cases/export/export_card_title.h"
 #include "app/views/cases/export/export_providers.h"
+#include "app/views/cases/export/instagram/instagram_caption.h"
+#include "app/views/cases/export/instagram/instagram_share_pane.h"
 #include "app/views/cases/export/watermark_picker.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/save/phi_export_confirmation_sheet.h"
 #include "app/widgets/save/save_artifact_sheet.h"
+#include "app/widgets/shared/copy_to_clipboard.h"
 #include "app/widgets/shared/share_origin.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/draggable_sheet.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/selection_controls.h"
+#include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
 
@@ -172,7 +177,11 @@ CaseExportSheetView::CaseExportSheetView(platform::ProviderContainer& container,
       case_(std::move(theCase)),
       givenPhoto_(std::move(photo)),
       close_(std::move(close)) {
-    (void)startOnInstagram;
+    if (startOnInstagram) {
+        record("InstagramShareOpened");
+        target_ = InstagramShareTarget::feed;
+        step_ = _ExportStep::instagram;
+    }
     a11y::setKey(*this, "case-export-sheet");
     set_margin_start(16);
     set_margin_end(16);
@@ -333,6 +342,15 @@ CaseExportSheetView::Derived CaseExportSheetView::derive() {
         }
     }
 
+    // The caption offered for Instagram.
+    std::optional<std::string> profileLink;
+    if (isOwner && me->publicProfileEnabled.value_or(false))
+        if (const std::string handle = exportTrim(me->handle.value_or("")); !handle.empty())
+            profileLink = Endpoints::publicProfileLink(handle);
+    defaultCaption_ = InstagramCaption::build(owner ? std::optional<std::string>(owner->displayNameWithCredential())
+                                                    : std::nullopt,
+                                              profileLink, labels, stageLabel, title.title, title.secondLine);
+
     // 12. The card.
     CaseExportCard& card = d.card;
     card.preset = preset_;
@@ -401,7 +419,9 @@ void CaseExportSheetView::rebuild() {
     confirmBack_ = nullptr;
     confirmError_ = nullptr;
     for (Gtk::Widget* child : body_->get_children()) body_->remove(*child);
-    Gtk::Widget* pane = step_ == _ExportStep::confirm ? buildConfirm(d) : buildConfigure(d);
+    Gtk::Widget* pane = step_ == _ExportStep::confirm     ? buildConfirm(d)
+                        : step_ == _ExportStep::instagram ? buildInstagram(d)
+                                                          : buildConfigure(d);
     body_->pack_start(*pane, Gtk::PACK_SHRINK);
     show_all();
 
@@ -516,16 +536,76 @@ Gtk::Widget* CaseExportSheetView::buildConfigure(const Derived& d) {
     next->get_style_context()->add_class("suggested-action");
     next->signal_clicked().connect([this] {
         error_.reset();
+        target_.reset();
         step_ = _ExportStep::confirm;
         scheduleRebuild();
     });
     pane->pack_start(*next, Gtk::PACK_SHRINK);
+    auto* instagram = exportButton("photo_camera", "Share to Instagram", "export-instagram-button");
+    instagram->get_style_context()->add_class("outlined");
+    instagram->signal_clicked().connect([this] { openInstagram(); });
+    pane->pack_start(*instagram, Gtk::PACK_SHRINK);
     return pane;
+}
+
+void CaseExportSheetView::openInstagram() {
+    record("InstagramShareOpened");
+    error_.reset();
+    if (preset_ == CaseExportPreset::story916) {
+        target_ = InstagramShareTarget::story;
+    } else {
+        target_ = InstagramShareTarget::feed;
+        feedPreset_ = preset_;
+    }
+    step_ = _ExportStep::instagram;
+    scheduleRebuild();
+}
+
+Gtk::Widget* CaseExportSheetView::buildInstagram(const Derived&) {
+    auto* pane = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    auto* back = exportButton("arrow_back", "Back", "instagram-back-button");
+    back->set_relief(Gtk::RELIEF_NONE);
+    back->set_halign(Gtk::ALIGN_START);
+    back->signal_clicked().connect([this] {
+        target_.reset();
+        step_ = _ExportStep::configure;
+        scheduleRebuild();
+    });
+    pane->pack_start(*back, Gtk::PACK_SHRINK);
+    InstagramSharePane::Params p;
+    p.target = target_.value_or(InstagramShareTarget::feed);
+    p.preset = preset_;
+    p.preview = previewOf(240);
+    p.defaultCaption = defaultCaption_;
+    p.captionOverride = captionOverride_;
+    p.onTargetChanged = [this](InstagramShareTarget t) {
+        target_ = t;
+        preset_ = t == InstagramShareTarget::story ? CaseExportPreset::story916 : feedPreset_;
+        scheduleRebuild();
+    };
+    p.onPresetChanged = [this](CaseExportPreset preset) {
+        preset_ = preset;
+        feedPreset_ = preset;
+        scheduleRebuild();
+    };
+    // The pane shows its own notes: an edit needs no new build.
+    p.onCaptionChanged = [this](std::optional<std::string> caption) { captionOverride_ = std::move(caption); };
+    p.onContinue = [this] {
+        error_.reset();
+        step_ = _ExportStep::confirm;
+        scheduleRebuild();
+    };
+    pane->pack_start(*Gtk::make_managed<InstagramSharePane>(std::move(p)), Gtk::PACK_SHRINK);
+    return pane;
+}
+
+std::string CaseExportSheetView::phiIdentity() const {
+    return std::string("phi-gate-") + (target_ ? toString(*target_) : "share");
 }
 
 std::string CaseExportSheetView::confirmSignature(const Derived& d) const {
     // What the review says and offers; busy and the error are not part of it.
-    std::string s = std::string("phi-gate-share|") + caseExportPresetInfo(preset_).name + "|" +
+    std::string s = phiIdentity() + "|" + caseExportPresetInfo(preset_).name + "|" +
                     (photoOnCard_ ? "photo" : "none") + "|" + d.photoNote.value_or("") + "|" +
                     std::to_string(int(d.action));
     if (photoOnCard_ && photo_) s += "|" + std::to_string(photo_->phiRedactionCount());
@@ -542,18 +622,38 @@ Gtk::Widget* CaseExportSheetView::buildConfirm(const Derived& d) {
     confirmBack_ = back;
     back->signal_clicked().connect([this] {
         if (busy_) return;
-        step_ = _ExportStep::configure;
+        step_ = target_ ? _ExportStep::instagram : _ExportStep::configure;
         scheduleRebuild();
     });
     pane->pack_start(*back, Gtk::PACK_SHRINK);
 
+    if (target_) {
+        // _InstagramCaptionPreview
+        auto* preview = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+        a11y::setKey(*preview, "instagram-caption-preview");
+        auto* heading = exportLabel("Caption (copied when you share)");
+        heading->get_style_context()->add_class("dim-label");
+        preview->pack_start(*heading, Gtk::PACK_SHRINK);
+        preview->pack_start(*exportLabel(InstagramCaption::sanitize(captionOverride_.value_or(defaultCaption_)),
+                                         "instagram-caption-preview-text"),
+                            Gtk::PACK_SHRINK);
+        pane->pack_start(*preview, Gtk::PACK_SHRINK);
+    }
+
     PhiExportConfirmationSheet::Params review;
-    review.title = "Review before sharing";
     review.subject = PhiReviewSubject::card;
-    review.confirmLabel = "Share";
     review.confirmIcon = "share";
-    review.onConfirm = [this] { _exportAndShare().ignore(); };
-    review.onSaveTo = [this] { _exportAndSaveTo().ignore(); };
+    if (target_) {
+        review.title = "Review before sharing to Instagram";
+        review.confirmLabel =
+            *target_ == InstagramShareTarget::story ? "Share to Instagram Story" : "Share to Instagram Feed";
+        review.onConfirm = [this] { _shareToInstagram().ignore(); };
+    } else {
+        review.title = "Review before sharing";
+        review.confirmLabel = "Share";
+        review.onConfirm = [this] { _exportAndShare().ignore(); };
+        review.onSaveTo = [this] { _exportAndSaveTo().ignore(); };
+    }
     review.imageCount = 1;
     review.includesPhoto = photoOnCard_;
     if (photoOnCard_ && photo_) {
@@ -570,7 +670,7 @@ Gtk::Widget* CaseExportSheetView::buildConfirm(const Derived& d) {
     review.busy = busy_;
     auto* panel = Gtk::make_managed<PhiExportConfirmationSheet>(std::move(review));
     // A new destination is a new, unticked review.
-    a11y::setKey(*panel, "phi-gate-share");
+    a11y::setKey(*panel, phiIdentity());
     pane->pack_start(*panel, Gtk::PACK_SHRINK);
     panel_ = panel;
     panelSignature_ = confirmSignature(d);
@@ -738,6 +838,90 @@ platform::Future<void> CaseExportSheetView::_exportAndShare() {
             fail("ExportCaseCardFailed", kCouldNotCreateCard);
         else
             record("ExportCaseCardFailed");
+    }
+}
+
+platform::Future<bool> CaseExportSheetView::_copyCaption(std::string caption) {
+    try {
+        auto copying = copyToClipboard(*this, std::move(caption));
+        const bool copied = co_await std::move(copying);
+        co_return copied;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+platform::Future<void> CaseExportSheetView::_shareToInstagram() {
+    if (busy_ || !target_) co_return;
+    const InstagramShareTarget target = *target_;
+    const std::string caption = InstagramCaption::sanitize(captionOverride_.value_or(defaultCaption_));
+    auto alive = lifetime_.token();
+    busy_ = true;
+    error_.reset();
+    scheduleRebuild();
+    // The sheet floats above the page: the window's host when none is above it.
+    platform::SnackbarHost* host = platform::SnackbarHost::of(*this);
+    if (!host) host = platform::SnackbarHost::root();
+    bool failed = false;
+    try {
+        auto authorizing = _authorizeExport();
+        std::optional<std::string> refusal = co_await std::move(authorizing);
+        if (!shown(alive)) co_return;
+        if (refusal) {
+            _abortWithRefusal(*refusal);
+            co_return;
+        }
+        auto copying = _copyCaption(caption);
+        const bool copied = co_await std::move(copying);
+        if (!shown(alive)) co_return;
+        const platform::ShareOrigin origin = _shareAnchor();
+        auto capturing = captureCard();
+        std::vector<std::uint8_t> bytes = co_await std::move(capturing);
+        if (!shown(alive)) co_return;
+        auto service = platform::read(container_, instagramShareServiceProvider);
+        InstagramPrepare prepare = [this, caption, alive]() -> platform::Future<bool> {
+            if (!shown(alive)) return platform::makeReadyFuture(false);
+            return _copyCaption(caption);
+        };
+        auto sharing = service->share(*this, {bytes.begin(), bytes.end()}, _fileName(), prepare, origin, target);
+        const InstagramShareOutcome outcome = co_await std::move(sharing);
+        if (!shown(alive)) co_return;
+        _finishInstagramShare(caption, copied, 1, host, outcome, target);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        if (shown(alive))
+            fail("InstagramShareFailed", kCouldNotCreateCard);
+        else
+            record("InstagramShareFailed");
+    }
+}
+
+void CaseExportSheetView::_finishInstagramShare(const std::string&, bool copied, int cards,
+                                                platform::SnackbarHost* host, InstagramShareOutcome outcome,
+                                                InstagramShareTarget target) {
+    const bool dismissed = outcome == InstagramShareOutcome::dismissed;
+    record(std::string(dismissed ? "InstagramShareDismissed" : "InstagramShareCompleted") + ":" + toString(target) +
+           ":" + caseExportPresetInfo(preset_).ratio + ":" + toString(outcome) +
+           ":photo=" + ((cards > 1 || photoOnCard_) ? "true" : "false") + ":cards=" + std::to_string(cards) +
+           ":captionEdited=" + (captionOverride_ ? "true" : "false"));
+    if (dismissed) {
+        busy_ = false;
+        scheduleRebuild();
+        return;
+    }
+    // The host as it is now: the window may have changed while sharing.
+    host = platform::SnackbarHost::of(*this);
+    if (!host) host = platform::SnackbarHost::root();
+    if (close_) close_();
+    if (host) {
+        platform::SnackbarOptions toast;
+        toast.message =
+            copied ? "Caption copied, paste it in Instagram" : "Could not copy the caption. Type it in Instagram.";
+        toast.duration = std::chrono::seconds(6);
+        toast.name = "instagram-caption-toast";
+        host->showSnackbar(toast);
     }
 }
 

@@ -18,12 +18,17 @@
 #include "app/models/cases/case_model.h"
 #include "app/models/photo/photo_model.h"
 #include "app/repositories/photo/photo_deid_repository.h"
+#include "app/services/export/instagram_share_service.h"
 #include "app/views/cases/export/case_export_card.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_types.h"
 #include "platform/ui/share_service.h"
+
+namespace platform {
+class SnackbarHost;
+}
 
 namespace quorvane {
 
@@ -73,6 +78,11 @@ public:
     // The flows of the review panel.
     platform::Future<void> _exportAndSaveTo();
     platform::Future<void> _exportAndShare();
+    platform::Future<void> _shareToInstagram();
+
+    const std::optional<InstagramShareTarget>& target() const { return target_; }
+    const std::string& defaultCaption() const { return defaultCaption_; }
+    const std::optional<std::string>& captionOverride() const { return captionOverride_; }
 
 private:
     struct Derived;
@@ -82,6 +92,12 @@ private:
     Derived derive();
     Gtk::Widget* buildConfigure(const Derived& d);
     Gtk::Widget* buildConfirm(const Derived& d);
+    Gtk::Widget* buildInstagram(const Derived& d);
+    void openInstagram();
+    platform::Future<bool> _copyCaption(std::string caption);
+    void _finishInstagramShare(const std::string& caption, bool copied, int cards, platform::SnackbarHost* host,
+                               InstagramShareOutcome outcome, InstagramShareTarget target);
+    std::string phiIdentity() const;
     Gtk::Widget* previewOf(double maxHeight);
     std::string confirmSignature(const Derived& d) const;
     void recheck();
@@ -112,6 +128,10 @@ private:
     bool busy_ = false;
     std::optional<std::string> error_;
     bool rechecking_ = false;
+    std::optional<InstagramShareTarget> target_;
+    std::optional<std::string> captionOverride_;
+    CaseExportPreset feedPreset_ = CaseExportPreset::portrait45;
+    std::string defaultCaption_;
     bool photoOnCard_ = false;
     std::optional<PhotoModel> photo_;
     CaseExportCard card_;

@@ -6,6 +6,8 @@
 
 #include <glib/gstdio.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
 #include <deque>
@@ -217,7 +219,7 @@ protected:
         return CaseModel(f);
     }
     void open(const CaseModel& theCase, std::optional<PhotoModel> photo = std::nullopt,
-              std::vector<platform::ProviderOverride> extra = {}) {
+              std::vector<platform::ProviderOverride> extra = {}, bool startOnInstagram = false) {
         platform::ProviderContainer::Options o;
         for (auto& e : extra) o.overrides.push_back(std::move(e));
         UserModel me;
@@ -240,9 +242,10 @@ protected:
         page = Gtk::make_managed<Gtk::Box>();
         auto hosted = viewtest::hostedWindow(*container, *page, 1000, 1100);
         window = std::move(hosted.window);
+        snacks = hosted.snacks;
         viewtest::settle(loop);
         closed = std::make_shared<bool>(false);
-        auto showing = CaseExportSheet::show(*page, *container, theCase, std::move(photo));
+        auto showing = CaseExportSheet::show(*page, *container, theCase, std::move(photo), startOnInstagram);
         showing.onResult([c = closed](const auto*, std::exception_ptr) { *c = true; });
         viewtest::settle(loop);
     }
@@ -276,6 +279,8 @@ protected:
         return std::find(crumbs.begin(), crumbs.end(), crumb) != crumbs.end();
     }
 
+    std::string snack() { return snacks ? snacks->currentMessage() : ""; }
+
     platform::TestEventLoop loop;
     std::string dir;
     std::vector<std::string> written;
@@ -292,6 +297,7 @@ protected:
     std::unique_ptr<platform::ProviderContainer> container;
     std::unique_ptr<Gtk::Window> window;
     Gtk::Box* page = nullptr;
+    platform::SnackbarHost* snacks = nullptr;
 };
 
 TEST_F(ExportSheetTest, TheOwnersClearedCoverPhotoIsOnTheCardWithItsLabels) {
@@ -529,6 +535,82 @@ TEST_F(ExportSheetTest, EveryControlIsReachedByTabAndEscapeCloses) {
     viewtest::sendKey(*window, loop, GDK_KEY_Escape);
     EXPECT_TRUE(viewtest::runUntil(loop, [&] { return *closed; }));
     EXPECT_EQ(sheet(), nullptr);
+}
+
+TEST_F(ExportSheetTest, TheInstagramPaneFollowsTheTargetAndRemembersTheFeedSize) {
+    open(caseOf(memberId));
+    press("export-preset-square");
+    press("export-instagram-button");
+    EXPECT_TRUE(recorded("InstagramShareOpened"));
+    EXPECT_EQ(sheet()->step(), _ExportStep::instagram);
+    EXPECT_EQ(sheet()->target(), InstagramShareTarget::feed);
+    EXPECT_NE(onScreen("instagram-feed-ratio"), nullptr);
+    // Fewer than two cleared photos: no carousel switch.
+    EXPECT_EQ(onScreen("instagram-carousel-toggle"), nullptr);
+    press("instagram-target-story");
+    EXPECT_EQ(sheet()->preset(), CaseExportPreset::story916);
+    EXPECT_EQ(onScreen("instagram-feed-ratio"), nullptr);
+    press("instagram-target-feed");
+    EXPECT_EQ(sheet()->preset(), CaseExportPreset::square) << "back to the size chosen before";
+    press("instagram-back-button");
+    EXPECT_EQ(sheet()->step(), _ExportStep::configure);
+    EXPECT_FALSE(sheet()->target());
+
+    // From the story size, the pane opens on the story.
+    press("export-preset-story916");
+    press("export-instagram-button");
+    EXPECT_EQ(sheet()->target(), InstagramShareTarget::story);
+}
+
+TEST_F(ExportSheetTest, TheCaptionEditAndItsNotes) {
+    open(caseOf(memberId), std::nullopt, {}, true);
+    ASSERT_EQ(sheet()->step(), _ExportStep::instagram);
+    EXPECT_TRUE(recorded("InstagramShareOpened"));
+    auto* field = dynamic_cast<Gtk::TextView*>(onScreen("instagram-caption-field"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(std::string(field->get_buffer()->get_text()), sheet()->defaultCaption());
+    EXPECT_EQ(onScreen("instagram-caption-reset"), nullptr);
+    field->get_buffer()->set_text("Seen 2024-05-01 #a #b #c #d #e #f");
+    viewtest::settle(loop);
+    EXPECT_EQ(sheet()->captionOverride(), std::optional<std::string>("Seen 2024-05-01 #a #b #c #d #e #f"));
+    EXPECT_NE(onScreen("instagram-caption-date-note"), nullptr);
+    EXPECT_NE(onScreen("instagram-caption-hashtag-note"), nullptr);
+    EXPECT_NE(onScreen("instagram-caption-reset"), nullptr);
+    // Typing the default back clears the override.
+    field->get_buffer()->set_text(sheet()->defaultCaption());
+    viewtest::settle(loop);
+    EXPECT_FALSE(sheet()->captionOverride());
+    EXPECT_EQ(onScreen("instagram-caption-reset"), nullptr);
+}
+
+TEST_F(ExportSheetTest, AnInstagramShareCopiesTheCaptionAndADismissalKeepsTheReview) {
+    saver->answer = ExportDelivery::dismissed;
+    open(caseOf(memberId), std::nullopt, {}, true);
+    auto* field = dynamic_cast<Gtk::TextView*>(onScreen("instagram-caption-field"));
+    field->get_buffer()->set_text("My crown case #crown");
+    viewtest::settle(loop);
+    press("instagram-continue-button");
+    EXPECT_EQ(sheet()->step(), _ExportStep::confirm);
+    EXPECT_NE(onScreen("phi-gate-feed"), nullptr);
+    EXPECT_EQ(onScreen("phi-save-to-button"), nullptr);
+    EXPECT_NE(onScreen("instagram-caption-preview"), nullptr);
+    auto* box = dynamic_cast<Gtk::CheckButton*>(onScreen("phi-review-checkbox"));
+    box->set_active(true);
+    viewtest::settle(loop);
+    press("phi-share-button");
+    ASSERT_EQ(saver->delivered.size(), 1u);
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "My crown case #crown");
+    EXPECT_FALSE(*closed);
+    EXPECT_EQ(sheet()->step(), _ExportStep::confirm);
+    EXPECT_FALSE(sheet()->busy());
+    EXPECT_TRUE(recorded("InstagramShareDismissed:feed:4:5:dismissed:photo=false:cards=1:captionEdited=true"));
+
+    saver->answer = ExportDelivery::shared;
+    press("phi-share-button");
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return *closed; }));
+    EXPECT_TRUE(recorded("InstagramShareCompleted:feed:4:5:shareSheet:photo=false:cards=1:captionEdited=true"));
+    EXPECT_EQ(snack(), "Caption copied, paste it in Instagram");
+    EXPECT_FALSE(viewtest::findAll(window.get(), "instagram-caption-toast").empty());
 }
 
 }  // namespace
