@@ -5,6 +5,7 @@
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -21,6 +22,7 @@
 #include "app/repositories/watermark/watermark_repository.h"
 #include "app/services/auth/session/session_state.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/services/import/case_import_drafts.h"
 #include "app/services/export/export_file_saver.h"
 #include "app/views/cases/export/case_export_canvas.h"
 #include "app/views/cases/export/case_export_renderer.h"
@@ -322,25 +324,25 @@ CaseExportSheetView::Derived CaseExportSheetView::derive() {
                 if (auto label = getShortLabel(codes[i], *all); label && !label->empty()) labels[i] = *label;
         }
     }
-    std::optional<std::string> stageLabel;
-    if (d.photo) {
-        const std::string stage = exportTrim(d.photo->procedureStage.value_or(""));
-        if (!stage.empty()) {
-            const std::string code = exportTrim(d.photo->cdtCode.value_or(""));
-            if (!code.empty()) {
-                auto stages = watchValue(cdtStagesForCodeProvider(code));
-                if (const CdtStageList* list = stages.valueOrNull(); list && *list) {
-                    for (const auto& s : **list) {
-                        if (s.stageKey != stage) continue;
-                        if (const std::string l = exportTrim(s.stageLabel); !l.empty()) stageLabel = l;
-                        break;
-                    }
+    auto stageLabelOf = [&](const std::optional<PhotoModel>& photo) -> std::optional<std::string> {
+        if (!photo) return std::nullopt;
+        const std::string stage = exportTrim(photo->procedureStage.value_or(""));
+        if (stage.empty()) return std::nullopt;
+        const std::string code = exportTrim(photo->cdtCode.value_or(""));
+        if (!code.empty()) {
+            auto stages = watchValue(cdtStagesForCodeProvider(code));
+            if (const CdtStageList* list = stages.valueOrNull(); list && *list) {
+                for (const auto& s : **list) {
+                    if (s.stageKey != stage) continue;
+                    if (const std::string l = exportTrim(s.stageLabel); !l.empty()) return l;
+                    break;
                 }
             }
-            if (!stageLabel) stageLabel = humanStage(stage);
-            if (stageLabel->empty()) stageLabel.reset();
         }
-    }
+        const std::string human = humanStage(stage);
+        return human.empty() ? std::nullopt : std::optional<std::string>(human);
+    };
+    const std::optional<std::string> stageLabel = stageLabelOf(d.photo);
 
     // The caption offered for Instagram.
     std::optional<std::string> profileLink;
@@ -367,6 +369,46 @@ CaseExportSheetView::Derived CaseExportSheetView::derive() {
     card.theme = theme;
     card.layout = CaseExportLayout::plate;
     card.branding = CaseExportBranding{false, false};
+
+    // The reminders of what the check cannot see.
+    reminders_.clear();
+    if (watchValue(instagramV2EnabledProvider))
+        reminders_ = {"A recognisable face, or eyes and nose together",
+                      "Names, dates or numbers on charts, models, trays or screens",
+                      "Tattoos, jewelry, birthmarks or other distinctive features"};
+
+    // The carousel: the owner's cleared photos for a feed post.
+    carouselCards_.clear();
+    carouselQualified_ = 0;
+    if (target_ == InstagramShareTarget::feed && isOwner) {
+        std::vector<PhotoModel> candidates;
+        if (d.photo) candidates.push_back(*d.photo);
+        for (const PhotoModel& p : case_.photos()) {
+            if (d.photo && p.id == d.photo->id) continue;
+            if (p.mimeType && p.mimeType->rfind("video/", 0) == 0) continue;
+            candidates.push_back(p);
+        }
+        if (candidates.size() >= 2) {
+            for (const PhotoModel& p : candidates) {
+                if (carouselQualified_ >= int(kInstagramCarouselMax)) break;
+                auto status = watchValue(photoDeidStatusProvider(p.id));
+                const PhotoDeidStatus* s = status.valueOrNull();
+                if (!s || s->state != PhotoDeidState::clear || s->variant != drawnVariantFor(p)) continue;
+                ++carouselQualified_;
+                _CarouselCard c;
+                c.photo = p;
+                auto image = watchValue(exportPhotoImageProvider(
+                    ExportPhotoKey{p.id, drawnUrlFor(p), drawnVariantFor(p) == PhotoExportVariant::enhanced}));
+                if (!image.hasError())
+                    if (const CaseExportImage* value = image.valueOrNull()) c.image = *value;
+                c.key = "case-export-carousel-card-" + p.id;
+                c.card = card;
+                c.card.photo = c.image;
+                c.card.stageLabel = stageLabelOf(p);
+                carouselCards_.push_back(std::move(c));
+            }
+        }
+    }
 
     // What this build no longer watches is let go.
     for (auto it = watches_.begin(); it != watches_.end();) {
@@ -590,6 +632,12 @@ Gtk::Widget* CaseExportSheetView::buildInstagram(const Derived&) {
     };
     // The pane shows its own notes: an edit needs no new build.
     p.onCaptionChanged = [this](std::optional<std::string> caption) { captionOverride_ = std::move(caption); };
+    p.carouselCount = carouselQualified_;
+    p.carouselOn = carouselOn_;
+    p.onCarouselChanged = [this](bool on) {
+        carouselOn_ = on;
+        scheduleRebuild();
+    };
     p.onContinue = [this] {
         error_.reset();
         step_ = _ExportStep::confirm;
@@ -600,7 +648,18 @@ Gtk::Widget* CaseExportSheetView::buildInstagram(const Derived&) {
 }
 
 std::string CaseExportSheetView::phiIdentity() const {
+    if (carouselMode()) return "phi-gate-carousel";
     return std::string("phi-gate-") + (target_ ? toString(*target_) : "share");
+}
+
+bool CaseExportSheetView::carouselMode() const {
+    return carouselOn_ && target_ == InstagramShareTarget::feed && carouselCards_.size() >= 2;
+}
+
+std::vector<std::string> CaseExportSheetView::carouselPhotoIds() const {
+    std::vector<std::string> ids;
+    for (const auto& c : carouselCards_) ids.push_back(c.photo.id);
+    return ids;
 }
 
 std::string CaseExportSheetView::confirmSignature(const Derived& d) const {
@@ -609,6 +668,8 @@ std::string CaseExportSheetView::confirmSignature(const Derived& d) const {
                     (photoOnCard_ ? "photo" : "none") + "|" + d.photoNote.value_or("") + "|" +
                     std::to_string(int(d.action));
     if (photoOnCard_ && photo_) s += "|" + std::to_string(photo_->phiRedactionCount());
+    for (const auto& c : carouselCards_) s += "|" + c.photo.id + (c.image ? "+" : "-");
+    s += "|" + std::to_string(reminders_.size());
     return s;
 }
 
@@ -640,10 +701,35 @@ Gtk::Widget* CaseExportSheetView::buildConfirm(const Derived& d) {
         pane->pack_start(*preview, Gtk::PACK_SHRINK);
     }
 
+    if (carouselMode()) {
+        // _CarouselStrip
+        auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+        a11y::setKey(*strip, "instagram-carousel-strip");
+        strip->pack_start(*exportLabel(std::to_string(carouselCards_.size()) + " cards in this carousel, in this order"),
+                          Gtk::PACK_SHRINK);
+        auto* cards = Gtk::make_managed<Gtk::FlowBox>();
+        cards->set_selection_mode(Gtk::SELECTION_NONE);
+        cards->set_column_spacing(8);
+        cards->set_row_spacing(8);
+        cards->set_homogeneous(false);
+        for (const auto& c : carouselCards_) {
+            auto* canvas = Gtk::make_managed<CaseExportCanvas>(c.key, preset_, c.card);
+            const double ratio = caseExportPresetInfo(preset_).aspectRatio();
+            canvas->set_size_request(int(120 * ratio + 0.5), 120);
+            cards->add(*canvas);
+        }
+        strip->pack_start(*cards, Gtk::PACK_SHRINK);
+        pane->pack_start(*strip, Gtk::PACK_SHRINK);
+    }
+
     PhiExportConfirmationSheet::Params review;
     review.subject = PhiReviewSubject::card;
     review.confirmIcon = "share";
-    if (target_) {
+    if (carouselMode()) {
+        review.title = "Review before sharing to Instagram";
+        review.confirmLabel = "Share " + std::to_string(carouselCards_.size()) + " cards to Instagram";
+        review.onConfirm = [this] { _shareCarouselToInstagram().ignore(); };
+    } else if (target_) {
         review.title = "Review before sharing to Instagram";
         review.confirmLabel =
             *target_ == InstagramShareTarget::story ? "Share to Instagram Story" : "Share to Instagram Feed";
@@ -654,19 +740,38 @@ Gtk::Widget* CaseExportSheetView::buildConfirm(const Derived& d) {
         review.onConfirm = [this] { _exportAndShare().ignore(); };
         review.onSaveTo = [this] { _exportAndSaveTo().ignore(); };
     }
-    review.imageCount = 1;
-    review.includesPhoto = photoOnCard_;
-    if (photoOnCard_ && photo_) {
-        review.redactionCount = int(photo_->phiRedactionCount());
-        review.redactionReasons = photo_->phiRedactionReasons();
+    if (carouselMode()) {
+        review.imageCount = int(carouselCards_.size());
+        review.includesPhoto = true;
+        for (const auto& c : carouselCards_) {
+            review.redactionCount += int(c.photo.phiRedactionCount());
+            for (const auto& reason : c.photo.phiRedactionReasons())
+                if (std::find(review.redactionReasons.begin(), review.redactionReasons.end(), reason) ==
+                    review.redactionReasons.end())
+                    review.redactionReasons.push_back(reason);
+        }
+        review.checklistItems = reminders_;
+        // The main card is still the one the preview step showed.
+        auto* hidden = previewOf(120);
+        hidden->set_no_show_all(true);
+        hidden->hide();
+        pane->pack_start(*hidden, Gtk::PACK_SHRINK);
+    } else {
+        review.imageCount = 1;
+        review.includesPhoto = photoOnCard_;
+        if (photoOnCard_ && photo_) {
+            review.redactionCount = int(photo_->phiRedactionCount());
+            review.redactionReasons = photo_->phiRedactionReasons();
+            review.checklistItems = reminders_;
+        }
+        if (!photoOnCard_) review.photoBlockedReason = d.photoNote;
+        if (d.action != Derived::Action::none) {
+            const bool reload = d.action == Derived::Action::retry;
+            review.onRecheck = [this, reload] { reload ? retryPhotoLoad() : recheck(); };
+        }
+        review.preview = previewOf(240);
+        review.previewAspectRatio = caseExportPresetInfo(preset_).aspectRatio();
     }
-    if (!photoOnCard_) review.photoBlockedReason = d.photoNote;
-    if (d.action != Derived::Action::none) {
-        const bool reload = d.action == Derived::Action::retry;
-        review.onRecheck = [this, reload] { reload ? retryPhotoLoad() : recheck(); };
-    }
-    review.preview = previewOf(240);
-    review.previewAspectRatio = caseExportPresetInfo(preset_).aspectRatio();
     review.busy = busy_;
     auto* panel = Gtk::make_managed<PhiExportConfirmationSheet>(std::move(review));
     // A new destination is a new, unticked review.
@@ -893,6 +998,90 @@ platform::Future<void> CaseExportSheetView::_shareToInstagram() {
     if (failed) {
         if (shown(alive))
             fail("InstagramShareFailed", kCouldNotCreateCard);
+        else
+            record("InstagramShareFailed");
+    }
+}
+
+platform::Future<void> CaseExportSheetView::_shareCarouselToInstagram() {
+    const std::vector<_CarouselCard> cards = carouselCards_;
+    if (busy_ || cards.size() < 2) co_return;
+    const std::string caption = InstagramCaption::sanitize(captionOverride_.value_or(defaultCaption_));
+    auto alive = lifetime_.token();
+    busy_ = true;
+    error_.reset();
+    scheduleRebuild();
+    platform::SnackbarHost* host = platform::SnackbarHost::of(*this);
+    if (!host) host = platform::SnackbarHost::root();
+    for (const auto& c : cards) {
+        if (c.image) continue;
+        busy_ = false;
+        error_ = "Some photos are still loading. Try again in a moment.";
+        scheduleRebuild();
+        co_return;
+    }
+    bool failed = false;
+    try {
+        auto abortFor = [this](const std::string& text, const std::string& photoId) {
+            platform::invalidate(container_, photoDeidStatusProvider(photoId));
+            busy_ = false;
+            error_ = text;
+            scheduleRebuild();
+        };
+        for (const auto& c : cards) {
+            auto reading = platform::readFuture(container_, photoDeidStatusProvider(c.photo.id));
+            const PhotoDeidStatus status = co_await std::move(reading);
+            if (!shown(alive)) co_return;
+            if (status.state != PhotoDeidState::clear || status.variant != drawnVariantFor(c.photo)) {
+                abortFor(deidReasonFor(status).value_or(kCouldNotCheckPhoto), c.photo.id);
+                co_return;
+            }
+        }
+        auto repository = platform::read(container_, photoDeidRepositoryProvider);
+        for (const auto& c : cards) {
+            auto authorizing = repository->authorizeExport(c.photo.id);
+            std::optional<std::string> refusal = co_await std::move(authorizing);
+            if (!shown(alive)) co_return;
+            if (refusal) {
+                abortFor(*refusal, c.photo.id);
+                co_return;
+            }
+        }
+        auto copying = _copyCaption(caption);
+        const bool copied = co_await std::move(copying);
+        if (!shown(alive)) co_return;
+        auto promise = std::make_shared<platform::Promise<void>>();
+        auto waited = promise->future();
+        Glib::signal_idle().connect_once([promise] { promise->setValue(); }, Glib::PRIORITY_LOW);
+        co_await std::move(waited);
+        if (!shown(alive)) co_return;
+        std::vector<ExportFile> files;
+        for (const auto& c : cards) {
+            auto capturing = CaseExportRenderer::capture(c.key);
+            std::vector<std::uint8_t> bytes = co_await std::move(capturing);
+            if (!shown(alive)) co_return;
+            files.push_back({{bytes.begin(), bytes.end()}, _fileName()});
+        }
+        platform::ShareOrigin origin = _shareAnchor();
+        if (CaseExportCanvas* first = CaseExportCanvas::mounted(cards.front().key);
+            first && first->get_allocated_width() > 1 && first->get_allocated_height() > 1)
+            origin = shareOriginFor(*first);
+        const int count = int(files.size());
+        auto service = platform::read(container_, instagramShareServiceProvider);
+        InstagramPrepare prepare = [this, caption, alive]() -> platform::Future<bool> {
+            if (!shown(alive)) return platform::makeReadyFuture(false);
+            return _copyCaption(caption);
+        };
+        auto sharing = service->shareCarousel(*this, std::move(files), prepare, origin);
+        const InstagramShareOutcome outcome = co_await std::move(sharing);
+        if (!shown(alive)) co_return;
+        _finishInstagramShare(caption, copied, count, host, outcome, InstagramShareTarget::feed);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        if (shown(alive))
+            fail("InstagramShareFailed", "Could not create the cards. Try again.");
         else
             record("InstagramShareFailed");
     }

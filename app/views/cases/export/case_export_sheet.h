@@ -79,6 +79,10 @@ public:
     platform::Future<void> _exportAndSaveTo();
     platform::Future<void> _exportAndShare();
     platform::Future<void> _shareToInstagram();
+    platform::Future<void> _shareCarouselToInstagram();
+    // The photos that qualify for a carousel in the last build, in order.
+    std::vector<std::string> carouselPhotoIds() const;
+    bool carouselMode() const;
 
     const std::optional<InstagramShareTarget>& target() const { return target_; }
     const std::string& defaultCaption() const { return defaultCaption_; }
@@ -132,6 +136,18 @@ private:
     std::optional<std::string> captionOverride_;
     CaseExportPreset feedPreset_ = CaseExportPreset::portrait45;
     std::string defaultCaption_;
+    bool carouselOn_ = false;
+    // _CarouselCard: a qualifying photo, its image (null while none), the
+    // key its canvas is captured by, and the card it is drawn as.
+    struct _CarouselCard {
+        PhotoModel photo;
+        CaseExportImage image;
+        std::string key;
+        CaseExportCard card;
+    };
+    std::vector<_CarouselCard> carouselCards_;
+    int carouselQualified_ = 0;
+    std::vector<std::string> reminders_;
     bool photoOnCard_ = false;
     std::optional<PhotoModel> photo_;
     CaseExportCard card_;

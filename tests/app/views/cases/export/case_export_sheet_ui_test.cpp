@@ -6,6 +6,7 @@
 
 #include <glib/gstdio.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/switch.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
@@ -146,6 +147,16 @@ public:
     }
 };
 
+class AnsweredMultiSaver : public ExportMultiFileSaver {
+public:
+    std::vector<std::vector<ExportFile>> delivered;
+    platform::Future<ExportDelivery> deliverAll(Gtk::Widget&, std::vector<ExportFile> files, std::string,
+                                                std::optional<platform::ShareOrigin>) override {
+        delivered.push_back(std::move(files));
+        return platform::makeReadyFuture(ExportDelivery::shared);
+    }
+};
+
 class AnsweredCdt : public CdtRepository {
 public:
     platform::Future<CdtCodeList> listCodes(std::optional<std::string>) override {
@@ -230,6 +241,8 @@ protected:
             photoDeidRepositoryProvider.overrideWithValue(std::static_pointer_cast<PhotoDeidRepository>(deid)));
         o.overrides.push_back(exportFileSaverProvider.overrideWithValue(std::static_pointer_cast<ExportFileSaver>(saver)));
         o.overrides.push_back(
+            exportMultiFileSaverProvider.overrideWithValue(std::static_pointer_cast<ExportMultiFileSaver>(multi)));
+        o.overrides.push_back(
             exportPhotoLoaderProvider.overrideWithValue(std::static_pointer_cast<ExportPhotoLoader>(photos)));
         o.overrides.push_back(exportWatermarkOptionsProvider.overrideWithValue(marks));
         o.overrides.push_back(cdtRepositoryProvider.overrideWithValue(std::static_pointer_cast<CdtRepository>(cdt)));
@@ -289,6 +302,7 @@ protected:
     std::vector<WatermarkAsset> marks;
     std::shared_ptr<AnsweredDeid> deid = std::make_shared<AnsweredDeid>();
     std::shared_ptr<AnsweredFileSaver> saver = std::make_shared<AnsweredFileSaver>();
+    std::shared_ptr<AnsweredMultiSaver> multi = std::make_shared<AnsweredMultiSaver>();
     std::shared_ptr<AnsweredPhotoLoader> photos = std::make_shared<AnsweredPhotoLoader>();
     std::shared_ptr<AnsweredCdt> cdt = std::make_shared<AnsweredCdt>();
     std::shared_ptr<save_test::AnsweredSaveDialog> dialog = std::make_shared<save_test::AnsweredSaveDialog>();
@@ -611,6 +625,78 @@ TEST_F(ExportSheetTest, AnInstagramShareCopiesTheCaptionAndADismissalKeepsTheRev
     EXPECT_TRUE(recorded("InstagramShareCompleted:feed:4:5:shareSheet:photo=false:cards=1:captionEdited=true"));
     EXPECT_EQ(snack(), "Caption copied, paste it in Instagram");
     EXPECT_FALSE(viewtest::findAll(window.get(), "instagram-caption-toast").empty());
+}
+
+class CarouselTest : public ExportSheetTest {
+protected:
+    // A case of `n` photos, each cleared unless listed.
+    CaseModel photosCase(int n, std::set<int> notCleared = {}, std::optional<std::string> owner = std::nullopt) {
+        std::vector<PhotoModel> list;
+        for (int i = 0; i < n; ++i) {
+            list.push_back(photoOf("p" + std::to_string(i)));
+            PhotoDeidStatus text;
+            text.state = PhotoDeidState::textFound;
+            deid->statuses["p" + std::to_string(i)] = notCleared.count(i) ? text : clearStatus();
+        }
+        return caseOf(owner.value_or(memberId), list);
+    }
+    void toTheCarouselReview() {
+        auto* toggle = dynamic_cast<Gtk::Switch*>(onScreen("instagram-carousel-toggle"));
+        ASSERT_TRUE(toggle);
+        toggle->set_active(true);
+        viewtest::settle(loop);
+        press("instagram-continue-button");
+        ASSERT_NE(onScreen("phi-gate-carousel"), nullptr);
+        dynamic_cast<Gtk::CheckButton*>(onScreen("phi-review-checkbox"))->set_active(true);
+        viewtest::settle(loop);
+    }
+};
+
+TEST_F(CarouselTest, TwelveClearedPhotosMakeACarouselOfTheFirstTenTheSheetsPhotoFirst) {
+    CaseModel c = photosCase(12, {1});
+    open(c, c.photos()[5], {}, true);
+    std::vector<std::string> expected = {"p5", "p0", "p2", "p3", "p4", "p6", "p7", "p8", "p9", "p10"};
+    EXPECT_EQ(sheet()->carouselPhotoIds(), expected);
+    ASSERT_NO_FATAL_FAILURE(toTheCarouselReview());
+    EXPECT_NE(onScreen("instagram-carousel-strip"), nullptr);
+    press("phi-share-button");
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return *closed; }));
+    ASSERT_EQ(multi->delivered.size(), 1u);
+    ASSERT_EQ(multi->delivered[0].size(), 10u);
+    std::set<std::string> names;
+    for (const auto& f : multi->delivered[0]) names.insert(f.fileName);
+    EXPECT_EQ(names.size(), 10u) << "every card has a name of its own";
+    EXPECT_EQ(deid->authorized, expected);
+    EXPECT_TRUE(recorded("InstagramShareCompleted:feed:4:5:shareSheet:photo=true:cards=10:captionEdited=false"));
+}
+
+TEST_F(CarouselTest, OneClearedPhotoOffersNoCarouselAndAVisitorGetsNone) {
+    open(photosCase(3, {1, 2}), std::nullopt, {}, true);
+    EXPECT_EQ(onScreen("instagram-carousel-toggle"), nullptr);
+    TearDown();
+    SetUp();
+    CaseModel c = photosCase(3, {}, std::string("someone-else"));
+    open(c, c.photos()[0], {}, true);
+    EXPECT_TRUE(sheet()->carouselPhotoIds().empty());
+}
+
+TEST_F(CarouselTest, APhotoNoLongerClearedOrRefusedStopsTheCarouselWithItsReason) {
+    CaseModel c = photosCase(3);
+    open(c, std::nullopt, {}, true);
+    ASSERT_NO_FATAL_FAILURE(toTheCarouselReview());
+    // The second photo's status turns to text found before the share.
+    PhotoDeidStatus text;
+    text.state = PhotoDeidState::textFound;
+    deid->statuses["p1"] = text;
+    platform::invalidate(*container, photoDeidStatusProvider("p1"));
+    const int checks = deid->checksOf("p1");
+    press("phi-share-button");
+    viewtest::settle(loop);
+    EXPECT_EQ(textOf("export-error"),
+              "This photo has text burned in (a name, a date, a clinic label). Remove it before exporting.");
+    EXPECT_GE(deid->checksOf("p1"), checks + 1);
+    EXPECT_TRUE(multi->delivered.empty());
+    EXPECT_FALSE(*closed);
 }
 
 }  // namespace
