@@ -326,54 +326,26 @@ Future<void> ShareService::run(std::shared_ptr<Action> action) {
             finish("Image copied");
             break;
         }
-        case Action::Kind::save: {
-            auto choosing = desktop_->chooseSaveLocation(body, nameOf(item));
-            std::optional<std::string> path = co_await std::move(choosing);
-            if (!stillOpen(action->dialog)) co_return;
-            if (!path) {
-                backOut("");
-                co_return;
-            }
-            if (g_file_test(path->c_str(), G_FILE_TEST_EXISTS)) {
-                ConfirmationOptions confirm;
-                confirm.title = "Replace \"" + baseName(*path) + "\"?";
-                confirm.message = "A file with this name already exists. Replacing it overwrites its contents.";
-                confirm.confirmLabel = "Replace";
-                confirm.destructive = true;
-                auto asking = showConfirmationDialog(body, confirm);
-                bool replace = co_await std::move(asking);
-                if (!stillOpen(action->dialog)) co_return;
-                if (!replace) {
-                    backOut("");
-                    co_return;
-                }
-            }
-            auto writing = workers_->run([item = action->items.front(), target = *path] {
-                return saveShareItemAtomically(item, target);
-            });
-            bool saved = co_await std::move(writing);
-            if (!stillOpen(action->dialog)) co_return;
-            if (!saved) {
-                backOut("Couldn't save a copy.");
-                co_return;
-            }
-            finish("Copy saved");
-            break;
-        }
+        case Action::Kind::save:
         case Action::Kind::saveAll: {
-            auto choosing = desktop_->chooseFolder(body);
-            std::optional<std::string> folder = co_await std::move(choosing);
+            // One copy under a name the member chooses, or every file into
+            // a folder under its own name.
+            const bool one = action->kind == Action::Kind::save;
+            auto choosing = one ? desktop_->chooseSaveLocation(body, nameOf(item)) : desktop_->chooseFolder(body);
+            std::optional<std::string> chosen = co_await std::move(choosing);
             if (!stillOpen(action->dialog)) co_return;
-            if (!folder) {
+            if (!chosen) {
                 backOut("");
                 co_return;
             }
-            const std::vector<std::string> names = folderCopyNames(action->items);
             std::vector<std::string> paths, existing;
-            for (const auto& name : names) {
-                paths.push_back(*folder + "/" + name);
-                if (g_file_test(paths.back().c_str(), G_FILE_TEST_EXISTS)) existing.push_back(name);
+            if (one) {
+                paths.push_back(*chosen);
+            } else {
+                for (const auto& name : folderCopyNames(action->items)) paths.push_back(*chosen + "/" + name);
             }
+            for (const auto& path : paths)
+                if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) existing.push_back(baseName(path));
             if (!existing.empty()) {
                 ConfirmationOptions confirm;
                 confirm.title = existing.size() == 1 ? "Replace \"" + existing.front() + "\"?"
@@ -397,10 +369,10 @@ Future<void> ShareService::run(std::shared_ptr<Action> action) {
             bool saved = co_await std::move(writing);
             if (!stillOpen(action->dialog)) co_return;
             if (!saved) {
-                backOut("Couldn't save the copies.");
+                backOut(one ? "Couldn't save a copy." : "Couldn't save the copies.");
                 co_return;
             }
-            finish("Copies saved");
+            finish(one ? "Copy saved" : "Copies saved");
             break;
         }
         case Action::Kind::openWith: {

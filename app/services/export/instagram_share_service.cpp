@@ -2,20 +2,17 @@
 
 #include <stdexcept>
 
+#include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
 
 namespace {
 
+// Copying the caption again is a courtesy: the share goes on whatever it does.
 platform::Future<void> runInstagramPrepare(InstagramPrepare prepare) {
-    if (!prepare) co_return;
-    try {
-        auto preparing = prepare();
-        co_await std::move(preparing);
-    } catch (...) {
-        // Copying the caption again is a courtesy: the share goes on.
-    }
+    if (!prepare) return platform::makeReadyFuture();
+    return platform::settled("instagram caption copy", [prepare] { return prepare(); });
 }
 
 }  // namespace

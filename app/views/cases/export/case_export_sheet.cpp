@@ -37,7 +37,9 @@
 #include "app/widgets/save/save_artifact_sheet.h"
 #include "app/widgets/shared/copy_to_clipboard.h"
 #include "app/widgets/shared/share_origin.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
+#include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 #include "platform/ui/draggable_sheet.h"
 #include "platform/ui/provider_binding.h"
@@ -51,12 +53,7 @@ namespace {
 constexpr const char* kCouldNotCreateCard = "Could not create the card. Try again.";
 constexpr const char* kCouldNotCheckPhoto = "We could not check this photo. Try again.";
 
-std::string exportTrim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
+std::string exportTrim(const std::string& text) { return platform::asciiTrim(text); }
 
 Gtk::Label* exportLabel(const std::string& text, const char* key = nullptr) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -214,11 +211,10 @@ bool CaseExportSheetView::shown(const platform::WidgetLifetime::Token& alive) co
 }
 
 void CaseExportSheetView::record(const std::string& text) {
-    try {
+    // A breadcrumb never stops a flow.
+    platform::bestEffort("export breadcrumb", [&] {
         if (auto crumbs = platform::read(container_, caseExportBreadcrumbsProvider)) crumbs(text);
-    } catch (...) {
-        // A breadcrumb never stops a flow.
-    }
+    });
 }
 
 template <class P>
@@ -852,31 +848,46 @@ platform::Future<std::vector<std::uint8_t>> CaseExportSheetView::captureCard() {
     co_return co_await std::move(capturing);
 }
 
-void CaseExportSheetView::fail(const char* breadcrumb, const char* text) {
+void CaseExportSheetView::startFlow() {
+    busy_ = true;
+    error_.reset();
+    scheduleRebuild();
+}
+
+void CaseExportSheetView::endFailed(const platform::WidgetLifetime::Token& alive, const char* breadcrumb,
+                                    const char* text) {
     record(breadcrumb);
+    if (!shown(alive)) return;
     busy_ = false;
     error_ = text;
     scheduleRebuild();
 }
 
+platform::Future<std::optional<std::vector<std::uint8_t>>> CaseExportSheetView::authorizedCapture(
+    platform::WidgetLifetime::Token alive) {
+    auto authorizing = _authorizeExport();
+    std::optional<std::string> refusal = co_await std::move(authorizing);
+    if (!shown(alive)) co_return std::nullopt;
+    if (refusal) {
+        _abortWithRefusal(*refusal);
+        co_return std::nullopt;
+    }
+    auto capturing = captureCard();
+    std::vector<std::uint8_t> bytes = co_await std::move(capturing);
+    if (!shown(alive)) co_return std::nullopt;
+    co_return bytes;
+}
+
 platform::Future<void> CaseExportSheetView::_exportAndSaveTo() {
     if (busy_) co_return;
     auto alive = lifetime_.token();
-    busy_ = true;
-    error_.reset();
-    scheduleRebuild();
+    startFlow();
     bool failed = false;
     try {
-        auto authorizing = _authorizeExport();
-        std::optional<std::string> refusal = co_await std::move(authorizing);
-        if (!shown(alive)) co_return;
-        if (refusal) {
-            _abortWithRefusal(*refusal);
-            co_return;
-        }
-        auto capturing = captureCard();
-        std::vector<std::uint8_t> bytes = co_await std::move(capturing);
-        if (!shown(alive)) co_return;
+        auto preparing = authorizedCapture(alive);
+        std::optional<std::vector<std::uint8_t>> captured = co_await std::move(preparing);
+        if (!captured) co_return;
+        const std::vector<std::uint8_t>& bytes = *captured;
         busy_ = false;
         scheduleRebuild();
         const bool withPhoto = photoOnCard_;
@@ -892,33 +903,20 @@ platform::Future<void> CaseExportSheetView::_exportAndSaveTo() {
     } catch (...) {
         failed = true;
     }
-    if (failed) {
-        if (shown(alive))
-            fail("ExportCaseCardFailed", kCouldNotCreateCard);
-        else
-            record("ExportCaseCardFailed");
-    }
+    if (failed) endFailed(alive, "ExportCaseCardFailed", kCouldNotCreateCard);
 }
 
 platform::Future<void> CaseExportSheetView::_exportAndShare() {
     if (busy_) co_return;
     auto alive = lifetime_.token();
-    busy_ = true;
-    error_.reset();
-    scheduleRebuild();
+    startFlow();
     bool failed = false;
     try {
-        auto authorizing = _authorizeExport();
-        std::optional<std::string> refusal = co_await std::move(authorizing);
-        if (!shown(alive)) co_return;
-        if (refusal) {
-            _abortWithRefusal(*refusal);
-            co_return;
-        }
         const platform::ShareOrigin origin = _shareAnchor();
-        auto capturing = captureCard();
-        std::vector<std::uint8_t> bytes = co_await std::move(capturing);
-        if (!shown(alive)) co_return;
+        auto preparing = authorizedCapture(alive);
+        std::optional<std::vector<std::uint8_t>> captured = co_await std::move(preparing);
+        if (!captured) co_return;
+        const std::vector<std::uint8_t>& bytes = *captured;
         const bool withPhoto = photoOnCard_;
         const CaseExportPreset preset = preset_;
         auto saver = platform::read(container_, exportFileSaverProvider);
@@ -938,12 +936,7 @@ platform::Future<void> CaseExportSheetView::_exportAndShare() {
     } catch (...) {
         failed = true;
     }
-    if (failed) {
-        if (shown(alive))
-            fail("ExportCaseCardFailed", kCouldNotCreateCard);
-        else
-            record("ExportCaseCardFailed");
-    }
+    if (failed) endFailed(alive, "ExportCaseCardFailed", kCouldNotCreateCard);
 }
 
 platform::Future<bool> CaseExportSheetView::_copyCaption(std::string caption) {
@@ -961,9 +954,7 @@ platform::Future<void> CaseExportSheetView::_shareToInstagram() {
     const InstagramShareTarget target = *target_;
     const std::string caption = InstagramCaption::sanitize(captionOverride_.value_or(defaultCaption_));
     auto alive = lifetime_.token();
-    busy_ = true;
-    error_.reset();
-    scheduleRebuild();
+    startFlow();
     // The sheet floats above the page: the window's host when none is above it.
     platform::SnackbarHost* host = platform::SnackbarHost::of(*this);
     if (!host) host = platform::SnackbarHost::root();
@@ -995,12 +986,7 @@ platform::Future<void> CaseExportSheetView::_shareToInstagram() {
     } catch (...) {
         failed = true;
     }
-    if (failed) {
-        if (shown(alive))
-            fail("InstagramShareFailed", kCouldNotCreateCard);
-        else
-            record("InstagramShareFailed");
-    }
+    if (failed) endFailed(alive, "InstagramShareFailed", kCouldNotCreateCard);
 }
 
 platform::Future<void> CaseExportSheetView::_shareCarouselToInstagram() {
@@ -1008,9 +994,7 @@ platform::Future<void> CaseExportSheetView::_shareCarouselToInstagram() {
     if (busy_ || cards.size() < 2) co_return;
     const std::string caption = InstagramCaption::sanitize(captionOverride_.value_or(defaultCaption_));
     auto alive = lifetime_.token();
-    busy_ = true;
-    error_.reset();
-    scheduleRebuild();
+    startFlow();
     platform::SnackbarHost* host = platform::SnackbarHost::of(*this);
     if (!host) host = platform::SnackbarHost::root();
     for (const auto& c : cards) {
@@ -1079,12 +1063,7 @@ platform::Future<void> CaseExportSheetView::_shareCarouselToInstagram() {
     } catch (...) {
         failed = true;
     }
-    if (failed) {
-        if (shown(alive))
-            fail("InstagramShareFailed", "Could not create the cards. Try again.");
-        else
-            record("InstagramShareFailed");
-    }
+    if (failed) endFailed(alive, "InstagramShareFailed", "Could not create the cards. Try again.");
 }
 
 void CaseExportSheetView::_finishInstagramShare(const std::string&, bool copied, int cards,
@@ -1117,10 +1096,9 @@ void CaseExportSheetView::_finishInstagramShare(const std::string&, bool copied,
 platform::Future<void> CaseExportSheet::show(Gtk::Widget& context, platform::ProviderContainer& container,
                                              const CaseModel& theCase, std::optional<PhotoModel> photo,
                                              bool startOnInstagram) {
-    try {
+    platform::bestEffort("export breadcrumb", [&] {
         if (auto crumbs = platform::read(container, caseExportBreadcrumbsProvider)) crumbs("ExportCaseCardOpened");
-    } catch (...) {
-    }
+    });
     platform::DraggableSheetOptions options;
     options.title = "Export card";
     options.snaps = {.initial = 1.0, .lowest = 0.5, .highest = 1.0};

@@ -116,7 +116,12 @@ private:
     platform::Future<std::vector<std::uint8_t>> captureCard();
     std::string _fileName() const;
     platform::ShareOrigin _shareAnchor();
-    void fail(const char* breadcrumb, const char* text);
+    void startFlow();
+    // Records the failure and, while the sheet is shown, says it.
+    void endFailed(const platform::WidgetLifetime::Token& alive, const char* breadcrumb, const char* text);
+    // Authorises the drawn photo, then captures the card; none when the
+    // flow stopped (a refusal, shown, or the sheet is gone).
+    platform::Future<std::optional<std::vector<std::uint8_t>>> authorizedCapture(platform::WidgetLifetime::Token alive);
     // The sheet is on screen for the member who opened it.
     bool shown(const platform::WidgetLifetime::Token& alive) const;
 

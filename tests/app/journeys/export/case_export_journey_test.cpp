@@ -4,7 +4,7 @@
 // and share", ticks the review, "Save to…" and Download to a folder (the
 // save dialog answered by the test): the file is a 1080 by 1920 PNG named
 // by the rule, and the window reads the same over the accessibility bus.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/journeys/export/export_journey.h"
 
 #include <glib/gstdio.h>
 #include <gtkmm/checkbutton.h>
@@ -16,7 +16,6 @@
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/watermarks/watermarks_api.h"
 #include "tests/app/services/save/fake_save_parts.h"
-#include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/app/views/hosted_window.h"
 
 using namespace quorvane;
@@ -24,7 +23,7 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class CaseExportJourneyTest : public AppJourneyTest {
+class CaseExportJourneyTest : public ExportJourneyTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
@@ -36,36 +35,15 @@ protected:
         g_rmdir(dir.c_str());
         AppJourneyTest::TearDown();
     }
-    Gtk::Widget* shown(const std::string& key) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), key))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
     void press(const std::string& key) {
-        ASSERT_TRUE(runAdvancing([&] { return shown(key) != nullptr; })) << key;
-        auto* b = dynamic_cast<Gtk::Button*>(shown(key));
+        ASSERT_TRUE(runAdvancing([&] { return keyed(key) != nullptr; })) << key;
+        auto* b = dynamic_cast<Gtk::Button*>(keyed(key));
         ASSERT_TRUE(b) << key;
         ASSERT_TRUE(runAdvancing([&] { return b->get_sensitive(); })) << key;
         b->clicked();
         viewtest::settle(loop);
     }
     CaseExportSheetView* sheet() { return dynamic_cast<CaseExportSheetView*>(onScreen("case-export-sheet")); }
-    std::vector<a11y_probe::TreeNode> overTheBus() {
-        std::string failure;
-        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {"-"},
-                                    [&](const auto& done) { return waitAnsweringInRealTime(done); }, &failure);
-        if (!text) {
-            ADD_FAILURE() << failure;
-            return {};
-        }
-        return a11y_probe::treeNodesOf(*text);
-    }
-    static bool busHolds(const std::vector<a11y_probe::TreeNode>& nodes, const std::string& part) {
-        for (const auto& n : nodes)
-            if (n.name.find(part) != std::string::npos || n.text.find(part) != std::string::npos) return true;
-        return false;
-    }
-
     std::string dir;
     std::shared_ptr<save_test::AnsweredSaveDialog> dialog = std::make_shared<save_test::AnsweredSaveDialog>();
 };
@@ -75,35 +53,35 @@ TEST_F(CaseExportJourneyTest, AStoryCardWithTheMembersLogoIsDownloadedAsItsPng) 
                {saveLocationDialogProvider.overrideWithValue(std::static_pointer_cast<SaveLocationDialog>(dialog))});
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
     AppRouter::authenticatedRouterConfig(*container)->go("/case/" + devserver::demoCaseId("crown-upper-molar"));
-    ASSERT_TRUE(runAdvancing([&] { return shown("case-owner-actions-menu") != nullptr; }));
+    ASSERT_TRUE(runAdvancing([&] { return keyed("case-owner-actions-menu") != nullptr; }));
     auto* page = dynamic_cast<CaseDetailPage*>(onScreen("case-detail-page"));
     ASSERT_TRUE(page);
     auto* item = dynamic_cast<Gtk::Button*>(page->menuItem("case-export-card-menu-item"));
     ASSERT_TRUE(item);
     item->clicked();
-    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr && shown("export-continue-button") != nullptr; }));
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr && keyed("export-continue-button") != nullptr; }));
 
     press("export-preset-story916");
     const std::string logo = devserver::demoWatermarkId("reyes-dental-logo");
     press("watermark-option-" + logo);
     // The logo's image arrives from the storage host, then it is on the card.
     ASSERT_TRUE(runAdvancing([&] { return sheet()->card().customMark.has_value(); }))
-        << (shown("export-mark-fallback-note") ? "the mark never loaded" : "");
+        << (keyed("export-mark-fallback-note") ? "the mark never loaded" : "");
     EXPECT_EQ(sheet()->card().customMark->asset.id, logo);
-    EXPECT_EQ(shown("export-mark-fallback-note"), nullptr);
+    EXPECT_EQ(keyed("export-mark-fallback-note"), nullptr);
 
     press("export-continue-button");
-    ASSERT_TRUE(runAdvancing([&] { return shown("phi-review-checkbox") != nullptr; }));
-    EXPECT_NE(shown("phi-gate-share"), nullptr);
-    EXPECT_FALSE(shown("phi-save-to-button")->get_sensitive());
+    ASSERT_TRUE(runAdvancing([&] { return keyed("phi-review-checkbox") != nullptr; }));
+    EXPECT_NE(keyed("phi-gate-share"), nullptr);
+    EXPECT_FALSE(keyed("phi-save-to-button")->get_sensitive());
     EXPECT_TRUE(busHolds(overTheBus(), "Review before sharing"));
-    dynamic_cast<Gtk::CheckButton*>(shown("phi-review-checkbox"))->set_active(true);
+    dynamic_cast<Gtk::CheckButton*>(keyed("phi-review-checkbox"))->set_active(true);
     viewtest::settle(loop);
     press("phi-save-to-button");
     press("save-destination-download");
     dialog->paths.push_back(dir + "/card.png");
     press("save-artifact-confirm-button");
-    ASSERT_TRUE(runAdvancing([&] { return shown("save-artifact-done") != nullptr; }));
+    ASSERT_TRUE(runAdvancing([&] { return keyed("save-artifact-done") != nullptr; }));
 
     ASSERT_EQ(dialog->asked.size(), 1u);
     const std::string name = dialog->asked[0].suggestedName;

@@ -6,6 +6,7 @@
 
 #include "app/services/error_reporting/regex.h"
 #include "app/views/cases/export/export_card_title.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -25,12 +26,7 @@ const CaptionPatterns& captionPatterns() {
     return p;
 }
 
-std::string captionTrim(const std::string& text) {
-    const auto begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return "";
-    const auto end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
+std::string captionTrim(const std::string& text) { return platform::asciiTrim(text); }
 
 std::vector<std::string> captionLines(const std::string& text) {
     std::vector<std::string> lines;
