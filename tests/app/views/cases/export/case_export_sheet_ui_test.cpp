@@ -30,6 +30,7 @@
 #include "platform/ui/selection_controls.h"
 #include "tests/app/services/save/fake_save_parts.h"
 #include "tests/app/views/hosted_window.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace export_sheet_test {
@@ -253,7 +254,7 @@ protected:
             saveLocationDialogProvider.overrideWithValue(std::static_pointer_cast<SaveLocationDialog>(dialog)));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         page = Gtk::make_managed<Gtk::Box>();
-        auto hosted = viewtest::hostedWindow(*container, *page, 1000, 1100);
+        auto hosted = viewtest::hostedWindow(*container, *page, windowWidth, windowHeight);
         window = std::move(hosted.window);
         snacks = hosted.snacks;
         viewtest::settle(loop);
@@ -298,6 +299,8 @@ protected:
     std::string dir;
     std::vector<std::string> written;
     std::string memberId = "member-owner";
+    int windowWidth = 1000;
+    int windowHeight = 1100;
     UserModel::Text defaultMark;
     std::vector<WatermarkAsset> marks;
     std::shared_ptr<AnsweredDeid> deid = std::make_shared<AnsweredDeid>();
@@ -625,6 +628,28 @@ TEST_F(ExportSheetTest, AnInstagramShareCopiesTheCaptionAndADismissalKeepsTheRev
     EXPECT_TRUE(recorded("InstagramShareCompleted:feed:4:5:shareSheet:photo=false:cards=1:captionEdited=true"));
     EXPECT_EQ(snack(), "Caption copied, paste it in Instagram");
     EXPECT_FALSE(viewtest::findAll(window.get(), "instagram-caption-toast").empty());
+}
+
+// The three panes at a desktop size and a narrow one, light and dark, for a
+// person to look at (QUORVANE_SCREENSHOT_DIR).
+TEST_F(ExportSheetTest, ThePanesForAPersonToLookAt) {
+    for (const auto& [w, h, name] : std::vector<std::tuple<int, int, std::string>>{{1440, 900, "wide"},
+                                                                                  {480, 900, "narrow"}}) {
+        TearDown();
+        SetUp();
+        windowWidth = w;
+        windowHeight = h;
+        deid = std::make_shared<AnsweredDeid>();
+        deid->statuses["p1"] = clearStatus();
+        open(caseOf(memberId, {photoOf("p1")}));
+        ASSERT_TRUE(sheet());
+        viewtest::shotLightAndDark(*window, loop, "case-export-configure-" + name);
+        press("export-instagram-button");
+        viewtest::shotLightAndDark(*window, loop, "case-export-instagram-" + name);
+        press("instagram-continue-button");
+        ASSERT_NE(onScreen("phi-gate-feed"), nullptr);
+        viewtest::shotLightAndDark(*window, loop, "case-export-confirm-" + name);
+    }
 }
 
 class CarouselTest : public ExportSheetTest {
