@@ -630,6 +630,32 @@ TEST_F(ExportSheetTest, AnInstagramShareCopiesTheCaptionAndADismissalKeepsTheRev
     EXPECT_FALSE(viewtest::findAll(window.get(), "instagram-caption-toast").empty());
 }
 
+TEST_F(ExportSheetTest, TheInstagramAndReviewPanesAreReachedByTab) {
+    open(caseOf(memberId), std::nullopt, {}, true);
+    auto reachedBy = [&](int tabs) {
+        std::set<std::string> reached;
+        for (int i = 0; i < tabs; ++i) {
+            viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+            if (Gtk::Widget* f = window->get_focus()) reached.insert(f->get_name());
+        }
+        return reached;
+    };
+    auto reached = reachedBy(30);
+    for (const char* key : {"instagram-back-button", "instagram-target-feed", "instagram-target-story",
+                            "instagram-caption-field", "instagram-continue-button"})
+        EXPECT_TRUE(reached.count(key)) << key;
+    press("instagram-continue-button");
+    reached = reachedBy(30);
+    for (const char* key : {"export-back-button", "phi-review-checkbox"}) EXPECT_TRUE(reached.count(key)) << key;
+    // Space ticks the box from the keyboard; the action then takes the focus too.
+    auto* box = dynamic_cast<Gtk::CheckButton*>(onScreen("phi-review-checkbox"));
+    box->grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_space);
+    EXPECT_TRUE(box->get_active());
+    reached = reachedBy(30);
+    EXPECT_TRUE(reached.count("phi-share-button"));
+}
+
 // The three panes at a desktop size and a narrow one, light and dark, for a
 // person to look at (QUORVANE_SCREENSHOT_DIR).
 TEST_F(ExportSheetTest, ThePanesForAPersonToLookAt) {
