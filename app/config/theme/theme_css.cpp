@@ -411,6 +411,11 @@ std::string themeCss(const ThemeData& t) {
          "border-radius: 12px; padding: 12px; }\n"
       << ".neutral-container { background-color: @surface_container_high; color: @on_surface; border-radius: 12px; "
          "padding: 12px; }\n";
+    // The case export sheet: the chosen card size stands out, a failure reads in the error colour.
+    o << "button.export-preset-selected { border: 2px solid @primary; background-image: " << layer("primary", 0.08)
+      << "; }\n"
+      << ".export-error-text { color: @error; }\n"
+      << ".instagram-caption-box { border: 1px solid @outline_variant; border-radius: 8px; padding: 4px; }\n";
     // An organization's address switch: the map pin beside its title.
     o << ".org-address-public-icon { color: @on_surface_variant; }\n";
     // The public link pages: the walls' symbol in the primary colour, and the
