@@ -127,6 +127,10 @@ public:
     const std::vector<InstagramExportPost>& posts() const override { return posts_; }
     const InstagramMediaFor& mediaFor() const override { return mediaFor_; }
     ZipInstagramExportSource& source() { return *source_; }
+    // The listing handed on whole (to the thread that shows it); the library
+    // keeps reading entries without it.
+    std::vector<InstagramExportPost> takePosts() { return std::move(posts_); }
+    InstagramMediaFor takeMediaFor() { return std::move(mediaFor_); }
     // As the source reads, raising as it does.
     std::optional<InstagramBytes> readEntry(const std::string& name, std::stop_token stop = {}) const;
     platform::Future<std::optional<InstagramBytes>> read(const std::string& name) override;
