@@ -411,6 +411,12 @@ std::string themeCss(const ThemeData& t) {
          "border-radius: 12px; padding: 12px; }\n"
       << ".neutral-container { background-color: @surface_container_high; color: @on_surface; border-radius: 12px; "
          "padding: 12px; }\n";
+    // The imported draft's banner above the Create Case form: a tinted box, its hints in bold, its last line muted.
+    o << ".imported-draft-banner { background-color: @primary_container; color: @on_primary_container; "
+         "border: 1px solid @app_accent_border; border-radius: 12px; padding: 12px; }\n"
+      << ".imported-draft-banner-title { font-weight: 600; }\n"
+      << ".imported-draft-banner-hints { font-weight: 700; }\n"
+      << ".imported-draft-banner-muted { color: alpha(@on_primary_container, 0.8); }\n";
     // An organization's address switch: the map pin beside its title.
     o << ".org-address-public-icon { color: @on_surface_variant; }\n";
     // The public link pages: the walls' symbol in the primary colour, and the

@@ -388,6 +388,9 @@ void CreateCasePage::onStoryChanged() {
     markDraftDirty();
     storyText_ = story_->text();
     storyHasText_ = !createCaseBlank(storyText_);
+    // The imported draft's banner follows the description: its hints and
+    // whether there is text to clear.
+    if (imported_) rebuildImportBanner();
     if (storyError_) {
         storyError_.reset();
         story_->validate();

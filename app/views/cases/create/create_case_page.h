@@ -117,6 +117,7 @@ private:
     void rebuildPhotoStrip();
     void rebuildSpaceField();
     void rebuildBanners();
+    void rebuildImportBanner();
     void opened();
     int stagedCount() const;
     std::map<std::string, std::string> procedureStages() const;

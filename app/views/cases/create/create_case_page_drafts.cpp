@@ -10,6 +10,7 @@
 #include "app/services/import/imported_title.h"
 #include "app/views/cases/create/create_case_drafts.h"
 #include "app/views/cases/create/create_case_page.h"
+#include "app/views/cases/import/imported_draft_banner.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
 #include "app/views/cases/upload/case_upload_cards.h"
 #include "app/views/photo/uploader_controller.h"
@@ -151,7 +152,6 @@ platform::Future<void> CreateCasePage::offerSavedDraft() {
 
 void CreateCasePage::rebuildBanners() {
     for (Gtk::Widget* w : resumeSlot_->get_children()) platform::discardChild(*resumeSlot_, *w);
-    for (Gtk::Widget* w : importSlot_->get_children()) platform::discardChild(*importSlot_, *w);
     auto alive = lifetime_.token();
     if (offered_) {
         auto* banner = Gtk::make_managed<CaseResumeBanner>(
@@ -165,27 +165,19 @@ void CreateCasePage::rebuildBanners() {
         resumeSlot_->pack_start(*banner, Gtk::PACK_SHRINK);
         banner->show_all();
     }
-    if (imported_) {
-        auto* banner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        banner->set_name("create-case-imported-banner");
-        auto* text = Gtk::make_managed<Gtk::Label>(imported_->source == CaseImportSource::instagramExport
-                                                       ? "Imported from your Instagram export"
-                                                       : "Imported post");
-        text->set_xalign(0);
-        banner->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-        if (storyHasText_) {
-            auto* clear = Gtk::make_managed<Gtk::Button>("Clear text");
-            clear->set_name("create-case-imported-clear");
-            clear->signal_clicked().connect([this, alive] {
-                if (!alive) return;
-                story_->setText("");
-                rebuildBanners();
-            });
-            banner->pack_end(*clear, Gtk::PACK_SHRINK);
-        }
-        importSlot_->pack_start(*banner, Gtk::PACK_SHRINK);
-        banner->show_all();
-    }
+    rebuildImportBanner();
+}
+
+void CreateCasePage::rebuildImportBanner() {
+    for (Gtk::Widget* w : importSlot_->get_children()) platform::discardChild(*importSlot_, *w);
+    if (!imported_) return;
+    auto alive = lifetime_.token();
+    auto* banner = Gtk::make_managed<ImportedDraftBanner>(imported_->source, storyText_, [this, alive] {
+        // Redrawn through the description's change.
+        if (alive) story_->setText("");
+    });
+    importSlot_->pack_start(*banner, Gtk::PACK_SHRINK);
+    banner->show_all();
 }
 
 void CreateCasePage::resumeDraft() {

@@ -20,6 +20,7 @@
 #include "app/repositories/cases/case_draft_store_provider.h"
 #include "app/services/enhance_preview/enhance_preview_service.h"
 #include "app/services/import/case_import_drafts.h"
+#include "app/services/import/instagram_import_service.h"
 #include "app/views/cases/create/create_case_destinations.h"
 #include "app/views/cases/create/create_case_page.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
@@ -726,6 +727,83 @@ TEST_F(CreateCasePageTest, AnImportedTitleIsCheckedOnceBeforeItIsSent) {
     ASSERT_EQ(h().posts->createdCases.size(), 1u);
     EXPECT_EQ(h().posts->createdCases[0].fields().title, "Calcified MB2");
     EXPECT_EQ(h().posts->createdCases[0].fields().titleIsDerived, std::optional<bool>(false));
+}
+
+// Every label's text under `root`, in order.
+std::vector<std::string> bannerTexts(Gtk::Widget* root) {
+    std::vector<std::string> out;
+    if (!root) return out;
+    if (auto* l = dynamic_cast<Gtk::Label*>(root); l && !l->get_style_context()->has_class("m-icon"))
+        out.push_back(l->get_text());
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            for (auto& t : bannerTexts(child)) out.push_back(t);
+    return out;
+}
+
+TEST_F(CreateCasePageTest, TheImportedDraftsBannerFollowsTheDescriptionAndAnImportedPostIsRecorded) {
+    instagramV2 = true;
+    imports->add({.id = "ig", .source = CaseImportSource::instagramExport,
+                  .caption = "Mrs Jane Doe, MRN 123456, crown on 19 @dr.lee", .fingerprint = "img1.jpg|1700000000"});
+    imports->markPending("ig");
+    open("/create-case?space-id=endo");
+    const std::string hints =
+        "This caption has an @mention, a name and a chart or record number. Remove anything that could identify a "
+        "patient.";
+    const std::string caption =
+        "Your Instagram caption is now the description. Instagram captions often name or tag patients, or mention "
+        "ages and visit dates. Edit it before you create this case.";
+    const std::string check = "Check every photo for faces, names, dates and anything else that could identify a patient.";
+    const std::string nothing = "Nothing is posted until you press Create Case.";
+    EXPECT_EQ(bannerTexts(find("create-case-imported-banner")),
+              (std::vector<std::string>{"Imported from Instagram", caption, hints, check, nothing, "Clear description"}));
+    ASSERT_NE(find<Gtk::Label>("imported-draft-caption-hints"), nullptr);
+    shot("create_case_imported_banner");
+    // Editing the description redraws the hints.
+    page()->storyField()->setText("Crown on 19, 45 y/o");
+    settle();
+    ASSERT_NE(find<Gtk::Label>("imported-draft-caption-hints"), nullptr);
+    EXPECT_EQ(find<Gtk::Label>("imported-draft-caption-hints")->get_text(),
+              "This caption has an age. Remove anything that could identify a patient.");
+    auto* clear = find<Gtk::Button>("imported-draft-clear-description");
+    ASSERT_NE(clear, nullptr);
+    int minWidth = 0, naturalWidth = 0, minHeight = 0, naturalHeight = 0;
+    clear->get_preferred_width(minWidth, naturalWidth);
+    clear->get_preferred_height(minHeight, naturalHeight);
+    EXPECT_GE(minWidth, 48);
+    EXPECT_GE(minHeight, 48);
+    clear->clicked();
+    settle();
+    EXPECT_EQ(page()->storyField()->text(), "");
+    EXPECT_EQ(bannerTexts(find("create-case-imported-banner")),
+              (std::vector<std::string>{"Imported from Instagram", check, nothing}));
+    EXPECT_EQ(find("imported-draft-clear-description"), nullptr);
+    // Created: the post goes into the member's ledger.
+    page()->storyField()->setText("Crown on 19");
+    page()->setAttestation(PhiAttestation::deidentified);
+    pickCategory("endodontics");
+    for (int i = 0; i < 2 && h().posts->createdCases.empty(); ++i) {
+        page()->createCase().ignore();
+        settle();
+    }
+    ASSERT_EQ(h().posts->createdCases.size(), 1u);
+    const auto ledger = prefs->getStringList(InstagramImportLedger::keyFor("me"));
+    ASSERT_TRUE(ledger);
+    EXPECT_EQ(*ledger, (std::vector<std::string>{InstagramImportLedger::hashOf("img1.jpg|1700000000")}));
+}
+
+TEST_F(CreateCasePageTest, ASharedDraftsBannerNamesItsSourceAndOffersNoClearing) {
+    instagramV2 = true;
+    imports->add({.id = "share", .source = CaseImportSource::shareSheet, .caption = "Mrs Jane Doe @dr.lee"});
+    imports->markPending("share");
+    open("/create-case?space-id=endo");
+    EXPECT_EQ(bannerTexts(find("create-case-imported-banner")),
+              (std::vector<std::string>{"Shared to Quorvane",
+                                        "Check every photo for faces, names, dates and anything else that could "
+                                        "identify a patient.",
+                                        "Nothing is posted until you press Create Case."}));
+    EXPECT_EQ(find("imported-draft-clear-description"), nullptr);
+    EXPECT_EQ(find("imported-draft-caption-hints"), nullptr);
 }
 
 TEST_F(CreateCasePageTest, EachDialogOverThePageCountsOneSheet) {
