@@ -6,6 +6,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -21,9 +22,7 @@ Gtk::Label* importedBannerText(const std::string& text, const char* styleClass =
     return label;
 }
 
-bool importedDescriptionHasText(const std::string& description) {
-    return description.find_first_not_of(" \t\r\n\v\f") != std::string::npos;
-}
+bool importedDescriptionHasText(const std::string& description) { return !platform::asciiTrim(description).empty(); }
 
 }  // namespace
 
