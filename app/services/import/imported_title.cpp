@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/services/error_reporting/regex.h"
-#include "app/views/cases/export/export_card_title.h"
+#include "app/services/export/card_title_dates.h"
 
 namespace quorvane {
 
@@ -100,7 +100,7 @@ std::string importedTitleFromCaption(const std::string& input) {
             for (const Regex* r : {&p.email, &p.mentionAnywhere, &p.honorificName, &p.patientName, &p.birth,
                                    &p.chartNumber, &p.ageSex, &p.hashtag, &p.age, &p.phone, &p.yearlessDate})
                 line = r->replaceAll(line, " ");
-            line = tidiedCaptionLine(p, ExportCardTitle::stripDates(line));
+            line = tidiedCaptionLine(p, stripCardTitleDates(line));
             const std::string kept = p.notLetterOrDigit.replaceAll(line, "");
             if (g_utf8_strlen(kept.c_str(), static_cast<gssize>(kept.size())) >= 3) return cutTitle(p, line);
         }
@@ -140,7 +140,7 @@ std::vector<ImportedCaptionHint> importedCaptionHints(const std::string& input) 
     auto anyLineHoldsADate = [&] {
         for (const std::string& line : captionLines(text)) {
             const std::string trimmedLine = p.ends.replaceAll(line, "");
-            if (!trimmedLine.empty() && ExportCardTitle::stripDates(line) != trimmedLine) return true;
+            if (!trimmedLine.empty() && stripCardTitleDates(line) != trimmedLine) return true;
         }
         return false;
     };
