@@ -70,6 +70,8 @@ CreateCasePage::CreateCasePage(platform::ProviderContainer& container, std::opti
     });
     if (routeSpaceId_) selected_ = {*routeSpaceId_};
     buildForm();
+    // The Instagram import's entry, until a draft is loaded.
+    rebuildImportBanner();
     watchSpaceTree();
     platform::ProviderBinding::watch(*this, container_, privacyChoicesProvider,
                                      [this, alive](const platform::AsyncValue<PrivacyChoices>&) {

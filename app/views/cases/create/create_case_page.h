@@ -118,6 +118,7 @@ private:
     void rebuildSpaceField();
     void rebuildBanners();
     void rebuildImportBanner();
+    platform::Future<void> openInstagramImport();
     void opened();
     int stagedCount() const;
     std::map<std::string, std::string> procedureStages() const;
