@@ -655,6 +655,24 @@ TEST_F(ProductionWiringTest, APhotoSharedIntoTheAppOpensCreateCaseOnItsDraft) {
     fs::remove(photo);
 }
 
+// Create Case as the app is wired offers the Instagram import, and its
+// button pushes the import page with its intro.
+TEST_F(ProductionWiringTest, CreateCaseReachesTheInstagramImportPage) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    router->go("/create-case");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("create-case-instagram-import") != nullptr; }));
+    auto* entry = dynamic_cast<Gtk::Button*>(onScreen("create-case-instagram-import"));
+    ASSERT_NE(entry, nullptr);
+    entry->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("instagram-import-page") != nullptr; }));
+    EXPECT_NE(onScreen("instagram-import-choose-zip"), nullptr);
+    router->pop();
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("instagram-import-page") == nullptr; }));
+}
+
 // A tapped push notification as the start-up attaches its router: a tap that
 // came before the attachment opens its page after the first frame; once the
 // session has ended the next tap's page waits in the post-sign-in stash.
