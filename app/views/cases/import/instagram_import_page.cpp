@@ -13,6 +13,7 @@
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/import/instagram_import_service.h"
 #include "app/services/import/isolate_instagram_export.h"
+#include "app/utils/temporary_files.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_badge.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -177,7 +178,7 @@ std::string InstagramImportPage::problemText(InstagramExportProblem problem) {
 InstagramImportPage::InstagramImportPage(platform::ProviderContainer& container, Operations operations,
                                          std::function<void(std::optional<std::string>)> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), ops_(std::move(operations)),
-      onClose_(std::move(onClose)) {
+      onClose_(std::move(onClose)), session_(temporaryFilesGeneration()) {
     set_name("instagram-import-page");
     auto* title = importText("Import from Instagram", "instagram-import-title");
     title->set_margin_start(16);
@@ -218,6 +219,23 @@ void InstagramImportPage::closeExport() {
     ++exportGeneration_;
 }
 
+bool InstagramImportPage::sessionEnded() const { return temporaryFilesGeneration() != session_; }
+
+void InstagramImportPage::endForSignOut() {
+    for (const CaseImportDraft& d : building_) deleteStagedImportFiles(d.files);
+    building_.clear();
+    closeExport();
+    selected_.clear();
+    failed_.clear();
+    digests_.clear();
+    draftThumbs_.clear();
+    busy_ = false;
+    stage_ = Stage::intro;
+    error_.reset();
+    ended_ = true;
+    redraw();
+}
+
 bool InstagramImportPage::v2() const { return platform::read(container_, instagramV2EnabledProvider); }
 
 std::vector<CaseImportDraft> InstagramImportPage::waitingDrafts() const {
@@ -253,6 +271,10 @@ bool InstagramImportPage::importable(const InstagramExportPost& post) const {
 
 void InstagramImportPage::redraw() {
     if (closed_) return;
+    if (!ended_ && sessionEnded()) {
+        endForSignOut();
+        return;
+    }
     for (Gtk::Widget* w : content_->get_children()) platform::discardChild(*content_, *w);
     tiles_ = nullptr;
     draftsSlot_ = headerSlot_ = createSlot_ = nullptr;
@@ -686,7 +708,7 @@ platform::Future<void> InstagramImportPage::loadThumb(std::string postId, std::s
 // What the controls do.
 
 platform::Future<void> InstagramImportPage::choose() {
-    if (busy_) co_return;
+    if (busy_ || sessionEnded()) co_return;
     busy_ = true;
     auto alive = lifetime_.token();
     error_.reset();
@@ -708,7 +730,6 @@ platform::Future<void> InstagramImportPage::choose() {
         redraw();
         co_return;
     }
-    const Stage before = stage_;
     stage_ = Stage::loading;
     redraw();
     std::shared_ptr<InstagramExport> opened;
@@ -721,12 +742,12 @@ platform::Future<void> InstagramImportPage::choose() {
     } catch (...) {
         problem = problemText(InstagramExportProblem::unreadable);
     }
-    if (!alive) {
+    if (!alive || sessionEnded()) {
         if (opened) opened->close();
+        if (alive) endForSignOut();
         co_return;
     }
     busy_ = false;
-    (void)before;
     if (problem || !opened) {
         // The download open before stays open until another opens or the page goes.
         stage_ = Stage::intro;
@@ -820,9 +841,10 @@ platform::Future<void> InstagramImportPage::build(std::vector<InstagramExportPos
         } catch (...) {
             draft.reset();
         }
-        if (!alive) {
-            // The page went: this draft's photos go with the batch's.
+        if (!alive || sessionEnded()) {
+            // The page or the member went: this draft's photos go with the batch's.
             if (draft) deleteStagedImportFiles(draft->files);
+            if (alive) endForSignOut();
             co_return;
         }
         if (draft)

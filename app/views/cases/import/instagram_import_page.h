@@ -109,6 +109,9 @@ private:
     platform::Future<void> build(std::vector<InstagramExportPost> posts);
     void showSnackbar(const std::string& text, bool persistent, std::function<void()> retry = nullptr);
     void closeExport();
+    // The member signed out since the page opened: nothing more of theirs is shown or added.
+    bool sessionEnded() const;
+    void endForSignOut();
 
     platform::ProviderContainer& container_;
     Operations ops_;
@@ -131,6 +134,8 @@ private:
     std::vector<CaseImportDraft> building_;
     bool busy_ = false;
     bool closed_ = false;
+    std::uint64_t session_ = 0;
+    bool ended_ = false;
     std::shared_ptr<platform::SnackbarController> snackbar_;
     Gtk::Box* content_ = nullptr;
     Gtk::Box* draftsSlot_ = nullptr;
