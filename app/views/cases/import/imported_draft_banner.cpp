@@ -29,7 +29,7 @@ bool importedDescriptionHasText(const std::string& description) { return !platfo
 ImportedDraftBanner::ImportedDraftBanner(CaseImportSource source, const std::string& description,
                                          std::function<void()> onClear)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6) {
-    set_name("create-case-imported-banner");
+    a11y::setKey(*this, "create-case-imported-banner");
     get_style_context()->add_class("imported-draft-banner");
     const bool instagram = source == CaseImportSource::instagramExport;
     const bool hasText = instagram && importedDescriptionHasText(description);
@@ -51,7 +51,7 @@ ImportedDraftBanner::ImportedDraftBanner(CaseImportSource source, const std::str
     const std::string hints = instagram ? importedCaptionHintSentence(importedCaptionHints(description)) : "";
     if (!hints.empty()) {
         auto* sentence = importedBannerText(hints, "imported-draft-banner-hints");
-        sentence->set_name(kHintsKey);
+        a11y::setKey(*sentence, kHintsKey);
         add(sentence);
     }
     add(importedBannerText("Check every photo for faces, names, dates and anything else that could identify a patient."));
@@ -63,7 +63,7 @@ ImportedDraftBanner::ImportedDraftBanner(CaseImportSource source, const std::str
         p.variant = MButtonVariant::tertiary;
         p.key = kClearKey;
         auto* clear = Gtk::make_managed<MButton>(std::move(p));
-        clear->set_name(kClearKey);
+        a11y::setKey(*clear, kClearKey);
         clear->set_size_request(48, 48);
         clear->set_halign(Gtk::ALIGN_END);
         pack_start(*clear, Gtk::PACK_SHRINK);

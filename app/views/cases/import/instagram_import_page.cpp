@@ -65,7 +65,7 @@ MButton* importButton(const std::string& label, const std::string& key, std::fun
         p.expand = true;
     }
     auto* b = Gtk::make_managed<MButton>(std::move(p));
-    if (!key.empty()) b->set_name(key);
+    if (!key.empty()) a11y::setKey(*b, key);
     return b;
 }
 
@@ -179,7 +179,7 @@ InstagramImportPage::InstagramImportPage(platform::ProviderContainer& container,
                                          std::function<void(std::optional<std::string>)> onClose)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), ops_(std::move(operations)),
       onClose_(std::move(onClose)), session_(temporaryFilesGeneration()) {
-    set_name("instagram-import-page");
+    a11y::setKey(*this, "instagram-import-page");
     auto* title = importText("Import from Instagram", "instagram-import-title");
     title->set_margin_start(16);
     title->set_margin_top(12);
@@ -422,7 +422,7 @@ Gtk::Widget* InstagramImportPage::draftsSection() {
             if (alive) discardDraft(id);
         };
         auto* discardButton = Gtk::make_managed<MIconButton>(std::move(discard));
-        discardButton->set_name(discardKey(id));
+        a11y::setKey(*discardButton, discardKey(id));
         a11y::setName(*discardButton, "Discard draft");
         trailing->pack_start(*discardButton, Gtk::PACK_SHRINK);
         trailing->pack_start(*importButton("Open", openKey(id), [this, alive, id] {
@@ -619,7 +619,7 @@ Gtk::Widget* InstagramImportPage::postTile(const InstagramExportPost& post) {
     p.semanticLabel = (isSelected ? "Selected post: " : "Post: ") +
                       (post.caption.empty() ? std::string("No caption") : post.caption);
     auto* card = Gtk::make_managed<MCard>(std::move(p));
-    card->set_name(postTileKey(post.id));
+    a11y::setKey(*card, postTileKey(post.id));
     if (!hasImage) card->set_opacity(0.55);
     return card;
 }
