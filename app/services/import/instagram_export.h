@@ -113,6 +113,9 @@ public:
     virtual platform::Future<std::optional<InstagramBytes>> read(const std::string& name) = 0;
     virtual void close() = 0;
 
+    // As read, with a failed read (a stopped worker, for one) as none too.
+    platform::Future<std::optional<InstagramBytes>> readOrNone(const std::string& name);
+
     std::vector<std::string> availableImages(const InstagramExportPost& post) const;
     std::int64_t missingImageCount(const InstagramExportPost& post) const;
 };

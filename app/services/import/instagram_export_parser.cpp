@@ -363,6 +363,17 @@ std::string InstagramExportPost::fingerprint() const {
     return out;
 }
 
+platform::Future<std::optional<InstagramBytes>> InstagramExport::readOrNone(const std::string& name) {
+    std::optional<InstagramBytes> bytes;
+    try {
+        auto reading = read(name);
+        bytes = co_await std::move(reading);
+    } catch (...) {
+        bytes.reset();
+    }
+    co_return bytes;
+}
+
 std::vector<std::string> InstagramExport::availableImages(const InstagramExportPost& post) const {
     auto it = mediaFor().find(post.id);
     return it == mediaFor().end() ? std::vector<std::string>{} : it->second;

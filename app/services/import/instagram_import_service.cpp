@@ -82,13 +82,8 @@ platform::Future<std::optional<CaseImportDraft>> draftFromInstagramPost(std::sha
     std::vector<PickedFile> staged;
     int n = 0;
     for (const std::string& entry : exported->availableImages(post)) {
-        std::optional<InstagramBytes> bytes;
-        try {
-            auto reading = exported->read(entry);
-            bytes = co_await std::move(reading);
-        } catch (...) {
-            bytes.reset();
-        }
+        auto reading = exported->readOrNone(entry);
+        std::optional<InstagramBytes> bytes = co_await std::move(reading);
         if (signedOutMeanwhile()) break;
         if (!bytes || bytes->empty()) continue;
         const int number = n++;

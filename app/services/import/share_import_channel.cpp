@@ -2,6 +2,7 @@
 
 #include "app/services/import/cloud_file_sources.h"
 #include "embedding/app/errors.h"
+#include "platform/async/best_effort.h"
 #include "platform/base/ascii.h"
 
 namespace quorvane {
@@ -64,7 +65,8 @@ ShareImportChannel::ShareImportChannel(std::shared_ptr<CaseImportDrafts> drafts,
 
 ShareImportChannel::~ShareImportChannel() {
     lifetime_.end();
-    channel_.setMethodCallHandler({});
+    // At the process's end the messenger may have gone before the channel.
+    platform::bestEffort("removing the share-import handler", [this] { channel_.setMethodCallHandler({}); });
 }
 
 platform::Future<void> ShareImportChannel::handle(SharedPayload payload) {

@@ -12,19 +12,19 @@ namespace quorvane {
 
 namespace {
 
-Gtk::Label* importedBannerText(const std::string& text, const char* styleClass = nullptr) {
+bool importedDescriptionHasText(const std::string& description) { return !platform::asciiTrim(description).empty(); }
+
+}  // namespace
+
+Gtk::Label* importPlainLabel(const std::string& text, const char* styleClass) {
     auto* label = Gtk::make_managed<Gtk::Label>();
-    // Captions are the member's text, never markup.
+    // Captions and file names are the member's text, never markup.
     label->set_text(text);
     label->set_xalign(0);
     label->set_line_wrap(true);
     if (styleClass) label->get_style_context()->add_class(styleClass);
     return label;
 }
-
-bool importedDescriptionHasText(const std::string& description) { return !platform::asciiTrim(description).empty(); }
-
-}  // namespace
 
 ImportedDraftBanner::ImportedDraftBanner(CaseImportSource source, const std::string& description,
                                          std::function<void()> onClear)
@@ -37,7 +37,7 @@ ImportedDraftBanner::ImportedDraftBanner(CaseImportSource source, const std::str
     auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     titleRow->pack_start(*Gtk::make_managed<MIcon>("lock", 20), Gtk::PACK_SHRINK);
     const std::string title = instagram ? "Imported from Instagram" : "Shared to Quorvane";
-    titleRow->pack_start(*importedBannerText(title, "imported-draft-banner-title"), Gtk::PACK_EXPAND_WIDGET);
+    titleRow->pack_start(*importPlainLabel(title, "imported-draft-banner-title"), Gtk::PACK_EXPAND_WIDGET);
     pack_start(*titleRow, Gtk::PACK_SHRINK);
 
     std::string spoken = title;
@@ -46,16 +46,16 @@ ImportedDraftBanner::ImportedDraftBanner(CaseImportSource source, const std::str
         spoken += ". " + label->get_text();
     };
     if (hasText)
-        add(importedBannerText("Your Instagram caption is now the description. Instagram captions often name or tag "
+        add(importPlainLabel("Your Instagram caption is now the description. Instagram captions often name or tag "
                                "patients, or mention ages and visit dates. Edit it before you create this case."));
     const std::string hints = instagram ? importedCaptionHintSentence(importedCaptionHints(description)) : "";
     if (!hints.empty()) {
-        auto* sentence = importedBannerText(hints, "imported-draft-banner-hints");
+        auto* sentence = importPlainLabel(hints, "imported-draft-banner-hints");
         a11y::setKey(*sentence, kHintsKey);
         add(sentence);
     }
-    add(importedBannerText("Check every photo for faces, names, dates and anything else that could identify a patient."));
-    add(importedBannerText("Nothing is posted until you press Create Case.", "imported-draft-banner-muted"));
+    add(importPlainLabel("Check every photo for faces, names, dates and anything else that could identify a patient."));
+    add(importPlainLabel("Nothing is posted until you press Create Case.", "imported-draft-banner-muted"));
     if (hasText) {
         MButton::Params p;
         p.label = "Clear description";

@@ -4,6 +4,7 @@
 // and a way to clear the description. Stateless: the page builds a new one
 // whenever the description changes.
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 
 #include <functional>
 #include <string>
@@ -19,5 +20,9 @@ public:
     static constexpr const char* kHintsKey = "imported-draft-caption-hints";
     static constexpr const char* kClearKey = "imported-draft-clear-description";
 };
+
+// A wrapping, start-aligned label of plain text (never markup), with an
+// optional style class; the import's views draw their texts with it.
+Gtk::Label* importPlainLabel(const std::string& text, const char* styleClass = nullptr);
 
 }  // namespace quorvane

@@ -14,6 +14,7 @@
 #include "app/services/import/instagram_import_service.h"
 #include "app/services/import/isolate_instagram_export.h"
 #include "app/utils/temporary_files.h"
+#include "app/views/cases/import/imported_draft_banner.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_badge.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -40,16 +41,6 @@ constexpr int kRowThumb = 40;
 constexpr int kRowDecodeWidth = 144;
 
 std::string plural(std::size_t n, const std::string& word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
-
-Gtk::Label* importText(const std::string& text, const char* styleClass = nullptr) {
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    // The member's captions and file names are text, never markup.
-    label->set_text(text);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
-    return label;
-}
 
 MButton* importButton(const std::string& label, const std::string& key, std::function<void()> onPressed,
                       MButtonVariant variant = MButtonVariant::primary, std::optional<std::string> icon = {},
@@ -180,7 +171,7 @@ InstagramImportPage::InstagramImportPage(platform::ProviderContainer& container,
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), ops_(std::move(operations)),
       onClose_(std::move(onClose)), session_(temporaryFilesGeneration()) {
     a11y::setKey(*this, "instagram-import-page");
-    auto* title = importText("Import from Instagram", "instagram-import-title");
+    auto* title = importPlainLabel("Import from Instagram", "instagram-import-title");
     title->set_margin_start(16);
     title->set_margin_top(12);
     title->set_margin_bottom(8);
@@ -299,15 +290,15 @@ Gtk::Widget* InstagramImportPage::introContent() {
 
     auto* how = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     how->pack_start(*Gtk::make_managed<MIcon>("folder_zip", 32), Gtk::PACK_SHRINK);
-    how->pack_start(*importText("From your Instagram download", "instagram-import-heading"), Gtk::PACK_SHRINK);
-    how->pack_start(*importText("Bring many posts over at once."), Gtk::PACK_SHRINK);
+    how->pack_start(*importPlainLabel("From your Instagram download", "instagram-import-heading"), Gtk::PACK_SHRINK);
+    how->pack_start(*importPlainLabel("Bring many posts over at once."), Gtk::PACK_SHRINK);
     const char* steps[] = {
         "In Instagram, open Settings, then Accounts Center.",
         "Go to Your information and permissions, then Download your information.",
         "Choose your Instagram account and \"Some of your information\", tick Content, and set the format to JSON.",
         ("When Instagram emails you that it is ready, download the ZIP file to this device and choose it here. A large "
          "download can come as several ZIP files: choose them all.")};
-    for (int i = 0; i < 4; ++i) how->pack_start(*importText(std::to_string(i + 1) + ". " + steps[i]), Gtk::PACK_SHRINK);
+    for (int i = 0; i < 4; ++i) how->pack_start(*importPlainLabel(std::to_string(i + 1) + ". " + steps[i]), Gtk::PACK_SHRINK);
     if (error_) how->pack_start(*Gtk::make_managed<MInlineError>(*error_), Gtk::PACK_SHRINK);
     how->pack_start(*importButton("Choose Instagram download", kChooseKey,
                                   [this, alive] {
@@ -319,8 +310,8 @@ Gtk::Widget* InstagramImportPage::introContent() {
 
     auto info = [&](const std::string& title, const std::string& text) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-        box->pack_start(*importText(title, "instagram-import-heading"), Gtk::PACK_SHRINK);
-        box->pack_start(*importText(text), Gtk::PACK_SHRINK);
+        box->pack_start(*importPlainLabel(title, "instagram-import-heading"), Gtk::PACK_SHRINK);
+        box->pack_start(*importPlainLabel(text), Gtk::PACK_SHRINK);
         column->pack_start(*importCard(box), Gtk::PACK_SHRINK);
     };
     info("One post at a time",
@@ -331,7 +322,7 @@ Gtk::Widget* InstagramImportPage::introContent() {
          "include the photo. Signing in with Instagram for Business and Creator accounts is planned.");
     auto* privacy = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     privacy->pack_start(*Gtk::make_managed<MIcon>("lock", 18), Gtk::PACK_SHRINK);
-    privacy->pack_start(*importText("Photos and captions stay on this device until you create each case. Instagram "
+    privacy->pack_start(*importPlainLabel("Photos and captions stay on this device until you create each case. Instagram "
                                     "captions often name or tag patients: you will review each caption and confirm "
                                     "every photo is de-identified before anything is posted.",
                                     "instagram-import-muted"),
@@ -349,7 +340,7 @@ Gtk::Widget* InstagramImportPage::progressContent() {
     const bool loading = stage_ == Stage::loading;
     const std::string title = loading ? "Reading your Instagram download"
                                       : "Preparing drafts (" + std::to_string(done_) + " of " + std::to_string(total_) + ")";
-    box->pack_start(*importText(title, "instagram-import-heading"), Gtk::PACK_SHRINK);
+    box->pack_start(*importPlainLabel(title, "instagram-import-heading"), Gtk::PACK_SHRINK);
     auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
     if (loading || total_ == 0)
         bar->pulse();
@@ -359,7 +350,7 @@ Gtk::Widget* InstagramImportPage::progressContent() {
     const std::string note = loading ? "A large download can take a minute. Keep Quorvane open until your posts appear."
                                      : "Each photo is resized and checked the same way as a photo picked from your "
                                        "library.";
-    box->pack_start(*importText(note, "instagram-import-muted"), Gtk::PACK_SHRINK);
+    box->pack_start(*importPlainLabel(note, "instagram-import-muted"), Gtk::PACK_SHRINK);
     auto* card = importCard(box, "instagram-import-progress");
     a11y::setRole(*card, ATK_ROLE_PANEL);
     a11y::setName(*card, title);
@@ -378,7 +369,7 @@ Gtk::Widget* InstagramImportPage::draftsSection() {
     section->pack_start(*Gtk::make_managed<MSectionHeader>("Drafts to review (" + std::to_string(drafts.size()) + ")",
                                                            std::nullopt, EdgeInsets::all(0)),
                         Gtk::PACK_SHRINK);
-    section->pack_start(*importText("Open a draft to review its photos and caption, then create the case."),
+    section->pack_start(*importPlainLabel("Open a draft to review its photos and caption, then create the case."),
                         Gtk::PACK_SHRINK);
     auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     bool first = true;
@@ -449,7 +440,7 @@ Gtk::Widget* InstagramImportPage::postsContent() {
     fillDrafts();
     headerSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     column->pack_start(*headerSlot_, Gtk::PACK_SHRINK);
-    auto* privacy = importText("Photos and captions stay on this device until you create each case. Instagram captions "
+    auto* privacy = importPlainLabel("Photos and captions stay on this device until you create each case. Instagram captions "
                                "often name or tag patients: you will review each caption and confirm every photo is "
                                "de-identified before anything is posted.",
                                "instagram-import-muted");
@@ -567,12 +558,12 @@ Gtk::Widget* InstagramImportPage::postTile(const InstagramExportPost& post) {
     line->pack_start(*thumbnailWidget(thumb.image, thumb.loading, thumb.broken, kTileThumb),
                      Gtk::PACK_SHRINK);
     auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    auto* caption = importText(post.caption.empty() ? "No caption" : post.caption,
+    auto* caption = importPlainLabel(post.caption.empty() ? "No caption" : post.caption,
                                post.caption.empty() ? "instagram-import-no-caption" : nullptr);
     caption->set_lines(3);
     caption->set_ellipsize(Pango::ELLIPSIZE_END);
     text->pack_start(*caption, Gtk::PACK_SHRINK);
-    text->pack_start(*importText(postFacts(*export_, post), "instagram-import-muted"), Gtk::PACK_SHRINK);
+    text->pack_start(*importPlainLabel(postFacts(*export_, post), "instagram-import-muted"), Gtk::PACK_SHRINK);
     auto* badges = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     if (state == PostState::imported)
         badges->pack_start(*Gtk::make_managed<MBadge>(MBadge::Params{.label = "Imported", .tone = MBadgeTone::success,
@@ -663,13 +654,8 @@ platform::Future<void> InstagramImportPage::loadThumb(std::string postId, std::s
     auto alive = lifetime_.token();
     const std::uint64_t generation = exportGeneration_;
     std::shared_ptr<InstagramExport> exported = export_;
-    std::optional<InstagramBytes> bytes;
-    try {
-        auto reading = exported->read(entry);
-        bytes = co_await std::move(reading);
-    } catch (...) {
-        bytes.reset();
-    }
+    auto reading = exported->readOrNone(entry);
+    std::optional<InstagramBytes> bytes = co_await std::move(reading);
     if (!alive || generation != exportGeneration_) co_return;
     std::optional<platform::image::RgbaImage> decoded;
     const bool read = bytes && !bytes->empty();

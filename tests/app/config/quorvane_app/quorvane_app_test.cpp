@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 
 #include "app/widgets/quorvane/theme_toggle_button.h"
@@ -640,14 +639,8 @@ TEST_F(ProductionWiringTest, APhotoSharedIntoTheAppOpensCreateCaseOnItsDraft) {
     auto router = AppRouter::authenticatedRouterConfig(*container);
     EXPECT_TRUE(runAdvancing([&] { return router->location() == "/create-case"; })) << router->location();
     ASSERT_TRUE(runAdvancing([&] { return onScreen("create-case-imported-banner") != nullptr; }));
-    std::function<bool(Gtk::Widget*)> says = [&](Gtk::Widget* w) {
-        if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_text() == "Shared to Quorvane") return true;
-        if (auto* c = dynamic_cast<Gtk::Container*>(w))
-            for (Gtk::Widget* child : c->get_children())
-                if (says(child)) return true;
-        return false;
-    };
-    EXPECT_TRUE(says(onScreen("create-case-imported-banner")));
+    const auto texts = viewtest::labelTextsUnder(onScreen("create-case-imported-banner"));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Shared to Quorvane"), texts.end());
     const auto& calls = channels.calls(kShareImportChannel);
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(*calls[0].args, (embedding::Json{{"enabled", true}}));

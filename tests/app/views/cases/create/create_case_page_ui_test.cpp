@@ -732,18 +732,6 @@ TEST_F(CreateCasePageTest, AnImportedTitleIsCheckedOnceBeforeItIsSent) {
     EXPECT_EQ(h().posts->createdCases[0].fields().titleIsDerived, std::optional<bool>(false));
 }
 
-// Every label's text under `root`, in order.
-std::vector<std::string> bannerTexts(Gtk::Widget* root) {
-    std::vector<std::string> out;
-    if (!root) return out;
-    if (auto* l = dynamic_cast<Gtk::Label*>(root); l && !l->get_style_context()->has_class("m-icon"))
-        out.push_back(l->get_text());
-    if (auto* c = dynamic_cast<Gtk::Container*>(root))
-        for (Gtk::Widget* child : c->get_children())
-            for (auto& t : bannerTexts(child)) out.push_back(t);
-    return out;
-}
-
 TEST_F(CreateCasePageTest, TheImportedDraftsBannerFollowsTheDescriptionAndAnImportedPostIsRecorded) {
     instagramV2 = true;
     imports->add({.id = "ig", .source = CaseImportSource::instagramExport,
@@ -758,7 +746,7 @@ TEST_F(CreateCasePageTest, TheImportedDraftsBannerFollowsTheDescriptionAndAnImpo
         "ages and visit dates. Edit it before you create this case.";
     const std::string check = "Check every photo for faces, names, dates and anything else that could identify a patient.";
     const std::string nothing = "Nothing is posted until you press Create Case.";
-    EXPECT_EQ(bannerTexts(find("create-case-imported-banner")),
+    EXPECT_EQ(quorvane::viewtest::labelTextsUnder(find("create-case-imported-banner")),
               (std::vector<std::string>{"Imported from Instagram", caption, hints, check, nothing, "Clear description"}));
     ASSERT_NE(find<Gtk::Label>("imported-draft-caption-hints"), nullptr);
     shot("create_case_imported_banner");
@@ -778,7 +766,7 @@ TEST_F(CreateCasePageTest, TheImportedDraftsBannerFollowsTheDescriptionAndAnImpo
     clear->clicked();
     settle();
     EXPECT_EQ(page()->storyField()->text(), "");
-    EXPECT_EQ(bannerTexts(find("create-case-imported-banner")),
+    EXPECT_EQ(quorvane::viewtest::labelTextsUnder(find("create-case-imported-banner")),
               (std::vector<std::string>{"Imported from Instagram", check, nothing}));
     EXPECT_EQ(find("imported-draft-clear-description"), nullptr);
     // Created: the post goes into the member's ledger.
@@ -865,7 +853,7 @@ TEST_F(CreateCasePageTest, ASharedDraftsBannerNamesItsSourceAndOffersNoClearing)
     imports->add({.id = "share", .source = CaseImportSource::shareSheet, .caption = "Mrs Jane Doe @dr.lee"});
     imports->markPending("share");
     open("/create-case?space-id=endo");
-    EXPECT_EQ(bannerTexts(find("create-case-imported-banner")),
+    EXPECT_EQ(quorvane::viewtest::labelTextsUnder(find("create-case-imported-banner")),
               (std::vector<std::string>{"Shared to Quorvane",
                                         "Check every photo for faces, names, dates and anything else that could "
                                         "identify a patient.",

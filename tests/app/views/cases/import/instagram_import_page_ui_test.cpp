@@ -67,21 +67,10 @@ public:
     }
 };
 
-std::vector<std::string> labelsUnder(Gtk::Widget* root) {
-    std::vector<std::string> out;
-    if (!root) return out;
-    if (auto* l = dynamic_cast<Gtk::Label*>(root); l && !l->get_style_context()->has_class("m-icon"))
-        out.push_back(l->get_text());
-    if (auto* c = dynamic_cast<Gtk::Container*>(root))
-        for (Gtk::Widget* child : c->get_children())
-            for (auto& t : labelsUnder(child)) out.push_back(t);
-    return out;
-}
-
 Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& label) {
     if (!root) return nullptr;
     if (auto* b = dynamic_cast<Gtk::Button*>(root)) {
-        const auto texts = labelsUnder(b);
+        const auto texts = vt::labelTextsUnder(b);
         if (std::find(texts.begin(), texts.end(), label) != texts.end()) return b;
     }
     if (auto* c = dynamic_cast<Gtk::Container*>(root))
@@ -91,7 +80,7 @@ Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& label) {
 }
 
 bool holdsText(Gtk::Widget* root, const std::string& text) {
-    const auto all = labelsUnder(root);
+    const auto all = vt::labelTextsUnder(root);
     return std::find(all.begin(), all.end(), text) != all.end();
 }
 
@@ -198,7 +187,7 @@ protected:
     }
     std::string createLabel() {
         auto* b = find<Gtk::Button>(Page::kCreateKey);
-        const auto labels = labelsUnder(b);
+        const auto labels = vt::labelTextsUnder(b);
         return labels.empty() ? "" : labels.front();
     }
     void shot(const std::string& name) {
