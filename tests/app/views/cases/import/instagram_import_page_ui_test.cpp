@@ -279,6 +279,11 @@ TEST_F(InstagramImportPageTest, SelectAllTakesTheFirstThirtyAndATapPastThemShows
     EXPECT_EQ(createLabel(), "Create 30 drafts");
     EXPECT_TRUE(holdsText(find(Page::kSelectAllKey), "Clear"));
     shot("instagram_import_posts");
+    window->resize(480, 900);
+    settle();
+    shot("instagram_import_posts_narrow");
+    window->resize(1440, 900);
+    settle();
     page->toggle("p40");
     settle();
     EXPECT_EQ(snackbars->currentMessage(),
