@@ -174,14 +174,8 @@ void bareList(XServer& x, const std::string& home, int clicks, Round& r) {
 
 void program(XServer& x, const std::string& home, const std::string& api, const std::string& email,
              const std::string& password, int clicks, Round& r) {
-    int ignored = std::system("secret-tool clear xdg:schema com.quorvane.SecureStorage >/dev/null 2>&1");
-    (void)ignored;
-    fs::create_directories(home + "/.local/share/quorvane");
-    std::ofstream(home + "/.local/share/quorvane/preferences.json") << "{\"IS_FIRST_TIME\": false}";
-    auto env = homeEnv(home);
-    env.push_back("QUORVANE_PAGE_MARKS=1");
+    auto env = returningMemberEnv(home, api);
     env.push_back("QUORVANE_FRAME_MARKS=1");
-    env.push_back("QUORVANE_API_BASE_URL=" + api);
     Child child({QUORVANE_BUNDLE_DIR "/quorvane"}, env);
     auto mapped = x.awaitMapped(child.pid, 30);
     if (!mapped) {
@@ -194,11 +188,7 @@ void program(XServer& x, const std::string& home, const std::string& api, const 
         return;
     }
     pause(1);
-    x.focus(mapped->window);
-    x.type(email);
-    x.key(XK_Tab);
-    x.type(password);
-    x.key(XK_Return);
+    signIn(x, mapped->window, email, password);
     if (!waitUntil(30, [&] { return bool(child.find("[startup] page drawn / ", first->first + 1)); })) {
         r.problem = "the main page did not come after signing in";
         return;
@@ -231,25 +221,12 @@ int main(int argc, char** argv) {
 
     Child backend({DEVSERVER_BINARY, "--port", "0", "--ephemeral", "--seed-posts", std::to_string(kSeededPosts)},
                   homeEnv(freshHome(base, 0)));
-    std::optional<std::pair<std::size_t, std::string>> listening, demo;
-    if (!waitUntil(30, [&] {
-            return bool(listening = backend.find("listening on ")) && bool(demo = backend.find("demo sign-in: "));
-        })) {
+    auto local = localBackendOf(backend);
+    if (!local) {
         std::fprintf(stderr, "app_feed_probe: the local backend did not start\n");
         return 2;
     }
-    std::string api = listening->second.substr(listening->second.find("listening on ") + 13);
-    api = api.substr(0, api.find(' '));
-    std::string credentials = demo->second.substr(demo->second.find("demo sign-in: ") + 14);
-    std::string email = credentials.substr(0, credentials.find(" / "));
-    std::string password = credentials.substr(credentials.find(" / ") + 3);
-
-    // The first GTK program on a fresh X server sets up GLX for the ones
-    // after it: paid here, outside the figures.
-    {
-        Child warmUp({BARE_WINDOW_BINARY}, homeEnv(freshHome(base, 0)));
-        x.awaitMapped(warmUp.pid, 30);
-    }
+    warmUpDisplay(x, BARE_WINDOW_BINARY, freshHome(base, 0));
 
     std::vector<Round> rounds;
     int home = 1;
@@ -257,7 +234,7 @@ int main(int argc, char** argv) {
         Round r;
         r.bareRssKb = bareWindowRss(x, freshHome(base, home++));
         bareList(x, freshHome(base, home++), clicks, r);
-        if (r.problem.empty()) program(x, freshHome(base, home++), api, email, password, clicks, r);
+        if (r.problem.empty()) program(x, freshHome(base, home++), local->api, local->email, local->password, clicks, r);
         std::printf("round %d: bare window %ld kB; list p95 frame %.2f ms (%zu frames); program after sign-in %ld kB, "
                     "feed p95 frame %.2f ms (%zu frames), after passes",
                     i + 1, r.bareRssKb, r.listP95, r.listFrames, r.signedInKb, r.feedP95, r.feedFrames);

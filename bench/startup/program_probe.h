@@ -326,4 +326,60 @@ inline double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The local backend's address and demo account, from what it printed at
+// start; none when it did not come up within 30 s.
+struct LocalBackend {
+    std::string api;
+    std::string email;
+    std::string password;
+};
+inline std::optional<LocalBackend> localBackendOf(Child& backend) {
+    std::optional<std::pair<std::size_t, std::string>> listening, demo;
+    if (!waitUntil(30, [&] {
+            return bool(listening = backend.find("listening on ")) && bool(demo = backend.find("demo sign-in: "));
+        }))
+        return std::nullopt;
+    LocalBackend b;
+    b.api = listening->second.substr(listening->second.find("listening on ") + 13);
+    b.api = b.api.substr(0, b.api.find(' '));
+    std::string credentials = demo->second.substr(demo->second.find("demo sign-in: ") + 14);
+    b.email = credentials.substr(0, credentials.find(" / "));
+    b.password = credentials.substr(credentials.find(" / ") + 3);
+    return b;
+}
+
+// The first GTK program on a fresh X server sets up GLX to choose its
+// visuals and leaves the choice on the root window for the ones after it,
+// as on a desktop that has run one: a bare window pays for that here,
+// outside the figures.
+inline void warmUpDisplay(XServer& x, const std::string& bareWindow, const std::string& home) {
+    Child warmUp({bareWindow}, homeEnv(home));
+    x.awaitMapped(warmUp.pid, 30);
+}
+
+// A returning member's start: no session of an earlier run (the keyring's
+// items of the program go), past the first-launch carousel, on the login
+// page, against the local backend at `api`, marking each page drawn. The
+// environment to start the program with.
+inline std::vector<std::string> returningMemberEnv(const std::string& home, const std::string& api) {
+    int ignored = std::system("secret-tool clear xdg:schema com.quorvane.SecureStorage >/dev/null 2>&1");
+    (void)ignored;
+    std::filesystem::create_directories(home + "/.local/share/quorvane");
+    std::ofstream(home + "/.local/share/quorvane/preferences.json") << "{\"IS_FIRST_TIME\": false}";
+    auto env = homeEnv(home);
+    env.push_back("QUORVANE_PAGE_MARKS=1");
+    env.push_back("QUORVANE_API_BASE_URL=" + api);
+    return env;
+}
+
+// Signs in on the login page of `window` as a member would: the address,
+// Tab, the password, Enter.
+inline void signIn(XServer& x, Window window, const std::string& email, const std::string& password) {
+    x.focus(window);
+    x.type(email);
+    x.key(XK_Tab);
+    x.type(password);
+    x.key(XK_Return);
+}
+
 }  // namespace quorvane::bench::probe

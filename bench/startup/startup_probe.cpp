@@ -128,16 +128,7 @@ Run runProgram(XServer& x, const std::vector<std::string>& command, const std::s
                const std::string& email, const std::string& password, int n) {
     Run r;
     r.program = true;
-    // No session of an earlier run: the keyring's items of the program go.
-    int ignored = std::system("secret-tool clear xdg:schema com.quorvane.SecureStorage >/dev/null 2>&1");
-    (void)ignored;
-    // A returning member's start: past the first-launch carousel, on the login page.
-    fs::create_directories(home + "/.local/share/quorvane");
-    std::ofstream(home + "/.local/share/quorvane/preferences.json") << "{\"IS_FIRST_TIME\": false}";
-    auto env = homeEnv(home);
-    env.push_back("QUORVANE_PAGE_MARKS=1");
-    env.push_back("QUORVANE_API_BASE_URL=" + api);
-    Child child(command, env);
+    Child child(command, returningMemberEnv(home, api));
     auto mapped = x.awaitMapped(child.pid, 30 * gPatience);
     if (!mapped) {
         r.problem = "the program's window did not appear";
@@ -156,12 +147,7 @@ Run runProgram(XServer& x, const std::vector<std::string>& command, const std::s
     r.vipsAtFirstPage = maps(mapped->pid, "libvips");
     keepSmaps(mapped->pid, "program-" + std::to_string(n) + "-page");
 
-    // Sign in as a member would: the address, Tab, the password, Enter.
-    x.focus(mapped->window);
-    x.type(email);
-    x.key(XK_Tab);
-    x.type(password);
-    x.key(XK_Return);
+    signIn(x, mapped->window, email, password);
     std::optional<std::pair<std::size_t, std::string>> main;
     bool signedIn = waitUntil(30 * gPatience, [&] {
         main = child.find("[startup] page drawn / ", first->first + 1);
@@ -245,25 +231,15 @@ int main(int argc, char** argv) {
     if (!mkdtemp(base)) return 2;
 
     Child backend({devserver, "--port", "0", "--ephemeral"}, homeEnv(freshHome(base, 0)));
-    std::optional<std::pair<std::size_t, std::string>> listening, demo;
-    if (!waitUntil(30, [&] { return bool(listening = backend.find("listening on ")) && bool(demo = backend.find("demo sign-in: ")); })) {
+    auto local = localBackendOf(backend);
+    if (!local) {
         std::fprintf(stderr, "startup_probe: the local backend did not start\n");
         return 2;
     }
-    std::string api = listening->second.substr(listening->second.find("listening on ") + 13);
-    api = api.substr(0, api.find(' '));
-    std::string credentials = demo->second.substr(demo->second.find("demo sign-in: ") + 14);
-    std::string email = credentials.substr(0, credentials.find(" / "));
-    std::string password = credentials.substr(credentials.find(" / ") + 3);
-
-    // The first GTK program on a fresh X server sets up GLX to choose its
-    // visuals and leaves the choice on the root window for the ones after it,
-    // as on a desktop that has run one: a bare window pays for that here,
-    // outside the figures.
-    {
-        Child warmUp({bare}, homeEnv(freshHome(base, 0)));
-        x.awaitMapped(warmUp.pid, 30);
-    }
+    const std::string& api = local->api;
+    const std::string& email = local->email;
+    const std::string& password = local->password;
+    warmUpDisplay(x, bare, freshHome(base, 0));
 
     std::vector<Run> all;
     std::printf("%-4s %-8s %10s %12s %12s %12s %12s %12s %9s %5s\n", "run", "what", "visible_ms", "first_page_ms",

@@ -11,6 +11,7 @@
 namespace {
 
 struct Case {
+    const char* name;
     const char* frameMarks;  // the setting's value; null: not set
     bool linesWritten;
 };
@@ -60,6 +61,8 @@ TEST_P(PageMarksTest, EachPaintedFrameIsWrittenWithItsStartAndEndOnlyWhenAsked) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, PageMarksTest,
-                         ::testing::Values(Case{"1", true}, Case{nullptr, false}, Case{"0", false}));
+                         ::testing::Values(Case{"On", "1", true}, Case{"Unset", nullptr, false},
+                                           Case{"Zero", "0", false}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
