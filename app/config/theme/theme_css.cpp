@@ -619,7 +619,10 @@ std::string themeCss(const ThemeData& t) {
       << ".admin-space-template-badge { border-radius: 8px; padding: 0 8px; background-color: @surface_container; }\n"
       << ".admin-space-type-chip { border-radius: 8px; padding: 1px 8px; font-size: 12px; "
          "background-color: @surface_container_highest; color: @on_surface_variant; }\n"
-      << ".admin-spaces-per-space-heading { font-weight: 700; }\n";
+      << ".admin-spaces-per-space-heading { font-weight: 700; }\n"
+      << ".admin-space-about-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 16px; }\n"
+      << ".admin-space-about-label { color: @on_surface_variant; font-weight: 600; }\n"
+      << ".admin-space-not-found-icon { color: @error; }\n";
     return o.str();
 }
 

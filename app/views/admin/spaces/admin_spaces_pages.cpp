@@ -27,6 +27,7 @@
 #include "app/widgets/shared/permission_aware.h"
 #include "app/widgets/shared/shared_screens.h"
 #include "app/widgets/shared/state_views.h"
+#include "platform/async/errors.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/time/clock.h"
 #include "platform/router/gtk/navigator.h"
@@ -91,16 +92,12 @@ std::string lowerAscii(std::string text) {
 // A failure of the space's read that means there is no such space: a 404,
 // or the source's words for an answer other than 200 (a 204 among them).
 bool spaceNotFound(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        return e.response && e.response->statusCode == 404;
-    } catch (const std::exception& e) {
-        const std::string text = e.what();
+    if (const auto* vexo = platform::errorAs<platform::VexoException>(error)) return vexo->response && vexo->response->statusCode == 404;
+    if (const auto* e = platform::errorAs<std::exception>(error)) {
+        const std::string text = e->what();
         return text.find("204") != std::string::npos || text.find("Failed to get space by id") != std::string::npos;
-    } catch (...) {
-        return false;
     }
+    return false;
 }
 
 Gtk::Label* aboutLabel(const std::string& text, const char* styleClass = nullptr) {
@@ -409,7 +406,10 @@ void AdminSpaceDetailPage::showSpace(const SpaceModel& space) {
     column_->pack_start(*stack_, Gtk::PACK_EXPAND_WIDGET);
     fab_ = Gtk::make_managed<SpaceSubspacesFab>(*container_, space);
     add_overlay(*fab_);
-    show_all();
+    // The page's own show_all does nothing under a gate that keeps it
+    // hidden until granted (no-show-all): its parts are shown one by one.
+    column_->show_all();
+    fab_->show_all();
     selectTab(tab_);
 }
 
