@@ -68,5 +68,6 @@ void wireNotifications(FeatureWiring& wiring);
 void wirePeople(FeatureWiring& wiring);
 void wireImports(FeatureWiring& wiring);
 void wireExport(FeatureWiring& wiring);
+void wireSettings(FeatureWiring& wiring);
 
 }  // namespace quorvane

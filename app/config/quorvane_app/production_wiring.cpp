@@ -54,6 +54,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wirePeople(wiring);
     wireImports(wiring);
     wireExport(wiring);
+    wireSettings(wiring);
     wireNotifications(wiring);
 }
 

@@ -430,6 +430,13 @@ std::string themeCss(const ThemeData& t) {
       << ".share-landing .share-landing-card { background-color: #182124; border-radius: 14px; }\n"
       << ".share-landing .share-landing-card-title { font-size: 17px; font-weight: 600; }\n"
       << ".share-landing button.share-landing-text-button label { color: #8fd3e0; }\n";
+    // Connected apps: the app's name, its access line, and the assistant connector's card.
+    o << ".connected-apps-name { font-weight: 600; }\n"
+      << ".connected-apps-access { font-size: smaller; }\n"
+      << ".connected-apps-card { background-color: @card_color; border: 1px solid @divider_color; border-radius: 12px; "
+         "padding: 16px; }\n"
+      << ".connected-apps-card-title { font-weight: 700; }\n"
+      << ".connected-apps-url { font-family: monospace; }\n";
     return o.str();
 }
 
