@@ -16,26 +16,19 @@
 
 #include "app/api/api_config.h"
 #include "app/api/grpc_remote_flags.h"
-#include "app/api/poll_etag_interceptor.h"
-#include "app/config/root/root_providers.h"
-#include "app/providers/user/current_uid_provider.h"
-#include "app/providers/user/user_lookups.h"
 #include "app/views/settings/connected_apps/connected_apps_page.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "devserver/server/demo_seed.h"
-#include "devserver/server/dev_server.h"
 #include "platform/state/providers.h"
 #include "platform/time/date_format.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
-#include "tests/app/api/fake_session.h"
-#include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/settings/demo_member_backend.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
-#include "tests/platform/prefs/memory_preferences.h"
 
 namespace quorvane {
 namespace {
@@ -88,37 +81,13 @@ protected:
         vt::settle(loop);
         container.reset();
         loop.runUntilIdle();
-        if (server) server->stop();
+        backend.stop();
     }
     void start(std::map<std::string, std::string> settings = {}) {
-        devserver::DevServerOptions options = testing_repositories::devserverOptions();
-        for (auto& [k, v] : settings) options.settings[k] = v;
-        options.requestLog = [this](const std::string& line) {
-            std::lock_guard lock(logMutex);
-            log.push_back(line);
-        };
-        server = std::make_unique<devserver::DevServer>(std::move(options));
-        server->start();
-        ApiConfig config;
-        config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server->port());
-        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
-        PollEtagInterceptor::instance()->clear();
-        httplib::Client client("127.0.0.1", server->port());
-        auto r = client.Post("/sso/public/auth/v2",
-                             Json{{"email", "demo@quorvane.test"}, {"password", "test-demo-password"}}.dump(),
-                             "application/json");
-        ASSERT_TRUE(r && r->status == 200);
-        session = std::make_unique<testing_api::FakeSession>();
-        session->bearer = Json::parse(r->body).value("access_token", "");
-        const std::string me = devserver::demoMemberId("dana-reyes");
+        ASSERT_TRUE(backend.start(settings));
         platform::ProviderContainer::Options o;
-        o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
-        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session->hooks()));
-        o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(me));
-        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(me)));
+        o.overrides = backend.overrides();
         o.overrides.push_back(remoteFlagsSessionStateProvider.overrideWithValue(RemoteFlagsSessionState{true, 0}));
-        o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(
-            std::shared_ptr<platform::Preferences>(std::make_shared<testing::MemoryPreferences>())));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(900, 900);
@@ -182,25 +151,17 @@ protected:
         walk(window.get());
         return found;
     }
-    int requests(const std::string& prefix) {
-        std::lock_guard lock(logMutex);
-        int n = 0;
-        for (const auto& line : log) n += line.rfind(prefix, 0) == 0;
-        return n;
-    }
+    int requests(const std::string& prefix) { return backend.requests(prefix); }
     std::string chairside() const { return devserver::demoId("oauth-client", "chairside-notes"); }
 
     platform::TestEventLoop loop;
-    std::unique_ptr<devserver::DevServer> server;
-    std::unique_ptr<testing_api::FakeSession> session;
+    testing_settings::DemoMemberBackend backend;
     std::unique_ptr<platform::ProviderContainer> container;
     std::unique_ptr<Gtk::Window> window;
     platform::SnackbarHost* snackbars = nullptr;
     Gtk::Box* holder = nullptr;
     ConnectedAppsSettingsTile* tile = nullptr;
     ConnectedAppsPage* page = nullptr;
-    std::mutex logMutex;
-    std::vector<std::string> log;
 };
 
 TEST_F(ConnectedAppsUiTest, TheSeededAppIsListedAndItsDisconnectAsksFirst) {
@@ -223,7 +184,7 @@ TEST_F(ConnectedAppsUiTest, TheSeededAppIsListedAndItsDisconnectAsksFirst) {
     EXPECT_EQ(requests("DELETE /users/me/connected-apps/"), 0);
 
     // Refused by the server: the row stays and says so.
-    server->faults().failNext("DELETE", "/users/me/connected-apps/:clientId", 500, 1);
+    backend.server->faults().failNext("DELETE", "/users/me/connected-apps/:clientId", 500, 1);
     page->list()->disconnectButton(chairside())->clicked();
     ASSERT_TRUE(until([&] { return buttonLabelled("Disconnect") && has(labelsIn(window.get()), "Disconnect Chairside Notes?"); }));
     ASSERT_NE(buttonLabelled("Disconnect"), nullptr);
@@ -283,13 +244,13 @@ TEST_F(ConnectedAppsUiTest, AServerWithoutConnectedAppsShowsTheEmptyStateAndAFai
     start();
     ASSERT_TRUE(until([&] { return page->list() != nullptr; }));
     // No such route on the server: nothing to show, not a failure.
-    server->faults().failNext("GET", "/users/me/connected-apps", 404, 1);
+    backend.server->faults().failNext("GET", "/users/me/connected-apps", 404, 1);
     container->invalidate(connectedAppsProvider.def());
     ASSERT_TRUE(until([&] { return find("connectedApps.empty") != nullptr; }));
     EXPECT_EQ(find("connectedApps.error"), nullptr);
 
     // A server failure, retried by the client on the loop's clock, then Retry.
-    server->faults().failNext("GET", "/users/me/connected-apps", 500, 3);
+    backend.server->faults().failNext("GET", "/users/me/connected-apps", 500, 3);
     container->invalidate(connectedAppsProvider.def());
     ASSERT_TRUE(until([&] {
         loop.advanceOpen(std::chrono::milliseconds(50));
