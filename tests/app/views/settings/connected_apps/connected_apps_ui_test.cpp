@@ -262,5 +262,36 @@ TEST_F(ConnectedAppsUiTest, AServerWithoutConnectedAppsShowsTheEmptyStateAndAFai
     ASSERT_TRUE(until([&] { return page->list() && page->list()->disconnectButton(chairside()); }));
 }
 
+TEST_F(ConnectedAppsUiTest, ClosingThePageWhileADisconnectRunsShowsNothingAndTheRevokeStillLands) {
+    start();
+    ASSERT_TRUE(until([&] { return page->list() && page->list()->disconnectButton(chairside()); }));
+    // The server holds its answer, so the page can go meanwhile.
+    backend.server->faults().holdNext("DELETE", "/users/me/connected-apps/:clientId");
+    page->list()->disconnectButton(chairside())->clicked();
+    ASSERT_TRUE(until([&] { return buttonLabelled("Disconnect") != nullptr; }));
+    buttonLabelled("Disconnect")->clicked();
+    // Not a settle: that would wait for the held answer.
+    auto held = [&] { return backend.server->faults().holding("DELETE", "/users/me/connected-apps/:clientId"); };
+    for (int i = 0; i < 100 && !held(); ++i) {
+        loop.runUntil(held, std::chrono::milliseconds(20));
+        while (!held() && gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    }
+    ASSERT_TRUE(backend.server->faults().holding("DELETE", "/users/me/connected-apps/:clientId"));
+    // The row shows its progress in place of its button.
+    EXPECT_EQ(page->list()->running(), std::set<std::string>{chairside()});
+    EXPECT_EQ(page->list()->disconnectButton(chairside()), nullptr);
+    gtk_widget_destroy(GTK_WIDGET(page->gobj()));
+    page = nullptr;
+    backend.server->faults().release("DELETE", "/users/me/connected-apps/:clientId");
+    auto repository = platform::read(*container, connectedAppsRepositoryProvider);
+    platform::Future<ConnectedAppsResult> listing;
+    ASSERT_TRUE(until([&] {
+        if (!listing.valid() || (listing.isReady() && !listing.get().apps.empty())) listing = repository->listConnectedApps();
+        return listing.isReady() && listing.get().apps.empty();
+    })) << "revoked on the server all the same";
+    for (int i = 0; i < 20; ++i) vt::settle(loop, 1);
+    EXPECT_EQ(snackbars->currentMessage(), "");
+}
+
 }  // namespace
 }  // namespace quorvane
