@@ -242,22 +242,9 @@ platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthori
     }
 
     options.extra["authRefreshRetried"] = true;
-    // Sent with a token that a refresh has replaced since (two requests
-    // refused together, the second answered after the first one's refresh
-    // ended): the new token is tried without refreshing again.
-    std::optional<std::string> current = hooks->currentBearer ? hooks->currentBearer() : std::nullopt;
-    const bool staleBearer =
-        current && !current->empty() && authorizationOf(options.headers) != "Bearer " + *current;
     // Nothing but weak handles on the client across the wait.
-    bool refreshed = staleBearer;
-    if (!staleBearer && hooks->refreshThroughOutage) {
-        try {
-            platform::Future<bool> refreshing = hooks->refreshThroughOutage();
-            refreshed = co_await std::move(refreshing);
-        } catch (...) {
-            refreshed = false;
-        }
-    }
+    platform::Future<bool> renewing = renewBearer(hooks, options);
+    const bool refreshed = co_await std::move(renewing);
     // Another member may have signed in meanwhile: this request is over.
     if (outlivedSession(*hooks, options)) co_return ErrorStep::reject(sessionExpired(options, error.response));
 
@@ -285,6 +272,53 @@ platform::Future<std::optional<ErrorStep>> AuthRetryInterceptor::handleUnauthori
             VexoException::connectionError(options, std::make_exception_ptr(std::runtime_error(text)), text));
     }
     co_return endSession(error);
+}
+
+platform::Future<bool> AuthRetryInterceptor::renewBearer(std::shared_ptr<const RestSessionHooks> hooks,
+                                                         RequestOptions options) {
+    // Sent with a token that a refresh has replaced since (two requests
+    // refused together, the second answered after the first one's refresh
+    // ended): the new token is tried without refreshing again.
+    std::optional<std::string> current = hooks->currentBearer ? hooks->currentBearer() : std::nullopt;
+    if (current && !current->empty() && authorizationOf(options.headers) != "Bearer " + *current) co_return true;
+    if (!hooks->refreshThroughOutage) co_return false;
+    try {
+        platform::Future<bool> refreshing = hooks->refreshThroughOutage();
+        const bool refreshed = co_await std::move(refreshing);
+        co_return refreshed;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+platform::Future<platform::ResponseStep> AuthRetryInterceptor::onResponse(platform::Response response) {
+    if (response.statusCode != 401) return platform::makeReadyFuture(platform::ResponseStep::next(std::move(response)));
+    return replayAcceptedUnauthorized(std::move(response));
+}
+
+platform::Future<platform::ResponseStep> AuthRetryInterceptor::replayAcceptedUnauthorized(platform::Response response) {
+    using platform::ResponseStep;
+    RequestOptions options = response.requestOptions;
+    std::shared_ptr<const RestSessionHooks> hooks = this->hooks();
+    if (!hooks || isCredentialEndpoint(options.path) || !hasAuthorization(options.headers) ||
+        platform::extraBool(options.extra, "authRefreshRetried").value_or(false))
+        co_return ResponseStep::next(std::move(response));
+    if (outlivedSession(*hooks, options)) co_return ResponseStep::reject(sessionExpired(options, response));
+    options.extra["authRefreshRetried"] = true;
+    platform::Future<bool> renewing = renewBearer(hooks, options);
+    const bool renewed = co_await std::move(renewing);
+    if (outlivedSession(*hooks, options)) co_return ResponseStep::reject(sessionExpired(options, response));
+    std::optional<std::string> bearer = hooks->currentBearer ? hooks->currentBearer() : std::nullopt;
+    // Without a new token the answer stands: its caller reads the 401.
+    if (!renewed || !bearer || bearer->empty()) co_return ResponseStep::next(std::move(response));
+    if (options.cancelToken && options.cancelToken->isCancelled())
+        co_return ResponseStep::reject(
+            VexoException::cancel(options, options.cancelToken->reason().value_or("cancelled")));
+    platform::Future<ErrorStep> replayed = resend(options);
+    ErrorStep step = co_await std::move(replayed);
+    if (step.kind == ErrorStep::Kind::resolve && step.response) co_return ResponseStep::resolve(std::move(*step.response));
+    if (step.error) co_return ResponseStep::reject(std::move(*step.error));
+    co_return ResponseStep::next(std::move(response));
 }
 
 ErrorStep AuthRetryInterceptor::endSession(const VexoException& error) {

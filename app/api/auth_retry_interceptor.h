@@ -1,7 +1,9 @@
 #pragma once
 // The first interceptor of every REST client: session headers and bearer on
 // the way out; on failure, retries of reads, the diagnostics record, and the
-// 401 handling (one refresh and replay, or the end of the session).
+// 401 handling (one refresh and replay, or the end of the session). A
+// request that takes a 401 as an answer gets the refresh and replay too;
+// without a new token its caller reads the 401.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,6 +30,7 @@ public:
     AuthRetryInterceptor(std::weak_ptr<VexoInstance> owner, std::weak_ptr<platform::Vexo> client);
 
     platform::Future<platform::RequestStep> onRequest(platform::RequestOptions options) override;
+    platform::Future<platform::ResponseStep> onResponse(platform::Response response) override;
     platform::Future<platform::ErrorStep> onError(platform::VexoException error) override;
 
     // A GET that failed in a way worth sending again.
@@ -43,6 +46,11 @@ private:
     // Sends a retry or replay through the whole chain.
     platform::Future<platform::ErrorStep> resend(platform::RequestOptions options);
     platform::Future<std::optional<platform::ErrorStep>> handleUnauthorized(platform::VexoException error);
+    platform::Future<platform::ResponseStep> replayAcceptedUnauthorized(platform::Response response);
+    // Whether a token newer than the one `options` carried is there now,
+    // refreshing when it is not.
+    static platform::Future<bool> renewBearer(std::shared_ptr<const RestSessionHooks> hooks,
+                                              platform::RequestOptions options);
     platform::ErrorStep endSession(const platform::VexoException& error);
 
     // What every request reads from the owner's configuration, read again

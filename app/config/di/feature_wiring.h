@@ -69,5 +69,6 @@ void wirePeople(FeatureWiring& wiring);
 void wireImports(FeatureWiring& wiring);
 void wireExport(FeatureWiring& wiring);
 void wireWaitlist(FeatureWiring& wiring);
+void wireSettings(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -623,6 +623,13 @@ std::string themeCss(const ThemeData& t) {
       << ".admin-space-about-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 16px; }\n"
       << ".admin-space-about-label { color: @on_surface_variant; font-weight: 600; }\n"
       << ".admin-space-not-found-icon { color: @error; }\n";
+    // Connected apps: the app's name, its access line, and the assistant connector's card.
+    o << ".connected-apps-name { font-weight: 600; }\n"
+      << ".connected-apps-access { font-size: smaller; }\n"
+      << ".connected-apps-card { background-color: @card_color; border: 1px solid @divider_color; border-radius: 12px; "
+         "padding: 16px; }\n"
+      << ".connected-apps-card-title { font-weight: 700; }\n"
+      << ".connected-apps-url { font-family: monospace; }\n";
     return o.str();
 }
 

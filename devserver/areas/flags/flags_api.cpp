@@ -71,6 +71,10 @@ std::vector<AreaSetting> FlagsApi::settings() {
          "on|off  the remote flag onboarding_v2 (default off)", [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the about-you questions are on or off";
          }},
+        {"mcp-connect", "QUORVANE_DEVSERVER_MCP_CONNECT", "on",
+         "on|off  the remote flag mcp_connect (default on)", [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the assistant connector card is on or off";
+         }},
         {"instagram-v2", "QUORVANE_DEVSERVER_INSTAGRAM_V2", "off",
          "on|off  the remote flag instagram_v2 (default off)", [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the Instagram import's second version is on or off";
@@ -88,6 +92,7 @@ FlagsApi::FlagsApi(AreaContext& context)
       dropInboxOn_(context.settings.value("drop-inbox") == "on"),
       onboardingV2On_(context.settings.value("onboarding-v2") == "on"),
       instagramV2On_(context.settings.value("instagram-v2") == "on"),
+      mcpConnectOn_(context.settings.value("mcp-connect", "on") == "on"),
       realtimeOn_(context.settings.value("realtime", "on") == "on") {}
 
 void FlagsApi::seed(const SeedOptions&) {
@@ -109,6 +114,7 @@ void FlagsApi::seed(const SeedOptions&) {
     flags["drop_inbox"] = dropInboxOn_ ? "on" : "off";
     flags["onboarding_v2"] = onboardingV2On_ ? "on" : "off";
     flags["instagram_v2"] = instagramV2On_ ? "on" : "off";
+    flags["mcp_connect"] = mcpConnectOn_ ? "on" : "off";
     flags["realtime_streams"] = realtimeOn_ ? "on" : "off";
 }
 

@@ -49,6 +49,7 @@ private:
     bool dropInboxOn_ = false;
     bool onboardingV2On_ = false;
     bool instagramV2On_ = false;
+    bool mcpConnectOn_ = true;
     // The realtime area's setting "realtime".
     bool realtimeOn_ = true;
 };

@@ -28,4 +28,33 @@ void UserServiceGrpc::addGrpc(GrpcServices& services) {
                                                             });
 }
 
+void UserServiceGrpc::addRoutes(Router& router) {
+    router.add("GET", "/users/me/connected-apps", Access::member(), [this](ApiRequest& r) { return listConnected(r); });
+    router.add("DELETE", "/users/me/connected-apps/:clientId", Access::member(),
+               [this](ApiRequest& r) { return revokeConnected(r); });
+}
+
+ApiReply UserServiceGrpc::listConnected(const ApiRequest& request) const {
+    using Json = nlohmann::ordered_json;
+    Json list = Json::array();
+    for (const auto& grant : apps_.grants) {
+        if (grant.memberId != request.memberId) continue;
+        list.push_back({{"client_id", grant.clientId},
+                        {"name", grant.name},
+                        {"scopes", grant.scopes},
+                        {"connected_at", utcTimestamp(grant.grantedAt)},
+                        {"last_used_at", nullptr}});
+    }
+    return jsonReply(Json{{"connected_apps", std::move(list)}});
+}
+
+ApiReply UserServiceGrpc::revokeConnected(const ApiRequest& request) {
+    const std::string clientId = request.param("clientId");
+    const std::size_t revoked = apps_.grants.eraseIf([&](const ConnectedAppGrant& grant) {
+        return grant.memberId == request.memberId && grant.clientId == clientId;
+    });
+    if (revoked == 0) return notFound("No such connected app.");
+    return jsonReply({{"client_id", clientId}, {"revoked", true}});
+}
+
 }  // namespace quorvane::devserver

@@ -3,11 +3,14 @@
 // patient-data pledge and the outside apps holding an OAuth grant from the
 // member (seeded: one app for the demo member). Every method needs a
 // signed-in member; a handle may be set by its member or an administrator.
+// The connected apps are also read and revoked over REST, always the
+// acting member's own.
 // Failures the client reads in-band ("already_exists", "invalid_argument",
 // "not_found") come in the answer's "error" field.
 #include "devserver/server/area.h"
-#include "devserver/server/store.h"
 #include "devserver/server/clock.h"
+#include "devserver/server/router.h"
+#include "devserver/server/store.h"
 
 #include <string>
 #include <vector>
@@ -45,8 +48,12 @@ public:
     std::string name() const override { return "user_service"; }
     void seed(const SeedOptions& options) override;
     void addGrpc(GrpcServices& services) override;
+    void addRoutes(Router& router) override;
 
 private:
+    ApiReply listConnected(const ApiRequest& request) const;
+    ApiReply revokeConnected(const ApiRequest& request);
+
     MemberStore& members_;
     ConnectedAppStore& apps_;
 };

@@ -326,6 +326,48 @@ TEST_F(VexoInstanceTest, UnauthorizedRefreshesOnceAndReplaysWithTheNewBearer) {
     EXPECT_EQ(session.cleared, 0);
 }
 
+// A request that takes every status below 500 as its answer: its 401 still
+// gets the one refresh and replay before the caller reads anything.
+TEST_F(VexoInstanceTest, UnauthorizedTakenAsAnAnswerIsRefreshedAndReplayedFirst) {
+    server.server().Delete("/apps/a1", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") != "Bearer fresh-token") {
+            res.status = 401;
+            return;
+        }
+        res.status = 204;
+    });
+    server.server().Get("/never", [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+    server.start();
+    Options tolerant;
+    tolerant.validateStatus = [](int status) { return status < 500; };
+    session.bearer = "stale";
+    auto vi = instance();
+    auto deleted = vi->client()->del("/apps/a1", {}, {}, tolerant);
+    loop.runUntilIdle();
+    ASSERT_TRUE(deleted.hasValue());
+    EXPECT_EQ(deleted.get().statusCode, 204);
+    EXPECT_EQ(session.refreshes, 1);
+    EXPECT_EQ(server.count("/apps/a1"), 2u);
+
+    // Refused again after the refresh: the second 401 is the answer, once.
+    auto refused = vi->client()->get("/never", {}, tolerant);
+    loop.runUntilIdle();
+    ASSERT_TRUE(refused.hasValue());
+    EXPECT_EQ(refused.get().statusCode, 401);
+    EXPECT_EQ(server.count("/never"), 2u);
+
+    // No new token: the first 401 is the answer and the session stays.
+    session.bearer = "stale";
+    session.refreshSucceeds = false;
+    auto unrefreshed = vi->client()->get("/never", {}, tolerant);
+    loop.runUntilIdle();
+    ASSERT_TRUE(unrefreshed.hasValue());
+    EXPECT_EQ(unrefreshed.get().statusCode, 401);
+    EXPECT_EQ(server.count("/never"), 3u);
+    EXPECT_EQ(session.cleared, 0);
+    EXPECT_FALSE(vi->sessionEnded());
+}
+
 TEST_F(VexoInstanceTest, SecondUnauthorizedAfterRefreshEndsTheSession) {
     server.server().Get("/me", [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
     stallAt("/other");

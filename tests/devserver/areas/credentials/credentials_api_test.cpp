@@ -89,7 +89,7 @@ TEST_F(DevserverCredentialsTest, TheCatalogNeedsATokenAndCannotBeChanged) {
 }
 
 TEST_F(DevserverCredentialsTest, AServerGivenASwitchValueThatIsNotOnOrOffDoesNotStart) {
-    for (const char* flag : {"this-week-card", "feed-thumb-tiers", "ce-front-door", "instagram-v2"}) {
+    for (const char* flag : {"this-week-card", "feed-thumb-tiers", "ce-front-door", "instagram-v2", "mcp-connect"}) {
         for (const char* value : {"1", "true", "ON", "", "on "}) {
             DevServerOptions options = testOptions(clock_);
             options.settings[flag] = value;
@@ -113,14 +113,17 @@ TEST_F(DevserverCredentialsTest, TheHomeSwitchesHaveTheirDefaultsAndAreSetAtStar
     EXPECT_EQ(a.body["flags"].value("feed_thumb_tiers", ""), "off");
     EXPECT_EQ(a.body["flags"].value("ce_front_door", ""), "off");
     EXPECT_EQ(a.body["flags"].value("instagram_v2", ""), "off");
+    EXPECT_EQ(a.body["flags"].value("mcp_connect", ""), "on");
     DevServerOptions options = testOptions(clock_);
-    options.settings = {{"this-week-card", "off"}, {"feed-thumb-tiers", "on"}, {"ce-front-door", "on"}, {"instagram-v2", "on"}};
+    options.settings = {{"this-week-card", "off"}, {"feed-thumb-tiers", "on"}, {"ce-front-door", "on"}, {"instagram-v2", "on"},
+                        {"mcp-connect", "off"}};
     startServer(options);
     Answer b = api().get("/app/flags", api().signIn().access);
     EXPECT_EQ(b.body["flags"].value("this_week_card", ""), "off");
     EXPECT_EQ(b.body["flags"].value("feed_thumb_tiers", ""), "on");
     EXPECT_EQ(b.body["flags"].value("ce_front_door", ""), "on");
     EXPECT_EQ(b.body["flags"].value("instagram_v2", ""), "on");
+    EXPECT_EQ(b.body["flags"].value("mcp_connect", ""), "off");
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "tests/app/api/fake_session.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/settings/demo_member_backend.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/image/image_fixtures.h"
@@ -69,36 +70,12 @@ protected:
         vt::settle(loop);
         container.reset();
         loop.runUntilIdle();
-        if (server) server->stop();
+        backend.stop();
     }
     void start(std::map<std::string, std::string> settings = {}) {
-        devserver::DevServerOptions options = testing_repositories::devserverOptions();
-        for (auto& [k, v] : settings) options.settings[k] = v;
-        options.requestLog = [this](const std::string& line) {
-            std::lock_guard lock(logMutex);
-            log.push_back(line);
-        };
-        server = std::make_unique<devserver::DevServer>(std::move(options));
-        server->start();
-        ApiConfig config;
-        config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server->port());
-        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
-        PollEtagInterceptor::instance()->clear();
-        httplib::Client client("127.0.0.1", server->port());
-        auto r = client.Post("/sso/public/auth/v2",
-                             Json{{"email", "demo@quorvane.test"}, {"password", "test-demo-password"}}.dump(),
-                             "application/json");
-        ASSERT_TRUE(r && r->status == 200);
-        session = std::make_unique<testing_api::FakeSession>();
-        session->bearer = Json::parse(r->body).value("access_token", "");
-        const std::string me = demoMemberId("dana-reyes");
+        ASSERT_TRUE(backend.start(settings));
         platform::ProviderContainer::Options o;
-        o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
-        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session->hooks()));
-        o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(me));
-        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(me)));
-        o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(
-            std::shared_ptr<platform::Preferences>(std::make_shared<testing::MemoryPreferences>())));
+        o.overrides = backend.overrides();
         o.overrides.push_back(
             systemImagePickerProvider.overrideWithValue(std::shared_ptr<SystemImagePicker>(picker)));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
@@ -159,12 +136,7 @@ protected:
     bool has(const std::vector<std::string>& texts, const std::string& text) {
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
-    int requests(const std::string& prefix) {
-        std::lock_guard lock(logMutex);
-        int n = 0;
-        for (const auto& line : log) n += line.rfind(prefix, 0) == 0;
-        return n;
-    }
+    int requests(const std::string& prefix) { return backend.requests(prefix); }
     bool selected(const std::string& key) {
         auto* t = page->tile(key);
         return t && uitest::accessibleOf(t->chooseButton()).selected;
@@ -194,8 +166,7 @@ protected:
     }
 
     platform::TestEventLoop loop;
-    std::unique_ptr<devserver::DevServer> server;
-    std::unique_ptr<testing_api::FakeSession> session;
+    testing_settings::DemoMemberBackend backend;
     std::unique_ptr<platform::ProviderContainer> container;
     std::unique_ptr<Gtk::Window> window;
     std::shared_ptr<ScriptedPicker> picker = std::make_shared<ScriptedPicker>();
@@ -203,8 +174,6 @@ protected:
     Gtk::Box* holder = nullptr;
     WatermarksSettingsTile* tile = nullptr;
     WatermarksSettingsPage* page = nullptr;
-    std::mutex logMutex;
-    std::vector<std::string> log;
 };
 
 TEST_F(WatermarksSettingsUiTest, TheRowsAndMakingAMarkTheDefault) {
@@ -385,7 +354,7 @@ TEST_F(WatermarksSettingsUiTest, RemovingAsksFirstAndAfterAWriteThreeProvidersAr
     EXPECT_GT(requests("GET /watermarks"), catalogReads);
 
     // A refused write: its message, and the list as it was.
-    server->faults().failNext("PATCH", "/users/me/default-watermark", 500, 1);
+    backend.server->faults().failNext("PATCH", "/users/me/default-watermark", 500, 1);
     snackbars->clearSnackbars();
     const std::string logo = "watermarks.settings.mark." + demoWatermarkId("reyes-dental-logo");
     page->tile(logo)->chooseButton().clicked();
