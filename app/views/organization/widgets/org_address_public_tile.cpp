@@ -108,8 +108,11 @@ void OrgAddressPublicTile::build() {
     texts->pack_start(*subtitle_, Gtk::PACK_SHRINK);
     pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     switch_ = Gtk::make_managed<Gtk::Switch>();
-    // Its key names it to the tests and, over the bus, to other processes.
+    // Its key names it to the tests and, over the bus, to other processes;
+    // the bus gives a switch no role of its own, so it is read as a toggle
+    // with its checked state.
     a11y::setKey(*switch_, kSwitchKey);
+    a11y::setRole(*switch_, ATK_ROLE_TOGGLE_BUTTON);
     switch_->set_valign(Gtk::ALIGN_CENTER);
     auto alive = lifetime_.token();
     switch_->property_active().signal_changed().connect([this, alive] {
