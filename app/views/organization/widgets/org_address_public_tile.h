@@ -54,8 +54,8 @@ public:
 private:
     void build();
     void render();
-    // A member's change, its wait and a refusal are theirs: when another
-    // session began, they go. Whether they went.
+    // A member's change, its wait and a refusal are that member's: once
+    // another session has begun they are dropped. True when they were.
     bool followSession();
 
     platform::ProviderContainer& container_;
