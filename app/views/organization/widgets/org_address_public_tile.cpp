@@ -57,7 +57,10 @@ OrgAddressPublicLook orgAddressPublicLook(const OrganizationModel& o, std::optio
 }
 
 OrgAddressPublicTile::OrgAddressPublicTile(platform::ProviderContainer& container, std::string organizationId)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12), container_(container), organizationId_(std::move(organizationId)) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12),
+      container_(container),
+      organizationId_(std::move(organizationId)),
+      session_(container.sessionScope()) {
     set_name("org-address-public-tile");
     set_margin_start(16);
     set_margin_end(16);
@@ -68,6 +71,7 @@ OrgAddressPublicTile::OrgAddressPublicTile(platform::ProviderContainer& containe
         *this, container_, organizationDetailProvider(organizationId_),
         [this, alive](const platform::AsyncValue<std::optional<OrganizationModel>>& v) {
             if (!alive) return;
+            followSession();
             const std::optional<OrganizationModel>* found = v.hasError() ? nullptr : v.valueOrNull();
             organization_ = found && !v.isLoading() ? *found : std::nullopt;
             // A change the server did not confirm: the fresh read shows what it stored.
@@ -80,6 +84,16 @@ OrgAddressPublicTile::OrgAddressPublicTile(platform::ProviderContainer& containe
 }
 
 OrgAddressPublicTile::~OrgAddressPublicTile() { lifetime_.end(); }
+
+bool OrgAddressPublicTile::followSession() {
+    if (container_.sessionScope() == session_) return false;
+    session_ = container_.sessionScope();
+    override_.reset();
+    awaitingReload_ = false;
+    saving_ = false;
+    hidden_ = false;
+    return true;
+}
 
 void OrgAddressPublicTile::build() {
     auto* icon = Gtk::make_managed<MIcon>("place", 24);
@@ -94,7 +108,11 @@ void OrgAddressPublicTile::build() {
     texts->pack_start(*subtitle_, Gtk::PACK_SHRINK);
     pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     switch_ = Gtk::make_managed<Gtk::Switch>();
-    switch_->set_name(kSwitchKey);
+    // Its key names it to the tests and, over the bus, to other processes;
+    // the bus gives a switch no role of its own, so it is read as a toggle
+    // with its checked state.
+    a11y::setKey(*switch_, kSwitchKey);
+    a11y::setRole(*switch_, ATK_ROLE_TOGGLE_BUTTON);
     switch_->set_valign(Gtk::ALIGN_CENTER);
     auto alive = lifetime_.token();
     switch_->property_active().signal_changed().connect([this, alive] {
@@ -126,8 +144,10 @@ void OrgAddressPublicTile::render() {
 }
 
 platform::Future<void> OrgAddressPublicTile::set(bool value) {
+    if (followSession()) render();
     if (saving_ || hidden_) co_return;
     auto alive = lifetime_.token();
+    const std::uint64_t session = session_;
     const std::optional<bool> before = override_;
     saving_ = true;
     override_ = value;
@@ -142,6 +162,11 @@ platform::Future<void> OrgAddressPublicTile::set(bool value) {
         failure = std::current_exception();
     }
     if (!alive) co_return;
+    // Another member's tile now: nothing of this change shows on it.
+    if (container_.sessionScope() != session) {
+        if (followSession()) render();
+        co_return;
+    }
     saving_ = false;
     if (!failure) {
         // What the server stored; when it said nothing, the reload decides.

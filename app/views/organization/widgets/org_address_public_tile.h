@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/switch.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -53,10 +54,15 @@ public:
 private:
     void build();
     void render();
+    // A member's change, its wait and a refusal are that member's: once
+    // another session has begun they are dropped. True when they were.
+    bool followSession();
 
     platform::ProviderContainer& container_;
     std::string organizationId_;
     std::optional<OrganizationModel> organization_;
+    // The session the state below belongs to.
+    std::uint64_t session_ = 0;
     std::optional<bool> override_;
     // The server confirmed no value: the next fresh read decides.
     bool awaitingReload_ = false;

@@ -5,7 +5,10 @@
 // Society through the picker (searched, picked with the keys, the roles
 // following its type), makes it primary, empties its title, cancels one
 // removal and confirms the next; the program holds each change. Tab reaches
-// the page's controls, and every button is named by what it does.
+// the page's controls, and every button is named by what it does. Then
+// Grace Liu signs in, opens her practice's space on its Members tab and
+// turns its address switch off and on, the switch showing what the program
+// stored after each change, reached with Tab and named over the bus.
 #include "tests/app/config/quorvane_app/program_journey.h"
 
 #include <gtkmm/menubutton.h>
@@ -13,11 +16,16 @@
 #include <set>
 
 #include "app/config/router/app_router.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/views/organization/membership_card.h"
 #include "app/views/organization/membership_form_sheet.h"
 #include "app/views/organization/organization_memberships_page.h"
+#include "app/views/organization/widgets/org_address_public_tile.h"
+#include "app/views/shared/widgets/c_tab_bar.h"
+#include "app/views/spaces/detail/space_detail_view.h"
 #include "app/widgets/organization/organization_picker.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
@@ -153,10 +161,107 @@ protected:
         saveScreenshot(name);
     }
 
+    SpaceDetailView* spacePage() {
+        std::function<SpaceDetailView*(Gtk::Widget*)> walk = [&](Gtk::Widget* w) -> SpaceDetailView* {
+            if (auto* p = dynamic_cast<SpaceDetailView*>(w); p && p->get_mapped()) return p;
+            if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : c->get_children())
+                    if (SpaceDetailView* found = walk(child)) return found;
+            return nullptr;
+        };
+        return walk(window.get());
+    }
+    bool selectSpaceTab(SpaceDetailTab tab) {
+        SpaceDetailView* p = spacePage();
+        if (!p || !p->tabBar()) return false;
+        const auto tabs = p->tabs();
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i] == tab) {
+                p->tabBar()->select(i);
+                return true;
+            }
+        return false;
+    }
+    OrgAddressPublicTile* addressTile() { return dynamic_cast<OrgAddressPublicTile*>(mapped("org-address-public-tile")); }
+    Gtk::Switch* addressSwitch() {
+        OrgAddressPublicTile* tile = addressTile();
+        return tile && tile->toggle() && tile->toggle()->get_mapped() ? tile->toggle() : nullptr;
+    }
+    // Whether the program shows the organization's address, as its owner reads it.
+    std::optional<bool> addressStoredFor(const std::string& organizationId, const std::string& as) {
+        const auto answer = devserver_session::call(port, as, "GET", "/organizations/" + organizationId);
+        if (!answer.is_object() || !answer["data"].is_object() || !answer["data"]["address_public"].is_boolean())
+            return std::nullopt;
+        return answer["data"]["address_public"].get<bool>();
+    }
+
+    // The demo member signs out through the app; Grace Liu signs in on the
+    // login page, opens her practice's space and turns its address switch.
+    void graceTurnsHerPracticesAddressSwitch() {
+        const std::string space = devserver::demoSpaceId("harbor-family-dental");
+        const std::string practice = devserver::demoId("organization", "harbor-family-dental");
+        const std::string grace = devserver::demoMemberId("grace-liu");
+        const std::string graceBearer = devserver_session::signIn(port, "grace.liu@quorvane.test");
+        ASSERT_FALSE(graceBearer.empty());
+        // Her organization owns the space, which nobody owns as a member;
+        // the switch is on the Members tab of its owner, so an administrator
+        // hands the space to her first.
+        const std::string administrator = devserver_session::signIn(port, "alex.morgan@quorvane.test");
+        ASSERT_FALSE(administrator.empty());
+        const auto handed = devserver_session::call(port, administrator, "POST", "/api/spaces/" + space + "/owner",
+                                                    nlohmann::json{{"userId", grace}});
+        ASSERT_TRUE(handed.is_object() && handed.value("owner", "") == grace) << handed.dump();
+        ASSERT_EQ(addressStoredFor(practice, graceBearer), std::optional<bool>(true));
+
+        auto signingOut = runLogoutFromTap(*container);
+        ASSERT_TRUE(waitFor([&] { return signingOut.isReady() && loginPage() != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("grace.liu@quorvane.test", "quorvane-demo",
+                                                       [&](const auto& done) { return waitFor(done); }));
+        router().go("/space/" + space);
+        ASSERT_TRUE(waitFor([&] { return spacePage() && spacePage()->spaceId() == space; }));
+        ASSERT_TRUE(waitFor([&] { return selectSpaceTab(SpaceDetailTab::members); }));
+        ASSERT_TRUE(waitFor([&] { return addressSwitch() != nullptr; })) << "no address switch on her Members tab";
+        EXPECT_TRUE(addressSwitch()->get_active());
+        EXPECT_TRUE(addressSwitch()->get_sensitive());
+        shot("affiliations_program_journey_address_switch");
+
+        // Tab reaches the switch by its name; the bus reads it so too.
+        Gtk::Widget* from = spacePage()->tabBar();
+        ASSERT_NE(from, nullptr);
+        const auto tabbed = tabbedFrom(*from, 40);
+        EXPECT_TRUE(reached(tabbed, OrgAddressPublicTile::kSwitchKey, "Show our address publicly"))
+            << ::testing::PrintToString(tabbed);
+        const auto busSwitch = [&] {
+            const auto nodes = overTheBus(OrgAddressPublicTile::kSwitchKey);
+            return nodes.empty() ? AffiliationsBusNode{} : nodes.front();
+        };
+        const AffiliationsBusNode read = busSwitch();
+        EXPECT_EQ(read.name, "Show our address publicly");
+        EXPECT_EQ(read.role, "toggle button");
+        EXPECT_EQ(read.checked, "1");
+
+        // Off, then on: after each change the program holds it and the
+        // switch shows what it holds, the tile's reload read again.
+        for (const bool shown : {false, true}) {
+            OrgAddressPublicTile* tile = addressTile();
+            ASSERT_NE(tile, nullptr);
+            addressSwitch()->set_active(shown);
+            ASSERT_TRUE(waitFor([&] { return addressStoredFor(practice, graceBearer) == std::optional<bool>(shown); }))
+                << "the program holds " << shown;
+            ASSERT_TRUE(waitFor([&] { return addressTile() && !addressTile()->saving() && addressSwitch(); }));
+            viewtest::settle(loop, 4);
+            EXPECT_EQ(addressSwitch()->get_active(), *addressStoredFor(practice, graceBearer));
+            EXPECT_TRUE(addressSwitch()->get_sensitive());
+            EXPECT_EQ(snackbar(), "") << snackbar();
+            EXPECT_EQ(busSwitch().checked, shown ? "1" : "0") << "over the bus";
+        }
+        shot("affiliations_program_journey_address_switch_on");
+    }
+
     std::string bearer;
 };
 
-TEST_F(AffiliationsProgramJourneyTest, AddSetPrimaryEditAndRemoveThroughTheWindow) {
+TEST_F(AffiliationsProgramJourneyTest, AddSetPrimaryEditAndRemoveThenGraceLiuTurnsHerAddressSwitch) {
     ASSERT_NO_FATAL_FAILURE(start());
     const std::string harvard = devserver::demoId("organization", "school-harvard");
     const std::string society = devserver::demoId("organization", "lone-star-dental-society");
@@ -250,6 +355,8 @@ TEST_F(AffiliationsProgramJourneyTest, AddSetPrimaryEditAndRemoveThroughTheWindo
     ASSERT_TRUE(held.has_value()) << "a removal ends the position";
     EXPECT_EQ((*held)["isCurrent"], false);
     EXPECT_TRUE((*held)["endDate"].is_string());
+
+    ASSERT_NO_FATAL_FAILURE(graceTurnsHerPracticesAddressSwitch());
 }
 
 }  // namespace

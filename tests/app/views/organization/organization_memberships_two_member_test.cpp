@@ -1,13 +1,15 @@
 // The affiliations page in a real window while member A signs out and
 // member B signs in (the two-member harness): A's set-primary held on the
-// wire answers after B's page shows and says nothing on it, and the sheet A
-// was typing in is gone before B sees the page.
+// wire answers after B's page shows and says nothing on it, the sheet A
+// was typing in is gone before B sees the page, and the address switch A
+// moved on an organization both may run shows B only what B's own read says.
 #include "tests/app/views/network/network_window_test.h"
 
 #include "app/services/practice/membership_list_seams.h"
 #include "app/views/organization/membership_card.h"
 #include "app/views/organization/membership_form_sheet.h"
 #include "app/views/organization/organization_memberships_page.h"
+#include "app/views/organization/widgets/org_address_public_tile.h"
 #include "app/views/shared/providers/membership_providers.h"
 
 namespace quorvane::two_member {
@@ -57,10 +59,34 @@ protected:
                                     {"organization_type", "private_practice"}});
             res.set_content(list.dump(), "application/json");
         });
-        server.server().Get(R"(/organizations/([^/]+))", [](const httplib::Request& req, httplib::Response& res) {
+        // Both members run every organization; its address stays hidden
+        // whatever is sent, so a switch shown on for B is A's doing.
+        server.server().Get(R"(/organizations/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string id = req.matches[1].str();
-            res.set_content(nlohmann::json{{"data", {{"id", id}, {"name", id}, {"organization_type", "private_practice"}}}}
+            {
+                std::lock_guard<std::mutex> lock(backendMutex);
+                organizationReaders.push_back(bearerMemberOf(req).value_or(""));
+            }
+            res.set_content(nlohmann::json{{"data",
+                                            {{"id", id},
+                                             {"name", id},
+                                             {"organization_type", "private_practice"},
+                                             {"address_public", false},
+                                             {"can_edit_address_public", true}}}}
                                 .dump(),
+                            "application/json");
+        });
+        server.server().Patch(R"(/organizations/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string member = bearerMemberOf(req).value_or("");
+            int status = 200;
+            {
+                std::lock_guard<std::mutex> lock(backendMutex);
+                addressWriters.push_back(member + ":" + req.body);
+                status = addressAnswerStatus;
+            }
+            if (member == kMemberA) addressHold.pass();
+            res.status = status;
+            res.set_content(nlohmann::json{{"data", {{"id", req.matches[1].str()}, {"address_public", true}}}}.dump(),
                             "application/json");
         });
     }
@@ -88,7 +114,22 @@ protected:
         ASSERT_TRUE(until([&] { return cardIds() == idsOf(kMemberB); }));
     }
 
+    void showTile(const std::string& organizationId) {
+        tile = Gtk::make_managed<OrgAddressPublicTile>(*container, organizationId);
+        showInWindow(*tile, 1440, 900);
+        ASSERT_TRUE(until([&] { return tile->toggle() && tile->get_visible(); }));
+    }
+    std::size_t organizationReadsBy(const std::string& member) {
+        std::lock_guard<std::mutex> lock(backendMutex);
+        return static_cast<std::size_t>(std::count(organizationReaders.begin(), organizationReaders.end(), member));
+    }
+
     OrganizationMembershipsPage* page = nullptr;
+    OrgAddressPublicTile* tile = nullptr;
+    WireHold addressHold;
+    int addressAnswerStatus = 200;
+    std::vector<std::string> organizationReaders;
+    std::vector<std::string> addressWriters;
     WireHold writeHold;
     std::vector<std::string> readers;
     std::vector<std::string> writers;
@@ -131,6 +172,62 @@ TEST_F(AffiliationsPageTwoMemberTest, TheSheetATypedInIsGoneForB) {
         if (auto* entry = dynamic_cast<Gtk::Entry*>(w)) EXPECT_NE(entry->get_text(), "A's private title");
     std::lock_guard<std::mutex> lock(backendMutex);
     EXPECT_TRUE(writers.empty()) << "nothing of A's was sent";
+}
+
+// A moves the switch on and the change is held on the wire while A signs
+// out and B signs in: B's tile shows B's read, free to move, and nothing of
+// A's change (its value, its wait or its failure) then or after it answers.
+TEST_F(AffiliationsPageTwoMemberTest, AsHeldAddressSwitchShowsNothingOnBsTile) {
+    ASSERT_NO_FATAL_FAILURE(showTile("shared-org"));
+    ASSERT_FALSE(tile->toggle()->get_active());
+    addressHold.hold();
+    tile->toggle()->set_active(true);
+    ASSERT_TRUE(until([&] { return addressHold.arrived() == 1; }));
+    ASSERT_TRUE(tile->saving());
+    ASSERT_TRUE(tile->toggle()->get_active());
+
+    switchToB();
+    ASSERT_TRUE(until([&] { return organizationReadsBy(kMemberB) > 0 && tile->get_visible() && !tile->saving(); }))
+        << "B's tile stays busy with A's change";
+    pumpGtk();
+    EXPECT_FALSE(tile->toggle()->get_active()) << "B's switch shows A's change";
+    EXPECT_TRUE(tile->toggle()->get_sensitive());
+    EXPECT_FALSE(shown(window.get(), OrgAddressPublicTile::kFailedText)) << "A's change fails on B's screen";
+
+    addressHold.release();
+    settleFor(300ms);
+    pumpGtk();
+
+    EXPECT_TRUE(tile->get_visible());
+    EXPECT_FALSE(tile->toggle()->get_active()) << "A's answer moved B's switch";
+    EXPECT_TRUE(tile->toggle()->get_sensitive());
+    EXPECT_FALSE(shown(window.get(), OrgAddressPublicTile::kFailedText));
+    std::lock_guard<std::mutex> lock(backendMutex);
+    ASSERT_EQ(addressWriters.size(), 1u) << "only A's change went out";
+    EXPECT_EQ(addressWriters.front().rfind(std::string(kMemberA) + ":", 0), 0u) << addressWriters.front();
+}
+
+// The server refused A's change, which hides A's tile; B, who may change
+// the setting, sees the tile with B's read.
+TEST_F(AffiliationsPageTwoMemberTest, ATileHiddenByAsRefusalShowsForB) {
+    ASSERT_NO_FATAL_FAILURE(showTile("shared-org"));
+    {
+        std::lock_guard<std::mutex> lock(backendMutex);
+        addressAnswerStatus = 403;
+    }
+    tile->toggle()->set_active(true);
+    ASSERT_TRUE(until([&] { return tile->hiddenForGood() && !tile->get_visible(); }));
+
+    {
+        std::lock_guard<std::mutex> lock(backendMutex);
+        addressAnswerStatus = 200;
+    }
+    switchToB();
+    ASSERT_TRUE(until([&] { return organizationReadsBy(kMemberB) > 0 && tile->get_visible(); }))
+        << "A's refusal hides B's tile";
+    EXPECT_FALSE(tile->hiddenForGood());
+    EXPECT_FALSE(tile->toggle()->get_active());
+    EXPECT_TRUE(tile->toggle()->get_sensitive());
 }
 
 }  // namespace
