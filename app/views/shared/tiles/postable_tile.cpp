@@ -29,6 +29,7 @@
 #include "app/views/shared/images/progressive_feed_photo.h"
 #include "app/views/shared/images/signed_network_image.h"
 #include "app/views/shared/tiles/tile_rules.h"
+#include "app/views/shared/tiles/tile_shadow.h"
 #include "app/views/shared/user/owner_card.h"
 #include "app/views/shared/widgets/quill_editor_basic.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -91,7 +92,7 @@ void ensureTileStyles() {
     done = platform::addStylesAboveTheme(
         "button.postable-tile, button.text-post-tile { padding: 0; border-radius: 16px;"
         " border: 1px solid alpha(@theme_fg_color, 0.12); background-image: none; background-color: @card_color;"
-        " box-shadow: 0 1px 3px alpha(black, 0.08); transition: box-shadow 200ms ease-out; color: @theme_text_color; }"
+        " box-shadow: none; transition: box-shadow 200ms ease-out; color: @theme_text_color; }"
         "button.postable-tile.hovered, button.text-post-tile.hovered { box-shadow: 0 4px 12px alpha(black, 0.16); }"
         ".postable-photo-frame { border-radius: 12px; border: 1px solid alpha(@theme_fg_color, 0.12); }"
         ".postable-photo-count { background-color: alpha(black, 0.55); color: white; border-radius: 999px;"
@@ -435,6 +436,23 @@ void LiftingTile::hoverChanged(bool on) {
     if (on) get_style_context()->add_class("hovered");
     else get_style_context()->remove_class("hovered");
     liftTile(lift_, on);
+}
+
+bool LiftingTile::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const Gtk::Border m = get_style_context()->get_margin(get_state_flags());
+    paintTileShadow(cr->cobj(), m.get_left(), m.get_top(), get_allocated_width() - m.get_left() - m.get_right(),
+                    get_allocated_height() - m.get_top() - m.get_bottom());
+    return TileButton::on_draw(cr);
+}
+
+void LiftingTile::on_size_allocate(Gtk::Allocation& allocation) {
+    TileButton::on_size_allocate(allocation);
+    // The shadow is drawn past the card.
+    const int reach = tileShadowReach();
+    Gtk::Allocation clip = get_clip();
+    clip.join(Gtk::Allocation(allocation.get_x() - reach, allocation.get_y() - reach,
+                              allocation.get_width() + 2 * reach, allocation.get_height() + 2 * reach));
+    set_clip(clip);
 }
 
 PostableTile::PostableTile(PostablePtr post, std::string currentUserId)
@@ -813,7 +831,7 @@ void PostableTile::applyLayout(bool narrow) {
 }
 
 void PostableTile::on_size_allocate(Gtk::Allocation& allocation) {
-    Gtk::Button::on_size_allocate(allocation);
+    LiftingTile::on_size_allocate(allocation);
     const bool narrow = allocation.get_width() < 360;
     if (narrow == narrow_) return;
     auto alive = lifetime_.token();

@@ -17,6 +17,7 @@
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/shared/tiles/postable_tile.h"
+#include "app/views/shared/tiles/tile_shadow.h"
 #include "app/widgets/shared/share_link.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
@@ -311,6 +312,32 @@ TEST_F(PostableTileUiTest, ACoverScaledOffTheUiThreadCoversItsFrame) {
     EXPECT_LT(left & 0xff, 60u);
     EXPECT_GT(right & 0xff, 200u);
     EXPECT_LT(right >> 16 & 0xff, 60u);
+}
+
+// The resting shadow is painted by the tile, once, just past its card: the
+// theme's own is off (drawn twice it would be about twice as dark).
+TEST_F(PostableTileUiTest, ACardCastsItsRestingShadowOnceJustPastIt) {
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
+    show(*tile, 520, 700);
+    const int w = tile->get_allocated_width(), h = tile->get_allocated_height();
+    const int pad = tileShadowReach() + 4;
+    auto alphaBelow = [&](auto paint) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 2 * pad, h + 2 * pad);
+        cairo_t* cr = cairo_create(s);
+        cairo_translate(cr, pad, pad);
+        paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        if (const char* dir = std::getenv("TILE_SHADOW_PNG")) cairo_surface_write_to_png(s, dir);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                                 (pad + h) * cairo_image_surface_get_stride(s));
+        const int a = static_cast<int>(row[pad + w / 2] >> 24);
+        cairo_surface_destroy(s);
+        return a;
+    };
+    const int expected = alphaBelow([&](cairo_t* cr) { paintTileShadowWhole(cr, 0, 0, w, h, 1); });
+    ASSERT_GT(expected, 8);
+    EXPECT_NEAR(alphaBelow([&](cairo_t* cr) { gtk_widget_draw(GTK_WIDGET(tile->gobj()), cr); }), expected, 2);
 }
 
 TEST_F(PostableTileUiTest, ATextPostTileNamesItsLikeAndOpenTargets) {
