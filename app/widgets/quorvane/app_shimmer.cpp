@@ -203,6 +203,16 @@ bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!child) return false;
     const int w = get_allocated_width(), h = get_allocated_height();
     if (w <= 0 || h <= 0) return true;
+    auto sweep = shimmerSweepFor(cr->get_target(), w, h, gradientOf(*this), twoColour_);
+    // Sweeps from left to right: the gradient starts `shift` from the left
+    // edge, whole pixels so that the copy needs no filtering.
+    const double shift = std::lround((phase_ * 2.0 - 1.0) * w);
+    if (fillsBox_) {
+        cr->set_source(sweep, shift - w, 0);
+        cr->rectangle(0, 0, w, h);
+        cr->fill();
+        return true;
+    }
     // The child's shapes become the mask (only their coverage counts); the
     // gradient is what shows.
     if (!mask_) {
@@ -210,10 +220,6 @@ bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         auto shapes = Cairo::Context::create(mask_);
         propagate_draw(*child, shapes);
     }
-    auto sweep = shimmerSweepFor(cr->get_target(), w, h, gradientOf(*this), twoColour_);
-    // Sweeps from left to right: the gradient starts `shift` from the left
-    // edge, whole pixels so that the copy needs no filtering.
-    const double shift = std::lround((phase_ * 2.0 - 1.0) * w);
     cr->set_source(sweep, shift - w, 0);
     cr->mask(mask_, 0, 0);
     return true;
@@ -225,6 +231,7 @@ AppTextShimmer::AppTextShimmer() : AppShimmer(Gtk::make_managed<Gtk::Label>("Loa
 }
 
 FeedImageShimmer::FeedImageShimmer() : AppShimmer(Gtk::make_managed<SkeletonShape>(1, 1, 0)) {
+    setFillsBox(true);
     set_hexpand(true);
     set_vexpand(true);
     if (auto* c = get_child()) {

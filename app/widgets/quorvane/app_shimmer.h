@@ -35,6 +35,10 @@ public:
     void setAnimated(bool on);
 
 protected:
+    // The one shape is the whole box: the sweep is painted without a mask
+    // (a mask the size of a photo frame costs the display server a buffer
+    // cleared, filled and read for every tile).
+    void setFillsBox(bool fills) { fillsBox_ = fills; }
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_map() override;
     void on_unmap() override;
@@ -53,6 +57,7 @@ private:
     bool twoColour_;
     bool animated_ = false;
     bool joined_ = false;
+    bool fillsBox_ = false;
     // The child's shapes as drawn once for this size: the mask of every
     // step of the sweep.
     Cairo::RefPtr<Cairo::Surface> mask_;

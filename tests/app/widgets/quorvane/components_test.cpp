@@ -2,6 +2,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/main.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/switch.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/app_shimmer.h"
 #include "app/widgets/quorvane/m_avatar.h"
 #include "app/widgets/quorvane/m_badge.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -468,4 +470,52 @@ TEST_F(Components, AButtonWithAnIconGlyphIsReadByItsWordsOrItsTooltip) {
     a11y::setDescription(iconOnly, "");
     EXPECT_EQ(accessibleOf(withWords).name, "Comments");
     EXPECT_EQ(accessibleOf(iconOnly).name, "Space settings");
+}
+
+// A photo's shimmer paints its sweep straight across its box: the same
+// pixels, at every step of the sweep, as a shimmer of one shape filling the
+// box drawn through that shape's mask.
+TEST_F(Components, APhotoShimmerPaintsWhatItsFullBoxShapeWouldShow) {
+    Gtk::OffscreenWindow window;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* photo = Gtk::make_managed<FeedImageShimmer>();
+    auto* shape = Gtk::make_managed<SkeletonShape>(1, 1, 0);
+    shape->set_hexpand(true);
+    shape->set_vexpand(true);
+    auto* masked = Gtk::make_managed<AppShimmer>(shape);
+    for (AppShimmer* s : {static_cast<AppShimmer*>(photo), masked}) {
+        s->set_size_request(240, 90);
+        s->setAnimated(false);
+        column->pack_start(*s, Gtk::PACK_SHRINK);
+    }
+    window.add(*column);
+    window.show_all();
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    auto pixels = [](AppShimmer& s) {
+        const int w = s.get_allocated_width(), h = s.get_allocated_height();
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(surface);
+        gtk_widget_draw(GTK_WIDGET(s.gobj()), cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                     y * cairo_image_surface_get_stride(surface));
+            out.insert(out.end(), row, row + w);
+        }
+        cairo_surface_destroy(surface);
+        return out;
+    };
+    ASSERT_EQ(photo->get_allocated_width(), masked->get_allocated_width());
+    for (double phase : {0.0, 0.37, 0.5, 0.81}) {
+        photo->setPhase(phase);
+        masked->setPhase(phase);
+        const auto a = pixels(*photo), b = pixels(*masked);
+        ASSERT_EQ(a.size(), b.size());
+        int differ = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+        EXPECT_EQ(differ, 0) << "at phase " << phase;
+        EXPECT_NE(a.front(), 0u) << "something is painted";
+    }
 }
