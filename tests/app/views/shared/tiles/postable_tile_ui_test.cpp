@@ -226,18 +226,19 @@ TEST_F(PostableTileUiTest, AKeptTileShownForAnotherPostShowsThatPostsPartsOnly) 
         std::vector<std::string> absent;
         std::string likeName;
         std::string badge;  // empty: none
+        std::string likeCount;  // the number beside the like icon; empty: none
     };
     const std::vector<Step> steps = {
         {tileCase("Molar", 5, {"me", "u3"}), "Molar",
          {"postable_image_p0", "postable-case-story", "postable-case-meta", "postable-actions"},
-         {"postable-tile-description"}, "Liked, 2 likes", "1 / 5"},
+         {"postable-tile-description"}, "Liked, 2 likes", "1 / 5", "2"},
         {tileArticle("a1", "Isolation", "# Rubber dam\n\nAlways isolate."), "Isolation",
          {"postable-tile-description", "postable-actions"},
-         {"postable_image_p0", "postable-case-story", "postable-case-meta", "postable-photo-count"}, "Like", ""},
+         {"postable_image_p0", "postable-case-story", "postable-case-meta", "postable-photo-count"}, "Like", "", ""},
         {tileCase("Premolar", 1, {}), "Premolar", {"postable_image_p0", "postable-case-story"},
-         {"postable-tile-description", "postable-photo-count"}, "Like", ""},
+         {"postable-tile-description", "postable-photo-count"}, "Like", "", ""},
         {tileCase("Canine", 3, {"u3"}), "Canine", {"postable_image_p0"}, {"postable-tile-description"},
-         "Like, 1 like", "1 / 3"},
+         "Like, 1 like", "1 / 3", "1"},
     };
     auto* tile = Gtk::make_managed<PostableTile>(steps[0].post, "me");
     show(*tile, 520, 900);
@@ -255,6 +256,14 @@ TEST_F(PostableTileUiTest, AKeptTileShownForAnotherPostShowsThatPostsPartsOnly) 
         auto* like = dynamic_cast<Gtk::Button*>(find("postable-like"));
         ASSERT_NE(like, nullptr);
         EXPECT_EQ(uitest::accessibleOf(*like).name, step.likeName);
+        std::string count;
+        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+            if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_visible()) count += l->get_text();
+            if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : c->get_children()) walk(child);
+        };
+        walk(like);
+        EXPECT_EQ(count, step.likeCount);
         auto* badge = dynamic_cast<Gtk::Label*>(find("postable-photo-count"));
         if (step.badge.empty()) {
             EXPECT_EQ(badge, nullptr);
