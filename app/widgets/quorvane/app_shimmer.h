@@ -90,4 +90,22 @@ private:
     double radius_;
 };
 
+// A member row's skeleton in one widget: a disc `side` wide (corners of
+// `radius`) and, 8 to its right and centred on it, two bars 96 wide, 10 and
+// 8 high, 4 apart. The shapes a row of three skeleton shapes in two boxes
+// draws, for the many author headers of a feed still waiting for members.
+class SkeletonMemberRow : public Gtk::Widget {
+public:
+    SkeletonMemberRow(int side, double radius);
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+
+private:
+    int side_;
+    double radius_;
+};
+
 }  // namespace quorvane

@@ -328,14 +328,7 @@ Gtk::Widget* OwnerCard::fixedCard(const std::string& asset, const std::string& n
 Gtk::Widget* OwnerCard::placeholderCard() {
     memberRow_ = memberColumn_ = nullptr;
     avatar_ = nullptr;
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    const int side = static_cast<int>(2 * params_.radius);
-    row->pack_start(*Gtk::make_managed<SkeletonShape>(side, side, params_.radius), Gtk::PACK_SHRINK);
-    auto* bars = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    bars->set_valign(Gtk::ALIGN_CENTER);
-    bars->pack_start(*Gtk::make_managed<SkeletonShape>(96, 10, 4), Gtk::PACK_SHRINK);
-    bars->pack_start(*Gtk::make_managed<SkeletonShape>(64, 8, 4), Gtk::PACK_SHRINK);
-    row->pack_start(*bars, Gtk::PACK_SHRINK);
+    auto* row = Gtk::make_managed<SkeletonMemberRow>(static_cast<int>(2 * params_.radius), params_.radius);
     name_ = meta_ = nullptr;
     a11y::exclude(*row);
     return Gtk::make_managed<AppShimmer>(row);
