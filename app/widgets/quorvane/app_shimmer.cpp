@@ -13,6 +13,7 @@
 
 #include "app/config/theme/theme_style.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_tappable.h"
 
 namespace quorvane {
 
@@ -252,23 +253,13 @@ void SkeletonShape::get_preferred_height_vfunc(int& minimum, int& natural) const
 
 namespace {
 
-void skeletonPath(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double radius) {
-    const double r = std::min({radius, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
-
 constexpr int kSkeletonBarsWidth = 96;
 constexpr int kSkeletonBarsHeight = 10 + 4 + 8;
 
 }  // namespace
 
 bool SkeletonShape::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    skeletonPath(cr, 0, 0, get_allocated_width(), get_allocated_height(), radius_);
+    roundedRectPath(cr, 0, 0, get_allocated_width(), get_allocated_height(), radius_);
     fill(cr, AppColorsContext::appColors(*this).shimmerBase);
     cr->fill();
     return true;
@@ -289,10 +280,10 @@ void SkeletonMemberRow::get_preferred_height_vfunc(int& minimum, int& natural) c
 bool SkeletonMemberRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int h = get_allocated_height();
     // The disc takes the row's height, as a shape in a row box would.
-    skeletonPath(cr, 0, 0, side_, h, radius_);
+    roundedRectPath(cr, 0, 0, side_, h, radius_);
     const int x = side_ + 8, y = (h - kSkeletonBarsHeight) / 2;
-    skeletonPath(cr, x, y, kSkeletonBarsWidth, 10, 4);
-    skeletonPath(cr, x, y + 14, kSkeletonBarsWidth, 8, 4);
+    roundedRectPath(cr, x, y, kSkeletonBarsWidth, 10, 4);
+    roundedRectPath(cr, x, y + 14, kSkeletonBarsWidth, 8, 4);
     fill(cr, AppColorsContext::appColors(*this).shimmerBase);
     cr->fill();
     return true;

@@ -1,10 +1,14 @@
 #include "app/views/shared/tiles/tile_shadow.h"
 
+#include <cairomm/context.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "app/widgets/quorvane/m_tappable.h"
 
 namespace quorvane {
 
@@ -23,13 +27,7 @@ constexpr int kShadowCorner = kShadowReach + 16 + 5;
 constexpr int kShadowEdge = 8;
 
 void tileShadowBox(cairo_t* cr, double x, double y, double w, double h) {
-    const double r = std::min({kShadowCardRadius, w / 2, h / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
+    roundedRectPath(Cairo::RefPtr<Cairo::Context>(new Cairo::Context(cr, false)), x, y, w, h, kShadowCardRadius);
 }
 
 // A separable gaussian over a coverage map, zero outside it.
