@@ -311,8 +311,6 @@ Gtk::Widget* tilePhotoSource(const PhotoModel& photo) {
     return Gtk::make_managed<SignedNetworkImage>(p);
 }
 
-// A target of the action row: at least 48 by 48, named, inactive without
-// an action.
 // The child of an action target: its icon alone, or beside its count.
 Gtk::Widget* tileActionContent(const char* icon, int count) {
     auto* image = Gtk::make_managed<Gtk::Image>();
@@ -326,6 +324,8 @@ Gtk::Widget* tileActionContent(const char* icon, int count) {
     return row;
 }
 
+// A target of the action row: at least 48 by 48, named, inactive without
+// an action.
 Gtk::Button* tileAction(const char* name, const char* icon, int count, const std::string& label,
                         std::function<void()> action) {
     auto* b = Gtk::make_managed<Gtk::Button>();
