@@ -13,6 +13,7 @@
 
 #include "app/config/theme/theme_style.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_tappable.h"
 
 namespace quorvane {
 
@@ -203,6 +204,16 @@ bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!child) return false;
     const int w = get_allocated_width(), h = get_allocated_height();
     if (w <= 0 || h <= 0) return true;
+    auto sweep = shimmerSweepFor(cr->get_target(), w, h, gradientOf(*this), twoColour_);
+    // Sweeps from left to right: the gradient starts `shift` from the left
+    // edge, whole pixels so that the copy needs no filtering.
+    const double shift = std::lround((phase_ * 2.0 - 1.0) * w);
+    if (fillsBox_) {
+        cr->set_source(sweep, shift - w, 0);
+        cr->rectangle(0, 0, w, h);
+        cr->fill();
+        return true;
+    }
     // The child's shapes become the mask (only their coverage counts); the
     // gradient is what shows.
     if (!mask_) {
@@ -210,10 +221,6 @@ bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         auto shapes = Cairo::Context::create(mask_);
         propagate_draw(*child, shapes);
     }
-    auto sweep = shimmerSweepFor(cr->get_target(), w, h, gradientOf(*this), twoColour_);
-    // Sweeps from left to right: the gradient starts `shift` from the left
-    // edge, whole pixels so that the copy needs no filtering.
-    const double shift = std::lround((phase_ * 2.0 - 1.0) * w);
     cr->set_source(sweep, shift - w, 0);
     cr->mask(mask_, 0, 0);
     return true;
@@ -225,6 +232,7 @@ AppTextShimmer::AppTextShimmer() : AppShimmer(Gtk::make_managed<Gtk::Label>("Loa
 }
 
 FeedImageShimmer::FeedImageShimmer() : AppShimmer(Gtk::make_managed<SkeletonShape>(1, 1, 0)) {
+    setFillsBox(true);
     set_hexpand(true);
     set_vexpand(true);
     if (auto* c = get_child()) {
@@ -243,15 +251,39 @@ SkeletonShape::SkeletonShape(int width, int height, double radius)
 void SkeletonShape::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = width_; }
 void SkeletonShape::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = height_; }
 
+namespace {
+
+constexpr int kSkeletonBarsWidth = 96;
+constexpr int kSkeletonBarsHeight = 10 + 4 + 8;
+
+}  // namespace
+
 bool SkeletonShape::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const double w = get_allocated_width(), h = get_allocated_height();
-    const double r = std::min({radius_, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(w - r, r, r, -M_PI / 2, 0);
-    cr->arc(w - r, h - r, r, 0, M_PI / 2);
-    cr->arc(r, h - r, r, M_PI / 2, M_PI);
-    cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    roundedRectPath(cr, 0, 0, get_allocated_width(), get_allocated_height(), radius_);
+    fill(cr, AppColorsContext::appColors(*this).shimmerBase);
+    cr->fill();
+    return true;
+}
+
+SkeletonMemberRow::SkeletonMemberRow(int side, double radius)
+    : Glib::ObjectBase("QuorvaneSkeletonMemberRow"), side_(side), radius_(radius) {
+    set_has_window(false);
+}
+
+void SkeletonMemberRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = natural = side_ + 8 + kSkeletonBarsWidth;
+}
+void SkeletonMemberRow::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = natural = std::max(side_, kSkeletonBarsHeight);
+}
+
+bool SkeletonMemberRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const int h = get_allocated_height();
+    // The disc takes the row's height, as a shape in a row box would.
+    roundedRectPath(cr, 0, 0, side_, h, radius_);
+    const int x = side_ + 8, y = (h - kSkeletonBarsHeight) / 2;
+    roundedRectPath(cr, x, y, kSkeletonBarsWidth, 10, 4);
+    roundedRectPath(cr, x, y + 14, kSkeletonBarsWidth, 8, 4);
     fill(cr, AppColorsContext::appColors(*this).shimmerBase);
     cr->fill();
     return true;

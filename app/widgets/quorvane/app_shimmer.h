@@ -35,6 +35,10 @@ public:
     void setAnimated(bool on);
 
 protected:
+    // The one shape is the whole box: the sweep is painted without a mask
+    // (a mask the size of a photo frame costs the display server a buffer
+    // cleared, filled and read for every tile).
+    void setFillsBox(bool fills) { fillsBox_ = fills; }
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_map() override;
     void on_unmap() override;
@@ -53,6 +57,7 @@ private:
     bool twoColour_;
     bool animated_ = false;
     bool joined_ = false;
+    bool fillsBox_ = false;
     // The child's shapes as drawn once for this size: the mask of every
     // step of the sweep.
     Cairo::RefPtr<Cairo::Surface> mask_;
@@ -82,6 +87,24 @@ protected:
 
 private:
     int width_, height_;
+    double radius_;
+};
+
+// A member row's skeleton in one widget: a disc `side` wide (corners of
+// `radius`) and, 8 to its right and centred on it, two bars 96 wide, 10 and
+// 8 high, 4 apart. The shapes a row of three skeleton shapes in two boxes
+// draws, for the many author headers of a feed still waiting for members.
+class SkeletonMemberRow : public Gtk::Widget {
+public:
+    SkeletonMemberRow(int side, double radius);
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+
+private:
+    int side_;
     double radius_;
 };
 

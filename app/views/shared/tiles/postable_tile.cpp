@@ -13,6 +13,7 @@
 #include <gtkmm/grid.h>
 #include <gtkmm/stylecontext.h>
 
+#include <cstring>
 #include <set>
 
 #include "app/api/endpoints.h"
@@ -29,6 +30,7 @@
 #include "app/views/shared/images/progressive_feed_photo.h"
 #include "app/views/shared/images/signed_network_image.h"
 #include "app/views/shared/tiles/tile_rules.h"
+#include "app/views/shared/tiles/tile_shadow.h"
 #include "app/views/shared/user/owner_card.h"
 #include "app/views/shared/widgets/quill_editor_basic.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -91,7 +93,7 @@ void ensureTileStyles() {
     done = platform::addStylesAboveTheme(
         "button.postable-tile, button.text-post-tile { padding: 0; border-radius: 16px;"
         " border: 1px solid alpha(@theme_fg_color, 0.12); background-image: none; background-color: @card_color;"
-        " box-shadow: 0 1px 3px alpha(black, 0.08); transition: box-shadow 200ms ease-out; color: @theme_text_color; }"
+        " box-shadow: none; transition: box-shadow 200ms ease-out; color: @theme_text_color; }"
         "button.postable-tile.hovered, button.text-post-tile.hovered { box-shadow: 0 4px 12px alpha(black, 0.16); }"
         ".postable-photo-frame { border-radius: 12px; border: 1px solid alpha(@theme_fg_color, 0.12); }"
         ".postable-photo-count { background-color: alpha(black, 0.55); color: white; border-radius: 999px;"
@@ -309,6 +311,19 @@ Gtk::Widget* tilePhotoSource(const PhotoModel& photo) {
     return Gtk::make_managed<SignedNetworkImage>(p);
 }
 
+// The child of an action target: its icon alone, or beside its count.
+Gtk::Widget* tileActionContent(const char* icon, int count) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    if (count <= 0) return image;
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    row->pack_start(*image, Gtk::PACK_SHRINK);
+    auto* n = Gtk::make_managed<Gtk::Label>(std::to_string(count));
+    n->get_style_context()->add_class("dim-label");
+    row->pack_start(*n, Gtk::PACK_SHRINK);
+    return row;
+}
+
 // A target of the action row: at least 48 by 48, named, inactive without
 // an action.
 Gtk::Button* tileAction(const char* name, const char* icon, int count, const std::string& label,
@@ -318,16 +333,7 @@ Gtk::Button* tileAction(const char* name, const char* icon, int count, const std
     b->set_relief(Gtk::RELIEF_NONE);
     b->set_size_request(48, 48);
     b->get_style_context()->add_class("postable-action");
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-    row->pack_start(*image, Gtk::PACK_SHRINK);
-    if (count > 0) {
-        auto* n = Gtk::make_managed<Gtk::Label>(std::to_string(count));
-        n->get_style_context()->add_class("dim-label");
-        row->pack_start(*n, Gtk::PACK_SHRINK);
-    }
-    b->add(*row);
+    b->add(*tileActionContent(icon, count));
     a11y::setName(*b, label);
     b->set_tooltip_text(label);
     if (action) b->signal_clicked().connect(std::move(action));
@@ -437,6 +443,23 @@ void LiftingTile::hoverChanged(bool on) {
     liftTile(lift_, on);
 }
 
+bool LiftingTile::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const Gtk::Border m = get_style_context()->get_margin(get_state_flags());
+    paintTileShadow(cr->cobj(), m.get_left(), m.get_top(), get_allocated_width() - m.get_left() - m.get_right(),
+                    get_allocated_height() - m.get_top() - m.get_bottom());
+    return TileButton::on_draw(cr);
+}
+
+void LiftingTile::on_size_allocate(Gtk::Allocation& allocation) {
+    TileButton::on_size_allocate(allocation);
+    // The shadow is drawn past the card.
+    const int reach = tileShadowReach();
+    Gtk::Allocation clip = get_clip();
+    clip.join(Gtk::Allocation(allocation.get_x() - reach, allocation.get_y() - reach,
+                              allocation.get_width() + 2 * reach, allocation.get_height() + 2 * reach));
+    set_clip(clip);
+}
+
 PostableTile::PostableTile(PostablePtr post, std::string currentUserId)
     : PostableTile(std::move(post), std::move(currentUserId), Options{}) {}
 
@@ -521,18 +544,26 @@ Gtk::Label* tileTextPart(Gtk::Label*& part, const char* name) {
 
 // The icon, count and name of an action target made by tileAction.
 void setTileAction(Gtk::Button& b, const char* icon, int count, const std::string& label, bool active) {
-    auto* row = static_cast<Gtk::Box*>(b.get_child());
-    auto children = row->get_children();
-    static_cast<Gtk::Image*>(children[0])->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-    Gtk::Label* n = children.size() > 1 ? static_cast<Gtk::Label*>(children[1]) : nullptr;
-    if (count > 0 && !n) {
-        n = Gtk::make_managed<Gtk::Label>();
-        n->get_style_context()->add_class("dim-label");
-        row->pack_start(*n, Gtk::PACK_SHRINK);
-        n->show();
+    auto* row = dynamic_cast<Gtk::Box*>(b.get_child());
+    auto* image = static_cast<Gtk::Image*>(row ? row->get_children()[0] : b.get_child());
+    Gtk::Label* n = row && row->get_children().size() > 1 ? static_cast<Gtk::Label*>(row->get_children()[1]) : nullptr;
+    if (count > 0 && !row) {
+        b.remove();
+        b.add(*tileActionContent(icon, count));
+        b.get_child()->show_all();
+    } else {
+        const gchar* shown = nullptr;
+        gtk_image_get_icon_name(image->gobj(), &shown, nullptr);
+        if (!shown || std::strcmp(shown, icon) != 0) image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+        if (count > 0 && !n) {
+            n = Gtk::make_managed<Gtk::Label>();
+            n->get_style_context()->add_class("dim-label");
+            row->pack_start(*n, Gtk::PACK_SHRINK);
+            n->show();
+        }
+        if (count > 0) n->set_text(std::to_string(count));
+        else if (n) delete n;
     }
-    if (count > 0) n->set_text(std::to_string(count));
-    else if (n) delete n;
     a11y::setName(b, label);
     b.set_tooltip_text(label);
     b.set_sensitive(active);
@@ -738,17 +769,22 @@ void PostableTile::build() {
                            std::find(likers.begin(), likers.end(), currentUserId_) != likers.end();
         const int likes = static_cast<int>(likers.size());
         const int comments = options_.commentCount ? *options_.commentCount : post_->commentCount().value_or(0);
+        const char* likeIcon = liked ? "emblem-favorite-symbolic" : "non-starred-symbolic";
+        const std::string likeLabel = postableCountLabel(liked ? "Liked" : "Like", likes, "like");
+        const std::string commentLabel = postableCountLabel("Comment", comments, "comment");
         if (!actions_) {
             actions_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
             actions_->set_name("postable-actions");
             auto alive = lifetime_.token();
-            like_ = tileAction("postable-like", "non-starred-symbolic", 0, "Like", [this, alive] {
+            like_ = tileAction("postable-like", likeIcon, likes, likeLabel, [this, alive] {
                 if (alive && options_.onLike) options_.onLike();
             });
+            like_->set_sensitive(bool(options_.onLike));
             actions_->pack_start(*like_, Gtk::PACK_SHRINK);
-            comment_ = tileAction("postable-comment", "mail-message-new-symbolic", 0, "Comment", [this, alive] {
+            comment_ = tileAction("postable-comment", "mail-message-new-symbolic", comments, commentLabel, [this, alive] {
                 if (alive && options_.onComment) options_.onComment();
             });
+            comment_->set_sensitive(bool(options_.onComment));
             actions_->pack_start(*comment_, Gtk::PACK_SHRINK);
             auto* share = tileAction("postable-share", "emblem-shared-symbolic", 0, "Share", [this, alive] {
                 if (alive) this->share().ignore();
@@ -760,14 +796,13 @@ void PostableTile::build() {
             counts_->set_name("postable-tile-counts");
             counts_->set_no_show_all(true);
             actions_->pack_start(*counts_, Gtk::PACK_SHRINK);
+        } else {
+            setTileAction(*like_, likeIcon, likes, likeLabel, bool(options_.onLike));
+            setTileAction(*comment_, "mail-message-new-symbolic", comments, commentLabel, bool(options_.onComment));
         }
-        setTileAction(*like_, liked ? "emblem-favorite-symbolic" : "non-starred-symbolic", likes,
-                      postableCountLabel(liked ? "Liked" : "Like", likes, "like"), bool(options_.onLike));
         if (liked) like_->get_style_context()->add_class("liked");
         else like_->get_style_context()->remove_class("liked");
         a11y::setSelection(*like_, true, liked);
-        setTileAction(*comment_, "mail-message-new-symbolic", comments, postableCountLabel("Comment", comments, "comment"),
-                      bool(options_.onComment));
         counts_->set_text(std::to_string(likes) + (likes == 1 ? " like" : " likes"));
         place(actions_, false);
     } else if (actions_) {
@@ -813,7 +848,7 @@ void PostableTile::applyLayout(bool narrow) {
 }
 
 void PostableTile::on_size_allocate(Gtk::Allocation& allocation) {
-    Gtk::Button::on_size_allocate(allocation);
+    LiftingTile::on_size_allocate(allocation);
     const bool narrow = allocation.get_width() < 360;
     if (narrow == narrow_) return;
     auto alive = lifetime_.token();

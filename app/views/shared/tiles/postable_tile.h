@@ -56,9 +56,13 @@ private:
 };
 
 // A tile card that lifts a little, with a raised shadow, under the pointer.
+// Its resting shadow is painted from pieces made once (tile_shadow.h), not
+// by the theme.
 class LiftingTile : public TileButton {
 protected:
     void hoverChanged(bool on) override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
 
     platform::TransformBin lift_;
 };

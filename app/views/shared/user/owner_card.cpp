@@ -233,19 +233,25 @@ void OwnerCard::setContent(Gtk::Widget* content) {
     content_->show_all();
 }
 
+std::string OwnerCard::memberMeta(const UserModel& member) const {
+    std::string meta;
+    if (auto position = member.shownPositionLabel(); position && !position->empty()) meta = *position;
+    if (params_.meta && !params_.meta->empty()) meta += (meta.empty() ? "" : " · ") + *params_.meta;
+    return meta;
+}
+
 Gtk::Widget* OwnerCard::memberCard(const UserModel& member) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     CachedImageParams avatar = memberAvatarParams(member, params_.radius);
-    row->pack_start(*Gtk::make_managed<CachedImage>(std::move(avatar)), Gtk::PACK_SHRINK);
+    avatar_ = Gtk::make_managed<CachedImage>(std::move(avatar));
+    row->pack_start(*avatar_, Gtk::PACK_SHRINK);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 1);
     column->set_valign(Gtk::ALIGN_CENTER);
     Gtk::Label* name = ownerCardLabel(member.displayName(), params_.titleFontSize, false);
     name_ = name;
     if (!params_.highlightText.empty()) name = HighlightString::highlightString(*name, params_.highlightText, this);
     column->pack_start(*name, Gtk::PACK_SHRINK);
-    std::string meta;
-    if (auto position = member.shownPositionLabel(); position && !position->empty()) meta = *position;
-    if (params_.meta && !params_.meta->empty()) meta += (meta.empty() ? "" : " · ") + *params_.meta;
+    const std::string meta = memberMeta(member);
     meta_ = nullptr;
     if (!meta.empty()) {
         meta_ = ownerCardLabel(meta, params_.positionFontSize, true);
@@ -253,11 +259,45 @@ Gtk::Widget* OwnerCard::memberCard(const UserModel& member) {
     }
     row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
     a11y::setName(*this, member.displayName() + (meta.empty() ? "" : ", " + meta));
+    // A highlighted name is a label of its own: such a card is made anew.
+    memberRow_ = params_.highlightText.empty() ? row : nullptr;
+    memberColumn_ = column;
     return row;
+}
+
+void OwnerCard::rebindMemberCard(const UserModel& member) {
+    CachedImageParams avatar = memberAvatarParams(member, params_.radius);
+    const CachedImageParams& shown = avatar_->params();
+    const auto photoKey = [](const std::optional<PhotoModel>& p) {
+        return p ? std::optional<std::string>(p->id + "|" + p->url()) : std::nullopt;
+    };
+    if (photoKey(shown.photo) != photoKey(avatar.photo) || shown.avatarSeed != avatar.avatarSeed ||
+        shown.avatarInitials != avatar.avatarInitials) {
+        delete avatar_;
+        avatar_ = Gtk::make_managed<CachedImage>(std::move(avatar));
+        memberRow_->pack_start(*avatar_, Gtk::PACK_SHRINK);
+        memberRow_->reorder_child(*avatar_, 0);
+        avatar_->show_all();
+    }
+    name_->set_text(member.displayName());
+    const std::string meta = memberMeta(member);
+    if (meta.empty()) {
+        delete meta_;
+        meta_ = nullptr;
+    } else if (meta_) {
+        meta_->set_text(meta);
+    } else {
+        meta_ = ownerCardLabel(meta, params_.positionFontSize, true);
+        memberColumn_->pack_start(*meta_, Gtk::PACK_SHRINK);
+        meta_->show();
+    }
+    a11y::setName(*this, member.displayName() + (meta.empty() ? "" : ", " + meta));
 }
 
 Gtk::Widget* OwnerCard::fixedCard(const std::string& asset, const std::string& name, const std::string& meta,
                                   bool aiBadge) {
+    memberRow_ = memberColumn_ = nullptr;
+    avatar_ = nullptr;
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     CachedImageParams avatar;
     avatar.fallbackAsset = asset;
@@ -286,14 +326,9 @@ Gtk::Widget* OwnerCard::fixedCard(const std::string& asset, const std::string& n
 }
 
 Gtk::Widget* OwnerCard::placeholderCard() {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    const int side = static_cast<int>(2 * params_.radius);
-    row->pack_start(*Gtk::make_managed<SkeletonShape>(side, side, params_.radius), Gtk::PACK_SHRINK);
-    auto* bars = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    bars->set_valign(Gtk::ALIGN_CENTER);
-    bars->pack_start(*Gtk::make_managed<SkeletonShape>(96, 10, 4), Gtk::PACK_SHRINK);
-    bars->pack_start(*Gtk::make_managed<SkeletonShape>(64, 8, 4), Gtk::PACK_SHRINK);
-    row->pack_start(*bars, Gtk::PACK_SHRINK);
+    memberRow_ = memberColumn_ = nullptr;
+    avatar_ = nullptr;
+    auto* row = Gtk::make_managed<SkeletonMemberRow>(static_cast<int>(2 * params_.radius), params_.radius);
     name_ = meta_ = nullptr;
     a11y::exclude(*row);
     return Gtk::make_managed<AppShimmer>(row);
@@ -310,6 +345,15 @@ void OwnerCard::showCard(const OwnerCardChoice& choice) {
     Gtk::Widget* content = nullptr;
     switch (choice.kind) {
     case OwnerCardKind::member:
+        // A card showing a member shows the next one in the widgets it has
+        // (a highlighted name is a label of its own, made anew).
+        if (previousKind == OwnerCardKind::member && memberRow_ && content_ == memberRow_ &&
+            params_.highlightText.empty()) {
+            rebindMemberCard(*choice.member);
+            content_->set_name(choice.key);
+            if (params_.allowNavigation && choice.member->id) navigateTo_ = *choice.member->id;
+            return;
+        }
         content = memberCard(*choice.member);
         content->set_name(choice.key);
         if (params_.allowNavigation && choice.member->id) navigateTo_ = *choice.member->id;

@@ -22,6 +22,8 @@
 
 namespace quorvane {
 
+class CachedImage;
+
 inline constexpr const char* kAssistantMemberId = "d47428a4-e32a-45ae-b5c2-49257e32186a";
 
 enum class OwnerCardKind { member, assistant, anonymous, placeholder };
@@ -90,6 +92,10 @@ private:
     void watchMember();
     void showCard(const OwnerCardChoice& choice);
     Gtk::Widget* memberCard(const UserModel& member);
+    // The member card on show made to show `member`: the avatar replaced
+    // only when it is another picture, the name and meta lines set.
+    void rebindMemberCard(const UserModel& member);
+    std::string memberMeta(const UserModel& member) const;
     Gtk::Widget* fixedCard(const std::string& asset, const std::string& name, const std::string& meta, bool aiBadge);
     Gtk::Widget* placeholderCard();
     void setContent(Gtk::Widget* content);
@@ -106,6 +112,10 @@ private:
     Gtk::Widget* content_ = nullptr;
     Gtk::Label* name_ = nullptr;
     Gtk::Label* meta_ = nullptr;
+    // The parts of the member card on show (none for the other cards).
+    Gtk::Box* memberRow_ = nullptr;
+    Gtk::Box* memberColumn_ = nullptr;
+    CachedImage* avatar_ = nullptr;
     // The member's own entry in the users cache, closed when the card shows another.
     platform::ProviderSubscription memberWatch_;
     platform::WidgetLifetime lifetime_;

@@ -2,6 +2,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/main.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/switch.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/app_shimmer.h"
 #include "app/widgets/quorvane/m_avatar.h"
 #include "app/widgets/quorvane/m_badge.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -468,4 +470,95 @@ TEST_F(Components, AButtonWithAnIconGlyphIsReadByItsWordsOrItsTooltip) {
     a11y::setDescription(iconOnly, "");
     EXPECT_EQ(accessibleOf(withWords).name, "Comments");
     EXPECT_EQ(accessibleOf(iconOnly).name, "Space settings");
+}
+
+namespace {
+// A shimmer drawn on its own, row by row.
+std::vector<std::uint32_t> shimmerPixels(AppShimmer& s) {
+    const int w = s.get_allocated_width(), h = s.get_allocated_height();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(GTK_WIDGET(s.gobj()), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                 y * cairo_image_surface_get_stride(surface));
+        out.insert(out.end(), row, row + w);
+    }
+    cairo_surface_destroy(surface);
+    return out;
+}
+}  // namespace
+
+// A photo's shimmer paints its sweep straight across its box: the same
+// pixels, at every step of the sweep, as a shimmer of one shape filling the
+// box drawn through that shape's mask.
+TEST_F(Components, APhotoShimmerPaintsWhatItsFullBoxShapeWouldShow) {
+    Gtk::OffscreenWindow window;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* photo = Gtk::make_managed<FeedImageShimmer>();
+    auto* shape = Gtk::make_managed<SkeletonShape>(1, 1, 0);
+    shape->set_hexpand(true);
+    shape->set_vexpand(true);
+    auto* masked = Gtk::make_managed<AppShimmer>(shape);
+    for (AppShimmer* s : {static_cast<AppShimmer*>(photo), masked}) {
+        s->set_size_request(240, 90);
+        s->setAnimated(false);
+        column->pack_start(*s, Gtk::PACK_SHRINK);
+    }
+    window.add(*column);
+    window.show_all();
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    ASSERT_EQ(photo->get_allocated_width(), masked->get_allocated_width());
+    for (double phase : {0.0, 0.37, 0.5, 0.81}) {
+        photo->setPhase(phase);
+        masked->setPhase(phase);
+        const auto a = shimmerPixels(*photo), b = shimmerPixels(*masked);
+        ASSERT_EQ(a.size(), b.size());
+        int differ = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+        EXPECT_EQ(differ, 0) << "at phase " << phase;
+        EXPECT_NE(a.front(), 0u) << "something is painted";
+    }
+}
+
+// A member row's skeleton in one widget shimmers the same pixels as the
+// row of three shapes in two boxes it stands for.
+TEST_F(Components, AMemberRowSkeletonShowsWhatItsRowOfShapesShowed) {
+    Gtk::OffscreenWindow window;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    auto* shapes = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    shapes->pack_start(*Gtk::make_managed<SkeletonShape>(32, 32, 16), Gtk::PACK_SHRINK);
+    auto* bars = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    bars->set_valign(Gtk::ALIGN_CENTER);
+    bars->pack_start(*Gtk::make_managed<SkeletonShape>(96, 10, 4), Gtk::PACK_SHRINK);
+    bars->pack_start(*Gtk::make_managed<SkeletonShape>(64, 8, 4), Gtk::PACK_SHRINK);
+    shapes->pack_start(*bars, Gtk::PACK_SHRINK);
+    auto* rowOfShapes = Gtk::make_managed<AppShimmer>(shapes);
+    auto* oneWidget = Gtk::make_managed<AppShimmer>(Gtk::make_managed<SkeletonMemberRow>(32, 16));
+    for (AppShimmer* s : {rowOfShapes, oneWidget}) {
+        s->set_size_request(300, -1);
+        s->setAnimated(false);
+        column->pack_start(*s, Gtk::PACK_SHRINK);
+    }
+    window.add(*column);
+    window.show_all();
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    ASSERT_EQ(rowOfShapes->get_allocated_height(), oneWidget->get_allocated_height());
+    ASSERT_EQ(oneWidget->get_allocated_height(), 32);
+    for (double phase : {0.0, 0.3, 0.62}) {
+        rowOfShapes->setPhase(phase);
+        oneWidget->setPhase(phase);
+        const auto a = shimmerPixels(*rowOfShapes), b = shimmerPixels(*oneWidget);
+        ASSERT_EQ(a.size(), b.size());
+        int differ = 0, painted = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            differ += a[i] != b[i];
+            painted += b[i] != 0;
+        }
+        EXPECT_EQ(differ, 0) << "at phase " << phase;
+        EXPECT_GT(painted, 32 * 32 / 2) << "at phase " << phase;
+    }
 }

@@ -17,6 +17,7 @@
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/shared/tiles/postable_tile.h"
+#include "app/views/shared/tiles/tile_shadow.h"
 #include "app/widgets/shared/share_link.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
@@ -225,18 +226,19 @@ TEST_F(PostableTileUiTest, AKeptTileShownForAnotherPostShowsThatPostsPartsOnly) 
         std::vector<std::string> absent;
         std::string likeName;
         std::string badge;  // empty: none
+        std::string likeCount;  // the number beside the like icon; empty: none
     };
     const std::vector<Step> steps = {
         {tileCase("Molar", 5, {"me", "u3"}), "Molar",
          {"postable_image_p0", "postable-case-story", "postable-case-meta", "postable-actions"},
-         {"postable-tile-description"}, "Liked, 2 likes", "1 / 5"},
+         {"postable-tile-description"}, "Liked, 2 likes", "1 / 5", "2"},
         {tileArticle("a1", "Isolation", "# Rubber dam\n\nAlways isolate."), "Isolation",
          {"postable-tile-description", "postable-actions"},
-         {"postable_image_p0", "postable-case-story", "postable-case-meta", "postable-photo-count"}, "Like", ""},
+         {"postable_image_p0", "postable-case-story", "postable-case-meta", "postable-photo-count"}, "Like", "", ""},
         {tileCase("Premolar", 1, {}), "Premolar", {"postable_image_p0", "postable-case-story"},
-         {"postable-tile-description", "postable-photo-count"}, "Like", ""},
+         {"postable-tile-description", "postable-photo-count"}, "Like", "", ""},
         {tileCase("Canine", 3, {"u3"}), "Canine", {"postable_image_p0"}, {"postable-tile-description"},
-         "Like, 1 like", "1 / 3"},
+         "Like, 1 like", "1 / 3", "1"},
     };
     auto* tile = Gtk::make_managed<PostableTile>(steps[0].post, "me");
     show(*tile, 520, 900);
@@ -254,6 +256,14 @@ TEST_F(PostableTileUiTest, AKeptTileShownForAnotherPostShowsThatPostsPartsOnly) 
         auto* like = dynamic_cast<Gtk::Button*>(find("postable-like"));
         ASSERT_NE(like, nullptr);
         EXPECT_EQ(uitest::accessibleOf(*like).name, step.likeName);
+        std::string count;
+        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+            if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_visible()) count += l->get_text();
+            if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : c->get_children()) walk(child);
+        };
+        walk(like);
+        EXPECT_EQ(count, step.likeCount);
         auto* badge = dynamic_cast<Gtk::Label*>(find("postable-photo-count"));
         if (step.badge.empty()) {
             EXPECT_EQ(badge, nullptr);
@@ -311,6 +321,32 @@ TEST_F(PostableTileUiTest, ACoverScaledOffTheUiThreadCoversItsFrame) {
     EXPECT_LT(left & 0xff, 60u);
     EXPECT_GT(right & 0xff, 200u);
     EXPECT_LT(right >> 16 & 0xff, 60u);
+}
+
+// The resting shadow is painted by the tile, once, just past its card: the
+// theme's own is off (drawn twice it would be about twice as dark).
+TEST_F(PostableTileUiTest, ACardCastsItsRestingShadowOnceJustPastIt) {
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
+    show(*tile, 520, 700);
+    const int w = tile->get_allocated_width(), h = tile->get_allocated_height();
+    const int pad = tileShadowReach() + 4;
+    auto alphaBelow = [&](auto paint) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 2 * pad, h + 2 * pad);
+        cairo_t* cr = cairo_create(s);
+        cairo_translate(cr, pad, pad);
+        paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(s);
+        if (const char* dir = std::getenv("TILE_SHADOW_PNG")) cairo_surface_write_to_png(s, dir);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                                 (pad + h) * cairo_image_surface_get_stride(s));
+        const int a = static_cast<int>(row[pad + w / 2] >> 24);
+        cairo_surface_destroy(s);
+        return a;
+    };
+    const int expected = alphaBelow([&](cairo_t* cr) { paintTileShadowWhole(cr, 0, 0, w, h, 1); });
+    ASSERT_GT(expected, 8);
+    EXPECT_NEAR(alphaBelow([&](cairo_t* cr) { gtk_widget_draw(GTK_WIDGET(tile->gobj()), cr); }), expected, 2);
 }
 
 TEST_F(PostableTileUiTest, ATextPostTileNamesItsLikeAndOpenTargets) {

@@ -207,6 +207,59 @@ TEST_F(UserViewsUiTest, AFailedRelationshipActionShowsTheGivenTextOnly) {
     EXPECT_EQ(host->currentMessage(), "Could not follow");
 }
 
+// A member's card shown for another member keeps its name line and shows
+// the new member's name, meta line and avatar; back again, the first's.
+TEST_F(UserViewsUiTest, AMemberCardShownForAnotherMemberShowsItsNameMetaAndAvatarInTheSameCard) {
+    auto users = platform::notifier(*container, quorvane::lazyUsersProvider);
+    users->put(cardMember("o2", "Priya", "Natarajan"));
+    auto* card = Gtk::make_managed<quorvane::OwnerCard>(quorvane::OwnerCard::Params{.uid = "o1"});
+    present(*card);
+    ASSERT_EQ(card->shownKind(), quorvane::OwnerCardKind::member);
+    auto inCard = [&] {
+        std::vector<Gtk::Widget*> all;
+        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+            all.push_back(w);
+            if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : c->get_children()) walk(child);
+        };
+        walk(card);
+        return all;
+    };
+    auto nameLabel = [&]() -> Gtk::Label* {
+        for (Gtk::Widget* w : inCard())
+            if (auto* l = dynamic_cast<Gtk::Label*>(w); l && l->get_text() == card->nameText()) return l;
+        return nullptr;
+    };
+    auto avatarText = [&] {
+        for (Gtk::Widget* w : inCard())
+            if (auto* image = dynamic_cast<quorvane::CachedImage*>(w)) return image->discText();
+        return std::string();
+    };
+    Gtk::Label* first = nameLabel();
+    ASSERT_NE(first, nullptr);
+    const std::string firstAvatar = avatarText();
+    ASSERT_FALSE(firstAvatar.empty());
+
+    quorvane::OwnerCard::Params next{.uid = "o2"};
+    next.meta = "Jan 3";
+    card->setParams(next);
+    quorvane::viewtest::settle(loop);
+    EXPECT_EQ(card->cardKey(), "owner_card_user_o2");
+    EXPECT_EQ(card->nameText(), "Priya Natarajan");
+    EXPECT_EQ(card->metaText(), "Jan 3");
+    EXPECT_EQ(nameLabel(), first) << "the name line is kept, not made again";
+    EXPECT_NE(avatarText(), firstAvatar);
+    EXPECT_EQ(avatarText(), "PN");
+    EXPECT_EQ(quorvane::uitest::accessibleOf(*card).name, "Priya Natarajan, Jan 3");
+
+    card->setParams(quorvane::OwnerCard::Params{.uid = "o1"});
+    quorvane::viewtest::settle(loop);
+    EXPECT_EQ(card->nameText(), "Omar Reyes");
+    EXPECT_EQ(card->metaText(), "");
+    EXPECT_EQ(avatarText(), firstAvatar);
+    EXPECT_EQ(quorvane::uitest::accessibleOf(*card).name, "Omar Reyes");
+}
+
 // A kept card shown for another member: the new member's name, and what
 // arrives later for the first member no longer reaches it.
 TEST_F(UserViewsUiTest, ACardShownForAnotherMemberFollowsThatMemberOnly) {
