@@ -23,7 +23,7 @@ constexpr const char* kDataExportPath = "/users/me/data-export";
 // Every answer below 500 comes back to the repository. A 401 stays on the
 // client's error path, where the token is refreshed once and the request
 // replayed.
-platform::Options tolerant() {
+platform::Options privacyTolerant() {
     platform::Options options;
     options.validateStatus = [](int status) { return status > 0 && status < 500 && status != 401; };
     options.followRedirects = false;
@@ -31,7 +31,7 @@ platform::Options tolerant() {
 }
 
 // The payload under "data" of an answer's body, or null.
-Json payloadOf(const platform::Response& response) {
+Json privacyPayloadOf(const platform::Response& response) {
     const Json* body = response.data.json();
     if (body == nullptr || !body->is_object()) return Json();
     auto data = body->find("data");
@@ -39,9 +39,9 @@ Json payloadOf(const platform::Response& response) {
 }
 
 template <class Record>
-std::vector<Record> recordsOf(const platform::Response& response) {
+std::vector<Record> privacyRecordsOf(const platform::Response& response) {
     std::vector<Record> out;
-    const Json data = payloadOf(response);
+    const Json data = privacyPayloadOf(response);
     if (!data.is_array()) return out;
     for (const Json& entry : data) {
         if (!entry.is_object()) continue;
@@ -50,18 +50,18 @@ std::vector<Record> recordsOf(const platform::Response& response) {
     return out;
 }
 
-std::optional<TimePoint> epochMillis(const Json& value) {
+std::optional<TimePoint> privacyEpochMillis(const Json& value) {
     if (!value.is_number_integer()) return std::nullopt;
     return TimePoint(std::chrono::milliseconds(value.get<std::int64_t>()));
 }
 
-const Json& fieldOf(const Json& object, const char* key) {
+const Json& privacyFieldOf(const Json& object, const char* key) {
     static const Json none;
     auto it = object.find(key);
     return it == object.end() ? none : *it;
 }
 
-void expectStatus(int status, std::initializer_list<int> accepted) {
+void expectPrivacyStatus(int status, std::initializer_list<int> accepted) {
     for (int s : accepted)
         if (s == status) return;
     throw PrivacyControlsException(status);
@@ -71,29 +71,29 @@ void expectStatus(int status, std::initializer_list<int> accepted) {
 
 std::optional<ActiveSession> ActiveSession::fromJson(const Json& entry) {
     if (!entry.is_object()) return std::nullopt;
-    const Json& id = fieldOf(entry, "id");
+    const Json& id = privacyFieldOf(entry, "id");
     if (!id.is_string() || id.get_ref<const std::string&>().empty()) return std::nullopt;
     ActiveSession out;
     out.id = id.get<std::string>();
-    const Json& device = fieldOf(entry, "deviceClass");
+    const Json& device = privacyFieldOf(entry, "deviceClass");
     if (device.is_string()) out.deviceClass = device.get<std::string>();
     else if (!device.is_null()) throw std::invalid_argument("deviceClass must be text");
-    const Json& current = fieldOf(entry, "current");
+    const Json& current = privacyFieldOf(entry, "current");
     out.current = current.is_boolean() && current.get<bool>();
-    out.createdAt = epochMillis(fieldOf(entry, "createdAt"));
-    out.lastUsedAt = epochMillis(fieldOf(entry, "lastUsedAt"));
+    out.createdAt = privacyEpochMillis(privacyFieldOf(entry, "createdAt"));
+    out.lastUsedAt = privacyEpochMillis(privacyFieldOf(entry, "lastUsedAt"));
     return out;
 }
 
 DataExportState DataExportState::fromJson(const Json& data) {
     DataExportState out;
     if (!data.is_object()) return out;
-    const Json& status = fieldOf(data, "status");
+    const Json& status = privacyFieldOf(data, "status");
     if (status.is_string()) out.status = status.get<std::string>();
     else if (!status.is_null()) throw std::invalid_argument("status must be text");
-    const Json& expires = fieldOf(data, "linkExpiresAt");
+    const Json& expires = privacyFieldOf(data, "linkExpiresAt");
     if (expires.is_number_integer()) {
-        out.linkExpiresAt = epochMillis(expires);
+        out.linkExpiresAt = privacyEpochMillis(expires);
     } else if (expires.is_string()) {
         if (auto parsed = platform::DateTime::parse(expires.get_ref<const std::string&>()))
             out.linkExpiresAt = TimePoint(std::chrono::microseconds(parsed->microsecondsSinceEpoch()));
@@ -110,7 +110,7 @@ platform::Future<PrivacyChoices> PrivacyControlsRepositoryImpl::choices() {
     auto api = api_;
     auto pending = api->client()->get(kPrivacyPath);
     platform::Response response = co_await std::move(pending);
-    const Json data = payloadOf(response);
+    const Json data = privacyPayloadOf(response);
     if (!data.is_object()) throw PrivacyControlsException(std::nullopt);
     co_return PrivacyChoices::fromJson(data);
 }
@@ -119,42 +119,42 @@ platform::Future<std::vector<BlockedMember>> PrivacyControlsRepositoryImpl::bloc
     auto api = api_;
     auto pending = api->client()->get(kBlocksPath);
     platform::Response response = co_await std::move(pending);
-    co_return recordsOf<BlockedMember>(response);
+    co_return privacyRecordsOf<BlockedMember>(response);
 }
 
 platform::Future<void> PrivacyControlsRepositoryImpl::block(std::string userId) {
     auto api = api_;
     Json body = Json::object();
     body["userId"] = userId;
-    auto pending = api->client()->post(kBlocksPath, platform::RequestData::json(body), {}, tolerant());
+    auto pending = api->client()->post(kBlocksPath, platform::RequestData::json(body), {}, privacyTolerant());
     platform::Response response = co_await std::move(pending);
-    expectStatus(response.statusCode, {200, 201});
+    expectPrivacyStatus(response.statusCode, {200, 201});
 }
 
 platform::Future<void> PrivacyControlsRepositoryImpl::unblock(std::string userId) {
     auto api = api_;
-    auto pending = api->client()->del(Endpoints::meBlockById(userId), {}, {}, tolerant());
+    auto pending = api->client()->del(Endpoints::meBlockById(userId), {}, {}, privacyTolerant());
     platform::Response response = co_await std::move(pending);
-    expectStatus(response.statusCode, {200, 204, 404});
+    expectPrivacyStatus(response.statusCode, {200, 204, 404});
 }
 
 platform::Future<std::vector<ActiveSession>> PrivacyControlsRepositoryImpl::sessions() {
     auto api = api_;
     auto pending = api->client()->get(kSessionsPath);
     platform::Response response = co_await std::move(pending);
-    co_return recordsOf<ActiveSession>(response);
+    co_return privacyRecordsOf<ActiveSession>(response);
 }
 
 platform::Future<void> PrivacyControlsRepositoryImpl::revokeSession(std::string sessionId) {
     auto api = api_;
-    auto pending = api->client()->del(Endpoints::meSessionById(sessionId), {}, {}, tolerant());
+    auto pending = api->client()->del(Endpoints::meSessionById(sessionId), {}, {}, privacyTolerant());
     platform::Response response = co_await std::move(pending);
-    expectStatus(response.statusCode, {200, 204, 404});
+    expectPrivacyStatus(response.statusCode, {200, 204, 404});
 }
 
 platform::Future<void> PrivacyControlsRepositoryImpl::signOutOtherDevices() {
     auto api = api_;
-    auto pending = api->client()->post(kLogoutOthersPath, {}, {}, tolerant());
+    auto pending = api->client()->post(kLogoutOthersPath, {}, {}, privacyTolerant());
     platform::Response response = co_await std::move(pending);
     if (response.statusCode < 200 || response.statusCode > 299) throw PrivacyControlsException(response.statusCode);
 }
@@ -163,7 +163,7 @@ platform::Future<DataExportRequest> PrivacyControlsRepositoryImpl::requestDataEx
     auto api = api_;
     int status = 0;
     try {
-        auto pending = api->client()->post(kDataExportPath, {}, {}, tolerant());
+        auto pending = api->client()->post(kDataExportPath, {}, {}, privacyTolerant());
         platform::Response response = co_await std::move(pending);
         status = response.statusCode;
     } catch (const platform::VexoException& error) {
@@ -184,10 +184,10 @@ platform::Future<DataExportRequest> PrivacyControlsRepositoryImpl::requestDataEx
 
 platform::Future<std::optional<DataExportState>> PrivacyControlsRepositoryImpl::latestDataExport() {
     auto api = api_;
-    auto pending = api->client()->get(kDataExportPath, {}, tolerant());
+    auto pending = api->client()->get(kDataExportPath, {}, privacyTolerant());
     platform::Response response = co_await std::move(pending);
     if (response.statusCode >= 300) co_return std::nullopt;
-    co_return DataExportState::fromJson(payloadOf(response));
+    co_return DataExportState::fromJson(privacyPayloadOf(response));
 }
 
 const platform::Provider<std::shared_ptr<PrivacyControlsRepository>> privacyControlsRepositoryProvider(

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/providers/settings/blocked_members.h"
-#include "app/providers/settings/privacy_choices.h"
+#include "app/models/privacy/privacy_records.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 
@@ -97,8 +96,8 @@ extern const platform::Provider<std::shared_ptr<PrivacyControlsRepository>> priv
 extern const platform::FutureProvider<std::vector<ActiveSession>> activeSessionsProvider;
 extern const platform::FutureProvider<std::optional<DataExportState>> dataExportProvider;
 
-// What the wiring fills privacyChoicesProvider and blockedMembersProvider
-// with.
+// What the wiring fills the privacy choices' and the blocked members'
+// providers with.
 platform::Future<PrivacyChoices> loadPrivacyChoices(platform::Ref ref);
 platform::Future<std::vector<BlockedMember>> loadBlockedMembers(platform::Ref ref);
 

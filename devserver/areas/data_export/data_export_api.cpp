@@ -8,9 +8,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::int64_t kDaySeconds = 24 * 3600;
+constexpr std::int64_t kExportDaySeconds = 24 * 3600;
 
-std::int64_t exportDayOf(std::int64_t seconds) { return seconds / kDaySeconds; }
+std::int64_t exportDayOf(std::int64_t seconds) { return seconds / kExportDaySeconds; }
 
 }  // namespace
 
