@@ -118,22 +118,8 @@ bool TokenService::revoke(std::string_view refreshToken) {
     return true;
 }
 
-std::size_t TokenService::revokeAll(std::string_view memberId) {
-    std::lock_guard lock(mutex_);
-    std::size_t removed = 0;
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (it->second.memberId == memberId) {
-            keepSessionLocked(it->first);
-            endSessionLocked(it->second.id);
-            it = sessions_.erase(it);
-            ++removed;
-        } else {
-            ++it;
-        }
-    }
-    if (removed > 0) saveSessionsLocked();
-    return removed;
-}
+// Session ids are never empty, so no session is kept.
+std::size_t TokenService::revokeAll(std::string_view memberId) { return revokeOtherSessions(memberId, {}); }
 
 void TokenService::endSessionLocked(const std::string& sessionId) {
     if (!endedSessionIds_.insert(sessionId).second || !undo_) return;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <set>
 
+#include "app/providers/settings/blocked_members.h"
+#include "app/providers/settings/privacy_choices.h"
 #include "app/repositories/privacy/privacy_controls_repository.h"
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "app/config/router/records/cases.h"

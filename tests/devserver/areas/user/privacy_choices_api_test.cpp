@@ -1,5 +1,7 @@
 // The member's privacy choices: read from the own record, changed through
-// the profile change with their wire words only, and never another's.
+// the profile change with their wire words only, and never another's; a
+// member who turned search off is found by no search, and one who takes
+// messages from nobody is brought into no chat by another.
 #include "tests/devserver/dev_server_fixture.h"
 
 namespace quorvane::devserver::testing {
@@ -56,6 +58,29 @@ TEST_F(DevserverPrivacyChoicesTest, TheProfileChangeTakesTheWireWordsOnly) {
               403);
     EXPECT_EQ(choicesOf(grace_)["whoCanMessage"], "everyone");
     EXPECT_EQ(api().get("/users/me/privacy", std::string()).status, 401);
+}
+
+TEST_F(DevserverPrivacyChoicesTest, SearchOffHidesTheMemberAndNobodyClosesNewChats) {
+    const std::string sam = demoMemberId("sam-okafor");
+    const std::string samToken = api().signIn(memberEmail("sam-okafor"), kTestPassword).access;
+    auto found = [&] {
+        const Answer search = api().get("/users/search?q=okafor", dana_);
+        for (const Json& row : search.body["data"])
+            if (row.value("first_name", "") == "Sam") return true;
+        return false;
+    };
+    ASSERT_TRUE(found());
+    ASSERT_EQ(api().patch("/users/profile/" + sam, Json{{"searchable", false}}, samToken).status, 200);
+    EXPECT_FALSE(found());
+
+    Json room{{"id", "room-to-sam"}, {"roomName", nullptr}, {"roomType", "oneToOne"}, {"adminId", demoId()}};
+    ASSERT_EQ(api().post("/chat/chat_rooms", room, dana_).status, 200);
+    ASSERT_EQ(api().patch("/users/profile/" + sam, Json{{"whoCanMessage", "nobody"}}, samToken).status, 200);
+    Answer refused = api().post("/chat/chat_rooms/room-to-sam/members", Json{{"userId", sam}}, dana_);
+    EXPECT_EQ(refused.status, 403) << refused.body.dump();
+    EXPECT_EQ(refused.body.value("error", ""), "messages_closed");
+    ASSERT_EQ(api().patch("/users/profile/" + sam, Json{{"whoCanMessage", "everyone"}}, samToken).status, 200);
+    EXPECT_EQ(api().post("/chat/chat_rooms/room-to-sam/members", Json{{"userId", sam}}, dana_).status, 201);
 }
 
 }  // namespace
