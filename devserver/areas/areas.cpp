@@ -5,6 +5,7 @@
 #include "devserver/areas/admin_spaces/admin_spaces_api.h"
 #include "devserver/areas/auth/auth_api.h"
 #include "devserver/areas/blocks/blocks_api.h"
+#include "devserver/areas/data_export/data_export_api.h"
 #include "devserver/areas/cbde/cbde_api.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/chat/chat_api.h"
@@ -69,6 +70,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AccountApi>(),
         areaMaker<FollowsApi>(),
         areaMaker<BlocksApi>(),
+        areaMaker<DataExportApi>(),
         areaMaker<PhotosApi>(),
         areaMaker<ProfilePhotosSeed>(),
         areaMaker<FlagsApi>(),

@@ -26,9 +26,10 @@ TokenService::TokenService(TokenServiceOptions options) : options_(std::move(opt
     loadSessions();
 }
 
-std::string TokenService::accessToken(const std::string& memberId) const {
+std::string TokenService::accessToken(const std::string& memberId, const std::string& sessionId) const {
     const std::int64_t issuedAt = options_.clock();
     Json claims = {{"sub", memberId},
+                   {"sid", sessionId},
                    {"iat", issuedAt},
                    {"exp", issuedAt + options_.accessTokenLifetime.count()},
                    {"iss", "quorvane-devserver"},
@@ -36,15 +37,20 @@ std::string TokenService::accessToken(const std::string& memberId) const {
     return signJwt(claims, options_.signingKey);
 }
 
-IssuedTokens TokenService::issueLocked(const std::string& memberId) {
+IssuedTokens TokenService::issueLocked(Session session) {
+    const std::int64_t now = options_.clock();
+    if (session.id.empty()) session.id = randomToken(12);
+    if (session.createdAt == 0) session.createdAt = now;
+    session.lastUsedAt = now;
+    session.expiresAt = now + options_.refreshTokenLifetime.count();
     IssuedTokens tokens;
-    tokens.memberId = memberId;
-    tokens.accessToken = accessToken(memberId);
+    tokens.memberId = session.memberId;
+    tokens.accessToken = accessToken(session.memberId, session.id);
     tokens.refreshToken = randomToken(32);
     tokens.expiresIn = options_.accessTokenLifetime.count();
     const std::string hash = sha256Hex(tokens.refreshToken);
     keepSessionLocked(hash);
-    sessions_[hash] = Session{memberId, options_.clock() + options_.refreshTokenLifetime.count()};
+    sessions_[hash] = std::move(session);
     return tokens;
 }
 
@@ -75,10 +81,13 @@ void TokenService::keepSessionLocked(const std::string& hash) {
     });
 }
 
-IssuedTokens TokenService::signIn(const std::string& memberId) {
+IssuedTokens TokenService::signIn(const std::string& memberId, const std::string& deviceClass) {
     std::lock_guard lock(mutex_);
     pruneLocked();
-    IssuedTokens tokens = issueLocked(memberId);
+    Session session;
+    session.memberId = memberId;
+    session.deviceClass = deviceClass;
+    IssuedTokens tokens = issueLocked(std::move(session));
     saveSessionsLocked();
     return tokens;
 }
@@ -94,7 +103,7 @@ std::optional<IssuedTokens> TokenService::refresh(std::string_view refreshToken)
         saveSessionsLocked();
         return std::nullopt;
     }
-    IssuedTokens tokens = issueLocked(session.memberId);
+    IssuedTokens tokens = issueLocked(std::move(session));
     saveSessionsLocked();
     return tokens;
 }
@@ -109,12 +118,37 @@ bool TokenService::revoke(std::string_view refreshToken) {
     return true;
 }
 
-std::size_t TokenService::revokeAll(std::string_view memberId) {
+// Session ids are never empty, so no session is kept.
+std::size_t TokenService::revokeAll(std::string_view memberId) { return revokeOtherSessions(memberId, {}); }
+
+void TokenService::endSessionLocked(const std::string& sessionId) {
+    if (!endedSessionIds_.insert(sessionId).second || !undo_) return;
+    undo_->onUndo([this, sessionId] {
+        std::lock_guard lock(mutex_);
+        endedSessionIds_.erase(sessionId);
+    });
+}
+
+bool TokenService::revokeSession(std::string_view memberId, std::string_view sessionId) {
+    std::lock_guard lock(mutex_);
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        if (it->second.memberId != memberId || it->second.id != sessionId) continue;
+        keepSessionLocked(it->first);
+        endSessionLocked(it->second.id);
+        sessions_.erase(it);
+        saveSessionsLocked();
+        return true;
+    }
+    return false;
+}
+
+std::size_t TokenService::revokeOtherSessions(std::string_view memberId, std::string_view keepSessionId) {
     std::lock_guard lock(mutex_);
     std::size_t removed = 0;
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (it->second.memberId == memberId) {
+        if (it->second.memberId == memberId && it->second.id != keepSessionId) {
             keepSessionLocked(it->first);
+            endSessionLocked(it->second.id);
             it = sessions_.erase(it);
             ++removed;
         } else {
@@ -138,7 +172,20 @@ std::optional<std::string> TokenService::verifyAccessToken(std::string_view toke
     if (sub == claims->end() || !sub->is_string() || sub->get<std::string>().empty()) return std::nullopt;
     if (exp == claims->end() || !exp->is_number_integer()) return std::nullopt;
     if (exp->get<std::int64_t>() <= options_.clock()) return std::nullopt;
+    auto sid = claims->find("sid");
+    if (sid != claims->end() && sid->is_string()) {
+        std::lock_guard lock(mutex_);
+        if (endedSessionIds_.count(sid->get_ref<const std::string&>()) > 0) return std::nullopt;
+    }
     return sub->get<std::string>();
+}
+
+std::optional<std::string> TokenService::sessionIdOf(std::string_view token) const {
+    auto claims = verifyJwt(token, options_.signingKey);
+    if (!claims) return std::nullopt;
+    auto sid = claims->find("sid");
+    if (sid == claims->end() || !sid->is_string()) return std::nullopt;
+    return sid->get<std::string>();
 }
 
 void TokenService::loadSessions() {
@@ -161,7 +208,14 @@ void TokenService::loadSessions() {
             auto expires = entry.value("expiresAt", Json());
             if (!hash.is_string() || !member.is_string() || !expires.is_number_integer()) continue;
             if (expires.get<std::int64_t>() <= now) continue;
-            sessions_[hash.get<std::string>()] = Session{member.get<std::string>(), expires.get<std::int64_t>()};
+            Session session{member.get<std::string>(), expires.get<std::int64_t>()};
+            session.id = entry.value("id", Json()).is_string() ? entry["id"].get<std::string>() : randomToken(12);
+            session.deviceClass = entry.value("deviceClass", Json()).is_string() ? entry["deviceClass"].get<std::string>()
+                                                                                   : std::string("other");
+            session.createdAt = entry.value("createdAt", Json()).is_number_integer() ? entry["createdAt"].get<std::int64_t>() : now;
+            session.lastUsedAt =
+                entry.value("lastUsedAt", Json()).is_number_integer() ? entry["lastUsedAt"].get<std::int64_t>() : now;
+            sessions_[hash.get<std::string>()] = std::move(session);
         }
     } else {
         std::cerr << "[devserver] stored sessions are unreadable; starting without them\n";
@@ -174,7 +228,13 @@ void TokenService::saveSessionsLocked() const {
     Json list = Json::array();
     for (const auto& [hash, session] : sessions_) {
         if (session.expiresAt <= now) continue;
-        list.push_back({{"tokenHash", hash}, {"memberId", session.memberId}, {"expiresAt", session.expiresAt}});
+        list.push_back({{"tokenHash", hash},
+                        {"memberId", session.memberId},
+                        {"expiresAt", session.expiresAt},
+                        {"id", session.id},
+                        {"deviceClass", session.deviceClass},
+                        {"createdAt", session.createdAt},
+                        {"lastUsedAt", session.lastUsedAt}});
     }
     try {
         writePrivateFileAtomically(*options_.sessionFile, Json{{"version", 1}, {"sessions", list}}.dump(2) + "\n");

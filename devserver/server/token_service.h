@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -46,23 +47,39 @@ public:
     void recordChangesIn(UndoLog& undo) { undo_ = &undo; }
 
     // A new session: an access token and a fresh refresh token.
-    IssuedTokens signIn(const std::string& memberId);
+    IssuedTokens signIn(const std::string& memberId, const std::string& deviceClass = "other");
     // Trades a live refresh token for new tokens; the old refresh token is
     // spent. nullopt for an unknown, spent, revoked or expired token.
     std::optional<IssuedTokens> refresh(std::string_view refreshToken);
     // Ends the session of a refresh token; false when there was none.
     bool revoke(std::string_view refreshToken);
-    // Ends every session of the member; answers how many there were.
+    // Ends every session of the member, and their access tokens; answers
+    // how many there were.
     std::size_t revokeAll(std::string_view memberId);
 
-    // The member id of a valid, unexpired access token.
+    // Ends one session of the member by its id; false when the member has
+    // no live session of that id (another member's is never touched).
+    bool revokeSession(std::string_view memberId, std::string_view sessionId);
+    // Ends every session of the member but `keepSessionId`; answers how
+    // many ended.
+    std::size_t revokeOtherSessions(std::string_view memberId, std::string_view keepSessionId);
+
+    // The member id of a valid, unexpired access token whose session was
+    // not ended by its member (revokeSession, revokeOtherSessions).
     std::optional<std::string> verifyAccessToken(std::string_view token) const;
+    // The session id an access token was issued for ("sid").
+    std::optional<std::string> sessionIdOf(std::string_view token) const;
 
     std::int64_t now() const { return options_.clock(); }
 
     struct Session {
         std::string memberId;
         std::int64_t expiresAt = 0;
+        // Stays the same across refreshes.
+        std::string id;
+        std::string deviceClass = "other";
+        std::int64_t createdAt = 0;
+        std::int64_t lastUsedAt = 0;
     };
     using Sessions = std::map<std::string, Session, std::less<>>;  // by SHA-256 of the refresh token
     // The live sessions.
@@ -72,8 +89,10 @@ private:
     // Before the session of `hash` changes (or is added or ended): a failed
     // write puts it back as it is now.
     void keepSessionLocked(const std::string& hash);
-    std::string accessToken(const std::string& memberId) const;
-    IssuedTokens issueLocked(const std::string& memberId);
+    // Refuses the session's access tokens from now on; undone with a failed write.
+    void endSessionLocked(const std::string& sessionId);
+    std::string accessToken(const std::string& memberId, const std::string& sessionId) const;
+    IssuedTokens issueLocked(Session session);
     void pruneLocked();
     void loadSessions();
     void saveSessionsLocked() const;
@@ -82,6 +101,9 @@ private:
     UndoLog* undo_ = nullptr;
     mutable std::mutex mutex_;
     Sessions sessions_;
+    // Sessions their member ended: the access tokens issued for them are
+    // refused before they run out.
+    std::set<std::string, std::less<>> endedSessionIds_;
 };
 
 }  // namespace quorvane::devserver

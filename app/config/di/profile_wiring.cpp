@@ -5,6 +5,7 @@
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
 #include "app/providers/settings/blocked_members.h"
+#include "app/providers/settings/privacy_choices.h"
 #include "app/repositories/privacy/privacy_controls_repository.h"
 #include "app/views/profile/view/profile_page.h"
 #include "app/views/profile/view/profile_settings_page.h"
@@ -15,11 +16,13 @@
 namespace quorvane {
 
 // The profile page on the own and the public profile routes, the
-// edit-profile and settings page; the member's block list from the server.
+// edit-profile and settings page; the member's block list and privacy
+// choices from the server.
 void wireProfile(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
-    wiring.overrides.push_back(blockedMembersProvider.overrideWith(loadBlockedMemberIds));
+    wiring.overrides.push_back(blockedMembersProvider.overrideWith(loadBlockedMembers));
+    wiring.overrides.push_back(privacyChoicesProvider.overrideWith(loadPrivacyChoices));
     auto& pages = wiring.router.pages;
     pages[PersonalProfilePageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;

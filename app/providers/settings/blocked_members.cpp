@@ -6,9 +6,9 @@
 
 namespace quorvane {
 
-const platform::FutureProvider<std::vector<std::string>> blockedMembersProvider(
+const platform::FutureProvider<std::vector<BlockedMember>> blockedMembersProvider(
     "blockedMembersProvider", [](platform::Ref) {
-        return platform::Future<std::vector<std::string>>::failed(
+        return platform::Future<std::vector<BlockedMember>>::failed(
             std::make_exception_ptr(std::runtime_error("blocked members are not available")));
     });
 

@@ -1,13 +1,14 @@
 #pragma once
-// The member's blocked members. Until the privacy area overrides it the
-// list never arrives, so what counts them shows nothing.
-#include <string>
+// The members the signed-in member blocked. The wiring fills the provider
+// from the privacy controls; it is the one source of the blocked state for
+// the block menu and the settings rows.
 #include <vector>
 
+#include "app/models/privacy/privacy_records.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {
 
-extern const platform::FutureProvider<std::vector<std::string>> blockedMembersProvider;
+extern const platform::FutureProvider<std::vector<BlockedMember>> blockedMembersProvider;
 
 }  // namespace quorvane

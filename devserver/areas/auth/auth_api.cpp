@@ -1,6 +1,7 @@
 #include "devserver/areas/auth/auth_api.h"
 
 #include "devserver/server/crypto.h"
+#include "devserver/server/demo_seed.h"
 #include "devserver/server/store.h"
 
 namespace quorvane::devserver {
@@ -26,6 +27,25 @@ std::optional<std::string> textField(const Json& body, const char* key) {
 
 ApiReply invalidGrant(std::string message) { return errorReply(400, "invalid_grant", std::move(message)); }
 
+bool userAgentHas(const std::string& agent, const char* word) { return agent.find(word) != std::string::npos; }
+
+// The kind of device a sign-in came from, by the client's User-Agent.
+std::string deviceClassOf(const ApiRequest& request) {
+    auto it = request.headers.find("user-agent");
+    const std::string agent = it == request.headers.end() ? std::string() : it->second;
+    if (userAgentHas(agent, "iPhone") || userAgentHas(agent, "iPad") || userAgentHas(agent, "iOS")) return "ios";
+    if (userAgentHas(agent, "Android")) return "android";
+    if (userAgentHas(agent, "Quorvane")) return "desktop";
+    if (userAgentHas(agent, "Mozilla")) return "web";
+    return "other";
+}
+
+// The session of the calling access token.
+std::string callingSessionOf(const ApiRequest& request, const TokenService& tokens) {
+    auto token = request.bearerToken();
+    return token ? tokens.sessionIdOf(*token).value_or("") : std::string();
+}
+
 }  // namespace
 
 AuthApi::AuthApi(AreaContext& context)
@@ -39,6 +59,46 @@ void AuthApi::addRoutes(Router& router) {
     router.addOutsideLock("POST", "/sso/public/auth/v2", Access::open(), [this](ApiRequest& r) { return signIn(r); });
     router.add("POST", "/sso/oauth/token", Access::open(), [this](ApiRequest& r) { return token(r); });
     router.add("POST", "/sso/oauth/revoke", Access::open(), [this](ApiRequest& r) { return revoke(r); });
+    router.add("GET", "/sso/me/sessions", Access::member(), [this](ApiRequest& r) { return sessions(r); });
+    router.add("DELETE", "/sso/me/sessions/:id", Access::member(), [this](ApiRequest& r) { return revokeSession(r); });
+    router.add("POST", "/sso/me/logout_others", Access::member(), [this](ApiRequest& r) { return logoutOthers(r); });
+}
+
+void AuthApi::seed(const SeedOptions&) {
+    // Once per device, so that a kept session file does not gather more at
+    // every start.
+    const std::string demo = demoMemberId(std::string(kDemoMemberName));
+    for (const char* device : {"ios", "web"}) {
+        bool held = false;
+        for (const auto& [hash, session] : tokens_.sessions())
+            held = held || (session.memberId == demo && session.deviceClass == device);
+        if (!held) tokens_.signIn(demo, device);
+    }
+}
+
+ApiReply AuthApi::sessions(const ApiRequest& request) const {
+    const std::string current = callingSessionOf(request, tokens_);
+    Json data = Json::array();
+    for (const auto& [hash, session] : tokens_.sessions()) {
+        if (session.memberId != request.memberId) continue;
+        data.push_back(Json{{"id", session.id},
+                            {"deviceClass", session.deviceClass},
+                            {"current", !current.empty() && session.id == current},
+                            {"createdAt", session.createdAt * 1000},
+                            {"lastUsedAt", session.lastUsedAt * 1000}});
+    }
+    return jsonReply(Json{{"data", data}});
+}
+
+ApiReply AuthApi::revokeSession(const ApiRequest& request) {
+    if (!tokens_.revokeSession(request.memberId, request.param("id"))) return notFound("No such session.");
+    return jsonReply(Json::object());
+}
+
+ApiReply AuthApi::logoutOthers(const ApiRequest& request) {
+    const std::string current = callingSessionOf(request, tokens_);
+    const std::size_t ended = tokens_.revokeOtherSessions(request.memberId, current);
+    return jsonReply(Json{{"data", {{"revoked", ended}}}});
 }
 
 ApiReply AuthApi::signIn(const ApiRequest& request) {
@@ -59,7 +119,7 @@ ApiReply AuthApi::signIn(const ApiRequest& request) {
         // The password may have changed, or the member gone, while it was checked.
         auto now = members_.findByEmail(*email);
         if (now && now->id == member->id && now->passwordHash == member->passwordHash) {
-            reply = tokenReply(tokens_.signIn(member->id));
+            reply = tokenReply(tokens_.signIn(member->id, deviceClassOf(request)));
         }
     });
     return reply;

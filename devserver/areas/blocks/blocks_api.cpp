@@ -42,6 +42,7 @@ ApiReply BlocksApi::list(const ApiRequest& request) const {
         if (auto record = members_.record(id)) {
             entry["firstName"] = record->value("firstName", "");
             entry["lastName"] = record->value("lastName", "");
+            if (auto handle = record->find("handle"); handle != record->end()) entry["handle"] = *handle;
         }
         data.push_back(std::move(entry));
     }

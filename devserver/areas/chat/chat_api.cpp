@@ -314,6 +314,11 @@ ApiReply ChatApi::addMember(const ApiRequest& request) {
     if (!fields.ok()) return fields.refusal();
     const std::string id = request.param("id");
     if (!members_.contains(userId)) return notFound("No such member.");
+    // A member who takes messages from nobody is not brought into a chat by another.
+    if (userId != request.memberId && !isChatMember(follows_, id, userId)) {
+        if (auto record = members_.record(userId); record && record->value("whoCanMessage", "") == "nobody")
+            return errorReply(403, "messages_closed", "This member does not take messages.");
+    }
     if (!isChatMember(follows_, id, userId)) {
         follows_.add({{"id", demoId("chat-member", id + ">" + userId)},
                       {"followerId", userId},

@@ -89,9 +89,11 @@ Json rosterRow(const Json& r, const std::optional<int>& matchYear) {
     return row;
 }
 
+// Listed only when the member agreed to be found and has not turned
+// search off in the privacy settings.
 bool discoverable(const Json& record) {
     auto it = record.find("networkDiscoverable");
-    return it != record.end() && it->is_boolean() && it->get<bool>();
+    return it != record.end() && it->is_boolean() && it->get<bool>() && record.value("searchable", true) != false;
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ ApiReply PeopleSearchApi::search(const ApiRequest& request) const {
             discoverable != record.end() && discoverable->is_boolean() && !discoverable->get<bool>()) {
             continue;
         }
+        if (record.value("searchable", true) == false) continue;
         if (!positions.empty() && !positions.count(searchTextOf(record, "position"))) continue;
         if (!schools.empty() && !schools.count(searchTextOf(record, "dentalSchoolId"))) continue;
         if (!matchesText(record, q)) continue;

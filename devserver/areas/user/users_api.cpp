@@ -64,6 +64,7 @@ const std::vector<EditableField>& editableFields() {
         {"networkDiscoverable", FieldType::flag, {"network_discoverable"}},
         {"shareContactWithConnections", FieldType::flag, {"share_contact_with_connections"}},
         {"sharePhoneWithConnections", FieldType::flag, {"share_phone_with_connections"}},
+        {"searchable", FieldType::flag, {}},
         {"interests", FieldType::textList, {}},
         {"displaySpecialty", FieldType::text, {"display_specialty"}},
         {"secondarySpecialties", FieldType::textList, {"secondary_specialties"}},
@@ -160,6 +161,15 @@ Json metadataOf(const Json& record) {
     return metadata;
 }
 
+// The words a privacy choice may hold, or null for another key.
+const std::vector<std::string>* privacyWordsOf(const std::string& key) {
+    static const std::vector<std::string> whoCanMessage = {"everyone", "following", "nobody"};
+    static const std::vector<std::string> audience = {"spaces", "feed"};
+    if (key == "whoCanMessage") return &whoCanMessage;
+    if (key == "defaultCaseAudience") return &audience;
+    return nullptr;
+}
+
 }  // namespace
 
 UsersApi::UsersApi(AreaContext& context)
@@ -170,6 +180,7 @@ UsersApi::UsersApi(AreaContext& context)
 void UsersApi::addRoutes(Router& router) {
     auto member = [this](ApiRequest& r) { return this->member(r); };
     const Access selfOrAdmin = Access::memberInPath("id").orAdmin();
+    router.add("GET", "/users/me/privacy", Access::member(), [this](ApiRequest& r) { return privacy(r); });
     router.add("GET", "/users/profile/:id", Access::member(), member);
     router.add("GET", "/users/authenticated/:id", Access::member(), member);
     router.add("GET", "/users/:id", Access::member(), member);
@@ -189,6 +200,15 @@ ApiReply UsersApi::member(const ApiRequest& request) const {
     auto record = members_.record(request.param("id"));
     if (!record) return notFound("No member with this id.");
     return jsonReply(forViewer(std::move(*record), request));
+}
+
+ApiReply UsersApi::privacy(const ApiRequest& request) const {
+    auto record = members_.record(request.memberId);
+    if (!record) return notFound("No member with this id.");
+    return jsonReply(Json{{"data",
+                           {{"searchable", record->value("searchable", true)},
+                            {"whoCanMessage", record->value("whoCanMessage", "everyone")},
+                            {"defaultCaseAudience", record->value("defaultCaseAudience", "spaces")}}}});
 }
 
 ApiReply UsersApi::list(const ApiRequest& request) const {
@@ -261,6 +281,13 @@ ApiReply UsersApi::updateProfile(const ApiRequest& request) {
             if (rawValue.get<bool>()) {
                 changes.emplace_back(key == "aboutYouComplete" ? "aboutYouCompletedAt" : "aboutYouDismissedAt", now);
             }
+            continue;
+        }
+        if (const auto* words = privacyWordsOf(key)) {
+            const bool known = rawValue.is_string() &&
+                               std::find(words->begin(), words->end(), rawValue.get<std::string>()) != words->end();
+            if (!known) return invalidField(key, "The field " + key + " must be one of its words.");
+            changes.emplace_back(key, rawValue);
             continue;
         }
         const EditableField* field = findEditable(key);

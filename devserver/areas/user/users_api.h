@@ -20,6 +20,7 @@ public:
 
 private:
     ApiReply member(const ApiRequest& request) const;
+    ApiReply privacy(const ApiRequest& request) const;
     ApiReply list(const ApiRequest& request) const;
     ApiReply batch(const ApiRequest& request, bool summary) const;
     ApiReply metadata(const ApiRequest& request) const;

@@ -205,6 +205,11 @@ void UsersApi::seed(const SeedOptions& options) {
         if (seeded.email.empty()) record["createdAt"] = utcTimestamp(clock_() - 10 * 24 * 3600);
         if (seeded.name == kAboutYouNewMemberName) record["createdAt"] = utcTimestamp(clock_() - 24 * 3600);
         if (!record.contains("isInternal")) record["isInternal"] = false;
+        // Every member's privacy choices are stated, not left to defaults.
+        for (const auto& [key, value] : {std::pair<const char*, Json>{"searchable", true},
+                                         {"whoCanMessage", "everyone"},
+                                         {"defaultCaseAudience", "spaces"}})
+            if (!record.contains(key)) record[key] = value;
         // Everyone has made the pledge but the member seeded without one.
         if (seeded.name != kNoPledgeMemberName) {
             record["piiPledgeVersion"] = "2026-10-01";

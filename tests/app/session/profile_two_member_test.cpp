@@ -59,7 +59,7 @@ protected:
     }
     std::vector<platform::ProviderOverride> wiredOverrides() override {
         // The block list as the profile's wiring fills it.
-        return {blockedMembersProvider.overrideWith(loadBlockedMemberIds)};
+        return {blockedMembersProvider.overrideWith(loadBlockedMembers)};
     }
     WireHold credentialsHold;
     WireHold blocksHold;
@@ -156,7 +156,9 @@ TEST_F(ProfileTwoMemberTest, AsCredentialsAndBlocksAnsweredAfterTheSwitchNeverRe
     }));
     settleFor(std::chrono::milliseconds(200));
     EXPECT_EQ(platform::read(*container, currentUserCredentialsDisplayProvider), "DDS");
-    EXPECT_EQ(*platform::read(*container, blockedMembersProvider).valueOrNull(), std::vector<std::string>{"blocked-by-b"});
+    const auto blocked = platform::read(*container, blockedMembersProvider);
+    ASSERT_EQ(blocked.valueOrNull()->size(), 1u);
+    EXPECT_EQ(blocked.valueOrNull()->front().id, "blocked-by-b");
 }
 
 TEST_F(ProfileTwoMemberTest, AsFacultyAffiliationsAndRemovalAfterTheSwitchNeverReachB) {

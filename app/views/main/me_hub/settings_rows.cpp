@@ -44,7 +44,7 @@ Gtk::Widget* blockedMembersRow(ProviderContainer& container) {
     auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     holder->set_name("privacy-blocked-members-holder");
     ProviderBinding::watch(*holder, container, blockedMembersProvider,
-                           [holder](const AsyncValue<std::vector<std::string>>& blocked) {
+                           [holder](const AsyncValue<std::vector<BlockedMember>>& blocked) {
                                for (Gtk::Widget* child : holder->get_children()) {
                                    holder->remove(*child);
                                    delete child;

@@ -56,10 +56,13 @@ ProfileBlockMenu::ProfileBlockMenu(platform::ProviderContainer& container, std::
     a11y::setName(*this, "More options");
     auto alive = lifetime_.token();
     platform::ProviderBinding::watch(*this, container_, blockedMembersProvider,
-                                     [this, alive](const platform::AsyncValue<std::vector<std::string>>& list) {
+                                     [this, alive](const platform::AsyncValue<std::vector<BlockedMember>>& list) {
                                          if (!alive) return;
-                                         const auto* ids = list.valueOrNull();
-                                         blocked_ = ids && std::find(ids->begin(), ids->end(), memberId_) != ids->end();
+                                         const auto* members = list.valueOrNull();
+                                         blocked_ = members && std::any_of(members->begin(), members->end(),
+                                                                           [this](const BlockedMember& m) {
+                                                                               return m.id == memberId_;
+                                                                           });
                                      });
 }
 

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <set>
 
+#include "app/providers/settings/blocked_members.h"
+#include "app/providers/settings/privacy_choices.h"
+#include "app/repositories/privacy/privacy_controls_repository.h"
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "app/config/router/records/cases.h"
 #include "app/views/auth/primer/notification_primer.h"
@@ -924,6 +927,34 @@ TEST_F(ProductionWiringTest, TheMembershipListsAreReadFromTheBackendAsWired) {
     loop.runUntilIdle();
     ASSERT_TRUE(none.isReady());
     EXPECT_TRUE(none.get().empty());
+}
+
+// The privacy choices and the block list are the backend's as wired, and
+// the sessions list the member's signed-in devices; a bare container's
+// choices and blocks never arrive.
+TEST_F(ProductionWiringTest, ThePrivacyControlsAreReadFromTheBackendAsWired) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto choices = platform::listen(*container, privacyChoicesProvider, [](const auto*, const auto&) {});
+    auto blocked = platform::listen(*container, blockedMembersProvider, [](const auto*, const auto&) {});
+    auto sessions = platform::listen(*container, activeSessionsProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(runAdvancing([&] {
+        return platform::read(*container, privacyChoicesProvider).hasValue() &&
+               platform::read(*container, blockedMembersProvider).hasValue() &&
+               platform::read(*container, activeSessionsProvider).hasValue();
+    }));
+    EXPECT_EQ(*platform::read(*container, privacyChoicesProvider).value(),
+              (PrivacyChoices{true, WhoCanMessage::everyone, CaseAudience::spaces}));
+    EXPECT_TRUE(platform::read(*container, blockedMembersProvider).value()->empty());
+    EXPECT_GE(platform::read(*container, activeSessionsProvider).value()->size(), 3u) << "this one and the two seeded";
+    choices.close();
+    blocked.close();
+    sessions.close();
+    platform::ProviderContainer bare;
+    auto none = platform::readFuture(bare, privacyChoicesProvider);
+    loop.runUntilIdle();
+    EXPECT_TRUE(none.isReady() && none.hasError());
 }
 
 // An organization's space holds the address switch of that organization; a

@@ -53,7 +53,9 @@ TEST_F(DevserverAccountTest, SignOutEverywhereEndsEverySessionOfTheMemberOnly) {
     Tokens other = api().signIn(memberEmail("marcus-chen"), kTestPassword);
     Answer answer = api().post("/sso/me/logout_all", Json::object(), first.access);
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(answer.body["revokedSessions"], 2);
+    EXPECT_EQ(answer.body["revokedSessions"], 4) << "the two seeded as well";
+    EXPECT_EQ(api().get("/sso/me/sessions", second.access).status, 401) << "its access tokens are refused";
+    EXPECT_EQ(api().get("/sso/me/sessions", other.access).status, 200);
     EXPECT_EQ(api().refresh(first.refresh).status, 400);
     EXPECT_EQ(api().refresh(second.refresh).status, 400);
     EXPECT_EQ(api().refresh(other.refresh).status, 200);
