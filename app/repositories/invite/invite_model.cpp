@@ -12,11 +12,17 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct InviteStatusRow {
-    InviteStatus member;
+// A member of an enumeration with its wire value (also its member name) and
+// its label.
+template <typename Member>
+struct InviteEnumRow {
+    Member member;
     std::string_view name;
     std::string_view label;
 };
+using InviteStatusRow = InviteEnumRow<InviteStatus>;
+using InviteContextRow = InviteEnumRow<InviteContextType>;
+
 constexpr std::array<InviteStatusRow, 5> kInviteStatusRows{{
     {InviteStatus::pending, "pending", "Pending"},
     {InviteStatus::accepted, "accepted", "Accepted"},
@@ -25,11 +31,6 @@ constexpr std::array<InviteStatusRow, 5> kInviteStatusRows{{
     {InviteStatus::cancelled, "cancelled", "Cancelled"},
 }};
 
-struct InviteContextRow {
-    InviteContextType member;
-    std::string_view name;
-    std::string_view label;
-};
 constexpr std::array<InviteContextRow, 6> kInviteContextRows{{
     {InviteContextType::organization, "organization", "Organization"},
     {InviteContextType::space, "space", "Space"},
