@@ -12,10 +12,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void report(std::exception_ptr error, const std::string& function, const std::string& what) {
+// The hint names the operation only: an invitation id is a bearer link.
+void report(std::exception_ptr error, const std::string& function) {
     try {
         platform::sentry::Hint hint = reportHint("InviteRepository", function);
-        (void)what;
         SentryService::instance().captureException(std::move(error), std::move(hint));
     } catch (...) {
     }
@@ -45,10 +45,16 @@ platform::Future<std::vector<InviteModel>> RestInviteRepository::listSpaceInvite
             list = it == body->end() ? nullptr : &*it;
         }
         if (list == nullptr || !list->is_array()) co_return out;
-        for (const Json& entry : *list)
-            if (entry.is_object()) out.push_back(InviteModel::fromJson(entry));
+        // One unreadable entry is reported and skipped; the rest still shows.
+        for (const Json& entry : *list) {
+            try {
+                out.push_back(_inviteFromJson(entry));
+            } catch (...) {
+                report(std::current_exception(), "listSpaceInvites()");
+            }
+        }
     } catch (...) {
-        report(std::current_exception(), "listSpaceInvites()", spaceId);
+        report(std::current_exception(), "listSpaceInvites()");
         out.clear();
     }
     co_return out;
@@ -69,7 +75,7 @@ platform::Future<ResendOutcome> RestInviteRepository::resendInvite(std::string i
             if (it != body->end() && it->is_boolean()) outcome.emailSent = it->get<bool>();
         }
     } catch (...) {
-        report(std::current_exception(), "resendInvite()", inviteId);
+        report(std::current_exception(), "resendInvite()");
         outcome = {};
     }
     co_return outcome;
@@ -83,7 +89,7 @@ platform::Future<bool> RestInviteRepository::deleteInvite(std::string inviteId) 
         auto r = co_await std::move(pending);
         cancelled = r.statusCode == 200 || r.statusCode == 204;
     } catch (...) {
-        report(std::current_exception(), "deleteInvite()", inviteId);
+        report(std::current_exception(), "deleteInvite()");
         cancelled = false;
     }
     co_return cancelled;

@@ -1,7 +1,8 @@
 #pragma once
 // The invitations of a space over REST: the list, resending one and
 // cancelling one. None of them raises: a failure is reported and reads as
-// an empty list, an unsuccessful resend or a cancel that did not happen.
+// an empty list, an unsuccessful resend or a cancel that did not happen. A
+// list entry that cannot be read is reported and left out; the rest stays.
 #include <memory>
 #include <string>
 #include <vector>

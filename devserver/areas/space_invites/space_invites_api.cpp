@@ -80,15 +80,16 @@ Json SpaceInvitesApi::recordOf(const StoredInvite& i) const {
     if (i.phone) metadata["phone"] = *i.phone;
     if (i.firstName) metadata["firstName"] = *i.firstName;
     return Json{{"id", i.id},
-                {"spaceId", i.spaceId},
+                {"context_type", "space"},
+                {"context_id", i.spaceId},
                 {"email", optionalText(i.email)},
-                {"roleOnAccept", optionalText(i.roleOnAccept)},
+                {"role_on_accept", optionalText(i.roleOnAccept)},
                 {"status", i.status},
                 {"accepted", i.status == "accepted"},
                 {"metadata", std::move(metadata)},
-                {"sentAt", i.sentAt ? Json(utcTimestamp(*i.sentAt)) : Json(nullptr)},
-                {"expiresAt", i.expiresAt ? Json(utcTimestamp(*i.expiresAt)) : Json(nullptr)},
-                {"inviterMessage", optionalText(i.inviterMessage)},
+                {"sent_at", i.sentAt ? Json(utcTimestamp(*i.sentAt)) : Json(nullptr)},
+                {"expires_at", i.expiresAt ? Json(utcTimestamp(*i.expiresAt)) : Json(nullptr)},
+                {"inviter_message", optionalText(i.inviterMessage)},
                 {"expiringSoon", soon},
                 {"isExpired", expired}};
 }

@@ -15,19 +15,24 @@ std::string plural(std::int64_t n, const char* unit) {
 
 }  // namespace
 
+bool inviteResolved(const InviteModel& invite) {
+    return invite.status == InviteStatus::accepted || invite.accepted || invite.status == InviteStatus::declined ||
+           invite.status == InviteStatus::cancelled;
+}
+
 InviteChipLook inviteChipLook(const InviteModel& invite, const platform::DateTime& now) {
     if (invite.status == InviteStatus::accepted || invite.accepted) return {"Accepted", "check_circle", "success"};
     if (invite.status == InviteStatus::declined) return {"Declined", "cancel", "danger"};
     if (invite.isExpired(now)) return {"Expired", "schedule", "neutral"};
     if (invite.status == InviteStatus::cancelled) return {"Cancelled", "block", "neutral"};
-    if (invite.expiringSoon) return {"Expiring soon", "warning", "warning"};
+    if (invite.expiringSoon.value_or(false)) return {"Expiring soon", "warning", "warning"};
     return {"Pending", "mail_outline", "info"};
 }
 
 int inviteGroup(const InviteModel& invite, const platform::DateTime& now) {
-    if (invite.isResolved()) return 4;
+    if (inviteResolved(invite)) return 4;
     if (invite.isExpired(now)) return 3;
-    if (invite.expiringSoon) return 1;
+    if (invite.expiringSoon.value_or(false)) return 1;
     return 2;
 }
 
@@ -61,7 +66,7 @@ std::vector<InviteModel> shownInvites(const std::vector<InviteModel>& all, bool 
                                       const platform::DateTime& now) {
     std::vector<InviteModel> out;
     for (const InviteModel& i : all)
-        if (showResolved || !i.isResolved()) out.push_back(i);
+        if (showResolved || !inviteResolved(i)) out.push_back(i);
     std::stable_sort(out.begin(), out.end(),
                      [&now](const InviteModel& a, const InviteModel& b) { return compareInvites(a, b, now); });
     return out;

@@ -20,6 +20,8 @@ struct InviteChipLook {
 
 InviteChipLook inviteChipLook(const InviteModel& invite, const platform::DateTime& now);
 
+// Accepted, declined or cancelled; every other invitation is open.
+bool inviteResolved(const InviteModel& invite);
 // 1 expiring soon, 2 other open ones, 3 expired, 4 resolved.
 int inviteGroup(const InviteModel& invite, const platform::DateTime& now);
 // True when `a` comes before `b`: lower group first, then the newest sending,

@@ -242,7 +242,7 @@ void InviteActionButton::get_preferred_height_vfunc(int& minimum, int& natural) 
 void InviteActionButton::on_clicked() { press().ignore(); }
 
 platform::Future<void> InviteActionButton::press() {
-    if (busy_ || invite_.id.empty()) return platform::makeReadyFuture();
+    if (busy_ || invite_.id.value_or("").empty()) return platform::makeReadyFuture();
     return kind_ == Kind::resend ? resend() : cancel();
 }
 
@@ -253,7 +253,7 @@ platform::Future<void> InviteActionButton::resend() {
     platform::ProviderContainer* c = &container_;
     const std::string address = invite_.email && !invite_.email->empty() ? *invite_.email : "this address";
     ResendInviteAction action(*c);
-    auto sending = action.resend(invite_.id, spaceId_);
+    auto sending = action.resend(*invite_.id, spaceId_);
     Notice notice = notice_;
     const ResendOutcome outcome = co_await std::move(sending);
     // A success reloads the list, which may have drawn this button anew.
@@ -284,7 +284,7 @@ platform::Future<void> InviteActionButton::cancel() {
     showLook();
     platform::ProviderContainer* c = &container_;
     CancelInviteAction action(*c);
-    auto cancelling = action.cancel(invite_.id, spaceId_);
+    auto cancelling = action.cancel(*invite_.id, spaceId_);
     Notice notice = notice_;
     const std::string address = hasAddress ? *invite_.email : std::string("this address");
     const bool cancelled = co_await std::move(cancelling);
@@ -420,7 +420,7 @@ void SpaceInvitesBody::render() {
 
 Gtk::Widget* SpaceInvitesBody::textButton(const InviteModel& invite, bool compact, const std::string& key) {
     const TextInviteButtonSlot slot = platform::read(container_, textInviteButtonProvider);
-    if (!slot || invite.id.empty()) return nullptr;
+    if (!slot || invite.id.value_or("").empty()) return nullptr;
     Gtk::Widget* w = slot(container_, {invite, spaceName_, compact});
     if (w) w->set_name(key);
     return w;
@@ -601,7 +601,7 @@ void SpaceInvitesBody::buildTablePiece(ListPiece& piece, std::size_t index) {
     Gtk::Widget* firstRow = nullptr;
     for (std::size_t n = piece.first; n < piece.first + piece.count; ++n) {
         const InviteModel& invite = listRows_[n];
-        const std::string key = invite.id.empty() ? std::to_string(n) : invite.id;
+        const std::string key = invite.id.value_or("").empty() ? std::to_string(n) : *invite.id;
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         row->set_name("invite-row-" + key);
         row->get_style_context()->add_class("invite-table-row");
@@ -642,7 +642,7 @@ void SpaceInvitesBody::buildTablePiece(ListPiece& piece, std::size_t index) {
             gap = 0;
             act->pack_start(*w, Gtk::PACK_SHRINK);
         };
-        if (!invite.isResolved()) {
+        if (!inviteResolved(invite)) {
             cell(textButton(invite, true, "text-row-" + key));
             cell(actionButton(InviteActionButton::Kind::resend, invite, true, "resend-row-" + key));
             cell(actionButton(InviteActionButton::Kind::cancel, invite, true, "cancel-row-" + key));
@@ -683,7 +683,7 @@ void SpaceInvitesBody::buildCardPiece(ListPiece& piece) {
 }
 
 Gtk::Widget* SpaceInvitesBody::buildCard(const InviteModel& invite, std::size_t n, const platform::DateTime& now) {
-    const std::string key = invite.id.empty() ? std::to_string(n) : invite.id;
+    const std::string key = invite.id.value_or("").empty() ? std::to_string(n) : *invite.id;
     auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     card->set_name("invite-card-" + key);
     card->get_style_context()->add_class("invite-card");
@@ -720,7 +720,7 @@ Gtk::Widget* SpaceInvitesBody::buildCard(const InviteModel& invite, std::size_t 
         note->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
         card->pack_start(*note, Gtk::PACK_SHRINK);
     }
-    if (!invite.isResolved()) {
+    if (!inviteResolved(invite)) {
         auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
         buttons->set_halign(Gtk::ALIGN_END);
         buttons->pack_start(*actionButton(InviteActionButton::Kind::cancel, invite, false, "cancel-card-" + key),
