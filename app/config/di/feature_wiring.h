@@ -69,5 +69,6 @@ void wirePeople(FeatureWiring& wiring);
 void wireImports(FeatureWiring& wiring);
 void wireExport(FeatureWiring& wiring);
 void wireWaitlist(FeatureWiring& wiring);
+void wireAdminConsole(FeatureWiring& wiring);
 
 }  // namespace quorvane
