@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/async/lifetime.h"
+#include "platform/state/async_value.h"
 #include "platform/ui/provider_binding.h"
 
 namespace quorvane {
@@ -29,6 +30,16 @@ void adminBuildWhenScoped(Gtk::Widget& widget, platform::ProviderContainer* give
     };
     widget.signal_hierarchy_changed().connect([attempt](Gtk::Widget*) mutable { attempt(); });
     widget.signal_map().connect([attempt]() mutable { attempt(); });
+}
+
+// What a source shows: "error" once a load fails (even with an earlier value
+// kept), "data" with a value (also while it loads again), "error" while a
+// failed source loads again, else "loading".
+template <class T>
+const char* adminStateOf(const platform::AsyncValue<T>& v) {
+    if (v.hasError() && !v.isLoading()) return "error";
+    if (v.hasValue()) return "data";
+    return v.hasError() ? "error" : "loading";
 }
 
 }  // namespace quorvane

@@ -37,7 +37,7 @@ void dashboardGo(Gtk::Widget& near, const std::string& location) {
     if (platform::Router* router = platform::routerOf(near)) router->go(location);
 }
 void dashboardPush(Gtk::Widget& near, const std::string& location) {
-    if (platform::Router* router = platform::routerOf(near)) (void)router->push(location);
+    if (platform::Router* router = platform::routerOf(near)) router->push(location).ignore();
 }
 
 Gtk::Box* tabColumn(Gtk::Box& column, const std::string& icon, const std::string& heading, const std::string& line) {
@@ -173,19 +173,23 @@ AdminManagementTile* AdminPeopleTab::tile(const std::string& title) const {
 void AdminPeopleTab::build(platform::ProviderContainer& container) {
     container_ = &container;
     platform::ProviderBinding::watch(*this, container, platformStatsProvider, [this](const auto& v) {
-        if (const PlatformStatsModel* stats = v.valueOrNull())
+        const std::string state = adminStateOf(v);
+        if (state == "data")
             users_->setTrailing(Gtk::make_managed<AdminCountBadge>(
-                AdminCountBadge::Params{.count = stats->totalUsers, .color = kDashboardBlue}));
+                AdminCountBadge::Params{.count = v.valueOrNull()->totalUsers, .color = kDashboardBlue}));
         else
-            users_->setTrailing(v.hasError() ? nullptr : badgeSpinner());
+            users_->setTrailing(state == "error" ? nullptr : badgeSpinner());
     });
     platform::ProviderBinding::watch(*this, container, pendingApplicationsCountProvider, [this](const auto& v) {
-        if (const int* pending = v.valueOrNull())
-            queue_->setTrailing(*pending < 1 ? nullptr
-                                             : Gtk::make_managed<AdminCountBadge>(AdminCountBadge::Params{
-                                                   .count = *pending, .color = kDashboardOrange, .emphasised = true}));
-        else
-            queue_->setTrailing(v.hasError() ? nullptr : badgeSpinner());
+        const std::string state = adminStateOf(v);
+        if (state == "data") {
+            const int pending = *v.valueOrNull();
+            queue_->setTrailing(pending < 1 ? nullptr
+                                            : Gtk::make_managed<AdminCountBadge>(AdminCountBadge::Params{
+                                                  .count = pending, .color = kDashboardOrange, .emphasised = true}));
+        } else {
+            queue_->setTrailing(state == "error" ? nullptr : badgeSpinner());
+        }
     });
 }
 
@@ -239,13 +243,12 @@ void AdminSpacesTab::renderStatistics() {
     state_ = "loading";
     if (container_) {
         const auto v = platform::read(*container_, adminSpacesListProvider);
-        if (const auto* spaces = v.valueOrNull()) {
-            state_ = "data";
+        state_ = adminStateOf(v);
+        if (state_ == "data") {
+            const auto* spaces = v.valueOrNull();
             counts_[0] = static_cast<long long>(spaces->size());
             counts_[1] = counts_[2] = 0;
             for (const AdminSpaceModel& s : *spaces) ++counts_[s.isPrivate ? 2 : 1];
-        } else if (v.hasError()) {
-            state_ = "error";
         }
     }
     if (state_ == "loading") {

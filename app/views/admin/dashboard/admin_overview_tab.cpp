@@ -8,6 +8,7 @@
 #include "app/config/router/records/admin.h"
 #include "app/providers/analytics/analytics_providers.h"
 #include "app/repositories/waitlist/waitlist_providers.h"
+#include "app/views/admin/admin_scope.h"
 #include "app/views/admin/dashboard/admin_console_figures.h"
 #include "app/views/admin/dashboard/admin_dashboard_widgets.h"
 #include "app/views/shared/widgets/shared_styles.h"
@@ -232,8 +233,8 @@ void AdminOverviewTab::build(platform::ProviderContainer& container) {
     platform::ProviderBinding::watch(*this, container, contentStatsProvider, rerender);
     platform::ProviderBinding::watch(*this, container, activityStatsProvider, rerender);
     platform::ProviderBinding::watch(*this, container, pendingApplicationsCountProvider, [this](const auto& v) {
-        const int* count = v.valueOrNull();
-        renderAlert(count ? std::optional<int>(*count) : std::nullopt);
+        const bool shown = std::string(adminStateOf(v)) == "data";
+        renderAlert(shown ? std::optional<int>(*v.valueOrNull()) : std::nullopt);
     });
 }
 
@@ -245,22 +246,23 @@ void AdminOverviewTab::renderGrid() {
     gridState_ = "loading";
     if (container_) {
         const auto platformStats = platform::read(*container_, platformStatsProvider);
-        if (const PlatformStatsModel* stats = platformStats.valueOrNull()) {
-            gridState_ = "data";
+        gridState_ = adminStateOf(platformStats);
+        if (gridState_ == "data") {
+            const PlatformStatsModel* stats = platformStats.valueOrNull();
             params[0] = figureCard(kMetricSlots[0], stats->totalUsers);
             params[1] = figureCard(kMetricSlots[1], stats->totalSpaces);
             const auto content = platform::read(*container_, contentStatsProvider);
-            if (const ContentStatsModel* c = content.valueOrNull())
-                params[2] = figureCard(kMetricSlots[2], c->totalCases);
-            else if (content.hasError())
+            const std::string contentState = adminStateOf(content);
+            if (contentState == "data")
+                params[2] = figureCard(kMetricSlots[2], content.valueOrNull()->totalCases);
+            else if (contentState == "error")
                 params[2] = failedCard(kMetricSlots[2]);
             const auto activity = platform::read(*container_, activityStatsProvider);
-            if (const ActivityStatsModel* a = activity.valueOrNull())
-                params[3] = figureCard(kMetricSlots[3], a->totalMessages);
-            else if (activity.hasError())
+            const std::string activityState = adminStateOf(activity);
+            if (activityState == "data")
+                params[3] = figureCard(kMetricSlots[3], activity.valueOrNull()->totalMessages);
+            else if (activityState == "error")
                 params[3] = failedCard(kMetricSlots[3]);
-        } else if (platformStats.hasError()) {
-            gridState_ = "error";
         }
     }
     if (gridState_ == "error") {

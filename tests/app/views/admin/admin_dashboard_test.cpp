@@ -318,7 +318,7 @@ TEST_F(AdminDashboardTest, TheSpaceStatisticsCountTheWholeDirectory) {
               (Lines{"0", "0", "0"}));
     tab->createButton()->clicked();
     settle();
-    EXPECT_EQ(router_->location(), "/create-space");
+    EXPECT_EQ(router_->top()->state.uri.toString(), "/create-space");
     EXPECT_TRUE(router_->canPop()) << "creation opens over the dashboard";
 }
 
@@ -351,7 +351,7 @@ TEST_F(AdminDashboardTest, AnAdministratorSeesTheFourTabsAndOpensTheReferralQueu
     EXPECT_EQ(referrals->get_tooltip_text(), "Referral queue");
     referrals->clicked();
     settle();
-    EXPECT_EQ(router_->location(), "/admin/referrals");
+    EXPECT_EQ(router_->top()->state.uri.toString(), "/admin/referrals");
     EXPECT_TRUE(router_->canPop());
 }
 
