@@ -14,6 +14,14 @@ int main(int argc, char** argv) {
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     if (!std::getenv("MALLOC_ARENA_MAX") && !(tunables && std::strstr(tunables, "arena_max")))
         mallopt(M_ARENA_MAX, 2);
+    // Blocks of 128 KiB and more (answers' bodies, photos on their way to
+    // the screen) get pages of their own that go back when freed. Left to
+    // itself glibc raises that bound after each such block is freed, and
+    // the later ones stay in the heap when freed: some 2 MB after sign-in.
+    // A bound of the user's own (MALLOC_MMAP_THRESHOLD_, GLIBC_TUNABLES) is
+    // kept.
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_") && !(tunables && std::strstr(tunables, "mmap_threshold")))
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Nothing in the program draws with OpenGL. Without this, GDK on X11 sets
     // up GLX to choose its visuals whenever it is the first GTK program on the
     // X server, and keeps it loaded: with Mesa's software driver that is LLVM,

@@ -1,5 +1,6 @@
 #include "app/api/api_config.h"
 
+#include "app/api/credential_origin.h"
 #include "app/config/root/api_base_url.h"
 #include "platform/http/url.h"
 
@@ -40,9 +41,13 @@ const ApiConfig& apiConfig() {
 }
 
 bool credentialsAllowed(const ApiConfig& config, const std::string& uri) {
-    auto api = platform::uriOrigin(config.apiBaseUrl);
+    return credentialsAllowedFrom(platform::uriOrigin(config.apiBaseUrl), uri);
+}
+
+bool credentialsAllowedFrom(const std::optional<platform::UriOrigin>& api, const std::string& uri) {
+    if (!api) return false;
     auto target = platform::uriOrigin(uri);
-    if (!api || !target || !(*api == *target)) return false;
+    if (!target || !(*api == *target)) return false;
     return target->scheme == "https" || platform::isLoopbackHost(target->host);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "app/api/credential_origin.h"
 #include "app/api/session_expired_exception.h"
 #include "app/api/vexo_instance.h"
 #include "platform/async/best_effort.h"
@@ -131,14 +132,23 @@ platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions opt
     // application/octet-stream); everything else goes as JSON.
     if (!(options.data.kind() == platform::RequestData::Kind::bytes && options.contentType()))
         options.setContentType("application/json");
-    for (const auto& [name, value] : ssoClientHeaders(owner->config())) options.headers.set(name, value);
+    const Settled& config = settled(*owner);
+    for (const auto& [name, value] : config.ssoHeaders) options.headers.set(name, value);
     bool latched = hooks.displacedSessionLatched && hooks.displacedSessionLatched();
-    if (bearer && !bearer->empty() && !latched && credentialsAllowed(owner->config(), options.uri()))
+    if (bearer && !bearer->empty() && !latched && credentialsAllowedFrom(config.apiOrigin, options.uri()))
         options.headers.set("Authorization", "Bearer " + *bearer);
     // The session's end cancels the request whatever token its caller gave.
     const platform::CancelToken& session = owner->cancelToken();
     options.cancelToken = options.cancelToken ? platform::CancelToken::joined(*options.cancelToken, session) : session;
     return platform::makeReadyFuture(RequestStep::next(std::move(options)));
+}
+
+const AuthRetryInterceptor::Settled& AuthRetryInterceptor::settled(const VexoInstance& owner) {
+    const ApiConfig& config = owner.config();
+    if (!settled_ || settled_->apiBaseUrl != config.apiBaseUrl || settled_->clientId != config.oauthClientId)
+        settled_ = Settled{config.apiBaseUrl, config.oauthClientId, platform::uriOrigin(config.apiBaseUrl),
+                           ssoClientHeaders(config)};
+    return *settled_;
 }
 
 std::shared_ptr<const RestSessionHooks> AuthRetryInterceptor::hooks() const {

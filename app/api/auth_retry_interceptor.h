@@ -3,10 +3,13 @@
 // the way out; on failure, retries of reads, the diagnostics record, and the
 // 401 handling (one refresh and replay, or the end of the session).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/http/interceptor.h"
+#include "platform/http/url.h"
 #include "platform/http/vexo.h"
 
 namespace quorvane {
@@ -42,8 +45,19 @@ private:
     platform::Future<std::optional<platform::ErrorStep>> handleUnauthorized(platform::VexoException error);
     platform::ErrorStep endSession(const platform::VexoException& error);
 
+    // What every request reads from the owner's configuration, read again
+    // only when its API base URL or client id changes.
+    struct Settled {
+        std::string apiBaseUrl;
+        std::string clientId;
+        std::optional<platform::UriOrigin> apiOrigin;
+        std::map<std::string, std::string> ssoHeaders;
+    };
+    const Settled& settled(const VexoInstance& owner);
+
     std::weak_ptr<VexoInstance> owner_;
     std::weak_ptr<platform::Vexo> client_;
+    std::optional<Settled> settled_;
 };
 
 }  // namespace quorvane

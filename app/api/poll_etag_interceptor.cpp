@@ -85,6 +85,11 @@ const std::shared_ptr<PollEtagInterceptor>& PollEtagInterceptor::instance() {
 }
 
 bool PollEtagInterceptor::isPollRoute(const std::string& method, const std::string& path) {
+    // Every poll route holds one of these: most requests are told apart
+    // without the patterns.
+    if (path.find("/chat/") == std::string::npos && path.find("/follows/") == std::string::npos &&
+        path.find("/notifications/") == std::string::npos)
+        return false;
     std::string m = platform::asciiUpper(method);
     if (!validUtf8(path)) return false;
     for (const auto& route : pollRoutes())
@@ -120,7 +125,8 @@ std::optional<std::string> PollEtagInterceptor::keyFor(const RequestOptions& opt
 }
 
 platform::Future<RequestStep> PollEtagInterceptor::onRequest(RequestOptions options) {
-    if (!isPollRoute(options.method, platform::uriPath(options.uri())))
+    // The query goes after the path, so the path is read without encoding it.
+    if (!isPollRoute(options.method, platform::uriPath(platform::joinUrl(options.baseUrl, options.path))))
         return platform::makeReadyFuture(RequestStep::next(std::move(options)));
     auto key = keyFor(options);
     if (!key) return platform::makeReadyFuture(RequestStep::next(std::move(options)));

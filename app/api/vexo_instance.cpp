@@ -33,7 +33,11 @@ bool isSecureBase(const std::string& baseUrl) {
 // followed only while each hop is an address credentials may go to.
 void followOnlyWhereCredentialsGo(platform::BaseOptions& options, const ApiConfig& config) {
     options.followRedirects = true;
-    options.wire.redirectRule = [config](const std::string& uri) { return credentialsAllowed(config, uri); };
+    // Shared, not held by value: the rule is copied with the options at
+    // every step of every request.
+    options.wire.redirectRule = [config = std::make_shared<const ApiConfig>(config)](const std::string& uri) {
+        return credentialsAllowed(*config, uri);
+    };
 }
 
 // A JSON answer is read whole: past the setting it fails instead.

@@ -41,6 +41,20 @@ struct Watch {
     std::string last;
 };
 
+bool settingOn(const char* name) {
+    const char* setting = std::getenv(name);
+    return setting && std::strcmp(setting, "1") == 0;
+}
+
+void frameMark(GdkFrameClock* clock, gpointer) {
+    gdk_display_sync(gdk_display_get_default());
+    const gint64 end = g_get_monotonic_time();
+    GdkFrameTimings* timings = gdk_frame_clock_get_current_timings(clock);
+    const gint64 start = timings ? gdk_frame_timings_get_frame_time(timings) : end;
+    std::fprintf(stderr, "[frame] %lld %lld\n", static_cast<long long>(start), static_cast<long long>(end));
+    std::fflush(stderr);
+}
+
 void afterPaint(GdkFrameClock*, gpointer p) {
     auto* watch = static_cast<Watch*>(p);
     std::string path = drawnPath(gtk_widget_get_toplevel(watch->view));
@@ -54,14 +68,18 @@ void afterPaint(GdkFrameClock*, gpointer p) {
 }  // namespace
 
 void watchPageMarks(GtkWidget* view) {
-    const char* setting = std::getenv("QUORVANE_PAGE_MARKS");
-    if (!view || !setting || std::strcmp(setting, "1") != 0) return;
+    const bool pages = settingOn("QUORVANE_PAGE_MARKS");
+    const bool frames = settingOn("QUORVANE_FRAME_MARKS");
+    if (!view || !(pages || frames)) return;
     // The application starts once the view is realized, so its window's
     // frame clock is there. The watch lasts as long as the process.
     GdkFrameClock* clock = gtk_widget_get_frame_clock(view);
     if (!clock) return;
-    auto* watch = new Watch{view, {}};
-    g_signal_connect(clock, "after-paint", G_CALLBACK(afterPaint), watch);
+    if (pages) {
+        auto* watch = new Watch{view, {}};
+        g_signal_connect(clock, "after-paint", G_CALLBACK(afterPaint), watch);
+    }
+    if (frames) g_signal_connect(clock, "after-paint", G_CALLBACK(frameMark), nullptr);
 }
 
 }  // namespace quorvane

@@ -203,7 +203,9 @@ StartupSteps productionStartupSteps() {
     };
     // The import area clears its temporary files and attaches the share channel.
     s.clearImportTemp = [] { clearInstagramImportTemp().ignore(); };
-    s.attachShareImportChannel = [] {};
+    s.attachShareImportChannel = [] {
+        if (auto& root = rootContainer()) attachShareImportChannelTo(*root);
+    };
     s.log = [](const std::string& line) { debugPrint(line); };
     return s;
 }

@@ -125,9 +125,14 @@ std::string temporaryFolderPath(std::string_view folder) {
 
 std::uint64_t temporaryFilesGeneration() { return g_generation.load(); }
 
-void removeTemporaryFolder(std::string_view folder) {
+void removeTemporaryFolder(std::string_view folder) { removeRetiredTemporaryFolder(retireTemporaryFolder(folder)); }
+
+std::string retireTemporaryFolder(std::string_view folder) {
     ++g_generation;
-    const std::string dir = temporaryFolderPath(folder);
+    return temporaryFolderPath(folder);
+}
+
+void removeRetiredTemporaryFolder(const std::string& dir) {
     if (dir.empty()) return;
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return;

@@ -33,6 +33,11 @@ std::optional<TemporaryFileHandle> saveBytesToTemporaryFile(const std::vector<st
 std::string temporaryFolderPath(std::string_view folder);
 // `folder` and everything in it; links inside are removed, not followed.
 void removeTemporaryFolder(std::string_view folder);
+// The same in two halves, for removing off the loop: the generation advances
+// at once and the folder's path is given (empty when there is none) ...
+std::string retireTemporaryFolder(std::string_view folder);
+// ... to be removed later, on any thread.
+void removeRetiredTemporaryFolder(const std::string& path);
 // Grows with every removal above: work that began before one (a member's,
 // before a sign-out) stages nothing after it.
 std::uint64_t temporaryFilesGeneration();

@@ -3,11 +3,19 @@
 // as PNG, as a ratio to two floors of the same size measured in the same
 // run: cairo writing a blank surface as PNG (the encoding alone), and
 // libvips shrinking a photo to that size and saving it as PNG (what an
-// image tool pays for a picture of that size).
+// image tool pays for a picture of that size). And a carousel of ten cards
+// as the carousel flow makes it (each card drawn on the calling thread, its
+// PNG encoded on a worker, one card after the other) as a ratio to ten
+// single cards drawn and encoded in a row, with the longest turn the calling
+// thread spent drawing one card (longest_turn_ms, to stay under 50 ms).
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
 #include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "app/config/theme/bundled_fonts.h"
 #include "app/views/cases/export/case_export_card.h"
@@ -57,6 +65,55 @@ void BM_CardRenderAndPng(benchmark::State& state, CaseExportPreset preset) {
         if (png.empty()) state.SkipWithError("no PNG");
     }
 }
+
+// Ten cards of one preset, each with a photo of its own.
+std::vector<CaseExportCard> carouselCards(CaseExportPreset preset) {
+    std::vector<CaseExportCard> cards;
+    for (int i = 0; i < 10; ++i) {
+        CaseExportCard card = benchCard(preset);
+        auto s = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1600, 1200);
+        auto cr = Cairo::Context::create(s);
+        cr->set_source_rgb(0.1 * i, 0.5, 1.0 - 0.1 * i);
+        cr->paint();
+        card.photo = s;
+        card.stageLabel = "Stage " + std::to_string(i + 1);
+        cards.push_back(std::move(card));
+    }
+    return cards;
+}
+
+void BM_TenSingleCards(benchmark::State& state) {
+    const auto cards = carouselCards(CaseExportPreset::portrait45);
+    for (auto _ : state) {
+        for (const auto& card : cards) {
+            const auto png = CaseExportRenderer::encodePng(card.render());
+            benchmark::DoNotOptimize(png.data());
+        }
+    }
+}
+
+void BM_CarouselOfTen(benchmark::State& state) {
+    const auto cards = carouselCards(CaseExportPreset::portrait45);
+    double longestTurnMs = 0;
+    for (auto _ : state) {
+        std::vector<std::vector<std::uint8_t>> files;
+        for (const auto& card : cards) {
+            const auto started = std::chrono::steady_clock::now();
+            CaseExportImage drawn = card.render();
+            longestTurnMs = std::max(
+                longestTurnMs,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            auto encoding = std::async(std::launch::async, [drawn] { return CaseExportRenderer::encodePng(drawn); });
+            files.push_back(encoding.get());
+        }
+        benchmark::DoNotOptimize(files.data());
+    }
+    // Read against the 50 ms a turn of the UI loop may take.
+    state.counters["longest_turn_ms"] = longestTurnMs;
+}
+
+BENCHMARK(BM_TenSingleCards)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CarouselOfTen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 cairo_status_t discardPng(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
 
@@ -111,5 +168,6 @@ int main(int argc, char** argv) {
         targets.push_back({"card " + p + " vs blank PNG", "BM_CardRenderAndPng/" + p, "BM_CairoBlankPng/" + p, 3.0});
         targets.push_back({"card " + p + " vs vips resize and PNG", "BM_CardRenderAndPng/" + p, "BM_VipsResizeAndPng/" + p, 2.5});
     }
+    targets.push_back({"carousel of ten vs ten single cards", "BM_CarouselOfTen", "BM_TenSingleCards", 1.2});
     return quorvane::bench::runRatioBenchmarks(argc, argv, targets);
 }

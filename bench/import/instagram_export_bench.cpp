@@ -7,7 +7,8 @@
 // - one 30 MiB deflated entry read through the worker, against `unzip -p`
 //   (within 2x).
 // The parts are written by a child process, so the peak resident size
-// printed at the end is the reader's own (printed, not judged).
+// printed at the end is the reader's own (printed, not judged; the bytes
+// held while a document is read are bounded in services_import_memory_test).
 //   bin/instagram_export_bench [--runs N]
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -119,8 +120,10 @@ int main(int argc, char** argv) {
     };
     const std::vector<std::string> readTool = {"unzip", "-p", parts[0], kBigName};
 
+    long oneOpenKiB = 0;
     {
         auto warm = open();
+        oneOpenKiB = peakResidentKiB();
         readBig(warm);
         warm->close();
     }
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
     std::printf("%-52s app %8.1f ms   tool  %8.1f ms   ratio %.2f\n", "read a 30 MiB deflated entry (unzip -p)",
                 medianOf(readApp), medianOf(readToolMs), readRatio);
     const double peakMiB = static_cast<double>(peakKiB) / 1024.0;
-    std::printf("peak resident size %.1f MiB (posts file %zu MiB)\n", peakMiB, kPostsBytes >> 20);
+    std::printf("peak resident size %.1f MiB after one open, %.1f MiB after all runs (posts file %zu MiB)\n",
+                static_cast<double>(oneOpenKiB) / 1024.0, peakMiB, kPostsBytes >> 20);
     const bool openPass = openRatio <= 2.0;
     const bool readPass = readRatio <= 2.0;
     std::printf("%s open within 2x of the tools\n", openPass ? "PASS" : "FAIL");

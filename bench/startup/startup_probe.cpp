@@ -21,18 +21,6 @@
 // the start-up and the sign-in ran (scripts/startup-symbol-order reads it;
 // valgrind cannot read clang's debug information, so it runs a copy of the
 // bundle without it, named with --program).
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -43,146 +31,17 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "bench/startup/program_probe.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::int64_t nowUs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-double ms(std::int64_t us) { return double(us) / 1000.0; }
-
-// How many times longer than usual the program may take to get anywhere,
-// and to end: more under a profiler that interprets every instruction and
-// writes its file on the way out.
-double gPatience = 1;
-
-// A child process with its standard output and error read line by line.
-class Child {
-public:
-    Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.push_back(*e);
-        for (const auto& x : extraEnv) {
-            std::string key = x.substr(0, x.find('=') + 1);
-            env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(key, 0) == 0; }),
-                      env.end());
-            env.push_back(x);
-        }
-        std::vector<char*> argv, envp;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-        startedAt = nowUs();
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        reader_ = std::thread([this, fd = out[0]] {
-            std::string pending;
-            char buf[4096];
-            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
-                std::lock_guard lock(mutex_);
-                pending.append(buf, std::size_t(n));
-                for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
-                    lines_.push_back(pending.substr(0, nl));
-                    pending.erase(0, nl + 1);
-                }
-            }
-            close(fd);
-        });
-    }
-    ~Child() {
-        stop();
-        if (reader_.joinable()) reader_.join();
-    }
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100 * gPatience && waitpid(pid, &status, WNOHANG) == 0; ++i) poll(nullptr, 0, 20);
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        pid = -1;
-    }
-    // The first line holding `marker` after line `from`, with its index.
-    std::optional<std::pair<std::size_t, std::string>> find(const std::string& marker, std::size_t from = 0) {
-        std::lock_guard lock(mutex_);
-        for (std::size_t i = from; i < lines_.size(); ++i)
-            if (lines_[i].find(marker) != std::string::npos) return std::make_pair(i, lines_[i]);
-        return std::nullopt;
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-    pid_t pid = -1;
-    std::int64_t startedAt = 0;
-
-private:
-    std::thread reader_;
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
-bool waitUntil(double seconds, const std::function<bool()>& done) {
-    std::int64_t deadline = nowUs() + std::int64_t(seconds * 1e6);
-    while (!done()) {
-        if (nowUs() > deadline) return false;
-        poll(nullptr, 0, 5);
-    }
-    return true;
-}
-
-void pause(double seconds) {
-    std::int64_t until = nowUs() + std::int64_t(seconds * 1e6);
-    while (nowUs() < until) poll(nullptr, 0, int(std::max<std::int64_t>(1, (until - nowUs()) / 1000)));
-}
-
-struct Memory {
-    long rssKb = 0;
-    long pssKb = 0;
-};
-
-// Whether a file whose name holds `name` is mapped into the process.
-bool maps(pid_t pid, const std::string& name) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
-    for (std::string line; std::getline(in, line);)
-        if (line.find(name) != std::string::npos) return true;
-    return false;
-}
-
-Memory memoryOf(pid_t pid) {
-    Memory m;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Rss:", 0) == 0) m.rssKb = std::atol(line.c_str() + 4);
-        if (line.rfind("Pss:", 0) == 0) m.pssKb = std::atol(line.c_str() + 4);
-    }
-    return m;
-}
-
+using namespace quorvane::bench::probe;
 // Where --smaps, --strace and --perf asked for their files.
 std::string gKeepSmaps;
 std::string gKeepStrace;
@@ -233,120 +92,6 @@ void keepOutput(Child& process, const std::string& name) {
 }
 
 // User and system CPU time of the process, all threads, in clock ticks.
-long cpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = all.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream rest(all.substr(close + 2));
-    std::vector<std::string> f;
-    for (std::string x; rest >> x;) f.push_back(x);
-    // Fields after the name start at 3 (state); utime is 14, stime 15.
-    if (f.size() < 13) return -1;
-    return std::stol(f[11]) + std::stol(f[12]);
-}
-
-class XServer {
-public:
-    XServer() : dpy_(XOpenDisplay(nullptr)) {
-        if (!dpy_) return;
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
-        XSync(dpy_, True);
-    }
-    ~XServer() {
-        if (dpy_) XCloseDisplay(dpy_);
-    }
-    bool ok() const { return dpy_ != nullptr; }
-
-    struct Mapped {
-        Window window;
-        pid_t pid;  // the process the window belongs to: `pid` or one it started
-        std::int64_t at;
-    };
-    // Waits for a top-level window of `pid`, or of a process it started (a
-    // heap profiler's child), to be mapped.
-    std::optional<Mapped> awaitMapped(pid_t pid, double seconds) {
-        std::int64_t deadline = nowUs() + std::int64_t(seconds * 1e6);
-        while (nowUs() < deadline) {
-            while (XPending(dpy_)) {
-                XEvent e;
-                XNextEvent(dpy_, &e);
-                if (e.type != MapNotify) continue;
-                std::int64_t at = nowUs();
-                long owner = pidOf(e.xmap.window);
-                if (owner > 0 && descendsFrom(pid_t(owner), pid)) return Mapped{e.xmap.window, pid_t(owner), at};
-            }
-            pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
-            poll(&p, 1, 5);
-        }
-        return std::nullopt;
-    }
-
-    void focus(Window w) {
-        XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
-        XSync(dpy_, False);
-    }
-
-    void type(const std::string& text) {
-        for (char c : text) {
-            KeySym sym = XStringToKeysym(std::string(1, c).c_str());
-            if (c == '@') sym = XK_at;
-            if (c == '.') sym = XK_period;
-            if (c == '-') sym = XK_minus;
-            if (c == '_') sym = XK_underscore;
-            bool shift = std::isupper(static_cast<unsigned char>(c)) || c == '@' || c == '_';
-            key(sym, shift);
-        }
-    }
-    void key(KeySym sym, bool shift = false) {
-        KeyCode code = XKeysymToKeycode(dpy_, sym);
-        KeyCode shiftCode = XKeysymToKeycode(dpy_, XK_Shift_L);
-        if (shift) XTestFakeKeyEvent(dpy_, shiftCode, True, 0);
-        XTestFakeKeyEvent(dpy_, code, True, 0);
-        XTestFakeKeyEvent(dpy_, code, False, 0);
-        if (shift) XTestFakeKeyEvent(dpy_, shiftCode, False, 0);
-        XSync(dpy_, False);
-        poll(nullptr, 0, 8);
-    }
-    void click(Window w, int x, int y) {
-        Window child;
-        int rx, ry;
-        XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), x, y, &rx, &ry, &child);
-        XTestFakeMotionEvent(dpy_, -1, rx, ry, 0);
-        XTestFakeButtonEvent(dpy_, 1, True, 0);
-        XTestFakeButtonEvent(dpy_, 1, False, 0);
-        XSync(dpy_, False);
-    }
-
-private:
-    static bool descendsFrom(pid_t p, pid_t root) {
-        for (int depth = 0; p > 1 && depth < 8; ++depth) {
-            if (p == root) return true;
-            std::ifstream in("/proc/" + std::to_string(p) + "/status");
-            std::string key;
-            pid_t parent = 0;
-            for (std::string line; std::getline(in, line);)
-                if (line.rfind("PPid:", 0) == 0) parent = pid_t(std::atol(line.c_str() + 5));
-            p = parent;
-        }
-        return p == root;
-    }
-    long pidOf(Window w) {
-        Atom type;
-        int format;
-        unsigned long n, after;
-        unsigned char* data = nullptr;
-        long pid = -1;
-        if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
-                               &format, &n, &after, &data) == Success &&
-            data && n == 1)
-            pid = long(*reinterpret_cast<unsigned long*>(data));
-        if (data) XFree(data);
-        return pid;
-    }
-    Display* dpy_;
-};
 
 struct Run {
     bool program = false;
@@ -359,32 +104,6 @@ struct Run {
     bool vipsSignedIn = false;
     std::string problem;
 };
-
-std::string freshHome(const std::string& base, int n) {
-    std::string home = base + "/run-" + std::to_string(n);
-    fs::remove_all(home);
-    fs::create_directories(home + "/.local/share");
-    fs::create_directories(home + "/.config");
-    fs::create_directories(home + "/.cache");
-    return home;
-}
-
-std::vector<std::string> homeEnv(const std::string& home) {
-    return {"HOME=" + home, "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CONFIG_HOME=" + home + "/.config",
-            "XDG_CACHE_HOME=" + home + "/.cache"};
-}
-
-// "[startup] page drawn /path 123456": the path and the time.
-std::optional<std::pair<std::string, std::int64_t>> pageMark(const std::string& line) {
-    const std::string tag = "[startup] page drawn ";
-    auto at = line.find(tag);
-    if (at == std::string::npos) return std::nullopt;
-    std::istringstream rest(line.substr(at + tag.size()));
-    std::string path;
-    long long us = 0;
-    if (!(rest >> path >> us)) return std::nullopt;
-    return std::make_pair(path, std::int64_t(us));
-}
 
 Run runBare(XServer& x, const std::string& bare, const std::string& home, int n) {
     Run r;
@@ -409,16 +128,7 @@ Run runProgram(XServer& x, const std::vector<std::string>& command, const std::s
                const std::string& email, const std::string& password, int n) {
     Run r;
     r.program = true;
-    // No session of an earlier run: the keyring's items of the program go.
-    int ignored = std::system("secret-tool clear xdg:schema com.quorvane.SecureStorage >/dev/null 2>&1");
-    (void)ignored;
-    // A returning member's start: past the first-launch carousel, on the login page.
-    fs::create_directories(home + "/.local/share/quorvane");
-    std::ofstream(home + "/.local/share/quorvane/preferences.json") << "{\"IS_FIRST_TIME\": false}";
-    auto env = homeEnv(home);
-    env.push_back("QUORVANE_PAGE_MARKS=1");
-    env.push_back("QUORVANE_API_BASE_URL=" + api);
-    Child child(command, env);
+    Child child(command, returningMemberEnv(home, api));
     auto mapped = x.awaitMapped(child.pid, 30 * gPatience);
     if (!mapped) {
         r.problem = "the program's window did not appear";
@@ -437,12 +147,7 @@ Run runProgram(XServer& x, const std::vector<std::string>& command, const std::s
     r.vipsAtFirstPage = maps(mapped->pid, "libvips");
     keepSmaps(mapped->pid, "program-" + std::to_string(n) + "-page");
 
-    // Sign in as a member would: the address, Tab, the password, Enter.
-    x.focus(mapped->window);
-    x.type(email);
-    x.key(XK_Tab);
-    x.type(password);
-    x.key(XK_Return);
+    signIn(x, mapped->window, email, password);
     std::optional<std::pair<std::size_t, std::string>> main;
     bool signedIn = waitUntil(30 * gPatience, [&] {
         main = child.find("[startup] page drawn / ", first->first + 1);
@@ -487,12 +192,6 @@ Run runProgram(XServer& x, const std::vector<std::string>& command, const std::s
     return r;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -532,25 +231,15 @@ int main(int argc, char** argv) {
     if (!mkdtemp(base)) return 2;
 
     Child backend({devserver, "--port", "0", "--ephemeral"}, homeEnv(freshHome(base, 0)));
-    std::optional<std::pair<std::size_t, std::string>> listening, demo;
-    if (!waitUntil(30, [&] { return bool(listening = backend.find("listening on ")) && bool(demo = backend.find("demo sign-in: ")); })) {
+    auto local = localBackendOf(backend);
+    if (!local) {
         std::fprintf(stderr, "startup_probe: the local backend did not start\n");
         return 2;
     }
-    std::string api = listening->second.substr(listening->second.find("listening on ") + 13);
-    api = api.substr(0, api.find(' '));
-    std::string credentials = demo->second.substr(demo->second.find("demo sign-in: ") + 14);
-    std::string email = credentials.substr(0, credentials.find(" / "));
-    std::string password = credentials.substr(credentials.find(" / ") + 3);
-
-    // The first GTK program on a fresh X server sets up GLX to choose its
-    // visuals and leaves the choice on the root window for the ones after it,
-    // as on a desktop that has run one: a bare window pays for that here,
-    // outside the figures.
-    {
-        Child warmUp({bare}, homeEnv(freshHome(base, 0)));
-        x.awaitMapped(warmUp.pid, 30);
-    }
+    const std::string& api = local->api;
+    const std::string& email = local->email;
+    const std::string& password = local->password;
+    warmUpDisplay(x, bare, freshHome(base, 0));
 
     std::vector<Run> all;
     std::printf("%-4s %-8s %10s %12s %12s %12s %12s %12s %9s %5s\n", "run", "what", "visible_ms", "first_page_ms",

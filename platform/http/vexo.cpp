@@ -252,7 +252,12 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
             controller->close();
             return;
         }
-        Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
+        // The last answer of this transfer: it takes what the transfer holds.
+        Response r;
+        r.statusCode = ev.status;
+        r.statusMessage = std::move(ev.statusMessage);
+        r.headers = std::move(ev.headers);
+        r.realUri = ev.realUri.empty() ? options.uri() : std::move(ev.realUri);
         r.connection = ev.connection;
         if (ev.download) {
             std::string problem;
@@ -262,18 +267,20 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
                 return;
             }
         }
-        r.redirects = ev.redirects;
-        r.isRedirect = !ev.redirects.empty();
-        if (!ev.realUri.empty()) r.realUri = ev.realUri;
+        r.redirects = std::move(ev.redirects);
+        r.isRedirect = !r.redirects.empty();
         if (options.responseType == ResponseType::stream)
-            r.data = http_detail::decodeBody(ResponseType::json, ev.headers.value("Content-Type").value_or(""),
+            r.data = http_detail::decodeBody(ResponseType::json, r.headers.value("Content-Type").value_or(""),
                                              std::move(heldBody));
         else
             r.data = std::move(ev.data);
-        if (options.isStatusValid(ev.status))
+        if (options.isStatusValid(ev.status)) {
+            r.requestOptions = std::move(options);
             promise.setValue(std::move(r));
-        else
+        } else {
+            r.requestOptions = options;
             promise.setException(VexoException::badResponse(options, std::move(r)));
+        }
     }
 
     void cancel(const std::string& reason) {

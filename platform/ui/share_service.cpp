@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <stdexcept>
 
 #include <atk/atk.h>
 #include <gio/gio.h>
@@ -171,18 +173,49 @@ void ShareService::removePrivateFiles() {
 }
 
 bool saveShareItemAtomically(const ShareItem& item, const std::string& path) {
-    if (!hasContent(item) || path.empty()) return false;
-    gchar* dir = g_path_get_dirname(path.c_str());
-    std::string pattern = std::string(dir) + "/." + safeFileName(baseName(path)) + ".tmp-XXXXXX";
-    g_free(dir);
-    const int fd = g_mkstemp_full(pattern.data(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    bool ok = writeContent(item, fd);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(pattern.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(pattern.c_str());
-    return ok;
+    return saveShareItemsAtomically({item}, {path});
+}
+
+bool saveShareItemsAtomically(const std::vector<ShareItem>& items, const std::vector<std::string>& paths) {
+    if (items.empty() || items.size() != paths.size()) return false;
+    std::vector<std::string> temporaries;
+    auto dropTemporaries = [&](std::size_t from) {
+        for (std::size_t i = from; i < temporaries.size(); ++i) ::unlink(temporaries[i].c_str());
+        return false;
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!hasContent(items[i]) || paths[i].empty()) return dropTemporaries(0);
+        gchar* dir = g_path_get_dirname(paths[i].c_str());
+        std::string pattern = std::string(dir) + "/." + safeFileName(baseName(paths[i])) + ".tmp-XXXXXX";
+        g_free(dir);
+        const int fd = g_mkstemp_full(pattern.data(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return dropTemporaries(0);
+        temporaries.push_back(pattern);
+        bool ok = writeContent(items[i], fd);
+        ok = ::fsync(fd) == 0 && ok;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) return dropTemporaries(0);
+    }
+    // Renames within one folder fail only when the folder itself changed.
+    for (std::size_t i = 0; i < temporaries.size(); ++i)
+        if (::rename(temporaries[i].c_str(), paths[i].c_str()) != 0) return dropTemporaries(i);
+    return true;
+}
+
+std::vector<std::string> folderCopyNames(const std::vector<ShareItem>& items) {
+    std::vector<std::string> names;
+    std::set<std::string> taken;
+    for (const ShareItem& item : items) {
+        const std::string plain = safeFileName(nameOf(item));
+        const std::size_t dot = plain.rfind('.');
+        const std::string stem = dot == std::string::npos || dot == 0 ? plain : plain.substr(0, dot);
+        const std::string extension = dot == std::string::npos || dot == 0 ? "" : plain.substr(dot);
+        std::string name = plain;
+        for (int n = 2; taken.count(name); ++n) name = stem + "-" + std::to_string(n) + extension;
+        taken.insert(name);
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
 std::optional<std::string> writePrivateCopy(const ShareItem& item) {
@@ -202,10 +235,29 @@ std::optional<std::string> writePrivateCopy(const ShareItem& item) {
     return path;
 }
 
+namespace {
+
+// Copies of every item, or none (and nothing left behind) when one fails.
+std::optional<std::vector<std::string>> writePrivateCopies(const std::vector<ShareItem>& items) {
+    std::vector<std::string> copies;
+    for (const ShareItem& item : items) {
+        std::optional<std::string> copy = writePrivateCopy(item);
+        if (!copy) {
+            for (const auto& made : copies) ::unlink(made.c_str());
+            return std::nullopt;
+        }
+        copies.push_back(std::move(*copy));
+    }
+    return copies;
+}
+
+}  // namespace
+
 // One press of a button in the open dialog.
 struct ShareService::Action {
-    enum class Kind { copyLink, copyImage, save, openWith, email } kind;
-    ShareItem item;
+    enum class Kind { copyLink, copyImage, save, saveAll, openWith, email } kind;
+    // One item, or the several files of `shareAll`.
+    std::vector<ShareItem> items;
     std::weak_ptr<DialogHandle<bool>> dialog;
     Gtk::Widget* body = nullptr;  // lives while the dialog is open
 };
@@ -231,7 +283,7 @@ void tell(Gtk::Widget& context, const std::string& message) {
 Future<void> ShareService::run(std::shared_ptr<Action> action) {
     auto self = shared_from_this();
     Gtk::Widget& body = *action->body;
-    const ShareItem& item = action->item;
+    const ShareItem& item = action->items.front();
     // Insensitive while it runs, so a second press cannot start another.
     GtkWidget* pressed = nullptr;
     if (GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(body.gobj())); GTK_IS_WINDOW(top))
@@ -274,18 +326,34 @@ Future<void> ShareService::run(std::shared_ptr<Action> action) {
             finish("Image copied");
             break;
         }
-        case Action::Kind::save: {
-            auto choosing = desktop_->chooseSaveLocation(body, nameOf(item));
-            std::optional<std::string> path = co_await std::move(choosing);
+        case Action::Kind::save:
+        case Action::Kind::saveAll: {
+            // One copy under a name the member chooses, or every file into
+            // a folder under its own name.
+            const bool one = action->kind == Action::Kind::save;
+            auto choosing = one ? desktop_->chooseSaveLocation(body, nameOf(item)) : desktop_->chooseFolder(body);
+            std::optional<std::string> chosen = co_await std::move(choosing);
             if (!stillOpen(action->dialog)) co_return;
-            if (!path) {
+            if (!chosen) {
                 backOut("");
                 co_return;
             }
-            if (g_file_test(path->c_str(), G_FILE_TEST_EXISTS)) {
+            std::vector<std::string> paths, existing;
+            if (one) {
+                paths.push_back(*chosen);
+            } else {
+                for (const auto& name : folderCopyNames(action->items)) paths.push_back(*chosen + "/" + name);
+            }
+            for (const auto& path : paths)
+                if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) existing.push_back(baseName(path));
+            if (!existing.empty()) {
                 ConfirmationOptions confirm;
-                confirm.title = "Replace \"" + baseName(*path) + "\"?";
-                confirm.message = "A file with this name already exists. Replacing it overwrites its contents.";
+                confirm.title = existing.size() == 1 ? "Replace \"" + existing.front() + "\"?"
+                                                     : "Replace " + std::to_string(existing.size()) + " files?";
+                confirm.message = existing.size() == 1
+                                      ? "A file with this name already exists. Replacing it overwrites its contents."
+                                      : "Files with these names already exist. Replacing them overwrites their "
+                                        "contents.";
                 confirm.confirmLabel = "Replace";
                 confirm.destructive = true;
                 auto asking = showConfirmationDialog(body, confirm);
@@ -296,16 +364,15 @@ Future<void> ShareService::run(std::shared_ptr<Action> action) {
                     co_return;
                 }
             }
-            auto writing = workers_->run([item = action->item, target = *path] {
-                return saveShareItemAtomically(item, target);
-            });
+            auto writing = workers_->run(
+                [items = action->items, paths] { return saveShareItemsAtomically(items, paths); });
             bool saved = co_await std::move(writing);
             if (!stillOpen(action->dialog)) co_return;
             if (!saved) {
-                backOut("Couldn't save a copy.");
+                backOut(one ? "Couldn't save a copy." : "Couldn't save the copies.");
                 co_return;
             }
-            finish("Copy saved");
+            finish(one ? "Copy saved" : "Copies saved");
             break;
         }
         case Action::Kind::openWith: {
@@ -322,12 +389,14 @@ Future<void> ShareService::run(std::shared_ptr<Action> action) {
                 backOut("");
                 co_return;
             }
-            auto copying = workers_->run([item = action->item] { return writePrivateCopy(item); });
-            std::optional<std::string> copy = co_await std::move(copying);
+            auto copying = workers_->run([items = action->items] { return writePrivateCopies(items); });
+            std::optional<std::vector<std::string>> copies = co_await std::move(copying);
             if (!stillOpen(action->dialog)) co_return;
-            if (!copy || !desktop_->launch(*app, *copy)) {
-                if (copy) ::unlink(copy->c_str());
-                backOut("Couldn't open it with that application.");
+            if (!copies || !desktop_->launch(*app, *copies)) {
+                if (copies)
+                    for (const auto& copy : *copies) ::unlink(copy.c_str());
+                backOut(action->items.size() == 1 ? "Couldn't open it with that application."
+                                                  : "Couldn't open them with that application.");
                 co_return;
             }
             finish("");
@@ -336,14 +405,14 @@ Future<void> ShareService::run(std::shared_ptr<Action> action) {
         case Action::Kind::email: {
             std::vector<std::string> attachments;
             if (hasContent(item)) {
-                auto copying = workers_->run([item = action->item] { return writePrivateCopy(item); });
-                std::optional<std::string> copy = co_await std::move(copying);
+                auto copying = workers_->run([items = action->items] { return writePrivateCopies(items); });
+                std::optional<std::vector<std::string>> copies = co_await std::move(copying);
                 if (!stillOpen(action->dialog)) co_return;
-                if (!copy) {
-                    backOut("Couldn't attach the file.");
+                if (!copies) {
+                    backOut(action->items.size() == 1 ? "Couldn't attach the file." : "Couldn't attach the files.");
                     co_return;
                 }
-                attachments.push_back(*copy);
+                attachments = std::move(*copies);
             }
             auto composing = desktop_->composeEmail(body, item.subject, item.link, attachments);
             bool sent = co_await std::move(composing);
@@ -359,12 +428,26 @@ Future<void> ShareService::run(std::shared_ptr<Action> action) {
 }
 
 Future<ShareResult> ShareService::share(Gtk::Widget& context, ShareItem item, ShareOrigin origin) {
+    return openDialog(context, {std::move(item)}, origin);
+}
+
+Future<ShareResult> ShareService::shareAll(Gtk::Widget& context, std::vector<ShareItem> items, ShareOrigin origin) {
+    if (items.empty()) throw std::invalid_argument("items: must not be empty");
+    for (ShareItem& item : items) item.link.clear();
+    return openDialog(context, std::move(items), origin);
+}
+
+Future<ShareResult> ShareService::openDialog(Gtk::Widget& context, std::vector<ShareItem> items, ShareOrigin origin) {
     // The dialog is drawn in the window's middle; the origin only tells
     // the desktop's own choosers which window they belong to.
     (void)origin;
     auto self = shared_from_this();
     auto emailCheck = desktop_->emailAvailable();
-    DialogBuilder<bool> build = [self, item, emailCheck](std::shared_ptr<DialogHandle<bool>> handle) -> Gtk::Widget* {
+    DialogBuilder<bool> build = [self, items, emailCheck](std::shared_ptr<DialogHandle<bool>> handle) -> Gtk::Widget* {
+        const ShareItem& item = items.front();
+        const bool several = items.size() > 1;
+        bool content = true;
+        for (const ShareItem& i : items) content = content && hasContent(i);
         auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
         body->set_name("share-actions");
         std::weak_ptr<DialogHandle<bool>> weak = handle;
@@ -374,17 +457,27 @@ Future<ShareResult> ShareService::share(Gtk::Widget& context, ShareItem item, Sh
             button->set_always_show_image(true);
             button->set_alignment(0, 0.5);
             button->get_style_context()->add_class("flat");
-            button->signal_clicked().connect([self, kind, item, weak, body] {
-                auto action = std::make_shared<Action>(Action{kind, item, weak, body});
+            button->signal_clicked().connect([self, kind, items, weak, body] {
+                auto action = std::make_shared<Action>(Action{kind, items, weak, body});
                 self->run(action).ignore();
             });
             body->pack_start(*button, Gtk::PACK_SHRINK);
             return button;
         };
+        if (several) {
+            auto* count = Gtk::make_managed<Gtk::Label>(std::to_string(items.size()) + " files");
+            count->set_name("share-file-count");
+            count->set_xalign(0);
+            body->pack_start(*count, Gtk::PACK_SHRINK, 4);
+        }
         if (!item.link.empty()) add(Action::Kind::copyLink, "Copy link", "edit-copy-symbolic");
-        if (!item.imageBytes.empty()) add(Action::Kind::copyImage, "Copy image", "image-x-generic-symbolic");
-        if (hasContent(item)) {
-            add(Action::Kind::save, "Save a copy", "document-save-as-symbolic");
+        if (!several && !item.imageBytes.empty())
+            add(Action::Kind::copyImage, "Copy image", "image-x-generic-symbolic");
+        if (content) {
+            if (several)
+                add(Action::Kind::saveAll, "Save copies to a folder", "folder-symbolic");
+            else
+                add(Action::Kind::save, "Save a copy", "document-save-as-symbolic");
             add(Action::Kind::openWith, "Open with an application", "document-open-symbolic");
         }
         Gtk::Button* email = add(Action::Kind::email, "Send by e-mail", "mail-send-symbolic");
@@ -476,7 +569,18 @@ public:
         return result;
     }
 
-    bool launch(const std::string& applicationId, const std::string& path) override {
+    Future<std::optional<std::string>> chooseFolder(Gtk::Widget& context) override {
+        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+            "Save copies", windowOf(context), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Save", "_Cancel");
+        auto* pending = new PendingChoice();
+        auto result = pending->promise.future();
+        g_signal_connect(chooser, "response", G_CALLBACK(onSaveResponse), pending);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+        return result;
+    }
+
+    bool launch(const std::string& applicationId, const std::vector<std::string>& paths) override {
         GList* all = g_app_info_get_all();
         GAppInfo* chosen = nullptr;
         for (GList* l = all; l; l = l->next) {
@@ -488,10 +592,11 @@ public:
         }
         g_list_free_full(all, g_object_unref);
         if (!chosen) return false;
-        GFile* file = g_file_new_for_path(path.c_str());
-        GList files{file, nullptr, nullptr};
-        const bool ok = g_app_info_launch(chosen, &files, nullptr, nullptr);
-        g_object_unref(file);
+        GList* files = nullptr;
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+            files = g_list_prepend(files, g_file_new_for_path(it->c_str()));
+        const bool ok = g_app_info_launch(chosen, files, nullptr, nullptr);
+        g_list_free_full(files, g_object_unref);
         g_object_unref(chosen);
         return ok;
     }

@@ -1,6 +1,12 @@
 #include "app/config/di/feature_wiring.h"
 
+#include "app/config/quorvane_app/production_wiring.h"
+#include "app/config/root/root_providers.h"
+#include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
+#include "app/services/auth/session/session_hooks.h"
+#include "app/services/auth/session/session_state.h"
+#include "app/services/import/share_import_channel.h"
 #include "app/services/import/instagram_import_service.h"
 #include "app/views/drop/drop_review_page.h"
 #include "app/views/files/files_page.h"
@@ -10,6 +16,8 @@
 #include "platform/router/route.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
+#include "platform/ui/frame_callbacks.h"
+#include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
 
@@ -19,6 +27,7 @@ namespace quorvane {
 // the build's (filesEnabledProvider), which the navigation reads itself.
 void wireImports(FeatureWiring& wiring) {
     addCaseImportPurgeSteps(wiring.sessionSteps);
+    wiring.sessionSteps.purge.clearSharedImportFiles = [] { return clearSharedImportFiles(); };
     using platform::RouteContext;
     using platform::RouterState;
     auto& pages = wiring.router.pages;
@@ -51,6 +60,33 @@ void wireImports(FeatureWiring& wiring) {
         return platform::listen(c, dropInboxEnabledProvider,
                                 [changed = std::move(changed)](const bool*, const bool&) { changed(); });
     };
+}
+
+void attachShareImportChannelTo(platform::ProviderContainer& container) {
+    static std::unique_ptr<ShareImportChannel> channel;
+    if (channel) return;
+    platform::ProviderContainer* c = &container;
+    ShareImportChannel::Actions actions;
+    actions.enabled = [] { return resolveInstagramImportEnabled(); };
+    actions.signedIn = [c] {
+        auto prefs = platform::read(*c, sharedPreferencesProvider);
+        return prefs && authStatusFromPrefs(*prefs) == AuthStatus::authenticated;
+    };
+    actions.openCreateCase = [c] {
+        platform::addPostFrameCallback([c] { AppRouter::authenticatedRouterConfig(*c)->push("/create-case").ignore(); });
+    };
+    actions.showMessage = [](const std::string& text) {
+        platform::addPostFrameCallback([text] {
+            platform::SnackbarHost* host = platform::SnackbarHost::root();
+            if (!host) return;
+            platform::SnackbarOptions o;
+            o.message = text;
+            o.duration = std::chrono::seconds(6);
+            host->showSnackbar(std::move(o));
+        });
+    };
+    channel = std::make_unique<ShareImportChannel>(processCaseImportDrafts(), std::move(actions));
+    channel->attach().ignore();
 }
 
 }  // namespace quorvane

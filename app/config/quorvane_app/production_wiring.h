@@ -32,6 +32,11 @@ platform::ProviderOverride linkOpenerOverride();
 // `prefs`. Once per process (notifications_wiring.cpp).
 void attachNotificationDeepLinkRouterTo(platform::ProviderContainer& container,
                                         std::shared_ptr<platform::Preferences> prefs);
+// Photos shared in by other programs: one share-import channel for the
+// process over the process-wide drafts; a share opens "/create-case" on the
+// container's signed-in router, or says in a snackbar why it cannot. Not
+// waited for; once per process (imports_wiring.cpp).
+void attachShareImportChannelTo(platform::ProviderContainer& container);
 // Push at launch: the device registrar on phone platforms (its taps go to
 // the deep-link bus), browser push everywhere; nothing runs on the desktop.
 void startPushAtLaunch();

@@ -411,6 +411,24 @@ std::string themeCss(const ThemeData& t) {
          "border-radius: 12px; padding: 12px; }\n"
       << ".neutral-container { background-color: @surface_container_high; color: @on_surface; border-radius: 12px; "
          "padding: 12px; }\n";
+    // The case export sheet: the chosen card size stands out, a failure reads in the error colour.
+    o << "button.export-preset-selected { border: 2px solid @primary; background-image: " << layer("primary", 0.08)
+      << "; }\n"
+      << ".export-error-text { color: @error; }\n"
+      << ".instagram-caption-box { border: 1px solid @outline_variant; border-radius: 8px; padding: 4px; }\n";
+    // The imported draft's banner above the Create Case form: a tinted box, its hints in bold, its last line muted.
+    o << ".imported-draft-banner { background-color: @primary_container; color: @on_primary_container; "
+         "border: 1px solid @app_accent_border; border-radius: 12px; padding: 12px; }\n"
+      << ".imported-draft-banner-title { font-weight: 600; }\n"
+      << ".imported-draft-banner-hints { font-weight: 700; }\n"
+      << ".imported-draft-banner-muted { color: alpha(@on_primary_container, 0.8); }\n";
+    // The Instagram import page: its title and headings, the muted notes, the caption a post lacks in italics and
+    // the rounded thumbnails.
+    o << ".instagram-import-title { " << font(tt.titleLarge) << " }\n"
+      << ".instagram-import-heading { font-weight: 600; }\n"
+      << ".instagram-import-muted { color: @on_surface_variant; }\n"
+      << ".instagram-import-no-caption { font-style: italic; color: @on_surface_variant; }\n"
+      << ".instagram-import-thumb { background-color: @surface_container_high; border-radius: 8px; }\n";
     // An organization's address switch: the map pin beside its title.
     o << ".org-address-public-icon { color: @on_surface_variant; }\n";
     // The public link pages: the walls' symbol in the primary colour, and the

@@ -30,12 +30,35 @@ platform::Future<ExportDelivery> ExportFileSaverImpl::deliver(Gtk::Widget& conte
     co_return result == platform::ShareResult::dismissed ? ExportDelivery::dismissed : ExportDelivery::shared;
 }
 
+platform::Future<ExportDelivery> ExportMultiFileSaverImpl::deliverAll(Gtk::Widget& context,
+                                                                      std::vector<ExportFile> files,
+                                                                      std::string mimeType,
+                                                                      std::optional<platform::ShareOrigin> origin) {
+    std::vector<platform::ShareItem> items;
+    items.reserve(files.size());
+    for (ExportFile& file : files) {
+        platform::ShareItem item;
+        item.imageBytes.assign(file.bytes.begin(), file.bytes.end());
+        item.fileName = std::move(file.fileName);
+        item.contentType = mimeType;
+        items.push_back(std::move(item));
+    }
+    auto sharing = share_->shareAll(context, std::move(items), origin.value_or(platform::ShareOrigin{}));
+    const platform::ShareResult result = co_await std::move(sharing);
+    co_return result == platform::ShareResult::dismissed ? ExportDelivery::dismissed : ExportDelivery::shared;
+}
+
 const platform::Provider<std::shared_ptr<platform::ShareService>> exportShareServiceProvider(
     "exportShareServiceProvider", [](platform::Ref) { return std::make_shared<platform::ShareService>(); });
 
 const platform::Provider<std::shared_ptr<ExportFileSaver>> exportFileSaverProvider(
     "exportFileSaverProvider", [](platform::Ref ref) -> std::shared_ptr<ExportFileSaver> {
         return std::make_shared<ExportFileSaverImpl>(ref.watch(exportShareServiceProvider));
+    });
+
+const platform::Provider<std::shared_ptr<ExportMultiFileSaver>> exportMultiFileSaverProvider(
+    "exportMultiFileSaverProvider", [](platform::Ref ref) -> std::shared_ptr<ExportMultiFileSaver> {
+        return std::make_shared<ExportMultiFileSaverImpl>(ref.watch(exportShareServiceProvider));
     });
 
 }  // namespace quorvane

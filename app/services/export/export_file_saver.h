@@ -52,8 +52,30 @@ private:
     std::shared_ptr<platform::ShareService> share_;
 };
 
+class ExportMultiFileSaver {
+public:
+    virtual ~ExportMultiFileSaver() = default;
+    // The files in order, each under its name; without an origin none is
+    // passed on (no fallback).
+    virtual platform::Future<ExportDelivery> deliverAll(Gtk::Widget& context, std::vector<ExportFile> files,
+                                                        std::string mimeType,
+                                                        std::optional<platform::ShareOrigin> origin) = 0;
+};
+
+class ExportMultiFileSaverImpl final : public ExportMultiFileSaver {
+public:
+    explicit ExportMultiFileSaverImpl(std::shared_ptr<platform::ShareService> share) : share_(std::move(share)) {}
+    platform::Future<ExportDelivery> deliverAll(Gtk::Widget& context, std::vector<ExportFile> files,
+                                                std::string mimeType,
+                                                std::optional<platform::ShareOrigin> origin) override;
+
+private:
+    std::shared_ptr<platform::ShareService> share_;
+};
+
 // The kit's share dialog over the desktop's own choosers.
 extern const platform::Provider<std::shared_ptr<platform::ShareService>> exportShareServiceProvider;
 extern const platform::Provider<std::shared_ptr<ExportFileSaver>> exportFileSaverProvider;
+extern const platform::Provider<std::shared_ptr<ExportMultiFileSaver>> exportMultiFileSaverProvider;
 
 }  // namespace quorvane

@@ -113,6 +113,9 @@ public:
     virtual platform::Future<std::optional<InstagramBytes>> read(const std::string& name) = 0;
     virtual void close() = 0;
 
+    // As read, with a failed read (a stopped worker, for one) as none too.
+    platform::Future<std::optional<InstagramBytes>> readOrNone(const std::string& name);
+
     std::vector<std::string> availableImages(const InstagramExportPost& post) const;
     std::int64_t missingImageCount(const InstagramExportPost& post) const;
 };
@@ -127,6 +130,10 @@ public:
     const std::vector<InstagramExportPost>& posts() const override { return posts_; }
     const InstagramMediaFor& mediaFor() const override { return mediaFor_; }
     ZipInstagramExportSource& source() { return *source_; }
+    // The listing handed on whole (to the thread that shows it); the library
+    // keeps reading entries without it.
+    std::vector<InstagramExportPost> takePosts() { return std::move(posts_); }
+    InstagramMediaFor takeMediaFor() { return std::move(mediaFor_); }
     // As the source reads, raising as it does.
     std::optional<InstagramBytes> readEntry(const std::string& name, std::stop_token stop = {}) const;
     platform::Future<std::optional<InstagramBytes>> read(const std::string& name) override;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <unordered_set>
 
 #include "app/services/import/instagram_export.h"
 #include "platform/base/ascii.h"
@@ -52,126 +51,199 @@ std::string trimmed(const std::string& s) { return platform::asciiTrim(s); }
 
 using Json = nlohmann::json;
 
-std::string jsonText(const Json* v) {
-    if (!v || !v->is_string()) return {};
-    return trimmed(repairMetaText(v->get<std::string>()));
+// A caption as the documents carry it: repaired and trimmed.
+std::string postText(const std::string& v) { return trimmed(repairMetaText(v)); }
+
+std::optional<platform::WallTime> postSeconds(std::int64_t seconds) {
+    if (seconds <= 0) return std::nullopt;
+    return platform::WallTime(std::chrono::seconds(seconds));
 }
 
-std::optional<platform::WallTime> jsonTime(const Json* v) {
-    if (!v) return std::nullopt;
-    if (v->is_number_integer()) {
-        const std::int64_t seconds = v->is_number_unsigned() ? static_cast<std::int64_t>(v->get<std::uint64_t>())
-                                                             : v->get<std::int64_t>();
-        if (seconds <= 0) return std::nullopt;
-        return platform::WallTime(std::chrono::seconds(seconds));
-    }
-    if (v->is_string() && !v->get<std::string>().empty()) return instagramTimestampFromText(v->get<std::string>());
-    return std::nullopt;
-}
-
-const Json* member(const Json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-bool hasMediaList(const Json& element) {
-    const Json* m = member(element, "media");
-    return m && m->is_array();
-}
-
-// Builds the document keeping only the members the two shapes use (and
-// every member of the top object, where the list of posts may sit under any
-// name); everything else is dropped as it is read, so a large document costs
-// little more than its own bytes.
-class KeptPostsFieldsSax final : public nlohmann::json_sax<Json> {
+// Reads the posts straight out of the token stream: only the fields the two
+// shapes use are kept, as the posts they make, and no tree of the document is
+// built, so a large document costs little more than its own bytes.
+class InstagramPostsSax final : public nlohmann::json_sax<Json> {
 public:
     static constexpr std::size_t kMaxPostsDepth = 64;
-    Json root;
+    explicit InstagramPostsSax(bool archived) : archived_(archived) {}
 
-    bool null() override { return scalar(nullptr); }
-    bool boolean(bool v) override { return scalar(v); }
-    bool number_integer(number_integer_t v) override { return scalar(v); }
-    bool number_unsigned(number_unsigned_t v) override { return scalar(v); }
-    bool number_float(number_float_t v, const string_t&) override { return scalar(v); }
-    bool string(string_t& v) override { return scalar(std::move(v)); }
-    bool binary(binary_t&) override { return scalar(nullptr); }
-    bool start_object(std::size_t) override { return open(Json::object()); }
-    bool start_array(std::size_t) override { return open(Json::array()); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-    bool key(string_t& k) override {
-        if (skipping_ > 0) return true;
-        static const std::unordered_set<std::string> kept{"photos", "path",  "caption", "taken_at",
-                                                          "media",  "uri",   "title",   "creation_timestamp"};
-        if (open_.size() >= 2 && kept.count(k) == 0) {
-            skipNext_ = true;
-            return true;
+    // The posts of the document once it has been read whole.
+    std::vector<InstagramRawPost> take() {
+        std::vector<InstagramRawPost> out = photosShape_ ? std::move(photos_) : std::move(chosen_);
+        out.shrink_to_fit();
+        return out;
+    }
+
+    bool null() override { return other(); }
+    bool boolean(bool) override { return other(); }
+    bool number_integer(number_integer_t v) override { return number(v); }
+    bool number_unsigned(number_unsigned_t v) override {
+        return number(v > static_cast<number_unsigned_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(v));
+    }
+    bool number_float(number_float_t, const string_t&) override { return timeValue(std::nullopt); }
+    bool binary(binary_t&) override { return other(); }
+    bool string(string_t& v) override {
+        Frame* f = top();
+        if (!f || f->role == Role::skip) return true;
+        if (f->role == Role::photo) {
+            // Copied, not moved: the lexer's buffer keeps the capacity of the
+            // longest text so far, and a moved one would carry it along.
+            if (key_ == "path") photo_.path.assign(v);
+            else if (key_ == "caption") photo_.caption = postText(v);
+            else if (key_ == "taken_at") photo_.takenAt = textTime(v);
+        } else if (f->role == Role::post) {
+            if (key_ == "title") post_.title = postText(v);
+            else if (key_ == "creation_timestamp") post_.takenAt = textTime(v);
+        } else if (f->role == Role::mediaItem) {
+            if (key_ == "uri") {
+                if (!v.empty()) post_.uris.emplace_back(v);
+            } else if (post_.firstOpen && key_ == "title") {
+                post_.firstTitle = postText(v);
+            } else if (post_.firstOpen && key_ == "creation_timestamp") {
+                post_.firstTakenAt = textTime(v);
+            }
         }
+        return true;
+    }
+    bool key(string_t& k) override {
         key_ = std::move(k);
         return true;
     }
+    bool start_object(std::size_t) override { return open(false); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    Json* put(Json value) {
-        if (open_.empty()) {
-            root = std::move(value);
-            return &root;
-        }
-        Json* parent = open_.back();
-        if (parent->is_array()) {
-            parent->push_back(std::move(value));
-            return &parent->back();
-        }
-        Json& slot = (*parent)[key_];
-        slot = std::move(value);
-        return &slot;
+    enum class Role { root, list, photo, post, media, mediaItem, skip };
+    struct Frame {
+        Role role;
+        bool array;
+    };
+    struct PhotoFields {
+        std::string path, caption;
+        std::optional<platform::WallTime> takenAt;
+    };
+    struct PostFields {
+        std::vector<std::string> uris;
+        std::string title, firstTitle;
+        std::optional<platform::WallTime> takenAt, firstTakenAt;
+        bool hasMediaList = false, firstSeen = false, firstOpen = false;
+    };
+
+    Frame* top() { return frames_.empty() ? nullptr : &frames_.back(); }
+
+    static std::optional<platform::WallTime> textTime(const std::string& v) {
+        if (v.empty()) return std::nullopt;
+        return instagramTimestampFromText(v);
     }
-    bool skipped() {
-        if (skipping_ > 0) return true;
-        if (skipNext_) {
-            skipNext_ = false;
-            return true;
+    bool other() { return timeValue(std::nullopt); }
+    bool number(std::int64_t v) { return timeValue(postSeconds(v)); }
+    // A value that is no text: only the time fields read it; a caption or a
+    // path of another type counts as none.
+    bool timeValue(std::optional<platform::WallTime> t) {
+        Frame* f = top();
+        if (!f) return true;
+        if (f->role == Role::photo) {
+            if (key_ == "taken_at") photo_.takenAt = t;
+            else if (key_ == "path") photo_.path.clear();
+            else if (key_ == "caption") photo_.caption.clear();
+        } else if (f->role == Role::post) {
+            if (key_ == "creation_timestamp") post_.takenAt = t;
+            else if (key_ == "title") post_.title.clear();
+        } else if (f->role == Role::mediaItem && post_.firstOpen) {
+            if (key_ == "creation_timestamp") post_.firstTakenAt = t;
+            else if (key_ == "title") post_.firstTitle.clear();
         }
-        return false;
-    }
-    template <class V>
-    bool scalar(V&& v) {
-        if (!skipped()) put(Json(std::forward<V>(v)));
-        return true;
-    }
-    bool open(Json empty) {
-        // Posts sit a few levels down; anything nested deeper is not a
-        // posts document, and the document is dropped.
-        if (open_.size() + static_cast<std::size_t>(skipping_) >= kMaxPostsDepth) return false;
-        if (skipping_ > 0) {
-            ++skipping_;
-            return true;
-        }
-        if (skipNext_) {
-            skipNext_ = false;
-            skipping_ = 1;
-            return true;
-        }
-        // A container stays where it is while it is open: its parent grows
-        // only after it closes.
-        open_.push_back(put(std::move(empty)));
-        return true;
-    }
-    bool close() {
-        if (skipping_ > 0) {
-            --skipping_;
-            return true;
-        }
-        if (!open_.empty()) open_.pop_back();
         return true;
     }
 
-    std::vector<Json*> open_;
+    Role childRole(const Frame* parent, bool array) {
+        if (!parent) return Role::root;
+        switch (parent->role) {
+            case Role::root:
+                if (parent->array) return array ? Role::skip : Role::post;
+                if (!array) return Role::skip;
+                listIsPhotos_ = key_ == "photos";
+                listHasMedia_ = false;
+                candidate_.clear();
+                return Role::list;
+            case Role::list: return array ? Role::skip : (listIsPhotos_ ? Role::photo : Role::post);
+            case Role::post:
+                if (key_ != "media") return Role::skip;
+                post_.hasMediaList = array;
+                return array ? Role::media : Role::skip;
+            case Role::media:
+                if (array) return Role::skip;
+                if (post_.firstSeen) return Role::mediaItem;
+                post_.firstSeen = true;
+                post_.firstOpen = true;
+                return Role::mediaItem;
+            default: return Role::skip;
+        }
+    }
+
+    bool open(bool array) {
+        // Posts sit a few levels down; anything nested deeper is not a
+        // posts document, and the document is dropped.
+        if (frames_.size() >= kMaxPostsDepth) return false;
+        Frame* parent = top();
+        // A container where a text or a time belongs counts as none.
+        if (parent && !parent->array && key_ != "media") timeValue(std::nullopt);
+        const Role role = parent && parent->role == Role::skip ? Role::skip : childRole(parent, array);
+        if (role == Role::photo) photo_ = {};
+        if (role == Role::post) post_ = {};
+        frames_.push_back({role, array});
+        return true;
+    }
+
+    bool close() {
+        if (frames_.empty()) return true;
+        const Frame f = frames_.back();
+        frames_.pop_back();
+        switch (f.role) {
+            case Role::photo:
+                if (!photo_.path.empty())
+                    candidate_.push_back({{std::move(photo_.path)}, std::move(photo_.caption), photo_.takenAt, archived_});
+                break;
+            case Role::mediaItem: post_.firstOpen = false; break;
+            case Role::post: finishPost(); break;
+            case Role::list:
+                if (listIsPhotos_) {
+                    photosShape_ = true;
+                    photos_ = std::move(candidate_);
+                } else if (listHasMedia_ && !chosenSet_) {
+                    chosenSet_ = true;
+                    chosen_ = std::move(candidate_);
+                }
+                candidate_.clear();
+                break;
+            default: break;
+        }
+        return true;
+    }
+
+    void finishPost() {
+        const bool inRootList = frames_.size() == 1 && frames_.back().array;
+        if (post_.hasMediaList) listHasMedia_ = true;
+        // Its uris come from a media list with at least one element.
+        if (!post_.hasMediaList || post_.uris.empty()) return;
+        InstagramRawPost raw;
+        raw.uris = std::move(post_.uris);
+        raw.caption = !post_.title.empty() ? std::move(post_.title) : std::move(post_.firstTitle);
+        raw.takenAt = post_.takenAt ? post_.takenAt : post_.firstTakenAt;
+        raw.archived = archived_;
+        (inRootList ? chosen_ : candidate_).push_back(std::move(raw));
+    }
+
+    bool archived_;
+    std::vector<Frame> frames_;
     std::string key_;
-    int skipping_ = 0;
-    bool skipNext_ = false;
+    PhotoFields photo_;
+    PostFields post_;
+    bool listIsPhotos_ = false, listHasMedia_ = false, photosShape_ = false, chosenSet_ = false;
+    std::vector<InstagramRawPost> candidate_, chosen_, photos_;
 };
 
 }  // namespace
@@ -235,16 +307,13 @@ std::optional<platform::WallTime> instagramTimestampFromText(const std::string& 
 }
 
 std::vector<InstagramRawPost> parseInstagramPostsDocument(InstagramBytes bytes, bool archived) {
-    std::vector<InstagramRawPost> out;
-    Json doc;
-    {
-        KeptPostsFieldsSax sax;
-        const char* text = reinterpret_cast<const char*>(bytes.data());
-        const auto size = static_cast<gssize>(bytes.size());
-        bool parsed = false;
+    InstagramPostsSax sax(archived);
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    const auto size = static_cast<gssize>(bytes.size());
+    bool parsed = false;
+    try {
         if (g_utf8_validate_len(text, static_cast<gsize>(size), nullptr)) {
             parsed = Json::sax_parse(text, text + size, &sax);
-            InstagramBytes().swap(bytes);
         } else {
             gchar* valid = g_utf8_make_valid(text, size);
             InstagramBytes().swap(bytes);
@@ -256,51 +325,11 @@ std::vector<InstagramRawPost> parseInstagramPostsDocument(InstagramBytes bytes, 
             }
             g_free(valid);
         }
-        if (!parsed) return out;
-        doc = std::move(sax.root);
+    } catch (...) {
+        parsed = false;
     }
-    if (const Json* photos = member(doc, "photos"); photos && photos->is_array()) {
-        for (const Json& el : *photos) {
-            const Json* path = member(el, "path");
-            if (!path || !path->is_string() || path->get_ref<const std::string&>().empty()) continue;
-            out.push_back({{path->get<std::string>()}, jsonText(member(el, "caption")), jsonTime(member(el, "taken_at")),
-                           archived});
-        }
-        return out;
-    }
-    const Json* list = nullptr;
-    if (doc.is_array()) {
-        list = &doc;
-    } else if (doc.is_object()) {
-        for (const Json& value : doc) {
-            if (value.is_array() && std::any_of(value.begin(), value.end(), hasMediaList)) {
-                list = &value;
-                break;
-            }
-        }
-    }
-    if (!list) return out;
-    for (const Json& el : *list) {
-        const Json* media = member(el, "media");
-        if (!media || !media->is_array() || media->empty()) continue;
-        InstagramRawPost post;
-        post.archived = archived;
-        const Json* first = nullptr;
-        for (const Json& m : *media) {
-            if (!m.is_object()) continue;
-            if (!first) first = &m;
-            const Json* uri = member(m, "uri");
-            if (uri && uri->is_string() && !uri->get_ref<const std::string&>().empty())
-                post.uris.push_back(uri->get<std::string>());
-        }
-        if (post.uris.empty()) continue;
-        post.caption = jsonText(member(el, "title"));
-        if (post.caption.empty() && first) post.caption = jsonText(member(*first, "title"));
-        post.takenAt = jsonTime(member(el, "creation_timestamp"));
-        if (!post.takenAt && first) post.takenAt = jsonTime(member(*first, "creation_timestamp"));
-        out.push_back(std::move(post));
-    }
-    return out;
+    if (!parsed) return {};
+    return sax.take();
 }
 
 InstagramMediaIndex::InstagramMediaIndex(const std::vector<std::string>& entryNames) {
@@ -332,6 +361,17 @@ std::string InstagramExportPost::fingerprint() const {
         out += std::to_string(ms / 1000);
     }
     return out;
+}
+
+platform::Future<std::optional<InstagramBytes>> InstagramExport::readOrNone(const std::string& name) {
+    std::optional<InstagramBytes> bytes;
+    try {
+        auto reading = read(name);
+        bytes = co_await std::move(reading);
+    } catch (...) {
+        bytes.reset();
+    }
+    co_return bytes;
 }
 
 std::vector<std::string> InstagramExport::availableImages(const InstagramExportPost& post) const {
@@ -375,10 +415,12 @@ std::unique_ptr<InstagramExportLibrary> InstagramExportLibrary::parse(std::uniqu
     std::unique_ptr<InstagramExportLibrary> library(new InstagramExportLibrary());
     for (InstagramRawPost& r : raw) {
         InstagramExportPost post;
-        for (const std::string& uri : r.uris) {
-            if (isInstagramImagePath(uri)) post.images.push_back(uri);
+        for (std::string& uri : r.uris) {
             if (isInstagramVideoPath(uri)) ++post.videoCount;
+            if (isInstagramImagePath(uri)) post.images.push_back(std::move(uri));
         }
+        // The raw post goes as its post is made: the two lists are never held whole at once.
+        std::vector<std::string>().swap(r.uris);
         if (post.images.empty()) continue;
         post.id = "p" + std::to_string(library->posts_.size());
         post.caption = std::move(r.caption);
@@ -391,6 +433,7 @@ std::unique_ptr<InstagramExportLibrary> InstagramExportLibrary::parse(std::uniqu
         library->posts_.push_back(std::move(post));
     }
     if (library->posts_.empty()) throw InstagramExportException(InstagramExportProblem::noPosts);
+    library->posts_.shrink_to_fit();
     library->source_ = std::move(source);
     return library;
 }

@@ -125,7 +125,7 @@ std::optional<InstagramBytes> ZipInstagramExportSource::read(const std::string& 
                 at += static_cast<std::size_t>(got);
             }
         } else {
-            bytes = inflateRawCapped(reader, *cap, stop);
+            bytes = inflateRawCapped(reader, *cap, stop, e.size);
         }
         if (bytes.size() != e.size) return std::nullopt;
         if (e.crc != 0 && zipCrc32(bytes) != e.crc) return std::nullopt;

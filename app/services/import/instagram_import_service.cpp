@@ -1,6 +1,7 @@
 #include "app/services/import/instagram_import_service.h"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -9,6 +10,7 @@
 #include "app/services/import/cloud_file_sources.h"
 #include "app/utils/temporary_files.h"
 #include "platform/async/best_effort.h"
+#include "platform/async/worker_pool.h"
 #include "platform/base/ascii.h"
 #include "platform/image/image_codec.h"
 #include "platform/prefs/preferences.h"
@@ -33,13 +35,37 @@ std::string importExtension(const std::string& entryName) {
     return ext;
 }
 
+// One thread for the import folder's writes and removals, in the order they
+// were asked for: a removal at sign-out comes after every write begun before it.
+platform::WorkerPool& instagramImportFileWorker() {
+    static platform::WorkerPool pool(1);
+    return pool;
+}
+
 }  // namespace
 
 platform::Future<std::optional<PickedFile>> defaultMaterializeImage(InstagramBytes bytes, std::string fileName) {
-    auto saved = saveBytesToTemporaryFile(bytes, fileName, kInstagramImportFolder, true);
-    if (!saved) return platform::Future<std::optional<PickedFile>>::ready(std::nullopt);
-    return platform::Future<std::optional<PickedFile>>::ready(
-        PickedFile::onDisk(saved->path, std::nullopt, saved->size));
+    // A sign-out (or any removal of the session's files) after this call
+    // cancels the write: the photo is the member's who asked for it.
+    const std::uint64_t generation = temporaryFilesGeneration();
+    auto writing = instagramImportFileWorker().run(
+        [bytes = std::move(bytes), fileName = std::move(fileName), generation]() -> std::optional<TemporaryFileHandle> {
+            if (temporaryFilesGeneration() != generation) return std::nullopt;
+            auto saved = saveBytesToTemporaryFile(bytes, fileName, kInstagramImportFolder, true);
+            if (saved && temporaryFilesGeneration() != generation) {
+                ::unlink(saved->path.c_str());
+                return std::nullopt;
+            }
+            return saved;
+        });
+    std::optional<TemporaryFileHandle> saved = co_await std::move(writing);
+    if (!saved) co_return std::nullopt;
+    if (temporaryFilesGeneration() != generation) {
+        auto removing = instagramImportFileWorker().run([path = saved->path] { ::unlink(path.c_str()); });
+        removing.ignore();
+        co_return std::nullopt;
+    }
+    co_return PickedFile::onDisk(saved->path, std::nullopt, saved->size);
 }
 
 platform::Future<std::optional<CaseImportDraft>> draftFromInstagramPost(std::shared_ptr<InstagramExport> exported,
@@ -56,13 +82,8 @@ platform::Future<std::optional<CaseImportDraft>> draftFromInstagramPost(std::sha
     std::vector<PickedFile> staged;
     int n = 0;
     for (const std::string& entry : exported->availableImages(post)) {
-        std::optional<InstagramBytes> bytes;
-        try {
-            auto reading = exported->read(entry);
-            bytes = co_await std::move(reading);
-        } catch (...) {
-            bytes.reset();
-        }
+        auto reading = exported->readOrNone(entry);
+        std::optional<InstagramBytes> bytes = co_await std::move(reading);
         if (signedOutMeanwhile()) break;
         if (!bytes || bytes->empty()) continue;
         const int number = n++;
@@ -106,8 +127,13 @@ platform::Future<std::optional<CaseImportDraft>> draftFromInstagramPost(std::sha
 }
 
 platform::Future<void> clearInstagramImportTemp() {
-    platform::bestEffort("clearing the Instagram import folder", [] { removeTemporaryFolder(kInstagramImportFolder); });
-    return platform::makeReadyFuture();
+    // Writes begun before this stage nothing from now on; the folder goes
+    // on the import thread, after any write still under way.
+    std::string folder;
+    platform::bestEffort("retiring the Instagram import folder",
+                         [&] { folder = retireTemporaryFolder(kInstagramImportFolder); });
+    return platform::settled(instagramImportFileWorker().run([folder] { removeRetiredTemporaryFolder(folder); }),
+                             "clearing the Instagram import folder");
 }
 
 std::string InstagramImportLedger::hashOf(const std::string& text) {

@@ -75,7 +75,7 @@ void instagramWorkerMain(InstagramWorkerChannel& channel, const std::vector<std:
         channel.reply(InstagramWorkerFailed{InstagramExportProblem::unreadable});
         return;
     }
-    channel.reply(InstagramWorkerReady{library->posts(), library->mediaFor()});
+    channel.reply(InstagramWorkerReady{library->takePosts(), library->takeMediaFor()});
     while (auto request = channel.next(stop)) {
         if (std::holds_alternative<InstagramShutdown>(*request)) break;
         auto& read = std::get<InstagramReadRequest>(*request);

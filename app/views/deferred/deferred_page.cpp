@@ -177,7 +177,7 @@ Gtk::Widget* DeferredAdminSpaceDetailPage::build(std::shared_ptr<CodeUnits> unit
     std::string id = spaceId;
     std::optional<std::string> t = tab;
     return wrap(units, "admin_space_detail",
-                [id, t] { return static_cast<Gtk::Widget*>(Gtk::make_managed<AdminSpaceDetailPage>(id, t)); });
+                [id, t] { return adminSpaceDetailRoute(id, t); });
 }
 Gtk::Widget* DeferredSpaceAnalyticsPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "space_analytics", [] { return placeholderPage("SpaceAnalyticsPage"); });

@@ -251,7 +251,7 @@ void MembershipFormSheet::fillRoles() {
 
 platform::Future<std::optional<MembershipFormResult>> MembershipFormSheet::show(
     Gtk::Widget& context, platform::ProviderContainer& container, std::optional<OrganizationMembershipModel> editing,
-    std::optional<MembershipFormDraft> draft) {
+    std::optional<MembershipFormDraft> draft, std::function<void(std::function<void()>)> onShown) {
     MembershipFormDraft start = draft ? *draft : editing ? MembershipFormDraft::of(*editing) : MembershipFormDraft{};
     platform::DraggableSheetOptions options;
     options.title = editing ? "Edit Affiliation" : "Add Affiliation";
@@ -260,8 +260,13 @@ platform::Future<std::optional<MembershipFormResult>> MembershipFormSheet::show(
     options.snaps.highest = 0.95;
     auto pending = platform::showDraggableSheet<MembershipFormResult>(
         context,
-        [&container, editing, start](std::shared_ptr<platform::SheetHandle<MembershipFormResult>> handle) -> Gtk::Widget* {
+        [&container, editing, start, &onShown](
+            std::shared_ptr<platform::SheetHandle<MembershipFormResult>> handle) -> Gtk::Widget* {
             std::weak_ptr<platform::SheetHandle<MembershipFormResult>> weak = handle;
+            if (onShown)
+                onShown([weak] {
+                    if (auto h = weak.lock()) h->dismiss();
+                });
             return Gtk::make_managed<MembershipFormSheet>(container, editing, start,
                                                           [weak](std::optional<MembershipFormResult> r) {
                                                               auto h = weak.lock();

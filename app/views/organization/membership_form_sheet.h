@@ -67,9 +67,12 @@ public:
     ~MembershipFormSheet() override;
 
     // Opens the sheet over `context`; none when cancelled or dismissed.
+    // `onShown` receives what dismisses the open sheet (its host closes it
+    // when the member it was opened for is gone).
     static platform::Future<std::optional<MembershipFormResult>> show(
         Gtk::Widget& context, platform::ProviderContainer& container,
-        std::optional<OrganizationMembershipModel> editing, std::optional<MembershipFormDraft> draft = std::nullopt);
+        std::optional<OrganizationMembershipModel> editing, std::optional<MembershipFormDraft> draft = std::nullopt,
+        std::function<void(std::function<void()>)> onShown = {});
 
     const MembershipFormDraft& draft() const { return draft_; }
     std::vector<OrganizationRoleType> offeredRoles() const;

@@ -17,8 +17,10 @@
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/state_views.h"
 #include "platform/state/providers.h"
+#include "platform/async/best_effort.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
@@ -42,6 +44,7 @@ Gtk::Widget* membershipsPageSpinner(const std::string& text) {
 OrganizationMembershipsPage::OrganizationMembershipsPage(platform::ProviderContainer& container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container) {
     set_name("organization-memberships-page");
+    a11y::setKey(*this, "organization-memberships-page");
     auto alive = lifetime_.token();
     auto* bar = PageBar::withBack("Organization Affiliations", *this);
     auto* addAction = Gtk::make_managed<MIconButton>(MIconButton::Params{
@@ -74,7 +77,11 @@ OrganizationMembershipsPage::OrganizationMembershipsPage(platform::ProviderConta
     list_.set_margin_top(16);
     list_.set_margin_bottom(16);
     scroll->add(list_);
-    area_.add(*scroll, "list");
+    auto* pull = Gtk::make_managed<platform::PullToRefresh>(*scroll, [this, alive] {
+        return alive ? pullRefresh() : platform::makeReadyFuture();
+    });
+    pull->set_name("organization-memberships-pull-to-refresh");
+    area_.add(*pull, "list");
     area_.set_vexpand(true);
     pack_start(area_, Gtk::PACK_EXPAND_WIDGET);
     show_all();
@@ -89,6 +96,7 @@ OrganizationMembershipsPage::OrganizationMembershipsPage(platform::ProviderConta
 OrganizationMembershipsPage::~OrganizationMembershipsPage() {
     lifetime_.end();
     listSubscription_.close();
+    closeSheet();
 }
 
 std::string OrganizationMembershipsPage::state() const { return area_.get_visible_child_name(); }
@@ -104,6 +112,8 @@ void OrganizationMembershipsPage::follow(const std::optional<std::string>& userI
     if (userId == userId_) return;
     listSubscription_.close();
     userId_ = userId;
+    // A sheet opened for the member before is no one else's to see.
+    closeSheet();
     // Another member's cards never stay on screen.
     for (Gtk::Widget* w : list_.get_children()) {
         list_.remove(*w);
@@ -171,6 +181,34 @@ void OrganizationMembershipsPage::showList(const std::vector<OrganizationMembers
     area_.set_visible_child("list");
 }
 
+platform::Future<std::optional<MembershipFormResult>> OrganizationMembershipsPage::openSheet(
+    std::optional<OrganizationMembershipModel> editing, std::optional<MembershipFormDraft> draft) {
+    closeSheet();
+    auto alive = lifetime_.token();
+    return MembershipFormSheet::show(*this, container_, std::move(editing), std::move(draft),
+                                     [this, alive](std::function<void()> dismiss) {
+                                         if (alive) dismissSheet_ = std::move(dismiss);
+                                     });
+}
+
+void OrganizationMembershipsPage::closeSheet() {
+    if (auto dismiss = std::exchange(dismissSheet_, {})) dismiss();
+}
+
+platform::Future<void> OrganizationMembershipsPage::pullRefresh() {
+    if (!userId_) co_return;
+    platform::ProviderContainer& container = container_;
+    const std::string id = *userId_;
+    platform::invalidate(container, userOrganizationMembershipsProvider(id));
+    try {
+        auto reading = platform::readFuture(container, userOrganizationMembershipsProvider(id));
+        co_await std::move(reading);
+    } catch (...) {
+        // The page shows the failure with its retry.
+        platform::noteIgnoredFailure("affiliations refresh", std::current_exception());
+    }
+}
+
 void OrganizationMembershipsPage::changed() {
     if (!userId_) return;
     platform::invalidate(container_, userOrganizationMembershipsProvider(*userId_));
@@ -190,9 +228,10 @@ void OrganizationMembershipsPage::say(const std::string& text, bool failure) {
 
 platform::Future<void> OrganizationMembershipsPage::addAffiliation(std::optional<MembershipFormDraft> draft) {
     auto alive = lifetime_.token();
-    auto opening = MembershipFormSheet::show(*this, container_, std::nullopt, std::move(draft));
+    const std::optional<std::string> openedFor = userId_;
+    auto opening = openSheet(std::nullopt, std::move(draft));
     std::optional<MembershipFormResult> result = co_await std::move(opening);
-    if (!alive || !result || !userId_) co_return;
+    if (!alive || !result || !userId_ || userId_ != openedFor) co_return;
     const std::string userId = *userId_;
     MembershipAddition addition;
     addition.userId = userId;
@@ -224,9 +263,11 @@ platform::Future<void> OrganizationMembershipsPage::addAffiliation(std::optional
 platform::Future<void> OrganizationMembershipsPage::edit(OrganizationMembershipModel membership,
                                                          std::optional<MembershipFormDraft> draft) {
     auto alive = lifetime_.token();
-    auto opening = MembershipFormSheet::show(*this, container_, membership, std::move(draft));
+    const std::optional<std::string> openedFor = userId_;
+    auto opening = openSheet(membership, std::move(draft));
     std::optional<MembershipFormResult> result = co_await std::move(opening);
-    if (!alive || !result || !userId_) co_return;
+    // A sheet answered for a member no longer signed in changes nothing.
+    if (!alive || !result || !userId_ || userId_ != openedFor) co_return;
     MembershipChange change;
     change.role = result->roleType;
     change.title = result->title;

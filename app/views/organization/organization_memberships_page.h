@@ -6,6 +6,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/stack.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,12 @@ public:
 
 private:
     void follow(const std::optional<std::string>& userId);
+    // Opens the form sheet, remembered so that a change of member closes it.
+    platform::Future<std::optional<MembershipFormResult>> openSheet(std::optional<OrganizationMembershipModel> editing,
+                                                                    std::optional<MembershipFormDraft> draft);
+    void closeSheet();
+    // Reloads the list for the pull or F5; completes once it is read.
+    platform::Future<void> pullRefresh();
     void showList(const std::vector<OrganizationMembershipModel>& memberships);
     // Sends a change of the signed-in member's membership and says how it
     // went; true when it failed.
@@ -52,6 +59,7 @@ private:
     Gtk::Stack area_;
     Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 12};
     Gtk::Box* failed_ = nullptr;
+    std::function<void()> dismissSheet_;
     platform::WidgetLifetime lifetime_;
 };
 

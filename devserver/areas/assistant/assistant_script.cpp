@@ -4,6 +4,7 @@
 #include "devserver/areas/assistant/assistant_work_cards.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/follow/follow_store.h"
+#include "devserver/areas/organizations/organizations_api.h"
 #include "devserver/areas/photo/photo_store.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/practices/practices_api.h"
@@ -522,9 +523,9 @@ Json cardColleaguePicker(Store& store, const std::string& member, bool invite) {
 Json cardPracticePicker(Store& store, const std::string& member) {
     const auto& practices = store.part<PracticeStore>();
     const StoredPractice* home = nullptr;
-    for (const auto& m : practices.memberships)
-        if (m.memberId == member && m.isCurrent)
-            if (const auto* p = practices.practice(m.practiceId); p && p->latitude && p->longitude) {
+    for (const auto& m : store.part<OrganizationStore>().memberships)
+        if (m.relationshipType && m.memberId == member && m.isCurrent)
+            if (const auto* p = practices.practice(m.organizationId); p && p->latitude && p->longitude) {
                 home = p;
                 break;
             }

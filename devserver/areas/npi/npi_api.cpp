@@ -68,7 +68,10 @@ std::optional<std::string> checkedNpi(std::string_view text) {
 std::string npiPracticeId(std::string_view shortName) { return practiceId(shortName); }
 
 NpiApi::NpiApi(AreaContext& context)
-    : store_(context.store.part<NpiStore>()), practices_(context.store.part<PracticeStore>()) {}
+    : stores_(context.store),
+      store_(context.store.part<NpiStore>()),
+      practices_(context.store.part<PracticeStore>()),
+      organizations_(context.store.part<OrganizationStore>()) {}
 
 void NpiApi::seed(const SeedOptions&) {
     store_.records.assign({
@@ -225,11 +228,12 @@ ApiReply NpiApi::importFromNpi(const ApiRequest& request) {
             ++linked;
         }
         const std::string practiceId = practice->id;
-        auto existing = std::find_if(practices_.memberships.begin(), practices_.memberships.end(),
-                                     [&](const PracticeMembership& r) {
-                                         return r.memberId == request.memberId && r.practiceId == practiceId;
+        auto existing = std::find_if(organizations_.memberships.begin(), organizations_.memberships.end(),
+                                     [&](const StoredOrganizationMembership& r) {
+                                         return r.relationshipType && r.memberId == request.memberId &&
+                                                r.organizationId == practiceId;
                                      });
-        if (existing != practices_.memberships.end()) {
+        if (existing != organizations_.memberships.end()) {
             skipped.push_back({{"location_id", nullptr},
                                {"practice_id", practiceId},
                                {"relationship_id", existing->id},
@@ -241,11 +245,13 @@ ApiReply NpiApi::importFromNpi(const ApiRequest& request) {
         }
         const std::string relationshipId =
             demoId("practice-relationship", request.memberId + "-" + practiceId);
-        PracticeMembership made{relationshipId, request.memberId, practiceId,
-                                l["relationship_type"].get<std::string>(), l["is_current"].get<bool>()};
+        const std::string relation = l["relationship_type"].get<std::string>();
+        StoredOrganizationMembership made{relationshipId, request.memberId, practiceId, roleOfPracticeRelation(relation)};
+        made.relationshipType = relation;
+        made.isCurrent = l["is_current"].get<bool>();
         for (auto [key, field] : {std::pair{"start_date", &made.startDate}, std::pair{"end_date", &made.endDate}})
             if (auto it = l.find(key); it != l.end() && it->is_string()) *field = it->get<std::string>();
-        practices_.memberships.push_back(std::move(made));
+        addPracticeRelationship(stores_, std::move(made));
         ++relationships;
         imported.push_back({{"location_id", demoId("practice-location", practiceId)},
                             {"practice_id", practiceId},
@@ -296,11 +302,9 @@ ApiReply NpiApi::checkLinked(const ApiRequest& request) const {
         }
         Json memberships = Json::array();
         Json practice = nullptr;
-        for (const PracticeMembership& r : practices_.memberships) {
-            if (r.memberId != request.memberId) continue;
-            const StoredPractice* p = nullptr;
-            for (const StoredPractice& candidate : practices_.practices)
-                if (candidate.id == r.practiceId) p = &candidate;
+        for (const StoredOrganizationMembership& r : organizations_.memberships) {
+            if (r.memberId != request.memberId || !r.relationshipType) continue;
+            const StoredPractice* p = practices_.practice(r.organizationId);
             if (!p || key(l, "address_line1").empty() ||
                 platform::asciiLower(p->address1) != key(l, "address_line1") ||
                 platform::asciiLower(p->city.value_or("")) != key(l, "city") ||
@@ -310,7 +314,7 @@ ApiReply NpiApi::checkLinked(const ApiRequest& request) const {
                 practice = Json{{"practice_id", p->id},     {"practice_name", p->name}, {"organization_id", p->id},
                                 {"address_line1", p->address1}, {"city", p->city.value_or("")}, {"state", p->state.value_or("")}};
             memberships.push_back(Json{{"membership_id", r.id},
-                                       {"role_type", r.relationshipType},
+                                       {"role_type", *r.relationshipType},
                                        {"is_current", r.isCurrent},
                                        {"is_primary", memberships.empty()},
                                        {"start_date", r.startDate ? Json(*r.startDate) : Json(nullptr)},

@@ -2,9 +2,9 @@
 // The NPI registry lookups and the import of a member's NPI practice
 // locations. A few registry records with valid check digits are seeded,
 // each naming the seeded member it describes (demoMemberId); every other
-// well-formed number is not found. Imported practices and the members'
-// relationships to them go to the practices area's store, which the
-// practice search reads too; practice ids come from their names
+// well-formed number is not found. Imported practices go to the practices
+// area's store, which the practice search reads too, and the members'
+// relationships to them to the organizations area's memberships; practice ids come from their names
 // (npiPracticeId("reyes-family-dentistry")). POST
 // "/api/npi/check-linked" answers, for each location sent, whether the
 // acting member already holds a relationship to a practice at its address.
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "devserver/areas/practices/practices_api.h"
+#include "devserver/areas/organizations/organizations_api.h"
 #include "devserver/server/area.h"
 #include "devserver/server/store.h"
 #include "devserver/server/router.h"
@@ -81,8 +81,10 @@ private:
     ApiReply checkLinked(const ApiRequest& request) const;
     const NpiRegistryRecord* record(const std::string& npi) const;
 
+    Store& stores_;
     NpiStore& store_;
     PracticeStore& practices_;
+    const OrganizationStore& organizations_;
 };
 
 }  // namespace quorvane::devserver

@@ -86,24 +86,64 @@ bool isOrganizationRoleText(std::string_view text) {
     return std::any_of(std::begin(kRoles), std::end(kRoles), [&](const char* r) { return text == r; });
 }
 
-Json organizationMembershipRecord(const StoredOrganizationMembership& m, const Json& organization) {
-    return Json{{"id", m.id},
-                {"userId", m.memberId},
-                {"organizationId", m.organizationId},
-                {"roleType", m.roleType},
-                {"membershipStatus", m.status},
-                {"isCurrent", m.isCurrent},
-                {"isPrimary", m.isPrimary},
-                {"title", orgOrNull(m.title)},
-                {"department", orgOrNull(m.department)},
-                {"startDate", orgOrNull(m.startDate)},
-                {"endDate", orgOrNull(m.endDate)},
-                {"displayOnProfile", m.displayOnProfile},
-                {"customFields", m.customFields},
-                {"organizationType", organization.value("organization_type", "private_practice")},
-                {"organization", {{"id", m.organizationId},
-                                  {"name", organization.value("name", "")},
-                                  {"type", organization.value("organization_type", "private_practice")}}}};
+bool isKnownOrganization(Store& store, const std::string& id) {
+    for (const auto& o : store.part<OrganizationStore>().organizations)
+        if (o.id == id) return true;
+    for (const auto& o : store.part<SpaceStore>().organizations)
+        if (o.id == id) return true;
+    return store.part<PracticeStore>().practice(id) != nullptr;
+}
+
+Json membershipRecord(Store& store, const StoredOrganizationMembership& m) {
+    std::string name, type = "private_practice";
+    bool named = false;
+    for (const auto& o : store.part<OrganizationStore>().organizations)
+        if (!named && o.id == m.organizationId) {
+            name = o.name;
+            type = knownOrganizationType(o.type);
+            named = true;
+        }
+    for (const auto& o : store.part<SpaceStore>().organizations)
+        if (!named && o.id == m.organizationId) {
+            name = o.name;
+            type = knownOrganizationType(o.externalType);
+            named = true;
+        }
+    const StoredPractice* practice = store.part<PracticeStore>().practice(m.organizationId);
+    if (!named && practice) {
+        name = practice->name;
+        type = practice->numberOfLocations > 1 ? "group_practice" : "private_practice";
+        named = true;
+    }
+    // A practice relationship reads as the practice search and imports know it.
+    const bool relationship = m.relationshipType.has_value();
+    Json fields = m.customFields;
+    if (relationship) {
+        fields["membership_scope"] = m.membershipScope;
+        if (!fields.contains("timeline_show_separately")) fields["timeline_show_separately"] = false;
+    }
+    Json r{{"id", m.id},
+           {"userId", m.memberId},
+           {"organizationId", m.organizationId},
+           {"roleType", m.roleType},
+           {"membershipStatus", m.status},
+           {"isCurrent", m.isCurrent && m.relationshipType != std::optional<std::string>("past_employee")},
+           {"isPrimary", m.isPrimary},
+           {"title", orgOrNull(m.title)},
+           {"department", orgOrNull(m.department)},
+           {"startDate", orgOrNull(m.startDate)},
+           {"endDate", orgOrNull(m.endDate)},
+           {"displayOnProfile", m.displayOnProfile},
+           {"customFields", std::move(fields)}};
+    if (relationship) {
+        r["relationshipType"] = *m.relationshipType;
+        r["membershipScope"] = m.membershipScope;
+        r["selectedLocationIds"] = m.selectedLocationIds;
+    }
+    const std::string shownType = relationship ? std::string("practice") : type;
+    r["organizationType"] = shownType;
+    r["organization"] = Json{{"id", m.organizationId}, {"name", named ? Json(name) : Json(nullptr)}, {"type", shownType}};
+    return r;
 }
 
 Json organizationRecord(const StoredOrganization& o) {
@@ -118,10 +158,12 @@ Json organizationRecord(const StoredOrganization& o) {
 }
 
 OrganizationsApi::OrganizationsApi(AreaContext& context)
-    : store_(context.store.part<OrganizationStore>()),
+    : stores_(context.store),
+      store_(context.store.part<OrganizationStore>()),
       spaces_(context.store.part<SpaceStore>()),
       practices_(context.store.part<PracticeStore>()),
-      members_(context.store.part<MemberStore>()) {}
+      members_(context.store.part<MemberStore>()),
+      clock_(context.clock ? context.clock : Clock(systemNow)) {}
 
 void OrganizationsApi::seed(const SeedOptions&) {
     const std::string gulfCoast = orgId("gulf-coast-dental");
@@ -203,6 +245,29 @@ void OrganizationsApi::seed(const SeedOptions&) {
     };
     const std::string locum = "Locum Periodontist";
     std::vector<StoredOrganizationMembership> list;
+    // The practice relationships: Dana Reyes owns Reyes Family Dentistry, is
+    // an associate at Lakeside Dental Ypsilanti and was a partner at
+    // Kerrytown Dental Associates; Grace Liu owns her chain's head.
+    auto related = [&](const char* slug, const char* member, const char* practice, const char* relation,
+                       const char* role, std::optional<std::string> title, std::optional<std::string> start,
+                       std::optional<std::string> end) {
+        StoredOrganizationMembership m{demoId("practice-relationship", slug), demoMemberId(member), practiceId(practice),
+                                       role};
+        m.relationshipType = relation;
+        m.title = std::move(title);
+        m.startDate = std::move(start);
+        m.endDate = std::move(end);
+        m.isCurrent = std::string(relation) != "past_employee";
+        list.push_back(std::move(m));
+    };
+    related("dana-reyes-reyes-family-dentistry", "dana-reyes", "reyes-family-dentistry", "owner", "owner",
+            std::string("Practice Owner"), std::string("2021-03-01"), std::nullopt);
+    related("grace-liu-liu-dental-group-downtown", "grace-liu", "liu-dental-group-downtown", "owner", "owner", std::nullopt,
+            std::nullopt, std::nullopt);
+    related("dana-reyes-lakeside-dental-ypsilanti", "dana-reyes", "lakeside-dental-ypsilanti", "associate", "associate",
+            std::string("Associate Dentist"), std::string("2022-06-01"), std::nullopt);
+    related("dana-reyes-kerrytown-dental-associates", "dana-reyes", "kerrytown-dental-associates", "past_employee",
+            "partner", std::string("Partner Dentist"), std::string("2014-08-01"), std::string("2020-12-31"));
     // Priya Natarajan's locum tenens positions at three TX practices: two
     // current, the Houston one past; each starts within a month of the
     // last one's end, so her timeline groups them.
@@ -289,6 +354,14 @@ void OrganizationsApi::addRoleResolvers(AccessGate& gate) {
                              if (!find(std::string(id))) return std::nullopt;
                              return rolesOf(std::string(id), std::string(member));
                          });
+    // The member a membership belongs to holds it.
+    gate.addRoleResolver("organization membership",
+                         [this](std::string_view id, std::string_view member) -> std::optional<std::vector<std::string>> {
+                             auto place = membershipPlace(store_, std::string(id));
+                             if (!place) return std::nullopt;
+                             if (store_.memberships[*place].memberId != member) return std::vector<std::string>{};
+                             return std::vector<std::string>{"holder"};
+                         });
 }
 
 void OrganizationsApi::addRoutes(Router& router) {
@@ -300,6 +373,15 @@ void OrganizationsApi::addRoutes(Router& router) {
                [this](ApiRequest& r) { return setAddressPublic(r); });
     router.addReading("GET", "/api/users/:id/memberships", Access::member(),
                       [this](ApiRequest& r) { return memberships(r); });
+    router.add("POST", "/api/users/:id/memberships", Access::memberInPath("id"),
+               [this](ApiRequest& r) { return addOwnMembership(r); });
+    router.add("PATCH", "/api/users/:id/memberships/by-id/:mid", Access::memberInPath("id"),
+               [this](ApiRequest& r) { return changeOwnMembership(r); });
+    router.add("POST", "/api/users/:id/memberships/transition", Access::memberInPath("id"),
+               [this](ApiRequest& r) { return transitionRole(r); });
+    router.add("DELETE", "/organizations/memberships/:mid",
+               Access::roleIn("organization membership", "mid", {"holder"}),
+               [this](ApiRequest& r) { return removeMembership(r); });
 }
 
 std::vector<Json> OrganizationsApi::all() const {
@@ -360,11 +442,9 @@ std::vector<Json> OrganizationsApi::all() const {
 std::vector<std::string> OrganizationsApi::rolesOf(const std::string& organizationId, const std::string& member) const {
     std::vector<std::string> roles;
     for (const StoredOrganizationMembership& m : store_.memberships)
-        if (m.organizationId == organizationId && m.memberId == member && m.isCurrent && m.status == "active")
+        if (m.organizationId == organizationId && m.memberId == member && m.isCurrent && m.status == "active" &&
+            m.relationshipType != std::optional<std::string>("past_employee"))
             roles.push_back(m.roleType);
-    for (const PracticeMembership& m : practices_.memberships)
-        if (m.practiceId == organizationId && m.memberId == member && m.isCurrent)
-            roles.push_back(practiceMembershipJson(practices_, m).value("roleType", "member"));
     return roles;
 }
 
@@ -439,17 +519,14 @@ ApiReply OrganizationsApi::membersOf(const ApiRequest& request) const {
     const std::vector<std::string> roles = rolesOf(id, request.memberId);
     const bool runsIt =
         std::any_of(roles.begin(), roles.end(), [](const std::string& r) { return r == "owner" || r == "admin"; });
-    const Json organization = *find(id);
     Json out = Json::array();
     auto add = [&](Json record, const std::string& member, bool shown) {
         const bool whole = runsIt || member == request.memberId;
         if (!whole && !shown) return;
         out.push_back(whole ? std::move(record) : publicMembershipFields(record));
     };
-    for (const PracticeMembership& m : practices_.memberships)
-        if (m.practiceId == id) add(practiceMembershipJson(practices_, m), m.memberId, m.displayOnProfile);
     for (const StoredOrganizationMembership& m : store_.memberships)
-        if (m.organizationId == id) add(organizationMembershipRecord(m, organization), m.memberId, m.displayOnProfile);
+        if (m.organizationId == id) add(membershipRecord(stores_, m), m.memberId, m.displayOnProfile);
     return jsonReply(Json{{"data", std::move(out)}});
 }
 
@@ -457,18 +534,9 @@ ApiReply OrganizationsApi::memberships(const ApiRequest& request) const {
     const std::string member = request.param("id");
     if (!members_.contains(member)) return notFound("No such member.");
     const bool own = member == request.memberId;
-    const std::vector<Json> organizations = all();
-    auto organizationOf = [&](const std::string& id) {
-        for (const Json& o : organizations)
-            if (o["id"] == id) return o;
-        return Json::object();
-    };
     Json out = Json::array();
-    for (const PracticeMembership& m : practices_.memberships)
-        if (m.memberId == member && (own || m.displayOnProfile)) out.push_back(practiceMembershipJson(practices_, m));
     for (const StoredOrganizationMembership& m : store_.memberships)
-        if (m.memberId == member && (own || m.displayOnProfile))
-            out.push_back(organizationMembershipRecord(m, organizationOf(m.organizationId)));
+        if (m.memberId == member && (own || m.displayOnProfile)) out.push_back(membershipRecord(stores_, m));
     return jsonReply(Json{{"success", true}, {"data", std::move(out)}});
 }
 

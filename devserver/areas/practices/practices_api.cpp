@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sstream>
 
-#include "devserver/areas/faculty/faculty_api.h"
 #include "devserver/areas/organizations/organizations_api.h"
 #include "devserver/areas/places/places_gazetteer.h"
 #include "devserver/server/demo_seed.h"
@@ -24,14 +23,6 @@ bool oneOf(const List& list, const std::string& value) {
 
 Json orNull(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 Json orNull(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
-
-// The membership's role as the organizations list names roles.
-std::string roleTypeOf(const std::string& relation) {
-    if (relation == "past_employee") return "associate";
-    if (relation == "employee") return "member";
-    if (relation == "interested_in") return "guest";
-    return relation;
-}
 
 // Places the search proposes besides the gazetteer's: one that is no
 // practice at all.
@@ -134,20 +125,6 @@ void PracticesApi::seed(const SeedOptions&) {
         {practiceId("mobile-dental-care"), "Mobile Dental Care", "", std::nullopt, std::nullopt, "", std::nullopt,
          std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     });
-    store_.memberships.assign({
-        {demoId("practice-relationship", "dana-reyes-reyes-family-dentistry"), demoMemberId("dana-reyes"),
-         practiceId("reyes-family-dentistry"), "owner", true, std::string("Practice Owner"), std::string("2021-03-01")},
-        {demoId("practice-relationship", "grace-liu-liu-dental-group-downtown"), demoMemberId("grace-liu"),
-         practiceId("liu-dental-group-downtown"), "owner", true},
-        {demoId("practice-relationship", "dana-reyes-lakeside-dental-ypsilanti"), demoMemberId("dana-reyes"),
-         practiceId("lakeside-dental-ypsilanti"), "associate", true, std::string("Associate Dentist"),
-         std::string("2022-06-01")},
-    });
-    PracticeMembership past{demoId("practice-relationship", "dana-reyes-kerrytown-dental-associates"),
-                            demoMemberId("dana-reyes"), practiceId("kerrytown-dental-associates"), "past_employee", false,
-                            std::string("Partner Dentist"), std::string("2014-08-01"), std::string("2020-12-31")};
-    past.roleType = "partner";
-    store_.memberships.push_back(std::move(past));
 }
 
 void PracticesApi::addRoutes(Router& router) {
@@ -156,12 +133,6 @@ void PracticesApi::addRoutes(Router& router) {
                [this](ApiRequest& r) { return createOrLink(r); });
     router.addReading("GET", "/api/practices/chain-locations", Access::member(),
                       [this](ApiRequest& r) { return chainLocations(r); });
-    router.add("PATCH", "/api/users/:id/memberships/by-id/:mid", Access::memberInPath("id"),
-               [this](ApiRequest& r) { return updateMembership(r); });
-    router.add("POST", "/api/users/:id/memberships", Access::memberInPath("id"),
-               [this](ApiRequest& r) { return addMembership(r); });
-    router.add("POST", "/api/users/:id/memberships/transition", Access::memberInPath("id"),
-               [this](ApiRequest& r) { return transitionRole(r); });
 }
 
 ApiReply PracticesApi::search(const ApiRequest& request) const {
@@ -277,8 +248,11 @@ ApiReply PracticesApi::createOrLink(const ApiRequest& request) {
     store_.practices.push_back(p);
     auto skip = body->find("skip_relationship_creation");
     if (skip == body->end() || !skip->is_boolean() || !skip->get<bool>()) {
-        store_.memberships.push_back({demoId("practice-relationship", request.memberId + "-" + p.id), request.memberId,
-                                      p.id, relation->get<std::string>(), current->get<bool>()});
+        StoredOrganizationMembership m{demoId("practice-relationship", request.memberId + "-" + p.id), request.memberId,
+                                       p.id, roleOfPracticeRelation(relation->get<std::string>())};
+        m.relationshipType = relation->get<std::string>();
+        m.isCurrent = current->get<bool>();
+        addPracticeRelationship(stores_, std::move(m));
     }
     return jsonReply(Json{{"success", true}, {"created", true}, {"practice", practiceJson(p)}}, 201);
 }
@@ -292,92 +266,6 @@ ApiReply PracticesApi::chainLocations(const ApiRequest& request) const {
     for (const StoredPractice& p : store_.practices)
         if (p.parentOrganizationId == parent) practices.push_back(practiceJson(p));
     return jsonReply(Json{{"success", true}, {"practices", std::move(practices)}});
-}
-
-Json practiceMembershipJson(const PracticeStore& store, const PracticeMembership& m) {
-    const StoredPractice* p = store.practice(m.practiceId);
-    return Json{{"id", m.id},
-                {"userId", m.memberId},
-                {"organizationId", m.practiceId},
-                {"roleType", m.roleType.value_or(roleTypeOf(m.relationshipType))},
-                {"relationshipType", m.relationshipType},
-                {"membershipStatus", "active"},
-                {"isCurrent", m.isCurrent && m.relationshipType != "past_employee"},
-                {"isPrimary", false},
-                {"title", orNull(m.title)},
-                {"startDate", orNull(m.startDate)},
-                {"endDate", orNull(m.endDate)},
-                {"membershipScope", m.membershipScope},
-                {"selectedLocationIds", m.selectedLocationIds},
-                {"customFields", {{"membership_scope", m.membershipScope},
-                                  {"timeline_show_separately", m.timelineShowSeparately}}},
-                {"displayOnProfile", m.displayOnProfile},
-                {"organizationType", "practice"},
-                {"organization", {{"id", m.practiceId}, {"name", p ? Json(p->name) : Json(nullptr)}, {"type", "practice"}}}};
-}
-
-ApiReply PracticesApi::updateMembership(const ApiRequest& request) {
-    ApiReply error;
-    auto body = readJsonObject(request, error);
-    if (!body) return error;
-    if (!body->contains("membershipScope") && namesMembershipFields(*body))
-        if (auto reply = updateOrganizationMembership(stores_, request, *body)) return std::move(*reply);
-    if (!body->contains("membershipScope") && (body->contains("displayOnProfile") || body->contains("timelineShowSeparately")))
-        return updateTimelineChoices(request, *body);
-    const std::string member = request.param("id");
-    const std::string mid = request.param("mid");
-    std::optional<std::size_t> place;
-    for (std::size_t i = 0; i < store_.memberships.size(); ++i)
-        if (store_.memberships[i].id == mid && store_.memberships[i].memberId == member) place = i;
-    // Another member's membership answers as an unknown one.
-    if (!place) return notFound("No such membership.");
-    return updateMembershipFields(*place, *body);
-}
-
-ApiReply PracticesApi::updateTimelineChoices(const ApiRequest& request, const Json& body) {
-    std::optional<bool> shown, apart;
-    for (auto [key, field] : {std::pair{"displayOnProfile", &shown}, std::pair{"timelineShowSeparately", &apart}}) {
-        auto it = body.find(key);
-        if (it == body.end()) continue;
-        if (!it->is_boolean()) return invalidField(key, std::string(key) + " must be true or false.");
-        *field = it->get<bool>();
-    }
-    const std::string member = request.param("id");
-    const std::string mid = request.param("mid");
-    for (std::size_t i = 0; i < store_.memberships.size(); ++i) {
-        if (store_.memberships[i].id != mid || store_.memberships[i].memberId != member) continue;
-        PracticeMembership& m = store_.memberships.edit(i);
-        if (shown) m.displayOnProfile = *shown;
-        if (apart) m.timelineShowSeparately = *apart;
-        Json out = practiceMembershipJson(store_, m);
-        out["timelineShowSeparately"] = m.timelineShowSeparately;
-        return jsonReply(Json{{"success", true}, {"data", std::move(out)}});
-    }
-    auto& organizations = stores_.part<OrganizationStore>();
-    for (std::size_t i = 0; i < organizations.memberships.size(); ++i) {
-        if (organizations.memberships[i].id != mid || organizations.memberships[i].memberId != member) continue;
-        StoredOrganizationMembership& m = organizations.memberships.edit(i);
-        if (shown) m.displayOnProfile = *shown;
-        if (apart) m.customFields["timeline_show_separately"] = *apart;
-        const Json* stored = m.customFields.contains("timeline_show_separately") ? &m.customFields["timeline_show_separately"] : nullptr;
-        const bool separately = stored && stored->is_boolean() && stored->get<bool>();
-        return jsonReply(Json{{"success", true},
-                              {"data",
-                               {{"id", m.id},
-                                {"userId", m.memberId},
-                                {"organizationId", m.organizationId},
-                                {"roleType", m.roleType},
-                                {"membershipStatus", "active"},
-                                {"isCurrent", m.isCurrent},
-                                {"title", m.title ? Json(*m.title) : Json(nullptr)},
-                                {"startDate", m.startDate ? Json(*m.startDate) : Json(nullptr)},
-                                {"endDate", m.endDate ? Json(*m.endDate) : Json(nullptr)},
-                                {"displayOnProfile", m.displayOnProfile},
-                                {"customFields", m.customFields},
-                                {"timelineShowSeparately", separately}}}});
-    }
-    // Another member's membership answers as an unknown one.
-    return notFound("No such membership.");
 }
 
 }  // namespace quorvane::devserver

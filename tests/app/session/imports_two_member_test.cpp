@@ -10,6 +10,8 @@
 #include "app/config/root/root_providers.h"
 #include "app/services/import/instagram_import_service.h"
 #include "app/utils/temporary_files.h"
+#include "app/views/cases/import/instagram_import_page.h"
+#include "tests/app/views/view_test_support.h"
 #include "tests/platform/image/image_fixtures.h"
 #include "app/views/drop/drop_review_controller.h"
 #include "app/views/files/files_providers.h"
@@ -164,6 +166,80 @@ TEST_F(InstagramImportTwoMemberTest, AsDraftsLedgerAndStagedPhotosAreGoneForB) {
     EXPECT_FALSE(InstagramImportLedger::contains(ledger()->read(kMemberB), "crown.jpg|1704103200"));
     const std::string folder = temporaryFolderPath(kInstagramImportFolder);
     EXPECT_TRUE(folder.empty() || !fs::exists(folder) || fs::is_empty(folder));
+}
+
+// A's download of one post, open on the import page.
+class MemberDownload : public InstagramExport {
+public:
+    std::vector<InstagramExportPost> list;
+    InstagramMediaFor media;
+    bool closed = false;
+    explicit MemberDownload(const std::string& member) {
+        InstagramExportPost p;
+        p.id = "p0";
+        p.caption = member + "'s crown";
+        p.images = {"media/posts/crown.jpg"};
+        p.takenAt = platform::WallTime(std::chrono::seconds(1704103200));
+        list.push_back(p);
+        media["p0"] = p.images;
+    }
+    const std::vector<InstagramExportPost>& posts() const override { return list; }
+    const InstagramMediaFor& mediaFor() const override { return media; }
+    platform::Future<std::optional<InstagramBytes>> read(const std::string&) override {
+        return platform::makeReadyFuture(std::optional<InstagramBytes>());
+    }
+    void close() override { closed = true; }
+};
+
+// The page itself with A's batch still being built when A signs out: when
+// A's draft arrives in B's session it is not added, its staged photo goes,
+// A's download is closed, and the page shows B nothing of A's.
+TEST_F(InstagramImportTwoMemberTest, TheImportPageShowsBNoneOfAsPostsDraftsOrLedger) {
+    viewtest::startGtk();
+    signIn(kMemberA);
+    auto downloadA = std::make_shared<MemberDownload>(kMemberA);
+    std::optional<platform::Promise<std::optional<CaseImportDraft>>> held;
+    InstagramImportPage::Operations ops;
+    ops.choose = [] { return platform::makeReadyFuture(std::vector<std::string>{"/downloads/a.zip"}); };
+    ops.open = [&](std::vector<std::string>) {
+        return platform::makeReadyFuture(std::shared_ptr<InstagramExport>(downloadA));
+    };
+    ops.build = [&](std::shared_ptr<InstagramExport>, InstagramExportPost, std::optional<std::string>) {
+        held.emplace();
+        return held->future();
+    };
+    auto page = std::make_unique<InstagramImportPage>(*container, ops, [](std::optional<std::string>) {});
+    auto choosing = page->choose();
+    ASSERT_TRUE(settleOpen([&] { return page->stage() == InstagramImportPage::Stage::posts; }));
+    const std::string fingerprint = downloadA->list[0].fingerprint();
+    auto recording = ledger()->record(kMemberA, fingerprint);
+    ASSERT_TRUE(settleOpen([&] { return recording.isReady(); }));
+    page->toggle("p0");
+    page->createDrafts();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(page->stage(), InstagramImportPage::Stage::building);
+
+    switchToB();
+    CaseImportDraft lateA;
+    lateA.id = "ig_1_p0";
+    lateA.source = CaseImportSource::instagramExport;
+    lateA.files = {stage("ig_1_p0_0.jpg")};
+    lateA.fingerprint = fingerprint;
+    held->setValue(lateA);
+    settleFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(drafts()->drafts().empty()) << "A's late draft reached B's drafts";
+    EXPECT_FALSE(fs::exists(lateA.files[0].path)) << "A's late draft's photo stayed in B's session";
+    EXPECT_TRUE(downloadA->closed);
+    EXPECT_EQ(page->stage(), InstagramImportPage::Stage::intro);
+    EXPECT_TRUE(page->selected().empty());
+    EXPECT_EQ(page->thumbnailsHeld(), 0u);
+    EXPECT_FALSE(InstagramImportLedger::contains(ledger()->read(kMemberB), fingerprint));
+    // B's own page starts empty.
+    auto pageB = std::make_unique<InstagramImportPage>(*container, ops, [](std::optional<std::string>) {});
+    EXPECT_EQ(pageB->stage(), InstagramImportPage::Stage::intro);
+    page.reset();
+    pageB.reset();
+    settleFor(std::chrono::milliseconds(50));
 }
 
 }  // namespace

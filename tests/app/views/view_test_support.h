@@ -94,6 +94,18 @@ inline std::vector<Gtk::Widget*> findAll(Gtk::Widget* root, const std::string& n
     return out;
 }
 
+// The text of every label under `root`, in order, icon glyphs left out.
+inline std::vector<std::string> labelTextsUnder(Gtk::Widget* root) {
+    std::vector<std::string> out;
+    if (!root) return out;
+    if (auto* l = dynamic_cast<Gtk::Label*>(root); l && !l->get_style_context()->has_class("m-icon"))
+        out.push_back(l->get_text());
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            for (auto& t : labelTextsUnder(child)) out.push_back(t);
+    return out;
+}
+
 // The headings of the placeholder pages on screen.
 inline std::vector<std::string> visibleTitles(Gtk::Widget* root) {
     std::vector<std::string> out;

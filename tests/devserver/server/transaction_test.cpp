@@ -175,13 +175,6 @@ Json shown(const NpiRegistryRecord& r) { return Json{{"npi", r.npi}, {"memberId"
 void vary(NpiRegistryRecord& r) { r.npi += "0"; }
 Json shown(const StoredPractice& p) { return Json{{"id", p.id}, {"name", p.name}}; }
 void vary(StoredPractice& p) { p.id += "-probe"; }
-Json shown(const PracticeMembership& r) {
-    return Json{{"id", r.id}, {"current", r.isCurrent}, {"scope", r.membershipScope}, {"ids", r.selectedLocationIds}};
-}
-void vary(PracticeMembership& r) {
-    r.id += "-probe";
-    r.isCurrent = !r.isCurrent;
-}
 Json shown(const OAuthClient& c) { return Json{{"clientId", c.clientId}, {"uris", c.redirectUris}}; }
 void vary(OAuthClient& c) {
     c.clientId += "-probe";
@@ -201,7 +194,12 @@ Json shown(const PasswordReset& r) { return Json{{"memberId", r.memberId}, {"use
 Json shown(const StoredOrganizationRecord& o) { return Json{{"id", o.id}, {"parent", o.parentId.value_or("")}}; }
 void vary(StoredOrganizationRecord& o) { o.id += "-probe"; }
 Json shown(const StoredOrganizationMembership& m) {
-    return Json{{"id", m.id}, {"current", m.isCurrent}, {"fields", m.customFields}};
+    return Json{{"id", m.id},
+                {"current", m.isCurrent},
+                {"fields", m.customFields},
+                {"relationship", m.relationshipType.value_or("")},
+                {"scope", m.membershipScope},
+                {"ids", m.selectedLocationIds}};
 }
 void vary(StoredOrganizationMembership& m) {
     m.id += "-probe";
@@ -323,7 +321,7 @@ const std::vector<PartCase>& partCases() {
         partCase<RemoteFlagMap>("flags", [](RemoteFlagMap& p) { return std::tie(p.flags); }),
         partCase<ImageLabelStore>("image-labels", [](ImageLabelStore& p) { return std::tie(p.labels); }),
         partCase<NpiStore>("npi", [](NpiStore& p) { return std::tie(p.records); }),
-        partCase<PracticeStore>("practices", [](PracticeStore& p) { return std::tie(p.practices, p.memberships); }),
+        partCase<PracticeStore>("practices", [](PracticeStore& p) { return std::tie(p.practices); }),
         partCase<OrganizationStore>("organizations",
                                     [](OrganizationStore& p) { return std::tie(p.organizations, p.memberships); }),
         partCase<OAuthConnectStore>("oauth-connect", [](OAuthConnectStore& p) {

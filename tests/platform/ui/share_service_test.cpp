@@ -1,6 +1,7 @@
 #include <atk/atk.h>
 #include <glib/gstdio.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/label.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,9 +28,10 @@ class ScriptedDesktop : public platform::ShareDesktop {
 public:
     std::optional<std::string> saveAnswer;
     std::optional<std::string> appAnswer;
+    std::optional<std::string> folderAnswer;
     bool emailAnswers = false;
     bool launchWorks = true;
-    std::vector<std::pair<std::string, std::string>> launched;
+    std::vector<std::pair<std::string, std::vector<std::string>>> launched;
     std::vector<std::string> askedTypes;
     std::vector<std::vector<std::string>> emails;
 
@@ -40,8 +42,11 @@ public:
         askedTypes.push_back(type);
         return platform::makeReadyFuture(appAnswer);
     }
-    bool launch(const std::string& app, const std::string& path) override {
-        launched.emplace_back(app, path);
+    platform::Future<std::optional<std::string>> chooseFolder(Gtk::Widget&) override {
+        return platform::makeReadyFuture(folderAnswer);
+    }
+    bool launch(const std::string& app, const std::vector<std::string>& paths) override {
+        launched.emplace_back(app, paths);
         return launchWorks;
     }
     platform::Future<bool> emailAvailable() override { return platform::makeReadyFuture(emailAnswers); }
@@ -273,7 +278,8 @@ TEST_F(ShareTest, OpenWithWritesAPrivateCopyRemovedAtSignOut) {
     EXPECT_EQ(desktop->askedTypes, std::vector<std::string>{"image/png"});
     ASSERT_EQ(desktop->launched.size(), 1u);
     EXPECT_EQ(desktop->launched[0].first, "org.example.Viewer.desktop");
-    const std::string copy = desktop->launched[0].second;
+    ASSERT_EQ(desktop->launched[0].second.size(), 1u);
+    const std::string copy = desktop->launched[0].second[0];
     const std::string privateDir = ShareService::privateDirectory();
     EXPECT_EQ(copy.rfind(privateDir + "/", 0), 0u);
     // No spaces or odd characters from outside in the names we write.
@@ -330,8 +336,212 @@ TEST_F(ShareTest, OpenWithCancelledOrFailingLeavesTheDialogOpen) {
     EXPECT_FALSE(result.isReady());
     ASSERT_EQ(desktop->launched.size(), 1u);
     // The copy the application never got is gone again.
-    EXPECT_FALSE(g_file_test(desktop->launched[0].second.c_str(), G_FILE_TEST_EXISTS));
+    EXPECT_FALSE(g_file_test(desktop->launched[0].second[0].c_str(), G_FILE_TEST_EXISTS));
     EXPECT_EQ(desktop->askedTypes.back(), "text/plain");
+}
+
+bool showsText(Gtk::Widget* root, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(root); label && label->get_text() == text) return true;
+    if (auto* container = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : container->get_children())
+            if (showsText(child, text)) return true;
+    return false;
+}
+
+// Several files in one dialog.
+class ShareAllTest : public ShareTest {
+protected:
+    std::vector<ShareItem> cards(std::initializer_list<const char*> names) {
+        std::vector<ShareItem> items;
+        int side = 10;
+        for (const char* name : names) {
+            ShareItem item = imageItem(side++);
+            item.fileName = name;
+            item.contentType = "image/png";
+            items.push_back(std::move(item));
+        }
+        return items;
+    }
+    platform::Future<ShareResult> openAll(std::vector<ShareItem> items) {
+        auto f = service->shareAll(*below, std::move(items), platform::ShareOrigin{0, 0, 40, 20});
+        pump();
+        return f;
+    }
+    static std::string bytesOf(const ShareItem& item) { return {item.imageBytes.begin(), item.imageBytes.end()}; }
+};
+
+TEST_F(ShareAllTest, OffersTheFileActionsForSeveralAndNeverCopyImage) {
+    auto result = openAll(cards({"a.png", "b.png", "c.png"}));
+    ASSERT_EQ(host->layerCount(), 1);
+    EXPECT_EQ(button("Copy image"), nullptr);
+    EXPECT_EQ(button("Save a copy"), nullptr);
+    ASSERT_NE(button("Save copies to a folder"), nullptr);
+    ASSERT_NE(button("Open with an application"), nullptr);
+    EXPECT_EQ(focus(), GTK_WIDGET(button("Save copies to a folder")->gobj()));
+    key(GDK_KEY_Escape);
+    ASSERT_TRUE(result.isReady());
+    EXPECT_EQ(result.get(), ShareResult::dismissed);
+}
+
+TEST_F(ShareAllTest, NoFilesAtAllIsRefused) {
+    EXPECT_THROW(service->shareAll(*below, {}).ignore(), std::invalid_argument);
+    EXPECT_EQ(host->layerCount(), 0);
+}
+
+TEST_F(ShareAllTest, OneFileIsTheSingleDialog) {
+    auto result = openAll(cards({"only.png"}));
+    EXPECT_NE(button("Copy image"), nullptr);
+    EXPECT_NE(button("Save a copy"), nullptr);
+    key(GDK_KEY_Escape);
+    EXPECT_EQ(result.get(), ShareResult::dismissed);
+}
+
+TEST_F(ShareAllTest, SaveCopiesWritesEveryFileIntoTheChosenFolder) {
+    desktop->folderAnswer = dir;
+    // Names from outside are made plain, and two equal ones kept apart.
+    auto items = cards({"quorvane-case-4x5-0a1b2c.png", "../escape.png", "quorvane-case-4x5-0a1b2c.png"});
+    auto result = openAll(items);
+    button("Save copies to a folder")->clicked();
+    pump();
+    ASSERT_TRUE(result.isReady());
+    EXPECT_EQ(result.get(), ShareResult::shared);
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"quorvane-case-4x5-0a1b2c.png", "escape.png",
+                                                   "quorvane-case-4x5-0a1b2c-2.png"}));
+    EXPECT_EQ(readFile(dir + "/quorvane-case-4x5-0a1b2c.png"), bytesOf(items[0]));
+    EXPECT_EQ(readFile(dir + "/escape.png"), bytesOf(items[1]));
+    EXPECT_EQ(readFile(dir + "/quorvane-case-4x5-0a1b2c-2.png"), bytesOf(items[2]));
+}
+
+TEST_F(ShareAllTest, ExistingFilesAreReplacedOnlyWhenTheMemberSaysSo) {
+    desktop->folderAnswer = dir;
+    writeFile(dir + "/b.png", "old b");
+    writeFile(dir + "/c.png", "old c");
+    auto items = cards({"a.png", "b.png", "c.png"});
+    auto result = openAll(items);
+    button("Save copies to a folder")->clicked();
+    pump();
+    ASSERT_EQ(host->layerCount(), 2);
+    EXPECT_TRUE(showsText(host, "Replace 2 files?"));
+    button("Cancel")->clicked();
+    pump();
+    // Declined: nothing at all is written, and the dialog stays for another try.
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"b.png", "c.png"}));
+    EXPECT_EQ(readFile(dir + "/b.png"), "old b");
+    EXPECT_FALSE(result.isReady());
+    EXPECT_TRUE(button("Save copies to a folder")->is_sensitive());
+
+    button("Save copies to a folder")->clicked();
+    pump();
+    button("Replace")->clicked();
+    pump();
+    ASSERT_TRUE(result.isReady());
+    EXPECT_EQ(result.get(), ShareResult::shared);
+    EXPECT_EQ(readFile(dir + "/a.png"), bytesOf(items[0]));
+    EXPECT_EQ(readFile(dir + "/b.png"), bytesOf(items[1]));
+    EXPECT_EQ(readFile(dir + "/c.png"), bytesOf(items[2]));
+}
+
+TEST_F(ShareAllTest, AFailedWriteLeavesEveryFileAsItWas) {
+    desktop->folderAnswer = dir;
+    writeFile(dir + "/a.png", "old a");
+    auto items = cards({"a.png", "b.png"});
+    // The second file is larger than the process may write.
+    items[1].imageBytes.resize(64 * 1024);
+    std::uint32_t seed = 11;
+    for (auto& b : items[1].imageBytes) b = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    auto result = openAll(items);
+    button("Save copies to a folder")->clicked();
+    pump();
+    {
+        FileSizeLimit limit(8192);
+        button("Replace")->clicked();
+        pump();
+    }
+    EXPECT_EQ(entries(dir), std::set<std::string>{"a.png"});
+    EXPECT_EQ(readFile(dir + "/a.png"), "old a");
+    EXPECT_FALSE(result.isReady());
+    key(GDK_KEY_Escape);
+    EXPECT_EQ(result.get(), ShareResult::dismissed);
+}
+
+TEST_F(ShareAllTest, CancellingTheFolderChooserLeavesTheDialogOpen) {
+    auto result = openAll(cards({"a.png", "b.png"}));
+    button("Save copies to a folder")->clicked();
+    pump();
+    EXPECT_FALSE(result.isReady());
+    EXPECT_TRUE(button("Save copies to a folder")->is_sensitive());
+    EXPECT_TRUE(entries(dir).empty());
+}
+
+TEST_F(ShareAllTest, OpenWithHandsEveryPrivateCopyInOrderToOneApplication) {
+    desktop->appAnswer = "org.example.Viewer.desktop";
+    auto items = cards({"first.png", "second.png", "third.png"});
+    auto result = openAll(items);
+    button("Open with an application")->clicked();
+    pump();
+    ASSERT_TRUE(result.isReady());
+    EXPECT_EQ(result.get(), ShareResult::shared);
+    EXPECT_EQ(desktop->askedTypes, std::vector<std::string>{"image/png"});
+    ASSERT_EQ(desktop->launched.size(), 1u);
+    const auto& paths = desktop->launched[0].second;
+    ASSERT_EQ(paths.size(), 3u);
+    const std::string privateDir = ShareService::privateDirectory();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(paths[i].rfind(privateDir + "/", 0), 0u);
+        EXPECT_EQ(readFile(paths[i]), bytesOf(items[i]));
+        struct stat st {};
+        ASSERT_EQ(lstat(paths[i].c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    ShareService::removePrivateFiles();
+    for (const auto& p : paths) EXPECT_FALSE(g_file_test(p.c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST_F(ShareAllTest, AFailedLaunchRemovesEveryCopy) {
+    desktop->appAnswer = "org.example.Viewer.desktop";
+    desktop->launchWorks = false;
+    auto result = openAll(cards({"first.png", "second.png"}));
+    button("Open with an application")->clicked();
+    pump();
+    EXPECT_FALSE(result.isReady());
+    ASSERT_EQ(desktop->launched.size(), 1u);
+    for (const auto& p : desktop->launched[0].second) EXPECT_FALSE(g_file_test(p.c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST_F(ShareAllTest, EmailAttachesEveryFile) {
+    desktop->emailAnswers = true;
+    auto items = cards({"first.png", "second.png"});
+    auto result = openAll(items);
+    button("Send by e-mail")->clicked();
+    pump();
+    ASSERT_TRUE(result.isReady());
+    EXPECT_EQ(result.get(), ShareResult::shared);
+    ASSERT_EQ(desktop->emails.size(), 1u);
+    ASSERT_EQ(desktop->emails[0].size(), 3u);
+    EXPECT_EQ(readFile(desktop->emails[0][1]), bytesOf(items[0]));
+    EXPECT_EQ(readFile(desktop->emails[0][2]), bytesOf(items[1]));
+}
+
+TEST(FolderCopyNames, PlainAndUnique) {
+    struct Case {
+        std::vector<std::string> given;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"a.png", "a.png", "a.png"}, {"a.png", "a-2.png", "a-3.png"}},
+             {{"/etc/passwd", ".hidden.png"}, {"passwd", "hidden.png"}},
+             {{"two words.png", "README"}, {"two_words.png", "README"}},
+             {{"README", "README"}, {"README", "README-2"}},
+         }) {
+        std::vector<ShareItem> items;
+        for (const auto& name : c.given) {
+            ShareItem item;
+            item.imageBytes = {1};
+            item.fileName = name;
+            items.push_back(item);
+        }
+        EXPECT_EQ(platform::folderCopyNames(items), c.expected);
+    }
 }
 
 }  // namespace

@@ -20,7 +20,10 @@ public:
     platform::Future<std::optional<std::string>> chooseApplication(Gtk::Widget&, const std::string&) override {
         return platform::makeReadyFuture(std::optional<std::string>());
     }
-    bool launch(const std::string&, const std::string&) override { return false; }
+    platform::Future<std::optional<std::string>> chooseFolder(Gtk::Widget&) override {
+        return platform::makeReadyFuture(std::optional<std::string>());
+    }
+    bool launch(const std::string&, const std::vector<std::string>&) override { return false; }
     platform::Future<bool> emailAvailable() override { return platform::makeReadyFuture(true); }
     platform::Future<bool> composeEmail(Gtk::Widget&, const std::string&, const std::string&,
                                         const std::vector<std::string>&) override {

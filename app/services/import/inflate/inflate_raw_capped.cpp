@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 
 namespace quorvane {
@@ -40,10 +41,12 @@ bool drainInflate(InflateStream& s, std::vector<std::uint8_t>& out, std::uint64_
 
 }  // namespace
 
-std::vector<std::uint8_t> inflateRawCapped(const RawChunkReader& read, std::uint64_t limit, std::stop_token stop) {
+std::vector<std::uint8_t> inflateRawCapped(const RawChunkReader& read, std::uint64_t limit, std::stop_token stop,
+                                           std::uint64_t expected) {
     InflateStream s;
     if (!s.ready) throw std::runtime_error("inflate could not start");
     std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(std::min(expected, limit)));
     std::vector<std::uint8_t> chunk(kInflateChunkBytes);
     bool ended = false;
     while (!ended) {

@@ -27,9 +27,10 @@ inline constexpr std::size_t kInflateChunkBytes = 64 * 1024;
 
 // The inflated bytes. Throws InflateCapExceeded past `limit`, runtime_error
 // on corrupt data or a failed read; stops with runtime_error when `stop` is
-// requested between chunks.
+// requested between chunks. `expected` (the declared size, held to `limit`)
+// is set aside up front, so the output is not copied as it grows.
 std::vector<std::uint8_t> inflateRawCapped(const RawChunkReader& read, std::uint64_t limit,
-                                           std::stop_token stop = {});
+                                           std::stop_token stop = {}, std::uint64_t expected = 0);
 
 std::uint32_t zipCrc32(const std::vector<std::uint8_t>& bytes);
 

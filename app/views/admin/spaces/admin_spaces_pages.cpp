@@ -7,7 +7,9 @@
 #include <gtkmm/stack.h>
 
 #include "app/config/router/records/admin.h"
+#include "app/config/router/records/spaces.h"
 #include "app/core/errors/user_message.h"
+#include "app/providers/spaces/spaces_data_provider.h"
 #include "app/views/admin/admin_scope.h"
 #include "app/views/spaces/controller/spaces_mutations.h"
 #include "app/views/spaces/details_form/space_details_form.h"
@@ -16,8 +18,18 @@
 #include "app/views/spaces/share/space_feedback.h"
 #include "app/views/spaces/subspaces/space_subspaces.h"
 #include "app/views/spaces/widgets/space_member_sections.h"
+#include "app/repositories/invite/invite_providers.h"
+#include "app/config/theme/app_colors.h"
+#include "app/views/shared/widgets/small_views.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_button.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/page_bar.h"
+#include "app/widgets/shared/permission_aware.h"
 #include "app/widgets/shared/shared_screens.h"
+#include "app/widgets/shared/state_views.h"
+#include "platform/http/vexo_exception.h"
+#include "platform/time/clock.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -50,7 +62,125 @@ PageBar* adminBar(Gtk::Widget& page, const std::string& title) {
                                                               .onPressed = [self] { routerGoBack(*self); }});
 }
 
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// A failure of the space's read that means there is no such space: a 404,
+// or the source's words for an answer other than 200 (a 204 among them).
+bool spaceNotFound(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::VexoException& e) {
+        return e.response && e.response->statusCode == 404;
+    } catch (const std::exception& e) {
+        const std::string text = e.what();
+        return text.find("204") != std::string::npos || text.find("Failed to get space by id") != std::string::npos;
+    } catch (...) {
+        return false;
+    }
+}
+
+Gtk::Label* aboutLabel(const std::string& text, const char* styleClass = nullptr) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    label->set_selectable(true);
+    if (styleClass) label->get_style_context()->add_class(styleClass);
+    return label;
+}
+
+Gtk::Box* aboutCard(const std::string& title) {
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    card->get_style_context()->add_class("admin-space-about-card");
+    auto* heading = Gtk::make_managed<Gtk::Label>(title);
+    heading->set_xalign(0);
+    heading->get_style_context()->add_class("title-large");
+    card->pack_start(*heading, Gtk::PACK_SHRINK);
+    return card;
+}
+
+void adminPush(Gtk::Widget& near, const std::string& location) {
+    if (platform::Router* router = platform::routerOf(near)) (void)router->push(location);
+}
+
 }  // namespace
+
+std::string adminSpaceTimestampText(const platform::DateTime& t) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year(), t.month(), t.day(), t.hour(),
+                  t.minute(), t.second(), t.microsecond() / 1000);
+    std::string text = buffer;
+    if (const int micros = t.microsecond() % 1000; micros != 0) {
+        std::snprintf(buffer, sizeof buffer, "%03d", micros);
+        text += buffer;
+    }
+    if (t.isUtc()) text += "Z";
+    return text;
+}
+
+std::string adminSpaceCreatedText(const platform::DateTime& created, const platform::DateTime& now) {
+    const std::int64_t micros = now.microsecondsSinceEpoch() - created.microsecondsSinceEpoch();
+    const std::int64_t hours = micros > 0 ? micros / 3'600'000'000LL : 0;
+    const std::int64_t days = hours / 24;
+    if (days > 30) return std::to_string(days / 30) + "mo ago";
+    if (days >= 1) return std::to_string(days) + "d ago";
+    if (hours >= 1) return std::to_string(hours) + "h ago";
+    return "Today";
+}
+
+Gtk::Widget* adminSpaceAboutTab(const SpaceModel& space) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
+    column->set_margin_start(16);
+    column->set_margin_end(16);
+    column->set_margin_top(16);
+    column->set_margin_bottom(16);
+    auto* stats = aboutCard("Quick Statistics");
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    row->set_homogeneous(true);
+    std::int64_t admins = 0;
+    for (const SpaceMemberModel& m : space.members)
+        admins += m.role == SpaceRole::admin || m.role == SpaceRole::owner ? 1 : 0;
+    const AppColors& colors = AppColors::light();
+    row->pack_start(*Gtk::make_managed<StatCard>("Members", std::to_string(space.optimizedMemberCount()), "people",
+                                                 colors.info),
+                    Gtk::PACK_EXPAND_WIDGET);
+    row->pack_start(*Gtk::make_managed<StatCard>("Admins", std::to_string(admins), "admin_panel_settings",
+                                                 colors.warning),
+                    Gtk::PACK_EXPAND_WIDGET);
+    row->pack_start(*Gtk::make_managed<StatCard>("Created",
+                                                 adminSpaceCreatedText(space.createdAt, platform::Clock::system().now()),
+                                                 "calendar_today", colors.success),
+                    Gtk::PACK_EXPAND_WIDGET);
+    stats->pack_start(*row, Gtk::PACK_SHRINK);
+    column->pack_start(*stats, Gtk::PACK_SHRINK);
+
+    auto* info = aboutCard("Space Information");
+    const std::pair<std::string, std::string> rows[] = {
+        {"Space ID", space.id},
+        {"Name", space.name},
+        {"Description", space.description},
+        {"Discoverability", space.isPrivate ? "Hidden" : "Listed in Discover"},
+        {"Created At", adminSpaceTimestampText(space.createdAt)},
+        {"Updated At", space.updatedAt ? adminSpaceTimestampText(*space.updatedAt) : "Unknown"},
+    };
+    for (const auto& [label, value] : rows) {
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+        auto* name = aboutLabel(label, "admin-space-about-label");
+        name->set_size_request(140, -1);
+        name->set_selectable(false);
+        line->pack_start(*name, Gtk::PACK_SHRINK);
+        line->pack_start(*aboutLabel(value), Gtk::PACK_EXPAND_WIDGET);
+        info->pack_start(*line, Gtk::PACK_SHRINK);
+    }
+    column->pack_start(*info, Gtk::PACK_SHRINK);
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroll->add(*column);
+    return scroll;
+}
 
 AdminSpaceTabSlot& adminSpaceTabSlot(const std::string& key) {
     static std::map<std::string, AdminSpaceTabSlot> slots;
@@ -61,25 +191,21 @@ AdminSpaceTabSlot& adminSpaceTabSlot(const std::string& key) {
 
 // ---------------------------------------------------------------------------
 
-const std::vector<std::string>& AdminSpaceDetailPage::tabKeys(const SpaceModel& space) {
-    static const std::vector<std::string> plain{"details", "members", "subspaces", "about"};
-    static const std::vector<std::string> course{"details", "members", "subspaces", "about", "cases", "assignments"};
-    static const std::vector<std::string> school{"details",          "members", "subspaces", "about",
-                                                 "pending_signoffs", "rubrics"};
-    static const std::vector<std::string> schoolRoot{"details",          "members", "subspaces",  "about",
-                                                     "pending_signoffs", "rubrics", "calibration"};
-    if (space.subspaceKind == SubspaceKind::course) return course;
-    const bool dentalSchool = space.templateId == "dental_school" || space.type == SpaceType::dentalSchool;
-    if (dentalSchool) return space.parentSpaceId ? school : schoolRoot;
-    return plain;
+std::vector<std::string> AdminSpaceDetailPage::tabKeys(const SpaceModel& space) {
+    // Each row adds its tabs in turn; only the template id makes a school.
+    std::vector<std::string> keys{"details", "members", "subspaces", "about"};
+    if (space.subspaceKind == SubspaceKind::course) keys.insert(keys.end(), {"cases", "assignments"});
+    if (space.templateId == "dental_school") keys.insert(keys.end(), {"pending_signoffs", "rubrics"});
+    if (space.templateId == "dental_school" && !space.parentSpaceId) keys.push_back("calibration");
+    return keys;
 }
 
 AdminSpaceDetailPage::AdminSpaceDetailPage(std::string spaceId, std::optional<std::string> tab,
                                            platform::ProviderContainer* container)
-    : spaceId_(std::move(spaceId)), tab_(tab.value_or("details")), container_(container) {
+    : spaceId_(std::move(spaceId)), requestedTab_(lowerAscii(tab.value_or(""))), container_(container) {
     set_name("admin-space-detail-page");
     column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    column_->pack_start(*adminBar(*this, "Space"), Gtk::PACK_SHRINK);
+    column_->pack_start(*manageBar(nullptr), Gtk::PACK_SHRINK);
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->set_name("admin-space-loading");
     spinner->set_size_request(32, 32);
@@ -99,16 +225,7 @@ void AdminSpaceDetailPage::build(platform::ProviderContainer& container) {
             showSpace(*space);
             return;
         }
-        if (value.hasError() && !space_) {
-            for (Gtk::Widget* child : column_->get_children()) platform::discardChild(*column_, *child);
-            column_->pack_start(*adminBar(*this, "Space"), Gtk::PACK_SHRINK);
-            const std::string id = spaceId_;
-            auto* error = Gtk::make_managed<ErrorScreen>(ErrorScreen::Params{
-                .onRetry = [this, id] { platform::invalidate(*container_, spaceDetailProvider(id)); },
-                .error = value.error()});
-            column_->pack_start(*error, Gtk::PACK_EXPAND_WIDGET);
-            column_->show_all();
-        }
+        if (value.hasError() && !space_) showFailure(value.error());
     });
     // The edit results of the details tab are this page's to report.
     auto alive = lifetime_.token();
@@ -122,7 +239,9 @@ void AdminSpaceDetailPage::build(platform::ProviderContainer& container) {
             return;
         }
         const bool logoFailed = platform::notifier(*container_, spacesMutationsProvider)->logoUploadFailed();
-        showSpaceSnackbar(*this, logoFailed ? "Space saved, but the logo could not be uploaded." : "Space updated");
+        showSpaceSnackbar(*this, logoFailed ? "Space saved, but the logo could not be uploaded." : "Space updated successfully!");
+        platform::invalidate(*container_, spacesDataProvider);
+        platform::invalidate(*container_, spaceDetailProvider(spaceId_));
     });
 }
 
@@ -136,14 +255,15 @@ void AdminSpaceDetailPage::showSpace(const SpaceModel& space) {
     }
     space_ = space;
     for (Gtk::Widget* child : column_->get_children()) platform::discardChild(*column_, *child);
-    column_->pack_start(*adminBar(*this, space.name), Gtk::PACK_SHRINK);
+    column_->pack_start(*manageBar(&space), Gtk::PACK_SHRINK);
     tabBar_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     tabBar_->set_name("admin-space-tabs");
     tabBar_->set_margin_start(16);
     tabBar_->set_margin_end(16);
     stack_ = Gtk::make_managed<Gtk::Stack>();
-    const auto& keys = tabKeys(space);
-    if (std::find(keys.begin(), keys.end(), tab_) == keys.end()) tab_ = "details";
+    const std::vector<std::string> keys = tabKeys(space);
+    // The requested tab once the loaded space brings it, else the first.
+    tab_ = std::find(keys.begin(), keys.end(), requestedTab_) != keys.end() ? requestedTab_ : keys.front();
     for (const std::string& key : keys) {
         auto* button = Gtk::make_managed<Gtk::Button>(adminTabLabel(key));
         button->set_name("admin-space-tab-" + key);
@@ -166,6 +286,8 @@ void AdminSpaceDetailPage::showSpace(const SpaceModel& space) {
         } else if (key == "subspaces") {
             subspaces_ = Gtk::make_managed<SpaceSubspacesBody>(*container_, space);
             content = subspaces_;
+        } else if (key == "about") {
+            content = adminSpaceAboutTab(space);
         } else if (key == "members") {
             auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
             scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -186,12 +308,95 @@ void AdminSpaceDetailPage::showSpace(const SpaceModel& space) {
         content->set_name("admin-space-tab-body-" + key);
         stack_->add(*content, key);
     }
-    column_->pack_start(*tabBar_, Gtk::PACK_SHRINK);
+    // Five tabs or more scroll sideways; four stand fixed.
+    if (keys.size() > 4) {
+        auto* tabScroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+        tabScroll->set_name("admin-space-tabs-scroll");
+        tabScroll->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+        tabScroll->set_propagate_natural_height(true);
+        tabScroll->add(*tabBar_);
+        column_->pack_start(*tabScroll, Gtk::PACK_SHRINK);
+    } else {
+        column_->pack_start(*tabBar_, Gtk::PACK_SHRINK);
+    }
     column_->pack_start(*stack_, Gtk::PACK_EXPAND_WIDGET);
     fab_ = Gtk::make_managed<SpaceSubspacesFab>(*container_, space);
     add_overlay(*fab_);
     show_all();
     selectTab(tab_);
+}
+
+PageBar* AdminSpaceDetailPage::manageBar(const SpaceModel* space) {
+    auto* bar = adminBar(*this, space ? "Manage " + space->name : std::string("Manage Space"));
+    auto* refresh = Gtk::make_managed<MIconButton>(
+        MIconButton::Params{.icon = "refresh", .tooltip = "Refresh Data", .onPressed = [this] { refreshData(); }});
+    refresh->set_name("admin-space-refresh");
+    bar->pack_end(*refresh, Gtk::PACK_SHRINK);
+    if (space) {
+        const std::string id = space->id;
+        auto* open = Gtk::make_managed<MButton>(MButton::Params{.label = "Open space",
+                                                                .onPressed =
+                                                                    [this, id] {
+                                                                        SpaceDetailPageRoute route;
+                                                                        route.spaceId = id;
+                                                                        adminPush(*this, route.location());
+                                                                    },
+                                                                .variant = MButtonVariant::tertiary,
+                                                                .icon = std::string("open_in_new"),
+                                                                .key = "admin-space-open-space"});
+        open->set_valign(Gtk::ALIGN_CENTER);
+        bar->pack_end(*open, Gtk::PACK_SHRINK);
+    }
+    return bar;
+}
+
+void AdminSpaceDetailPage::refreshData() {
+    if (!container_) return;
+    platform::invalidate(*container_, spacesDataProvider);
+    platform::invalidate(*container_, spaceDetailProvider(spaceId_));
+    platform::invalidate(*container_, spaceDetailMembersProvider(spaceId_));
+    platform::invalidate(*container_, spaceInvitesByEndpointProvider(spaceId_));
+}
+
+void AdminSpaceDetailPage::showFailure(const std::exception_ptr& error) {
+    for (Gtk::Widget* child : column_->get_children()) platform::discardChild(*column_, *child);
+    column_->pack_start(*manageBar(nullptr), Gtk::PACK_SHRINK);
+    if (spaceNotFound(error)) {
+        auto* missing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+        missing->set_name("admin-space-not-found");
+        missing->set_halign(Gtk::ALIGN_CENTER);
+        missing->set_valign(Gtk::ALIGN_CENTER);
+        auto* icon = Gtk::make_managed<MIcon>("error", 64);
+        icon->get_style_context()->add_class("admin-space-not-found-icon");
+        a11y::exclude(*icon);
+        missing->pack_start(*icon, Gtk::PACK_SHRINK);
+        auto* title = Gtk::make_managed<Gtk::Label>("Space not found");
+        title->get_style_context()->add_class("title-large");
+        missing->pack_start(*title, Gtk::PACK_SHRINK);
+        missing->pack_start(*Gtk::make_managed<Gtk::Label>("The requested space could not be found."), Gtk::PACK_SHRINK);
+        auto* back = Gtk::make_managed<MButton>(MButton::Params{.label = "Go Back",
+                                                                .onPressed =
+                                                                    [this] {
+                                                                        if (!routerGoBack(*this)) adminPush(*this, "/");
+                                                                    },
+                                                                .key = "admin-space-go-back"});
+        back->set_halign(Gtk::ALIGN_CENTER);
+        missing->pack_start(*back, Gtk::PACK_SHRINK);
+        column_->pack_start(*missing, Gtk::PACK_EXPAND_WIDGET);
+    } else {
+        const std::string id = spaceId_;
+        auto* view = Gtk::make_managed<ErrorStateView>(ErrorStateView::Params{
+            .title = "Error loading space",
+            .error = error,
+            .onRetry =
+                [this, id] {
+                    platform::invalidate(*container_, spacesDataProvider);
+                    platform::invalidate(*container_, spaceDetailProvider(id));
+                }});
+        view->set_name("admin-space-error");
+        column_->pack_start(*view, Gtk::PACK_EXPAND_WIDGET);
+    }
+    column_->show_all();
 }
 
 void AdminSpaceDetailPage::selectTab(const std::string& key) {
@@ -213,6 +418,16 @@ void AdminSpaceDetailPage::refreshFab() {
     const bool shown = tab_ == "subspaces" && space_ && !space_->allowedSubspaceKinds.empty();
     if (shown) fab_->show_all();
     else fab_->hide();
+}
+
+Gtk::Widget* adminSpaceDetailRoute(std::string spaceId, std::optional<std::string> tab) {
+    std::string id = spaceId;
+    return Gtk::make_managed<PermissionAwareRoute>(PermissionAwareRoute::Params{
+        .spaceId = std::move(spaceId),
+        .permission = "manageSpace",
+        .page = [id, tab]() -> Gtk::Widget* { return Gtk::make_managed<AdminSpaceDetailPage>(id, tab); },
+        .deniedMessage = "You don't have permission to manage this space. Only space owners, space admins, and "
+                         "Quorvane admins can manage spaces."});
 }
 
 }  // namespace quorvane

@@ -24,6 +24,7 @@ class ProviderContainer;
 
 namespace quorvane {
 
+class PageBar;
 class SpaceDetailsFormBody;
 class SpaceSubspacesBody;
 class SpaceSubspacesFab;
@@ -40,13 +41,24 @@ using AdminSpaceTabSlot = std::function<Gtk::Widget*(platform::ProviderContainer
 // an empty tab.
 AdminSpaceTabSlot& adminSpaceTabSlot(const std::string& key);
 
+// "2024-03-05 14:07:09.120Z": milliseconds always, microseconds only when
+// not zero, and "Z" for a time held in UTC.
+std::string adminSpaceTimestampText(const platform::DateTime& t);
+// How long ago a space was made: "Today", "5h ago", "30d ago", "1mo ago".
+std::string adminSpaceCreatedText(const platform::DateTime& created, const platform::DateTime& now);
+// The About tab: the quick statistics and the space's information.
+Gtk::Widget* adminSpaceAboutTab(const SpaceModel& space);
+
+
+
 class AdminSpaceDetailPage : public Gtk::Overlay {
 public:
     AdminSpaceDetailPage(std::string spaceId, std::optional<std::string> tab,
                          platform::ProviderContainer* container = nullptr);
     ~AdminSpaceDetailPage() override;
 
-    static const std::vector<std::string>& tabKeys(const SpaceModel& space);
+    // The tabs the space brings, in order.
+    static std::vector<std::string> tabKeys(const SpaceModel& space);
     const std::string& selectedTab() const { return tab_; }
     void selectTab(const std::string& key);
     SpaceDetailsFormBody* detailsForm() const { return form_; }
@@ -56,10 +68,17 @@ public:
 private:
     void build(platform::ProviderContainer& container);
     void showSpace(const SpaceModel& space);
+    void showFailure(const std::exception_ptr& error);
     void refreshFab();
+    // "Manage Space" until the space loads, then "Manage " and its name,
+    // with "Open space" and "Refresh Data".
+    PageBar* manageBar(const SpaceModel* space);
+    void refreshData();
 
     std::string spaceId_;
-    std::string tab_;
+    // The tab asked for, in lower case; shown once the space brings it.
+    std::string requestedTab_;
+    std::string tab_ = "details";
     platform::ProviderContainer* container_ = nullptr;
     std::optional<SpaceModel> space_;
     Gtk::Box* column_ = nullptr;
@@ -72,5 +91,9 @@ private:
     bool wasSaving_ = false;
     platform::WidgetLifetime lifetime_;
 };
+
+// The page behind its gate: platform administrators and the space's owner
+// and admins pass.
+Gtk::Widget* adminSpaceDetailRoute(std::string spaceId, std::optional<std::string> tab);
 
 }  // namespace quorvane

@@ -70,6 +70,8 @@ CreateCasePage::CreateCasePage(platform::ProviderContainer& container, std::opti
     });
     if (routeSpaceId_) selected_ = {*routeSpaceId_};
     buildForm();
+    // The Instagram import's entry, until a draft is loaded.
+    rebuildImportBanner();
     watchSpaceTree();
     platform::ProviderBinding::watch(*this, container_, privacyChoicesProvider,
                                      [this, alive](const platform::AsyncValue<PrivacyChoices>&) {
@@ -388,6 +390,9 @@ void CreateCasePage::onStoryChanged() {
     markDraftDirty();
     storyText_ = story_->text();
     storyHasText_ = !createCaseBlank(storyText_);
+    // The imported draft's banner follows the description: its hints and
+    // whether there is text to clear.
+    if (imported_) rebuildImportBanner();
     if (storyError_) {
         storyError_.reset();
         story_->validate();

@@ -117,6 +117,8 @@ private:
     void rebuildPhotoStrip();
     void rebuildSpaceField();
     void rebuildBanners();
+    void rebuildImportBanner();
+    platform::Future<void> openInstagramImport();
     void opened();
     int stagedCount() const;
     std::map<std::string, std::string> procedureStages() const;

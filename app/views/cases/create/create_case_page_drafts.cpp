@@ -10,6 +10,11 @@
 #include "app/services/import/imported_title.h"
 #include "app/views/cases/create/create_case_drafts.h"
 #include "app/views/cases/create/create_case_page.h"
+#include "app/views/cases/import/imported_draft_banner.h"
+#include "app/views/cases/import/instagram_import_page.h"
+#include "app/widgets/quorvane/m_button.h"
+#include "platform/router/gtk/navigator.h"
+#include "platform/router/router.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
 #include "app/views/cases/upload/case_upload_cards.h"
 #include "app/views/photo/uploader_controller.h"
@@ -151,7 +156,6 @@ platform::Future<void> CreateCasePage::offerSavedDraft() {
 
 void CreateCasePage::rebuildBanners() {
     for (Gtk::Widget* w : resumeSlot_->get_children()) platform::discardChild(*resumeSlot_, *w);
-    for (Gtk::Widget* w : importSlot_->get_children()) platform::discardChild(*importSlot_, *w);
     auto alive = lifetime_.token();
     if (offered_) {
         auto* banner = Gtk::make_managed<CaseResumeBanner>(
@@ -165,27 +169,59 @@ void CreateCasePage::rebuildBanners() {
         resumeSlot_->pack_start(*banner, Gtk::PACK_SHRINK);
         banner->show_all();
     }
-    if (imported_) {
-        auto* banner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        banner->set_name("create-case-imported-banner");
-        auto* text = Gtk::make_managed<Gtk::Label>(imported_->source == CaseImportSource::instagramExport
-                                                       ? "Imported from your Instagram export"
-                                                       : "Imported post");
-        text->set_xalign(0);
-        banner->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-        if (storyHasText_) {
-            auto* clear = Gtk::make_managed<Gtk::Button>("Clear text");
-            clear->set_name("create-case-imported-clear");
-            clear->signal_clicked().connect([this, alive] {
-                if (!alive) return;
-                story_->setText("");
-                rebuildBanners();
-            });
-            banner->pack_end(*clear, Gtk::PACK_SHRINK);
-        }
-        importSlot_->pack_start(*banner, Gtk::PACK_SHRINK);
-        banner->show_all();
+    rebuildImportBanner();
+}
+
+void CreateCasePage::rebuildImportBanner() {
+    for (Gtk::Widget* w : importSlot_->get_children()) platform::discardChild(*importSlot_, *w);
+    auto alive = lifetime_.token();
+    if (!imported_) {
+        if (!platform::read(container_, instagramImportEnabledProvider)) return;
+        MButton::Params p;
+        p.label = "Have cases on Instagram? Import them";
+        p.onPressed = [this, alive] {
+            if (alive) openInstagramImport().ignore();
+        };
+        p.variant = MButtonVariant::tertiary;
+        p.icon = std::string("photo_library");
+        p.key = "create-case-instagram-import";
+        auto* entry = Gtk::make_managed<MButton>(std::move(p));
+        entry->set_halign(Gtk::ALIGN_START);
+        importSlot_->pack_start(*entry, Gtk::PACK_SHRINK);
+        entry->show_all();
+        return;
     }
+    auto* banner = Gtk::make_managed<ImportedDraftBanner>(imported_->source, storyText_, [this, alive] {
+        // Redrawn through the description's change.
+        if (alive) story_->setText("");
+    });
+    importSlot_->pack_start(*banner, Gtk::PACK_SHRINK);
+    banner->show_all();
+}
+
+platform::Future<void> CreateCasePage::openInstagramImport() {
+    platform::Router* router = platform::routerOf(*this);
+    if (!router) co_return;
+    auto alive = lifetime_.token();
+    platform::ProviderContainer* container = &container_;
+    platform::PageRoute page;
+    page.name = "instagram-import";
+    page.builder = [container, router](platform::RouteContext&) -> Gtk::Widget* {
+        return Gtk::make_managed<InstagramImportPage>(
+            *container, platform::read(*container, instagramImportOperationsProvider),
+            [router](std::optional<std::string> id) { router->pop(id ? std::any(*id) : std::any()); });
+    };
+    auto pushed = router->pushPage(std::move(page));
+    std::any result = co_await std::move(pushed);
+    if (!alive || imported_) co_return;
+    const auto* id = std::any_cast<std::string>(&result);
+    std::shared_ptr<CaseImportDrafts> drafts = platform::read(container_, caseImportDraftsProvider);
+    if (!id || !drafts) co_return;
+    for (const CaseImportDraft& d : drafts->drafts())
+        if (d.id == *id) {
+            loadImportDraft(d);
+            co_return;
+        }
 }
 
 void CreateCasePage::resumeDraft() {

@@ -9,6 +9,7 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/repositories/cases/case_draft_store.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/services/import/instagram_import_service.h"
 #include "app/utils/uuid_text.h"
 #include "app/views/cases/create/create_case_destinations.h"
 #include "app/views/cases/create/create_case_page.h"
@@ -220,6 +221,12 @@ void CreateCasePage::onCreated(const PostableState& state) {
     std::optional<int> draftsLeft;
     std::optional<std::string> nextImported;
     if (imported_) {
+        // The post became a case: a later download shows it as imported.
+        if (imported_->source == CaseImportSource::instagramExport && !imported_->fingerprint.empty() &&
+            platform::read(container_, instagramV2EnabledProvider)) {
+            if (auto ledger = platform::read(container_, instagramImportLedgerProvider))
+                ledger->record(draftUserId(), imported_->fingerprint).ignore();
+        }
         std::shared_ptr<CaseImportDrafts> drafts = platform::read(container_, caseImportDraftsProvider);
         if (drafts) {
             drafts->remove(imported_->id);

@@ -16,7 +16,7 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/date_utils.h"
-#include "app/views/case_export/case_export_sheet.h"
+#include "app/views/cases/export/case_export_sheet.h"
 #include "app/views/cases/add_comment/shared_to_spaces_provider.h"
 #include "app/views/cases/case_treatments_view.h"
 #include "app/views/cases/components/case_images_view.h"

@@ -23,6 +23,11 @@ public:
     // The card at its full size, drawn on first use and kept until the card
     // changes.
     CaseExportImage surface();
+    // The full-size card drawn so far (null before the first draw), and
+    // taking over one drawn for an equal card, so a new canvas of the same
+    // card draws nothing again.
+    const CaseExportImage& drawnSurface() const { return cached_; }
+    void adoptSurface(CaseExportImage drawn) { cached_ = std::move(drawn); }
     // Where the card sits in the canvas, in widget pixels.
     CaseExportRect shownRect() const;
 

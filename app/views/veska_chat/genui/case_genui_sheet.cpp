@@ -16,7 +16,7 @@
 #include "app/services/auth/session/session_state.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/uuid_text.h"
-#include "app/views/case_export/case_export_sheet.h"
+#include "app/views/cases/export/case_export_sheet.h"
 #include "app/views/cases/export/deid_verified.h"
 #include "app/views/chat/components/streaming_markdown.h"
 #include "app/views/comments/comments_controller.h"

@@ -33,7 +33,7 @@ protected:
     platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
     template <class W>
     W* shown(const char* name) {
-        return dynamic_cast<W*>(mappedIn(window.get(), name));
+        return dynamic_cast<W*>(onScreen(name));
     }
     void shot(const std::string& name) {
         int rounds = 0;
@@ -115,8 +115,8 @@ TEST_F(AdminConsoleJourneyTest, TheAdministratorOpensTheConsoleFromTheRailAndRea
 TEST_F(AdminConsoleJourneyTest, APlainMemberOpeningTheConsoleIsTurnedAway) {
     ASSERT_NO_FATAL_FAILURE(start(kDemoEmail, 1440, 900));
     router().push("/admin").ignore();
-    ASSERT_TRUE(waitFor([&] { return mappedIn(window.get(), "permission-denied") != nullptr; }));
-    EXPECT_EQ(mappedIn(window.get(), "admin-dashboard-content"), nullptr);
+    ASSERT_TRUE(waitFor([&] { return onScreen("permission-denied") != nullptr; }));
+    EXPECT_EQ(onScreen("admin-dashboard-content"), nullptr);
     const auto nodes = overTheBus();
     EXPECT_TRUE(named(nodes, "Access denied. Only Quorvane Administrators can access this section.")) << listOf(nodes);
     const std::string member = devserver_session::signIn(port, kDemoEmail);

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/widgets/quorvane/theme_toggle_button.h"
@@ -26,6 +28,8 @@
 #include "app/startup/startup.h"
 #include "app/services/auth/store/token_refresh_service.h"
 #include "embedding/app/fake_platform_channels.h"
+#include "app/services/import/share_import_channel.h"
+#include "tests/platform/image/image_fixtures.h"
 #include "embedding/channel_names.h"
 #include "app/services/activity/user_activity_listener.h"
 #include "app/services/activity/user_activity_tracker.h"
@@ -610,6 +614,56 @@ TEST_F(ProductionWiringTest, TheWiredSignOutEmptiesTheImportDrafts) {
     const auto sources = availableCloudFileSources();
     ASSERT_EQ(sources.size(), 1u) << "the Drive source registers but is never listed here";
     EXPECT_EQ(sources[0]->id(), "native_files");
+}
+
+// A photo shared into the app while signed in, with the share channel
+// attached as start-up does: Create Case opens on the shared draft and shows
+// where it came from; sign-out's step for the native side's files is wired.
+TEST_F(ProductionWiringTest, APhotoSharedIntoTheAppOpensCreateCaseOnItsDraft) {
+    embedding::FakePlatformChannels channels;
+    namespace fs = std::filesystem;
+    const fs::path photo = fs::temp_directory_path() / ("shared-" + std::to_string(::getpid()) + ".jpg");
+    {
+        const auto bytes = quorvane::testing::splitJpeg(64, 48);
+        std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    channels.setMethodHandler(kShareImportChannel, [&](const std::string& method, const embedding::Json&) {
+        if (method == "takeInitialShare") return embedding::Json{{"paths", {photo.string()}}, {"received", 1}};
+        return embedding::Json(nullptr);
+    });
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    EXPECT_TRUE(platform::read(*container, sessionStepsProvider)->purge.clearSharedImportFiles);
+    attachShareImportChannelTo(*container);
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    EXPECT_TRUE(runAdvancing([&] { return router->location() == "/create-case"; })) << router->location();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("create-case-imported-banner") != nullptr; }));
+    const auto texts = viewtest::labelTextsUnder(onScreen("create-case-imported-banner"));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Shared to Quorvane"), texts.end());
+    const auto& calls = channels.calls(kShareImportChannel);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(*calls[0].args, (embedding::Json{{"enabled", true}}));
+    processCaseImportDrafts()->clear();
+    fs::remove(photo);
+}
+
+// Create Case as the app is wired offers the Instagram import, and its
+// button pushes the import page with its intro.
+TEST_F(ProductionWiringTest, CreateCaseReachesTheInstagramImportPage) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    router->go("/create-case");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("create-case-instagram-import") != nullptr; }));
+    auto* entry = dynamic_cast<Gtk::Button*>(onScreen("create-case-instagram-import"));
+    ASSERT_NE(entry, nullptr);
+    entry->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("instagram-import-page") != nullptr; }));
+    EXPECT_NE(onScreen("instagram-import-choose-zip"), nullptr);
+    router->pop();
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("instagram-import-page") == nullptr; }));
 }
 
 // A tapped push notification as the start-up attaches its router: a tap that

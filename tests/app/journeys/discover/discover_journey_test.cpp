@@ -167,17 +167,6 @@ protected:
             }
         return out;
     }
-    // Why a button's name does not say what it does, or empty.
-    static std::string unfitName(const std::string& name, const std::set<std::string>& icons) {
-        static const std::regex uuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
-        static const std::regex snake("^[a-z0-9]+([_.-][a-z0-9]+)+$");
-        if (name.empty()) return "no name";
-        if (icons.count(name)) return "an icon's name";
-        if (std::regex_search(name, uuid)) return "an id";
-        if (std::regex_match(name, snake)) return "a key";
-        return {};
-    }
-
     devserver_program::Child program;
 };
 
@@ -247,7 +236,7 @@ TEST_F(DiscoverJourneyTest, TheColleaguesTabFromRequestsToSearch) {
     for (const BusNode& n : nodes) {
         if (n.role != "push button" && n.role != "toggle button" && n.role != "page tab") continue;
         buttonNames.insert(n.name);
-        const std::string why = unfitName(n.name, icons);
+        const std::string why = a11y_probe::unfitName(n.name, icons);
         EXPECT_TRUE(why.empty()) << "a " << n.role << " named \"" << n.name << "\" (" << why << ", id \"" << n.id
                                  << "\")";
     }

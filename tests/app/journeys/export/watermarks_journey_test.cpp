@@ -4,7 +4,7 @@
 // page, a text mark is added through its sheet and made the default, and
 // back on Settings the row names it, as another process reads the window
 // over the accessibility bus.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/journeys/export/export_journey.h"
 
 #include <gtkmm/entry.h>
 
@@ -13,7 +13,6 @@
 #include "app/views/settings/watermarks/watermarks_settings_page.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "platform/router/router.h"
-#include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;
@@ -21,7 +20,7 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class WatermarksJourneyTest : public AppJourneyTest {
+class WatermarksJourneyTest : public ExportJourneyTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
@@ -29,26 +28,6 @@ protected:
         openTheApp(1280, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
     }
     platform::Router& signedIn() { return *AppRouter::authenticatedRouterConfig(*container); }
-    Gtk::Widget* keyed(const std::string& key) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), key))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
-    std::vector<a11y_probe::TreeNode> overTheBus() {
-        std::string failure;
-        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {"-"},
-                                    [&](const auto& done) { return waitAnsweringInRealTime(done); }, &failure);
-        if (!text) {
-            ADD_FAILURE() << failure;
-            return {};
-        }
-        return a11y_probe::treeNodesOf(*text);
-    }
-    static bool busHolds(const std::vector<a11y_probe::TreeNode>& nodes, const std::string& part) {
-        for (const auto& n : nodes)
-            if (n.name.find(part) != std::string::npos || n.text.find(part) != std::string::npos) return true;
-        return false;
-    }
     void tap(Gtk::Widget* w) {
         ASSERT_NE(w, nullptr);
         if (auto* b = dynamic_cast<Gtk::Button*>(w))

@@ -299,6 +299,26 @@ TEST(InstagramExportParserTest, BothDocumentShapes) {
     EXPECT_EQ(invalid[0].caption, "a\xef\xbf\xbd" "b");
 }
 
+TEST(InstagramExportParserTest, TheListOfPostsIsTheFirstInTheDocumentsOwnOrder) {
+    auto uris = [](const std::string& s) {
+        std::vector<std::string> out;
+        for (const auto& p : parseInstagramPostsDocument(InstagramBytes(s.begin(), s.end()), false))
+            out.insert(out.end(), p.uris.begin(), p.uris.end());
+        return out;
+    };
+    struct Row {
+        std::string document;
+        std::vector<std::string> uris;
+    } rows[] = {
+        {R"({"z_posts":[{"media":[{"uri":"z.jpg"}]}],"a_posts":[{"media":[{"uri":"a.jpg"}]}]})", {"z.jpg"}},
+        {R"({"z":[1,{"other":[]}],"a":[{"media":[{"uri":"a.jpg"}]}]})", {"a.jpg"}},
+        {R"({"posts":[{"media":[{"uri":"m.jpg"}]}],"photos":[{"path":"p.jpg"}]})", {"p.jpg"}},
+        {R"({"photos":{"path":"p.jpg"},"posts":[{"media":[{"uri":"m.jpg"}]}]})", {"m.jpg"}},
+        {R"([{"media":[{"uri":{"x":1}},{"uri":"b.jpg"}],"title":["not text"]}])", {"b.jpg"}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(uris(r.document), r.uris) << r.document;
+}
+
 TEST(InstagramExportParserTest, MediaIndexResolvesSuffixesAndKeepsFullPaths) {
     const InstagramMediaIndex index({"top/media/posts/a.jpg", "media/posts/a.jpg", "other/media/posts/b.jpg",
                                      "second/media/posts/b.jpg", "win\\media\\c.jpg"});

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/services/import/case_import_drafts.h"
 #include "app/services/import/cloud_file_sources.h"
@@ -169,6 +170,38 @@ TEST_F(InstagramImportTest, StagedImagesArePrivateAndALinkIsNotFollowed) {
     EXPECT_FALSE(settle(defaultMaterializeImage({1}, "../escape.jpg")));
     settle(clearInstagramImportTemp());
     EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(InstagramImportTest, StagingAndClearingRunOffTheLoop) {
+    auto writing = defaultMaterializeImage({1, 2, 3}, "off.jpg");
+    EXPECT_FALSE(writing.isReady()) << "the photo was written on the loop's thread";
+    auto file = settle(std::move(writing));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(fs::exists(file->path));
+    auto clearing = clearInstagramImportTemp();
+    EXPECT_FALSE(clearing.isReady()) << "the folder was removed on the loop's thread";
+    settle(std::move(clearing));
+    EXPECT_FALSE(fs::exists(file->path));
+}
+
+TEST_F(InstagramImportTest, ASignOutCancelsWritesBegunBeforeItAndNotThoseAfter) {
+    struct Row {
+        const char* name;
+        std::function<void()> signOut;
+    } rows[] = {{"the import folder cleared", [] { clearInstagramImportTemp().ignore(); }},
+                {"the session's files removed", [] { removeTemporaryFiles(); }}};
+    for (const Row& r : rows) {
+        auto before = defaultMaterializeImage({1, 2, 3}, "member-a.jpg");
+        r.signOut();
+        auto after = defaultMaterializeImage({4, 5, 6}, "member-b.jpg");
+        EXPECT_FALSE(settle(std::move(before))) << r.name;
+        auto kept = settle(std::move(after));
+        ASSERT_TRUE(kept) << r.name;
+        const fs::path folder = fs::path(kept->path).parent_path();
+        EXPECT_FALSE(fs::exists(folder / "member-a.jpg")) << r.name << ": the signed-out member's photo was written";
+        EXPECT_TRUE(fs::exists(kept->path)) << r.name;
+        settle(clearInstagramImportTemp());
+    }
 }
 
 TEST_F(InstagramImportTest, SignOutsRemovalOfTemporaryFilesReachesTheImportFolder) {

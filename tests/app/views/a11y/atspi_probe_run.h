@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <optional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +92,19 @@ inline std::optional<std::vector<TreeNode>> readTree(const std::string& probe, c
     auto text = run(probe, {id}, wait, failure);
     if (!text) return std::nullopt;
     return treeNodesOf(*text);
+}
+
+// Why a button's name over the bus does not say what it does ("no name",
+// "an icon's name", "an id", "a key"), or empty when it does. `icons` holds
+// the names and texts of the icons on screen.
+inline std::string unfitName(const std::string& name, const std::set<std::string>& icons) {
+    static const std::regex uuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
+    static const std::regex snake("^[a-z0-9]+([_.-][a-z0-9]+)+$");
+    if (name.empty()) return "no name";
+    if (icons.count(name)) return "an icon's name";
+    if (std::regex_search(name, uuid)) return "an id";
+    if (std::regex_match(name, snake)) return "a key";
+    return {};
 }
 
 }  // namespace quorvane::a11y_probe

@@ -152,7 +152,7 @@ TEST_F(PracticesApiTest, TheMemberWidensHisOwnMembershipOnly) {
     EXPECT_EQ(api().get(membershipsPath(dana), marcus).status, 200);
     EXPECT_EQ(api().get(membershipsPath(dana)).status, 401);
     const std::string marcusId = demoMemberId("marcus-chen");
-    EXPECT_EQ(api().patch(membershipsPath(marcusId) + "/by-id/" + mid, body, marcus).status, 404);
+    EXPECT_EQ(api().patch(membershipsPath(marcusId) + "/by-id/" + mid, body, marcus).status, 403);
     for (auto [key, value, named] : {std::tuple{"membershipScope", Json("everywhere"), "membershipScope"},
                                      std::tuple{"selectedLocationIds", Json("x"), "selectedLocationIds"},
                                      std::tuple{"selectedLocationIds", Json::array({"nope"}), "selectedLocationIds"},

@@ -80,7 +80,7 @@ TEST_F(DevserverTilesTest, TimelineChoicesAreStoredOnTheMembersOwnMembershipsOnl
     EXPECT_EQ(api().patch("/api/users/" + demoMemberId("sam-okafor") + "/memberships/by-id/" + houston,
                           Json{{"displayOnProfile", true}}, sam)
                   .status,
-              404);
+              403);
     EXPECT_EQ(api().patch(base + "/by-id/" + houston, Json{{"displayOnProfile", "no"}}, priya).status, 400);
     EXPECT_EQ(api().patch(base + "/by-id/" + houston, Json{{"timelineShowSeparately", 1}}, priya).status, 400);
     EXPECT_EQ(api().send("PATCH", base + "/by-id/" + houston, R"({"displayOnProfile":true})", std::nullopt).status, 401);

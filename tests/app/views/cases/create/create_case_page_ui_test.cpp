@@ -20,6 +20,8 @@
 #include "app/repositories/cases/case_draft_store_provider.h"
 #include "app/services/enhance_preview/enhance_preview_service.h"
 #include "app/services/import/case_import_drafts.h"
+#include "app/services/import/instagram_import_service.h"
+#include "app/views/cases/import/instagram_import_page.h"
 #include "app/views/cases/create/create_case_destinations.h"
 #include "app/views/cases/create/create_case_page.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
@@ -122,6 +124,7 @@ protected:
     // The signed-in member's id as the provider gives it; empty: still loading.
     std::shared_ptr<std::string> uid = std::make_shared<std::string>("me");
     bool instagramV2 = false;
+    std::optional<InstagramImportPage::Operations> importOps;
     std::unique_ptr<Harness> hp;
     std::shared_ptr<platform::Router> router;
     std::unique_ptr<Gtk::Window> window;
@@ -164,6 +167,7 @@ protected:
         if (privacy) o.push_back(privacyChoicesProvider.overrideWithValue(*privacy));
         o.push_back(caseImportDraftsProvider.overrideWithValue(imports));
         o.push_back(instagramV2EnabledProvider.overrideWithValue(instagramV2));
+        if (importOps) o.push_back(instagramImportOperationsProvider.overrideWithValue(*importOps));
         hp = std::make_unique<Harness>(std::move(o));
         h().posts->pages[1] = Harness::page(1, {}, false);
         keepUploader = platform::listen(*h().container, uploaderControllerProvider,
@@ -726,6 +730,136 @@ TEST_F(CreateCasePageTest, AnImportedTitleIsCheckedOnceBeforeItIsSent) {
     ASSERT_EQ(h().posts->createdCases.size(), 1u);
     EXPECT_EQ(h().posts->createdCases[0].fields().title, "Calcified MB2");
     EXPECT_EQ(h().posts->createdCases[0].fields().titleIsDerived, std::optional<bool>(false));
+}
+
+TEST_F(CreateCasePageTest, TheImportedDraftsBannerFollowsTheDescriptionAndAnImportedPostIsRecorded) {
+    instagramV2 = true;
+    imports->add({.id = "ig", .source = CaseImportSource::instagramExport,
+                  .caption = "Mrs Jane Doe, MRN 123456, crown on 19 @dr.lee", .fingerprint = "img1.jpg|1700000000"});
+    imports->markPending("ig");
+    open("/create-case?space-id=endo");
+    const std::string hints =
+        "This caption has an @mention, a name and a chart or record number. Remove anything that could identify a "
+        "patient.";
+    const std::string caption =
+        "Your Instagram caption is now the description. Instagram captions often name or tag patients, or mention "
+        "ages and visit dates. Edit it before you create this case.";
+    const std::string check = "Check every photo for faces, names, dates and anything else that could identify a patient.";
+    const std::string nothing = "Nothing is posted until you press Create Case.";
+    EXPECT_EQ(quorvane::viewtest::labelTextsUnder(find("create-case-imported-banner")),
+              (std::vector<std::string>{"Imported from Instagram", caption, hints, check, nothing, "Clear description"}));
+    ASSERT_NE(find<Gtk::Label>("imported-draft-caption-hints"), nullptr);
+    shot("create_case_imported_banner");
+    // Editing the description redraws the hints.
+    page()->storyField()->setText("Crown on 19, 45 y/o");
+    settle();
+    ASSERT_NE(find<Gtk::Label>("imported-draft-caption-hints"), nullptr);
+    EXPECT_EQ(find<Gtk::Label>("imported-draft-caption-hints")->get_text(),
+              "This caption has an age. Remove anything that could identify a patient.");
+    auto* clear = find<Gtk::Button>("imported-draft-clear-description");
+    ASSERT_NE(clear, nullptr);
+    int minWidth = 0, naturalWidth = 0, minHeight = 0, naturalHeight = 0;
+    clear->get_preferred_width(minWidth, naturalWidth);
+    clear->get_preferred_height(minHeight, naturalHeight);
+    EXPECT_GE(minWidth, 48);
+    EXPECT_GE(minHeight, 48);
+    clear->clicked();
+    settle();
+    EXPECT_EQ(page()->storyField()->text(), "");
+    EXPECT_EQ(quorvane::viewtest::labelTextsUnder(find("create-case-imported-banner")),
+              (std::vector<std::string>{"Imported from Instagram", check, nothing}));
+    EXPECT_EQ(find("imported-draft-clear-description"), nullptr);
+    // Created: the post goes into the member's ledger.
+    page()->storyField()->setText("Crown on 19");
+    page()->setAttestation(PhiAttestation::deidentified);
+    pickCategory("endodontics");
+    for (int i = 0; i < 2 && h().posts->createdCases.empty(); ++i) {
+        page()->createCase().ignore();
+        settle();
+    }
+    ASSERT_EQ(h().posts->createdCases.size(), 1u);
+    const auto ledger = prefs->getStringList(InstagramImportLedger::keyFor("me"));
+    ASSERT_TRUE(ledger);
+    EXPECT_EQ(*ledger, (std::vector<std::string>{InstagramImportLedger::hashOf("img1.jpg|1700000000")}));
+}
+
+// A download of one post in memory.
+class OnePostDownload : public InstagramExport {
+public:
+    std::vector<InstagramExportPost> list;
+    InstagramMediaFor media;
+    OnePostDownload() {
+        InstagramExportPost p;
+        p.id = "p0";
+        p.caption = "Zirconia crown on 19 @dr.lee";
+        p.images = {"media/posts/a.jpg"};
+        list.push_back(p);
+        media["p0"] = {"media/posts/a.jpg"};
+    }
+    const std::vector<InstagramExportPost>& posts() const override { return list; }
+    const InstagramMediaFor& mediaFor() const override { return media; }
+    platform::Future<std::optional<InstagramBytes>> read(const std::string&) override {
+        return platform::makeReadyFuture(std::optional<InstagramBytes>(quorvane::testing::splitJpeg(40, 30)));
+    }
+    void close() override {}
+};
+
+TEST_F(CreateCasePageTest, TheInstagramImportIsOfferedAndTheDraftItOpensIsLoaded) {
+    instagramV2 = true;
+    InstagramImportPage::Operations ops;
+    ops.choose = [] { return platform::makeReadyFuture(std::vector<std::string>{"/downloads/instagram.zip"}); };
+    ops.open = [](std::vector<std::string>) {
+        return platform::makeReadyFuture(std::shared_ptr<InstagramExport>(std::make_shared<OnePostDownload>()));
+    };
+    ops.build = [this](std::shared_ptr<InstagramExport>, InstagramExportPost post, std::optional<std::string> label) {
+        CaseImportDraft d;
+        d.id = "ig_1_" + post.id;
+        d.source = CaseImportSource::instagramExport;
+        const std::string path = writeJpeg("imported-" + post.id + ".jpg");
+        d.files = {PickedFile::onDisk(path, std::string("image/jpeg"), fs::file_size(path))};
+        d.caption = post.caption;
+        d.label = std::move(label);
+        d.fingerprint = post.fingerprint();
+        return platform::makeReadyFuture(std::optional<CaseImportDraft>(d));
+    };
+    importOps = ops;
+    open("/create-case?space-id=endo");
+    auto* entry = find<Gtk::Button>("create-case-instagram-import");
+    ASSERT_NE(entry, nullptr);
+    entry->clicked();
+    settle();
+    auto* importPage = find<InstagramImportPage>("instagram-import-page");
+    ASSERT_NE(importPage, nullptr);
+    importPage->choose().ignore();
+    settle();
+    importPage->toggle("p0");
+    importPage->createDrafts();
+    settle();
+    ASSERT_EQ(imports->drafts().size(), 1u);
+    ASSERT_NE(find<Gtk::Button>(InstagramImportPage::openKey("ig_1_p0")), nullptr);
+    find<Gtk::Button>(InstagramImportPage::openKey("ig_1_p0"))->clicked();
+    settle();
+    EXPECT_EQ(find("instagram-import-page"), nullptr) << "opening a draft closes the page";
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->storyField()->text(), "Zirconia crown on 19 @dr.lee");
+    EXPECT_EQ(page()->titleField()->text(), "Zirconia crown on 19");
+    EXPECT_NE(find("create-case-imported-banner"), nullptr);
+    EXPECT_EQ(find("create-case-instagram-import"), nullptr) << "no entry while a draft is loaded";
+    EXPECT_EQ(uploader()->state().files.size(), 1u);
+}
+
+TEST_F(CreateCasePageTest, ASharedDraftsBannerNamesItsSourceAndOffersNoClearing) {
+    instagramV2 = true;
+    imports->add({.id = "share", .source = CaseImportSource::shareSheet, .caption = "Mrs Jane Doe @dr.lee"});
+    imports->markPending("share");
+    open("/create-case?space-id=endo");
+    EXPECT_EQ(quorvane::viewtest::labelTextsUnder(find("create-case-imported-banner")),
+              (std::vector<std::string>{"Shared to Quorvane",
+                                        "Check every photo for faces, names, dates and anything else that could "
+                                        "identify a patient.",
+                                        "Nothing is posted until you press Create Case."}));
+    EXPECT_EQ(find("imported-draft-clear-description"), nullptr);
+    EXPECT_EQ(find("imported-draft-caption-hints"), nullptr);
 }
 
 TEST_F(CreateCasePageTest, EachDialogOverThePageCountsOneSheet) {

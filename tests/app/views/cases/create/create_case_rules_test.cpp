@@ -7,7 +7,6 @@
 
 #include "app/repositories/cases/case_draft.h"
 #include "app/services/import/case_import_drafts.h"
-#include "app/services/import/imported_title.h"
 #include "app/views/cases/create/create_case_destinations.h"
 #include "app/views/cases/create/create_case_drafts.h"
 #include "app/views/cases/create/create_case_submit.h"
@@ -207,27 +206,6 @@ TEST(CreateCaseImportDrafts, MarkTakeAndRemove) {
     EXPECT_FALSE(drafts.takePending()) << "removing a draft drops its mark";
     ASSERT_EQ(drafts.drafts().size(), 1u);
     EXPECT_EQ(drafts.drafts()[0].id, "b");
-}
-
-TEST(CreateCaseImportedTitle, PersonalDetailsLeaveTheCaption) {
-    struct Row {
-        std::string caption;
-        std::string expected;
-    };
-    const std::vector<Row> rows = {
-        {"Calcified MB2 on #3 #endo #rootcanal @dr.lee", "Calcified MB2 on #3"},
-        {"Mrs Smith, 45 y/o, DOB 03/04/1979: crown on 19", "crown on 19"},
-        {"Chart #88213 implant placed 12/03/2024 call 555-123-4567", "implant placed call"},
-        {"Veneers for jane.doe@example.com on March 3rd, 2024", "Veneers for on"},
-        {"Aged 62, full arch\nsecond line with Mr Jones", "full arch"},
-        {"#justhashtags @and.mentions", ""},
-        {"Crown, Mrs Smith, done", "Crown, done"},
-        {"", ""},
-    };
-    for (const Row& r : rows) {
-        EXPECT_EQ(importedTitleFromCaption(r.caption), r.expected) << r.caption;
-    }
-    EXPECT_LE(importedTitleFromCaption(std::string(200, 'a')).size(), 80u);
 }
 
 TEST(CreateCaseLeave, TextsFollowWhetherADraftIsStored) {

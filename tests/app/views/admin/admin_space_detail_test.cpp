@@ -1,0 +1,70 @@
+// The administrators' space page: which tabs each kind of space brings, the
+// full timestamp text and the "Created" age.
+#include <gtest/gtest.h>
+
+#include "app/views/admin/spaces/admin_spaces_pages.h"
+
+using namespace quorvane;
+using platform::DateTime;
+
+namespace {
+
+TEST(AdminSpaceDetailTabsTest, EachKindOfSpaceBringsItsTabs) {
+    using Keys = std::vector<std::string>;
+    const Keys base{"details", "members", "subspaces", "about"};
+    struct Case {
+        const char* why;
+        std::optional<std::string> templateId;
+        SpaceType type;
+        std::optional<SubspaceKind> kind;
+        bool child;
+        Keys extra;
+    };
+    const Case cases[] = {
+        {"an ordinary space", std::string("study_club"), SpaceType::public_, std::nullopt, false, {}},
+        {"a top-level school", std::string("dental_school"), SpaceType::dentalSchool, std::nullopt, false,
+         {"pending_signoffs", "rubrics", "calibration"}},
+        {"a school under another", std::string("dental_school"), SpaceType::dentalSchool, std::nullopt, true,
+         {"pending_signoffs", "rubrics"}},
+        {"a course", std::nullopt, SpaceType::public_, SubspaceKind::course, true, {"cases", "assignments"}},
+        {"a course with the school's template", std::string("dental_school"), SpaceType::public_, SubspaceKind::course,
+         true, {"cases", "assignments", "pending_signoffs", "rubrics"}},
+        {"the school type without a template", std::nullopt, SpaceType::dentalSchool, std::nullopt, false, {}},
+    };
+    for (const Case& c : cases) {
+        SpaceModel s;
+        s.templateId = c.templateId;
+        s.type = c.type;
+        s.subspaceKind = c.kind;
+        if (c.child) s.parentSpaceId = "parent";
+        Keys want = base;
+        want.insert(want.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(AdminSpaceDetailPage::tabKeys(s), want) << c.why;
+    }
+}
+
+TEST(AdminSpaceDetailTextTest, TheFullTimestampShowsMicrosecondsOnlyWhenThereAreAny) {
+    EXPECT_EQ(adminSpaceTimestampText(DateTime::utc(2024, 3, 5, 14, 7, 9, 120000)), "2024-03-05 14:07:09.120Z");
+    EXPECT_EQ(adminSpaceTimestampText(DateTime::utc(2024, 3, 5, 14, 7, 9, 120045)), "2024-03-05 14:07:09.120045Z");
+    EXPECT_EQ(adminSpaceTimestampText(DateTime::local(2026, 12, 1, 0, 0, 0, 0)), "2026-12-01 00:00:00.000");
+}
+
+TEST(AdminSpaceDetailTextTest, TheCreatedAgeCountsDaysHoursAndMonthsOfThirtyDays) {
+    const DateTime now = DateTime::utc(2026, 6, 30, 12, 0, 0);
+    struct Case {
+        std::int64_t minutesAgo;
+        const char* text;
+    };
+    const Case cases[] = {
+        {30, "Today"},          {-90, "Today"},          {60, "1h ago"},          {23 * 60 + 59, "23h ago"},
+        {24 * 60, "1d ago"},    {30 * 24 * 60, "30d ago"}, {31 * 24 * 60, "1mo ago"}, {59 * 24 * 60, "1mo ago"},
+        {60 * 24 * 60, "2mo ago"},
+    };
+    for (const Case& c : cases) {
+        const DateTime created = DateTime::fromMicrosecondsSinceEpoch(
+            now.microsecondsSinceEpoch() - c.minutesAgo * 60'000'000LL, true);
+        EXPECT_EQ(adminSpaceCreatedText(created, now), c.text) << c.minutesAgo;
+    }
+}
+
+}  // namespace
