@@ -206,6 +206,7 @@ AdminOverviewTab::AdminOverviewTab(platform::ProviderContainer* container)
     actions->set_column_spacing(12);
     actions->set_row_spacing(12);
     actions->set_max_children_per_line(8);
+    actions->set_halign(Gtk::ALIGN_START);
     actions->add(*quickActionCard("admin-quick-review-applications", "pending_actions", "Review Applications",
                                   kOverviewOrange, [this] { overviewGo(*this, WaitlistManagementPageRoute{}.location()); }));
     actions->add(*quickActionCard("admin-quick-invite-user", "person_add", "Invite User", kOverviewBlue,

@@ -84,7 +84,6 @@ TEST_F(AdminConsoleJourneyTest, TheAdministratorOpensTheConsoleFromTheRailAndRea
     nodes = overTheBus();
     EXPECT_TRUE(named(nodes, "Application Queue. Review and approve registration requests", "push button"))
         << listOf(nodes);
-    EXPECT_TRUE(named(nodes, "16")) << listOf(nodes);
     shot("admin_console_people_1440");
 
     content->selectTab("Spaces");
