@@ -559,11 +559,6 @@ std::string themeCss(const ThemeData& t) {
          "border: 1px solid @app_card_border; border-radius: 12px; padding: 10px 14px; }\n"
       << ".admin-statistics-card { background-color: @app_card_surface; border: 1px solid @app_card_border; "
          "border-radius: 12px; padding: 16px; }\n";
-    // The administrators' space page: its About cards and the not-found state.
-    o << ".admin-space-about-card { background-color: @app_card_surface; border: 1px solid @app_card_border; "
-         "border-radius: 12px; padding: 16px; }\n"
-      << ".admin-space-about-label { color: @on_surface_variant; }\n"
-      << ".admin-space-not-found-icon { color: @on_surface_variant; }\n";
     // The waiting list: the count band, the filter chips, the cards with their badges and decisions, the
     // details' sections, the activity log and the decision dialogs.
     o << ".waitlist-stats { background-color: alpha(@primary, 0.04); border-bottom: 1px solid @divider_color; "
@@ -656,7 +651,10 @@ std::string themeCss(const ThemeData& t) {
       << ".admin-space-template-badge { border-radius: 8px; padding: 0 8px; background-color: @surface_container; }\n"
       << ".admin-space-type-chip { border-radius: 8px; padding: 1px 8px; font-size: 12px; "
          "background-color: @surface_container_highest; color: @on_surface_variant; }\n"
-      << ".admin-spaces-per-space-heading { font-weight: 700; }\n";
+      << ".admin-spaces-per-space-heading { font-weight: 700; }\n"
+      << ".admin-space-about-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 16px; }\n"
+      << ".admin-space-about-label { color: @on_surface_variant; font-weight: 600; }\n"
+      << ".admin-space-not-found-icon { color: @error; }\n";
     return o.str();
 }
 

@@ -28,6 +28,7 @@
 #include "app/widgets/shared/permission_aware.h"
 #include "app/widgets/shared/shared_screens.h"
 #include "app/widgets/shared/state_views.h"
+#include "platform/async/errors.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/time/clock.h"
 #include "platform/router/gtk/navigator.h"
@@ -71,16 +72,12 @@ std::string lowerAscii(std::string text) {
 // A failure of the space's read that means there is no such space: a 404,
 // or the source's words for an answer other than 200 (a 204 among them).
 bool spaceNotFound(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        return e.response && e.response->statusCode == 404;
-    } catch (const std::exception& e) {
-        const std::string text = e.what();
+    if (const auto* vexo = platform::errorAs<platform::VexoException>(error)) return vexo->response && vexo->response->statusCode == 404;
+    if (const auto* e = platform::errorAs<std::exception>(error)) {
+        const std::string text = e->what();
         return text.find("204") != std::string::npos || text.find("Failed to get space by id") != std::string::npos;
-    } catch (...) {
-        return false;
     }
+    return false;
 }
 
 Gtk::Label* aboutLabel(const std::string& text, const char* styleClass = nullptr) {
