@@ -3,7 +3,8 @@
 // another process reading the window over the accessibility bus:
 // alex-morgan opens the admin tab from the rail and reads the platform's
 // figures, the pending alert and the badges, and the Spaces tab counts the
-// whole directory; a plain member opening "/admin" is turned away.
+// whole directory; a plain member opening "/admin" is turned away and the
+// program refuses that member's token on the console's routes.
 #include "tests/app/config/quorvane_app/program_journey.h"
 
 #include "app/config/router/app_router.h"
@@ -12,6 +13,7 @@
 #include "app/views/admin/dashboard/admin_dashboard_widgets.h"
 #include "app/views/admin/dashboard/admin_overview_tab.h"
 #include "app/views/main/nav/c_nav_item.h"
+#include "devserver/server/demo_seed.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
 
 using namespace quorvane;
@@ -119,10 +121,15 @@ TEST_F(AdminConsoleJourneyTest, APlainMemberOpeningTheConsoleIsTurnedAway) {
     const auto nodes = overTheBus();
     EXPECT_TRUE(named(nodes, "Access denied. Only Quorvane Administrators can access this section.")) << listOf(nodes);
     const std::string member = devserver_session::signIn(port, kDemoEmail);
-    for (const char* path : {"/analytics/platform_stats", "/admin/spaces", "/api/waitlist/count"}) {
+    for (const char* path : {"/analytics/platform_stats", "/admin/spaces", "/api/waitlist/count",
+                             "/admin/space_requests?status=&limit=50&offset=0"}) {
         const auto answer = devserver_session::call(port, member, "GET", path);
         EXPECT_EQ(answer, nlohmann::json(403)) << path;
     }
+    const std::string approve = "/admin/space_requests/" + devserver::demoId("space-request", "lakeside-dso") + "/approve";
+    EXPECT_EQ(devserver_session::call(port, member, "POST", approve), nlohmann::json(403));
+    const auto pending = devserver_session::call(port, bearer, "GET", "/admin/space_requests?status=pending&limit=50&offset=0");
+    EXPECT_EQ(pending["data"]["requests"].size(), 1u) << "the member's approval changed nothing";
 }
 
 }  // namespace
