@@ -205,6 +205,8 @@ AdminOverviewTab::AdminOverviewTab(platform::ProviderContainer* container)
     actions->set_homogeneous(false);
     actions->set_column_spacing(12);
     actions->set_row_spacing(12);
+    // Packed at the start: both cards on one line while it has room for them.
+    actions->set_min_children_per_line(2);
     actions->set_max_children_per_line(8);
     actions->set_halign(Gtk::ALIGN_START);
     actions->add(*quickActionCard("admin-quick-review-applications", "pending_actions", "Review Applications",
