@@ -70,5 +70,6 @@ void wireImports(FeatureWiring& wiring);
 void wireExport(FeatureWiring& wiring);
 void wireWaitlist(FeatureWiring& wiring);
 void wireSettings(FeatureWiring& wiring);
+void wireAdminConsole(FeatureWiring& wiring);
 
 }  // namespace quorvane

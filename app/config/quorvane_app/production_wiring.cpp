@@ -56,6 +56,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireExport(wiring);
     wireWaitlist(wiring);
     wireSettings(wiring);
+    wireAdminConsole(wiring);
     wireNotifications(wiring);
 }
 

@@ -527,6 +527,38 @@ std::string themeCss(const ThemeData& t) {
       << ".about-you-setup-text.active { font-weight: 500; }\n"
       << ".about-you-setup-text.waiting { color: @on_surface_variant; }\n"
       << ".about-you-handoff-card { border-radius: 16px; padding: 16px; background-color: @surface_container; }\n";
+    // The administration console: its tabs, tiles and count badges, the metric cards, the alert and
+    // the quick actions.
+    o << ".admin-dashboard-tabs tab { padding: 8px 16px; }\n"
+      << ".admin-console-heading { font-size: 18px; font-weight: 700; color: @on_surface; }\n"
+      << ".admin-console-strong { font-weight: 600; color: @on_surface; }\n"
+      << ".admin-console-muted { color: @on_surface_variant; font-size: 13px; }\n"
+      << ".admin-console-accent { color: @primary; }\n"
+      << ".admin-console-error { color: @error; }\n"
+      << "button.admin-management-tile { background-image: none; background-color: @app_card_surface; "
+         "border: 1px solid @app_card_border; border-radius: 12px; padding: 12px 16px; }\n"
+      << "button.admin-management-tile:hover { background-color: alpha(@primary, 0.04); }\n"
+      << ".admin-tile-icon { background-color: alpha(@primary_container, 0.5); color: @on_primary_container; "
+         "border-radius: 10px; padding: 8px; }\n"
+      << ".admin-count-badge { border-radius: 999px; padding: 2px 10px; font-size: 12px; font-weight: 600; }\n"
+      << ".admin-badge-spinner { min-width: 16px; min-height: 16px; }\n"
+      << ".admin-icon-tile { border-radius: 8px; padding: 6px; }\n"
+      << ".admin-metric-card { background-color: @app_card_surface; border: 1px solid @app_card_border; "
+         "border-radius: 12px; padding: 16px; }\n"
+      << ".admin-metric-value { font-size: 28px; font-weight: 700; }\n"
+      << ".admin-metric-title { font-size: 14px; font-weight: 600; color: @on_surface; }\n"
+      << ".admin-metric-trend { border-radius: 999px; padding: 2px 8px; font-size: 12px; font-weight: 600; }\n"
+      << ".admin-metric-trend-stable { background-color: alpha(@on_surface_variant, 0.1); "
+         "color: @on_surface_variant; }\n"
+      << ".admin-error-banner { background-color: alpha(@error, 0.08); border: 1px solid alpha(@error, 0.4); "
+         "border-radius: 12px; padding: 12px 16px; color: @error; }\n"
+      << "button.admin-alert-card { background-image: none; background-color: @tertiary_container; "
+         "color: @on_tertiary_container; border: none; border-radius: 12px; padding: 12px 16px; }\n"
+      << "button.admin-alert-card label { color: @on_tertiary_container; }\n"
+      << "button.admin-quick-action { background-image: none; background-color: @app_card_surface; "
+         "border: 1px solid @app_card_border; border-radius: 12px; padding: 10px 14px; }\n"
+      << ".admin-statistics-card { background-color: @app_card_surface; border: 1px solid @app_card_border; "
+         "border-radius: 12px; padding: 16px; }\n";
     // The waiting list: the count band, the filter chips, the cards with their badges and decisions, the
     // details' sections, the activity log and the decision dialogs.
     o << ".waitlist-stats { background-color: alpha(@primary, 0.04); border-bottom: 1px solid @divider_color; "

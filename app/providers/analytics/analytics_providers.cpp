@@ -1,15 +1,13 @@
 #include "app/providers/analytics/analytics_providers.h"
 
 #include "app/api/vexo_instance.h"
-#include "app/repositories/user/user_repository_provider.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
 
 const platform::Provider<std::shared_ptr<AnalyticsRepository>> analyticsRepositoryProvider(
     "analyticsRepositoryProvider", [](platform::Ref ref) -> std::shared_ptr<AnalyticsRepository> {
-        return std::make_shared<AnalyticsRepositoryImpl>(ref.read(vexoInstanceProvider(std::nullopt)),
-                                                         ref.read(userRepositoryProvider));
+        return std::make_shared<AnalyticsRepositoryImpl>(ref.read(vexoInstanceProvider(std::nullopt)));
     });
 
 const platform::FutureProvider<PlatformStatsModel> platformStatsProvider(

@@ -35,7 +35,6 @@ struct ActivityStatsModel {
     std::optional<std::int64_t> totalNotifications;
     std::optional<std::int64_t> thirtyPercentOfMembers;
     std::optional<std::int64_t> seventyPercentOfMembers;
-    std::int64_t memberCount = 0;  // members who are not administrators
     std::optional<double> activityPercentage;
     friend bool operator==(const ActivityStatsModel&, const ActivityStatsModel&) = default;
 };

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "app/models/user/user_model.h"
-#include "app/repositories/user/user_repository.h"
 #include "platform/http/vexo.h"
 
 namespace quorvane {
@@ -63,9 +61,14 @@ Future<Json> fetchPlatformStats(std::shared_ptr<platform::Vexo> api) {
 
 AnalyticsUnavailableException::~AnalyticsUnavailableException() = default;
 
-AnalyticsRepositoryImpl::AnalyticsRepositoryImpl(std::shared_ptr<platform::Vexo> api,
-                                                 std::shared_ptr<UserRepository> users)
-    : api_(std::move(api)), users_(std::move(users)) {}
+AnalyticsRepositoryImpl::AnalyticsRepositoryImpl(std::shared_ptr<platform::Vexo> api) : api_(std::move(api)) {}
+
+Future<Json> AnalyticsRepositoryImpl::sharedStats() {
+    // The providers fetch together; one answer serves all three.
+    if (statsInFlight_ && !statsInFlight_->isReady()) return *statsInFlight_;
+    statsInFlight_ = fetchPlatformStats(api_);
+    return *statsInFlight_;
+}
 
 PlatformStatsModel AnalyticsRepositoryImpl::readPlatformStats(const Json& raw) {
     const Json& answer = requireObject(raw);
@@ -105,32 +108,26 @@ std::int64_t AnalyticsRepositoryImpl::readMessageCount(const Json& answer) {
 }
 
 Future<PlatformStatsModel> AnalyticsRepositoryImpl::getPlatformStats() {
-    auto fetching = fetchPlatformStats(api_);
+    auto fetching = sharedStats();
     Json answer = co_await std::move(fetching);
     co_return readPlatformStats(answer);
 }
 
 Future<ContentStatsModel> AnalyticsRepositoryImpl::getContentStats() {
-    auto fetching = fetchPlatformStats(api_);
+    auto fetching = sharedStats();
     Json answer = co_await std::move(fetching);
     co_return readContentStats(answer);
 }
 
 Future<ActivityStatsModel> AnalyticsRepositoryImpl::getActivityStats() {
-    auto loading = users_->getUsers();
-    platform::Owned<std::vector<UserModel>> members = co_await std::move(loading);
-    std::int64_t memberCount = 0;
-    for (const auto& m : members.value)
-        if (m.role != UserRole::admin) ++memberCount;
+    auto statsFetch = sharedStats();
     auto messaging = api_->get("/chat/messages");
     platform::Response messages = co_await std::move(messaging);
     Json messageAnswer = okJson(messages, "message count");
-    auto statsFetch = fetchPlatformStats(api_);
     Json stats = co_await std::move(statsFetch);
     requireObject(stats);
     ActivityStatsModel m;
     m.totalMessages = readMessageCount(messageAnswer);
-    m.memberCount = memberCount;
     m.totalNotifications = optionalCount(stats, "totalNotifications");
     m.thirtyPercentOfMembers = optionalCount(stats, "thirtyPercentOfMembers");
     m.seventyPercentOfMembers = optionalCount(stats, "seventyPercentOfMembers");

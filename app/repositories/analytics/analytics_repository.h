@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -16,8 +17,6 @@ class Vexo;
 }
 
 namespace quorvane {
-
-class UserRepository;
 
 class AnalyticsUnavailableException : public std::runtime_error {
 public:
@@ -35,7 +34,7 @@ public:
 
 class AnalyticsRepositoryImpl : public AnalyticsRepository {
 public:
-    AnalyticsRepositoryImpl(std::shared_ptr<platform::Vexo> api, std::shared_ptr<UserRepository> users);
+    explicit AnalyticsRepositoryImpl(std::shared_ptr<platform::Vexo> api);
 
     platform::Future<PlatformStatsModel> getPlatformStats() override;
     platform::Future<ContentStatsModel> getContentStats() override;
@@ -47,8 +46,10 @@ public:
     static std::int64_t readMessageCount(const nlohmann::ordered_json& answer);
 
 private:
+    // The statistics answer, shared by the reads made while it is on its way.
+    platform::Future<nlohmann::ordered_json> sharedStats();
     std::shared_ptr<platform::Vexo> api_;
-    std::shared_ptr<UserRepository> users_;
+    std::optional<platform::Future<nlohmann::ordered_json>> statsInFlight_;
 };
 
 }  // namespace quorvane

@@ -14,6 +14,7 @@
 #include "app/config/router/records/spaces.h"
 #include "app/views/cases/detail/case_detail_page.h"
 #include "app/views/cbde/views/my_progress_page.h"
+#include "app/views/admin/dashboard/admin_dashboard_page.h"
 #include "app/views/admin/spaces/admin_spaces_pages.h"
 #include "app/views/admin/spaces/space_list_management_page.h"
 #include "app/views/admin/waitlist/waitlist_application_details_page.h"
@@ -167,28 +168,7 @@ std::shared_ptr<CodeUnits> codeUnitsOf(platform::ProviderContainer* container) {
 }
 
 Gtk::Widget* DeferredAdminDashboardPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "admin_dashboard", [] {
-        // Until the console arrives: its name, and the way to its spaces and
-        // its waiting list.
-        auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-        page->pack_start(*placeholderPage("AdminDashboardPage"), Gtk::PACK_EXPAND_WIDGET);
-        auto* links = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        links->set_halign(Gtk::ALIGN_CENTER);
-        links->set_margin_bottom(24);
-        auto link = [links](const char* label, const char* name, std::string location) {
-            auto* button = Gtk::make_managed<Gtk::Button>(label);
-            button->set_name(name);
-            button->signal_clicked().connect([button, location] {
-                if (platform::Router* router = platform::routerOf(*button)) (void)router->push(location);
-            });
-            links->pack_start(*button, Gtk::PACK_SHRINK);
-        };
-        link("Spaces", "admin-console-spaces", SpaceListManagementPageRoute{}.location());
-        link("Waiting list", "admin-console-waitlist", WaitlistManagementPageRoute{}.location());
-        link("Create Space", "admin-spaces-create", CreateSpacePageRoute{}.location());
-        page->pack_start(*links, Gtk::PACK_SHRINK);
-        return static_cast<Gtk::Widget*>(page);
-    });
+    return wrap(units, "admin_dashboard", [] { return static_cast<Gtk::Widget*>(Gtk::make_managed<AdminDashboardPage>()); });
 }
 Gtk::Widget* DeferredSpaceListManagementPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "space_list_management", [] { return spaceListManagementRoute(); });
@@ -313,8 +293,6 @@ void addDeferredPages(RoutedPages& pages) {
     pages[MyProgressPageRoute::kName] = [](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
         return DeferredMyProgressPage{ctx.hasContainer() ? &ctx.container() : nullptr}.build(routeCodeUnits(ctx));
     };
-    addPlainDeferred<DeferredAdminDashboardPage>(pages, AdminDashboardPageRoute::kName);
-    addPlainDeferred<DeferredSpaceListManagementPage>(pages, SpaceListManagementPageRoute::kName);
     addPlainDeferred<DeferredSpaceAnalyticsPage>(pages, SpaceAnalyticsPageRoute::kName);
     addPlainDeferred<DeferredUserListManagementPage>(pages, UserListManagementPageRoute::kName);
     addPlainDeferred<DeferredUserInvitationPage>(pages, UserInvitationPageRoute::kName);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "devserver/areas/spaces/space_store.h"
 #include "devserver/server/clock.h"
 #include "devserver/server/demo_seed.h"
 
@@ -39,6 +40,10 @@ std::string trimmedText(const std::string& text) {
 
 ApiReply refusal(int status, const std::string& sentence) { return jsonReply(Json{{"error", sentence}}, status); }
 
+bool isRequestStatus(const std::string& status) {
+    return status == "pending" || status == "contacted" || status == "approved" || status == "closed";
+}
+
 }  // namespace
 
 std::vector<AreaSetting> SpaceRequestsApi::settings() {
@@ -58,23 +63,47 @@ std::vector<AreaSetting> SpaceRequestsApi::settings() {
 }
 
 SpaceRequestsApi::SpaceRequestsApi(AreaContext& context)
-    : requests_(context.store.part<SpaceRequestStore>()),
+    : store_(context.store),
+      requests_(context.store.part<SpaceRequestStore>()),
       clock_(context.clock),
       limit_(std::max(0, limitValue(context.settings.value("space-request-limit", "3")))),
       refuseAll_(context.settings.value("space-request-refusal", "off") == "bare-429") {}
 
 void SpaceRequestsApi::seed(const SeedOptions&) {
-    // One request already followed up, so the console has something to list.
-    StoredSpaceRequest seeded;
-    seeded.id = demoId("space-request", "harbor-study-club");
-    seeded.requesterUserId = demoMemberId("grace-liu");
-    seeded.orgName = "Harbor Study Club";
-    seeded.orgType = "study_club";
-    seeded.contactEmail = "grace.liu@quorvane.test";
-    seeded.expectedMembers = 18;
-    seeded.status = "contacted";
-    seeded.createdAt = clock_() - 3 * kWindowSeconds;
-    requests_.requests.push_back(std::move(seeded));
+    // One request in each status, so the console has something under every filter.
+    struct Seeded {
+        const char* key;
+        const char* requester;
+        const char* orgName;
+        const char* orgType;
+        const char* email;
+        std::int64_t members;
+        const char* status;
+        int daysAgo;
+    };
+    const Seeded seeded[] = {
+        {"harbor-study-club", "grace-liu", "Harbor Study Club", "study_club", "grace.liu@quorvane.test", 18, "contacted", 3},
+        {"lakeside-dso", "marcus-chen", "Lakeside Dental Partners", "dso", "marcus.chen@quorvane.test", 120, "pending", 1},
+        {"northgate-school", "priya-natarajan", "Northgate School of Dentistry", "dental_school",
+         "priya.natarajan@quorvane.test", 400, "approved", 20},
+        {"coastal-staffing", "sam-okafor", "Coastal Dental Staffing", "dental_staffing", "sam.okafor@quorvane.test", 35,
+         "closed", 40},
+    };
+    for (const Seeded& row : seeded) {
+        StoredSpaceRequest r;
+        r.id = demoId("space-request", row.key);
+        r.requesterUserId = demoMemberId(row.requester);
+        r.orgName = row.orgName;
+        r.orgType = row.orgType;
+        r.contactEmail = row.email;
+        r.expectedMembers = row.members;
+        r.status = row.status;
+        r.createdAt = clock_() - row.daysAgo * kWindowSeconds;
+        r.updatedAt = r.createdAt;
+        if (r.status == "contacted") r.contactedAt = r.createdAt + kWindowSeconds;
+        if (r.status == "closed") r.closedAt = r.createdAt + kWindowSeconds;
+        requests_.requests.push_back(std::move(r));
+    }
 }
 
 Json SpaceRequestsApi::recordOf(const StoredSpaceRequest& r) {
@@ -87,11 +116,11 @@ Json SpaceRequestsApi::recordOf(const StoredSpaceRequest& r) {
                 {"expected_members", r.expectedMembers ? Json(*r.expectedMembers) : Json(nullptr)},
                 {"message", r.message ? Json(*r.message) : Json(nullptr)},
                 {"status", r.status},
-                {"notes", nullptr},
-                {"contacted_at", nullptr},
-                {"closed_at", nullptr},
+                {"notes", r.notes ? Json(*r.notes) : Json(nullptr)},
+                {"contacted_at", r.contactedAt ? Json(utcTimestamp(*r.contactedAt)) : Json(nullptr)},
+                {"closed_at", r.closedAt ? Json(utcTimestamp(*r.closedAt)) : Json(nullptr)},
                 {"created_at", created},
-                {"updated_at", created}};
+                {"updated_at", utcTimestamp(std::max(r.updatedAt, r.createdAt))}};
 }
 
 ApiReply SpaceRequestsApi::create(const ApiRequest& request) {
@@ -138,12 +167,87 @@ ApiReply SpaceRequestsApi::create(const ApiRequest& request) {
     made.expectedMembers = members;
     made.message = message;
     made.createdAt = now;
+    made.updatedAt = now;
     requests_.requests.push_back(made);
     return jsonReply(Json{{"data", recordOf(made)}}, 201);
 }
 
+StoredSpaceRequest* SpaceRequestsApi::find(const std::string& id) {
+    for (std::size_t i = 0; i < requests_.requests.size(); ++i)
+        if (requests_.requests[i].id == id) return &requests_.requests.edit(i);
+    return nullptr;
+}
+
+ApiReply SpaceRequestsApi::list(const ApiRequest& request) const {
+    const std::string status = request.queryValue("status").value_or("");
+    if (!status.empty() && !isRequestStatus(status)) return refusal(400, "Choose one of the request statuses.");
+    const int limit = limitValue(request.queryValue("limit").value_or("50"));
+    const int offset = limitValue(request.queryValue("offset").value_or("0"));
+    if (limit < 1 || limit > 200) return refusal(400, "The limit is a number from 1 to 200.");
+    if (offset < 0) return refusal(400, "The offset is a whole number.");
+    // Newest first.
+    std::vector<const StoredSpaceRequest*> matching;
+    for (const StoredSpaceRequest& r : requests_.requests)
+        if (status.empty() || r.status == status) matching.push_back(&r);
+    std::stable_sort(matching.begin(), matching.end(),
+                     [](const auto* a, const auto* b) { return a->createdAt > b->createdAt; });
+    Json page = Json::array();
+    for (std::size_t i = static_cast<std::size_t>(offset); i < matching.size() && page.size() < static_cast<std::size_t>(limit); ++i)
+        page.push_back(recordOf(*matching[i]));
+    return jsonReply(Json{{"data", {{"requests", page}, {"total", matching.size()}}}});
+}
+
+ApiReply SpaceRequestsApi::update(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::string status = fields.requiredText("status", 32);
+    const std::optional<std::string> notes = fields.text("notes", 4000);
+    if (!fields.ok()) return fields.refusal();
+    // Approval goes through its own route, which makes the space.
+    if (status == "approved") return refusal(400, "Approve a request through its approve action.");
+    if (!isRequestStatus(status)) return refusal(400, "Choose one of the request statuses.");
+    StoredSpaceRequest* r = find(request.param("id"));
+    if (r == nullptr) return refusal(404, "No such space request.");
+    const std::int64_t now = clock_();
+    if (status == "contacted" && r->status != "contacted") r->contactedAt = now;
+    if (status == "closed" && r->status != "closed") r->closedAt = now;
+    r->status = status;
+    // An empty text clears the notes; no key leaves them.
+    if (notes) r->notes = trimmedText(*notes).empty() ? std::nullopt : std::optional<std::string>(*notes);
+    r->updatedAt = now;
+    return jsonReply(Json{{"data", recordOf(*r)}});
+}
+
+ApiReply SpaceRequestsApi::approve(const ApiRequest& request) {
+    StoredSpaceRequest* r = find(request.param("id"));
+    if (r == nullptr) return refusal(404, "No such space request.");
+    // A request approved once has its space; a second approval would make another.
+    if (r->status == "approved" || r->spaceId) return refusal(409, "This request has already been approved.");
+    auto& spaces = store_.part<SpaceStore>();
+    const std::int64_t now = clock_();
+    StoredSpace space;
+    space.id = demoId("space", "requested-" + r->id);
+    space.name = r->orgName;
+    space.templateId = r->orgType.value_or("study_club");
+    space.ownerId = r->requesterUserId;
+    space.createdBy = r->requesterUserId;
+    space.createdAt = utcTimestamp(now);
+    space.updatedAt = space.createdAt;
+    space.members.push_back({r->requesterUserId, "owner", space.createdAt, std::nullopt, true, {}});
+    spaces.spaces.push_back(std::move(space));
+    r->spaceId = demoId("space", "requested-" + r->id);
+    r->status = "approved";
+    r->updatedAt = now;
+    return jsonReply(Json{{"data", {{"space_id", *r->spaceId}}}});
+}
+
 void SpaceRequestsApi::addRoutes(Router& router) {
     router.add("POST", "/space_requests", Access::member(), [this](ApiRequest& r) { return create(r); });
+    router.add("GET", "/admin/space_requests", Access::admin(), [this](ApiRequest& r) { return list(r); });
+    router.add("PATCH", "/admin/space_requests/:id", Access::admin(), [this](ApiRequest& r) { return update(r); });
+    router.add("POST", "/admin/space_requests/:id/approve", Access::admin(), [this](ApiRequest& r) { return approve(r); });
 }
 
 }  // namespace quorvane::devserver

@@ -4,6 +4,9 @@
 // message); the platform's staff follow the requests up. Any signed-in
 // member may ask; one member may ask a few times a day (a setting), and a
 // setting refuses every request with a 429 that carries no text.
+// Administrators list the requests, record how far each has got (status
+// and notes) and approve one, which makes its space with the requester as
+// the owner.
 #include "devserver/server/area.h"
 #include "devserver/server/router.h"
 #include "devserver/server/store.h"
@@ -21,7 +24,12 @@ struct StoredSpaceRequest {
     std::optional<std::int64_t> expectedMembers;
     std::optional<std::string> message;
     std::string status = "pending";
+    std::optional<std::string> notes;
+    std::optional<std::int64_t> contactedAt;
+    std::optional<std::int64_t> closedAt;
+    std::optional<std::string> spaceId;  // the space an approval made
     std::int64_t createdAt = 0;
+    std::int64_t updatedAt = 0;
 };
 
 struct SpaceRequestStore {
@@ -43,7 +51,12 @@ public:
 
 private:
     ApiReply create(const ApiRequest& request);
+    ApiReply list(const ApiRequest& request) const;
+    ApiReply update(const ApiRequest& request);
+    ApiReply approve(const ApiRequest& request);
+    StoredSpaceRequest* find(const std::string& id);
 
+    Store& store_;
     SpaceRequestStore& requests_;
     Clock clock_;
     int limit_ = 3;

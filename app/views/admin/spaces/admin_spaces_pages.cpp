@@ -10,6 +10,7 @@
 #include "app/config/router/records/spaces.h"
 #include "app/core/errors/user_message.h"
 #include "app/providers/spaces/spaces_data_provider.h"
+#include "app/views/admin/admin_scope.h"
 #include "app/views/spaces/controller/spaces_mutations.h"
 #include "app/views/spaces/details_form/space_details_form.h"
 #include "app/views/spaces/details_form/space_handle_field.h"
@@ -40,27 +41,6 @@
 namespace quorvane {
 
 namespace {
-
-// Builds once the widget is shown inside a provider scope.
-template <class Build>
-void buildWhenScoped(Gtk::Widget& widget, platform::ProviderContainer* given, const platform::WidgetLifetime& lifetime,
-                     Build build) {
-    if (given) {
-        build(*given);
-        return;
-    }
-    auto alive = lifetime.token();
-    auto done = std::make_shared<bool>(false);
-    auto attempt = [&widget, alive, done, build]() mutable {
-        if (!alive || *done) return;
-        if (platform::ProviderContainer* found = platform::ProviderScope::of(widget)) {
-            *done = true;
-            build(*found);
-        }
-    };
-    widget.signal_hierarchy_changed().connect([attempt](Gtk::Widget*) mutable { attempt(); });
-    widget.signal_map().connect([attempt]() mutable { attempt(); });
-}
 
 std::string adminTabLabel(const std::string& key) {
     if (key == "details") return "Details";
@@ -206,73 +186,6 @@ AdminSpaceTabSlot& adminSpaceTabSlot(const std::string& key) {
 
 // ---------------------------------------------------------------------------
 
-AdminSpacesTab::AdminSpacesTab(platform::ProviderContainer* container)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container) {
-    set_name("admin-spaces-tab");
-    pack_start(*adminBar(*this, "Spaces"), Gtk::PACK_SHRINK);
-    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    actions->set_margin_start(16);
-    actions->set_margin_end(16);
-    actions->set_margin_top(12);
-    create_ = Gtk::make_managed<Gtk::Button>("Create Space");
-    create_->set_name("admin-spaces-create");
-    create_->set_image_from_icon_name("list-add-symbolic");
-    create_->set_always_show_image(true);
-    styleSpaceButton(*create_, "filled");
-    create_->signal_clicked().connect([this] { adminPush(*this, CreateSpacePageRoute{}.location()); });
-    actions->pack_end(*create_, Gtk::PACK_SHRINK);
-    pack_start(*actions, Gtk::PACK_SHRINK);
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    list_->set_margin_start(16);
-    list_->set_margin_end(16);
-    list_->set_margin_top(12);
-    scroller->add(*list_);
-    pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
-    show_all();
-    buildWhenScoped(*this, container_, lifetime_, [this](platform::ProviderContainer& c) { build(c); });
-}
-
-AdminSpacesTab::~AdminSpacesTab() { lifetime_.end(); }
-
-void AdminSpacesTab::build(platform::ProviderContainer& container) {
-    container_ = &container;
-    platform::ProviderBinding::watch(*this, container, spacesDataProvider, [this](const auto& value) {
-        for (Gtk::Widget* child : list_->get_children()) platform::discardChild(*list_, *child);
-        const auto* spaces = value.valueOrNull();
-        if (spaces == nullptr) {
-            auto* state = Gtk::make_managed<Gtk::Label>(value.hasError() ? "The spaces could not be loaded." : "Loading...");
-            state->set_xalign(0);
-            list_->pack_start(*state, Gtk::PACK_SHRINK);
-        } else {
-            if (spaces->empty()) {
-                // The list holds the administrator's own spaces, none at first.
-                auto* none = Gtk::make_managed<Gtk::Label>("No spaces of yours yet. The spaces you create are listed here.");
-                none->set_name("admin-spaces-none");
-                none->set_xalign(0);
-                none->get_style_context()->add_class("dim-label");
-                list_->pack_start(*none, Gtk::PACK_SHRINK);
-            }
-            for (const SpaceModel& s : *spaces) {
-                auto* row = Gtk::make_managed<Gtk::Button>(s.name);
-                row->set_name("admin-space-" + s.id);
-                row->set_relief(Gtk::RELIEF_NONE);
-                if (auto* label = dynamic_cast<Gtk::Label*>(row->get_child())) label->set_xalign(0);
-                const std::string id = s.id;
-                row->signal_clicked().connect([this, id] {
-                    AdminSpaceDetailPageRoute route;
-                    route.spaceId = id;
-                    route.tab = "details";
-                    adminPush(*this, route.location());
-                });
-                list_->pack_start(*row, Gtk::PACK_SHRINK);
-            }
-        }
-        list_->show_all();
-    });
-}
-
 // ---------------------------------------------------------------------------
 
 std::vector<std::string> AdminSpaceDetailPage::tabKeys(const SpaceModel& space) {
@@ -297,7 +210,7 @@ AdminSpaceDetailPage::AdminSpaceDetailPage(std::string spaceId, std::optional<st
     column_->pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
     add(*column_);
     show_all();
-    buildWhenScoped(*this, container_, lifetime_, [this](platform::ProviderContainer& c) { build(c); });
+    adminBuildWhenScoped(*this, container_, lifetime_, [this](platform::ProviderContainer& c) { build(c); });
 }
 
 AdminSpaceDetailPage::~AdminSpaceDetailPage() { lifetime_.end(); }

@@ -1,7 +1,6 @@
 #pragma once
-// The administration console's spaces: the list of spaces with the action
-// that creates one, and the page of one space with its tabs. Both find the
-// provider container above them once shown, unless one is given.
+// The administration console's page of one space with its tabs. It finds
+// the provider container above it once shown, unless one is given.
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
 
@@ -29,20 +28,6 @@ class PageBar;
 class SpaceDetailsFormBody;
 class SpaceSubspacesBody;
 class SpaceSubspacesFab;
-
-class AdminSpacesTab : public Gtk::Box {
-public:
-    explicit AdminSpacesTab(platform::ProviderContainer* container = nullptr);
-    ~AdminSpacesTab() override;
-    Gtk::Button* createButton() const { return create_; }
-
-private:
-    void build(platform::ProviderContainer& container);
-    platform::ProviderContainer* container_ = nullptr;
-    Gtk::Button* create_ = nullptr;
-    Gtk::Box* list_ = nullptr;
-    platform::WidgetLifetime lifetime_;
-};
 
 // What a feature puts under one of the page's tabs it owns ("cases",
 // "assignments", "pending_signoffs", ...): a managed widget for the space,

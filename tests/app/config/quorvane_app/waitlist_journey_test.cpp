@@ -73,8 +73,8 @@ protected:
 TEST_F(WaitlistWiringTest, AnAdministratorReachesTheWaitingListFromTheConsole) {
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(kAdminEmail));
     router().push("/admin").ignore();
-    ASSERT_TRUE(runAdvancing([&] { return mappedIn(window.get(), "admin-console-waitlist") != nullptr; }));
-    dynamic_cast<Gtk::Button*>(mappedIn(window.get(), "admin-console-waitlist"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return mappedIn(window.get(), "admin-quick-review-applications") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(mappedIn(window.get(), "admin-quick-review-applications"))->clicked();
     ASSERT_TRUE(runAdvancing([&] { return page() && page()->shownState() == "list"; }));
     EXPECT_EQ(router().location(), "/admin/waitlist");
     EXPECT_EQ(page()->query().status, std::optional<std::string>("pending"));
@@ -175,8 +175,8 @@ protected:
 TEST_F(WaitlistProgramJourneyTest, AnAdministratorFiltersDecidesAndReadsTheActivityLog) {
     ASSERT_NO_FATAL_FAILURE(start(1440, 900));
     router().push("/admin").ignore();
-    ASSERT_TRUE(waitFor([&] { return button("admin-console-waitlist") != nullptr; }));
-    button("admin-console-waitlist")->clicked();
+    ASSERT_TRUE(waitFor([&] { return button("admin-quick-review-applications") != nullptr; }));
+    button("admin-quick-review-applications")->clicked();
     ASSERT_TRUE(listed(16));
     ASSERT_TRUE(waitFor([&] { return page()->stats()->valueOf("Total") == "30"; }));
     EXPECT_EQ(page()->stats()->valueOf("Pending"), "16");

@@ -18,6 +18,7 @@
 #include "app/config/router/records/spaces.h"
 #include "app/core/buses/app_buses.h"
 #include "app/providers/spaces/spaces_data_provider.h"
+#include "app/views/admin/dashboard/admin_dashboard_page.h"
 #include "app/views/auth/login/login_page.h"
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/main/nav/c_nav_item.h"
@@ -82,6 +83,8 @@ TEST_F(SpaceFormJourneyTest, TheAdministratorCreatesASpaceFromTheConsoleAndClaim
     signInAs("alex.morgan@quorvane.test");
     ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-admin") != nullptr; }));
     dynamic_cast<CNavItem*>(onScreen("desktop-rail-admin"))->activate();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-dashboard-content") != nullptr; }));
+    dynamic_cast<AdminDashboardContent*>(onScreen("admin-dashboard-content"))->selectTab("Spaces");
     press("admin-spaces-create");
 
     CreateSpacePage* page = nullptr;

@@ -2,6 +2,8 @@
 // absent, and every failure an unavailable result rather than zeros.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include "app/api/vexo_instance.h"
@@ -53,13 +55,15 @@ class AnalyticsLoopbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server.server().Get("/analytics/platform_stats", [this](const httplib::Request&, httplib::Response& res) {
+            ++statsGets;
             res.status = statsStatus;
             res.set_content(stats.dump(), "application/json");
         });
         server.server().Get("/chat/messages", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"total": 12})", "application/json");
         });
-        server.server().Get("/users", [](const httplib::Request& req, httplib::Response& res) {
+        server.server().Get("/users", [this](const httplib::Request& req, httplib::Response& res) {
+            ++userGets;
             Json page = Json::array();
             if (req.get_param_value("offset") == "0") {
                 for (int i = 0; i < 5; ++i)
@@ -73,10 +77,9 @@ protected:
         config.oauthClientId = "11111111-2222-3333-4444-555555555555";
         session.bearer = "admin-token";
         api = VexoInstance::create(session.hooks(), std::nullopt, config);
-        auto users = std::make_shared<UserRepositoryImpl>(api, api);
         platform::ProviderContainer::Options o;
         o.overrides.push_back(analyticsRepositoryProvider.overrideWithValue(
-            std::static_pointer_cast<AnalyticsRepository>(std::make_shared<AnalyticsRepositoryImpl>(api->client(), users))));
+            std::static_pointer_cast<AnalyticsRepository>(std::make_shared<AnalyticsRepositoryImpl>(api->client()))));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
     template <class P>
@@ -96,6 +99,8 @@ protected:
     std::shared_ptr<VexoInstance> api;
     std::unique_ptr<platform::ProviderContainer> container;
     int statsStatus = 200;
+    std::atomic<int> statsGets{0};
+    std::atomic<int> userGets{0};
     Json stats = Json{{"totalUsers", 5}, {"totalSpaces", 3}, {"totalCases", 22}, {"totalNotifications", 40}};
 };
 
@@ -108,7 +113,6 @@ TEST_F(AnalyticsLoopbackTest, TheProvidersLoadTheFiguresWithTheBearer) {
     EXPECT_EQ(content.get().totalCases, 22);
     auto activity = settle(activityStatsProvider);
     ASSERT_FALSE(activity.hasError());
-    EXPECT_EQ(activity.get().memberCount, 4);
     EXPECT_EQ(activity.get().totalMessages, 12);
     EXPECT_EQ(activity.get().totalNotifications, 40);
     EXPECT_FALSE(activity.get().thirtyPercentOfMembers);
@@ -126,6 +130,34 @@ TEST_F(AnalyticsLoopbackTest, StatisticsThatCannotBeLoadedAreUnavailableNotZero)
     container->invalidate(platformStatsProvider.def());
     auto again = settle(platformStatsProvider);
     EXPECT_TRUE(again.hasError());
+}
+
+TEST_F(AnalyticsLoopbackTest, TheThreeSourcesLoadedTogetherShareOneStatisticsAnswerAndNeverPageThroughMembers) {
+    auto platformStats = platform::readFuture(*container, platformStatsProvider);
+    auto content = platform::readFuture(*container, contentStatsProvider);
+    auto activity = settle(activityStatsProvider);
+    for (int i = 0; i < 100 && !(platformStats.isReady() && content.isReady()); ++i) {
+        loop.runUntilIdle();
+        loop.advance(std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(platformStats.isReady() && content.isReady());
+    EXPECT_EQ(platformStats.get().totalUsers, 5);
+    EXPECT_EQ(content.get().totalCases, 22);
+    EXPECT_EQ(activity.get().totalMessages, 12);
+    EXPECT_EQ(statsGets.load(), 1);
+    EXPECT_EQ(userGets.load(), 0) << "the message total needs no member list";
+    // A refresh asks again, once, as the watching screen reads all three.
+    container->invalidate(platformStatsProvider.def());
+    container->invalidate(contentStatsProvider.def());
+    container->invalidate(activityStatsProvider.def());
+    auto pendingContent = platform::readFuture(*container, contentStatsProvider);
+    auto pendingActivity = platform::readFuture(*container, activityStatsProvider);
+    auto again = settle(platformStatsProvider);
+    auto contentAgain = settle(contentStatsProvider);
+    auto activityAgain = settle(activityStatsProvider);
+    EXPECT_FALSE(contentAgain.hasError() || activityAgain.hasError());
+    EXPECT_EQ(again.get().totalSpaces, 3);
+    EXPECT_EQ(statsGets.load(), 2);
 }
 
 }  // namespace

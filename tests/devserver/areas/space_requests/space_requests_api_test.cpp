@@ -1,7 +1,10 @@
 // The space-requests area as members meet it over real HTTP: the created
 // record and its keys, refused bodies and wrong types, no token, the daily
 // limit per member on the server's clock, and the setting that refuses
-// every request with a 429 without text.
+// every request with a 429 without text. Administrators list the seeded
+// requests by status, record status and notes (clearing them with an empty
+// text), approve one into a space the requester owns, and are refused a
+// second approval; members and no token are refused on every admin route.
 #include "tests/devserver/dev_server_fixture.h"
 
 #include "devserver/areas/space_requests/space_requests_api.h"
@@ -102,6 +105,103 @@ TEST_F(SpaceRequestsApiTest, TheSettingsChangeTheLimitAndRefuseWithABare429) {
     Answer bare = api().post("/space_requests", body(), dana);
     EXPECT_EQ(bare.status, 429);
     EXPECT_EQ(bare.body, Json::object()) << "no text for the client to show";
+}
+
+class SpaceRequestsAdminTest : public SpaceRequestsApiTest {
+protected:
+    void SetUp() override {
+        SpaceRequestsApiTest::SetUp();
+        admin = api().signIn(memberEmail("alex-morgan"), kTestPassword).access;
+    }
+    std::vector<std::string> statusesOf(const std::string& query) {
+        Answer a = api().get("/admin/space_requests" + query, admin);
+        EXPECT_EQ(a.status, 200) << a.body.dump();
+        std::vector<std::string> out;
+        for (const Json& r : a.body["data"]["requests"]) out.push_back(r["status"].get<std::string>());
+        return out;
+    }
+    std::string admin;
+};
+
+TEST_F(SpaceRequestsAdminTest, TheSeededRequestsListByStatusNewestFirst) {
+    EXPECT_EQ(statusesOf("?status=&limit=50&offset=0"),
+              (std::vector<std::string>{"pending", "contacted", "approved", "closed"}));
+    for (const char* status : {"pending", "contacted", "approved", "closed"})
+        EXPECT_EQ(statusesOf(std::string("?status=") + status + "&limit=50&offset=0"), std::vector<std::string>{status});
+    EXPECT_EQ(statusesOf("?status=&limit=2&offset=1"), (std::vector<std::string>{"contacted", "approved"}));
+    Answer one = api().get("/admin/space_requests?status=pending&limit=50&offset=0", admin);
+    EXPECT_EQ(one.body["data"]["requests"][0]["id"], devserver::demoId("space-request", "lakeside-dso"));
+    EXPECT_EQ(api().get("/admin/space_requests?status=lost", admin).status, 400);
+    EXPECT_EQ(api().get("/admin/space_requests?limit=0", admin).status, 400);
+}
+
+TEST_F(SpaceRequestsAdminTest, StatusAndNotesAreRecordedAndAnEmptyNoteClearsThem) {
+    const std::string id = devserver::demoId("space-request", "lakeside-dso");
+    Answer a = api().patch("/admin/space_requests/" + id, Json{{"status", "contacted"}, {"notes", "Called on Monday."}}, admin);
+    ASSERT_EQ(a.status, 200) << a.body.dump();
+    EXPECT_EQ(a.body["data"]["status"], "contacted");
+    EXPECT_EQ(a.body["data"]["notes"], "Called on Monday.");
+    EXPECT_TRUE(a.body["data"]["contacted_at"].is_string());
+    Answer kept = api().patch("/admin/space_requests/" + id, Json{{"status", "closed"}}, admin);
+    EXPECT_EQ(kept.body["data"]["notes"], "Called on Monday.") << "no key leaves the notes";
+    EXPECT_TRUE(kept.body["data"]["closed_at"].is_string());
+    Answer cleared = api().patch("/admin/space_requests/" + id, Json{{"status", "pending"}, {"notes", ""}}, admin);
+    EXPECT_TRUE(cleared.body["data"]["notes"].is_null()) << "an empty text clears them";
+    const struct {
+        Json body;
+        int status;
+    } refused[] = {
+        {Json{{"status", "approved"}}, 400},
+        {Json{{"status", "archived"}}, 400},
+        {Json{{"notes", "no status"}}, 400},
+        {Json{{"status", 3}}, 400},
+        {Json{{"status", "closed"}, {"notes", 5}}, 400},
+    };
+    for (const auto& row : refused) {
+        Answer r = api().patch("/admin/space_requests/" + id, row.body, admin);
+        EXPECT_EQ(r.status, row.status) << row.body.dump();
+        EXPECT_TRUE(r.body["error"].is_string()) << r.body.dump();
+    }
+    EXPECT_EQ(api().patch("/admin/space_requests/nope", Json{{"status", "closed"}}, admin).status, 404);
+}
+
+TEST_F(SpaceRequestsAdminTest, ApprovalMakesTheSpaceOnceWithTheRequesterAsItsOwner) {
+    const std::string id = devserver::demoId("space-request", "lakeside-dso");
+    Answer a = api().post("/admin/space_requests/" + id + "/approve", Json(), admin);
+    ASSERT_EQ(a.status, 200) << a.body.dump();
+    const std::string spaceId = a.body["data"]["space_id"].get<std::string>();
+    ASSERT_FALSE(spaceId.empty());
+    auto directory = [&] { return api().get("/admin/spaces", admin).body["data"]; };
+    Json made;
+    for (const Json& space : directory())
+        if (space["id"] == spaceId) made = space;
+    ASSERT_TRUE(made.is_object());
+    EXPECT_EQ(made["space_name"], "Lakeside Dental Partners");
+    EXPECT_EQ(made["template_id"], "dso");
+    EXPECT_EQ(made["owner_user_id"], demoMemberId("marcus-chen"));
+    EXPECT_EQ(statusesOf("?status=approved&limit=50&offset=0").size(), 2u);
+    // Moved away from approved, it still has its space: no second one.
+    ASSERT_EQ(api().patch("/admin/space_requests/" + id, Json{{"status", "contacted"}}, admin).status, 200);
+    const std::size_t before = directory().size();
+    Answer again = api().post("/admin/space_requests/" + id + "/approve", Json(), admin);
+    EXPECT_EQ(again.status, 409);
+    EXPECT_TRUE(again.body["error"].is_string());
+    EXPECT_EQ(directory().size(), before);
+    EXPECT_EQ(api().post("/admin/space_requests/" + devserver::demoId("space-request", "northgate-school") + "/approve", Json(), admin)
+                  .status,
+              409);
+}
+
+TEST_F(SpaceRequestsAdminTest, MembersAndNoTokenAreRefusedOnEveryAdministratorRoute) {
+    const std::string id = devserver::demoId("space-request", "lakeside-dso");
+    for (const std::optional<std::string>& who : {std::optional<std::string>(dana), std::optional<std::string>(marcus),
+                                                  std::optional<std::string>()}) {
+        const int expected = who ? 403 : 401;
+        EXPECT_EQ(api().get("/admin/space_requests?status=&limit=50&offset=0", who).status, expected);
+        EXPECT_EQ(api().patch("/admin/space_requests/" + id, Json{{"status", "closed"}}, who).status, expected);
+        EXPECT_EQ(api().post("/admin/space_requests/" + id + "/approve", Json(), who).status, expected);
+    }
+    EXPECT_EQ(statusesOf("?status=pending&limit=50&offset=0"), std::vector<std::string>{"pending"}) << "nothing changed";
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+// The administration console as an administrator meets it, the application
+// built and wired as main() does, against the local backend program with
+// another process reading the window over the accessibility bus:
+// alex-morgan opens the admin tab from the rail and reads the platform's
+// figures, the pending alert and the badges, and the Spaces tab counts the
+// whole directory; a plain member opening "/admin" is turned away and the
+// program refuses that member's token on the console's routes.
+#include "tests/app/config/quorvane_app/program_journey.h"
+
+#include "app/config/router/app_router.h"
+#include "app/views/admin/dashboard/admin_console_figures.h"
+#include "app/views/admin/dashboard/admin_dashboard_page.h"
+#include "app/views/admin/dashboard/admin_dashboard_widgets.h"
+#include "app/views/admin/dashboard/admin_overview_tab.h"
+#include "app/views/main/nav/c_nav_item.h"
+#include "devserver/server/demo_seed.h"
+#include "tests/app/views/a11y/atspi_probe_run.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+
+namespace {
+
+constexpr const char* kAdminEmail = "alex.morgan@quorvane.test";
+
+class AdminConsoleJourneyTest : public ProgramJourneyTest {
+protected:
+    void start(const char* email, int width, int height) {
+        wireAsTheStartUp();
+        openTheApp(width, height);
+        ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(email, "quorvane-demo", [&](const auto& done) { return waitFor(done); }));
+        bearer = devserver_session::signIn(port, kAdminEmail);
+        ASSERT_FALSE(bearer.empty());
+    }
+    platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
+    template <class W>
+    W* shown(const char* name) {
+        return dynamic_cast<W*>(onScreen(name));
+    }
+    void shot(const std::string& name) {
+        int rounds = 0;
+        waitFor([&] { return ++rounds > 25; });
+        viewtest::screenshotIfAsked(*window, name);
+    }
+    std::string bearer;
+};
+
+TEST_F(AdminConsoleJourneyTest, TheAdministratorOpensTheConsoleFromTheRailAndReadsTheFigures) {
+    ASSERT_NO_FATAL_FAILURE(start(kAdminEmail, 1440, 900));
+    const auto stats = devserver_session::call(port, bearer, "GET", "/analytics/platform_stats");
+    const auto spaces = devserver_session::call(port, bearer, "GET", "/admin/spaces");
+    const auto pending = devserver_session::call(port, bearer, "GET", "/api/waitlist/count");
+    ASSERT_TRUE(stats.is_object() && spaces.is_object()) << stats.dump() << spaces.dump();
+
+    ASSERT_TRUE(waitFor([&] { return shown<CNavItem>("desktop-rail-admin") != nullptr; }));
+    shown<CNavItem>("desktop-rail-admin")->activate();
+    AdminOverviewTab* overview = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        overview = shown<AdminOverviewTab>("admin-overview-tab");
+        return overview && overview->gridState() == "data" && overview->card(3) &&
+               overview->card(3)->params().subtitle != "Loading..." && overview->alert();
+    }));
+    EXPECT_EQ(overview->card(0)->params().value, consoleCompactNumber(stats["totalUsers"].get<std::int64_t>()));
+    EXPECT_EQ(overview->card(1)->params().value, consoleCompactNumber(stats["totalSpaces"].get<std::int64_t>()));
+    EXPECT_EQ(overview->card(2)->params().value, consoleCompactNumber(stats["totalCases"].get<std::int64_t>()));
+    EXPECT_EQ(overview->card(3)->params().subtitle, "Total messages sent");
+
+    auto nodes = overTheBus();
+    for (const std::string& name : {std::string("Referral queue"), std::string("Refresh Statistics"),
+                                    std::string("Review Applications"), std::string("Invite User"),
+                                    "Total Users: " + overview->card(0)->params().value})
+        EXPECT_TRUE(named(nodes, name)) << name << "\n" << listOf(nodes);
+    EXPECT_TRUE(named(nodes, "16 pending applications. Tap to review.")) << pending.dump() << "\n" << listOf(nodes);
+    shot("admin_console_overview_1440");
+
+    auto* content = shown<AdminDashboardContent>("admin-dashboard-content");
+    ASSERT_NE(content, nullptr);
+    content->selectTab("People");
+    AdminPeopleTab* people = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        people = shown<AdminPeopleTab>("admin-people-tab");
+        return people && dynamic_cast<AdminCountBadge*>(people->tile("Application Queue")->trailing()) &&
+               dynamic_cast<AdminCountBadge*>(people->tile("User Directory")->trailing());
+    }));
+    EXPECT_EQ(dynamic_cast<AdminCountBadge*>(people->tile("Application Queue")->trailing())->shownText(), "16");
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Application Queue. Review and approve registration requests", "push button"))
+        << listOf(nodes);
+    shot("admin_console_people_1440");
+
+    content->selectTab("Spaces");
+    AdminSpacesTab* spacesTab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        spacesTab = shown<AdminSpacesTab>("admin-spaces-tab");
+        return spacesTab && spacesTab->statisticsState() == "data";
+    }));
+    const auto& all = spaces["data"];
+    std::size_t privateOnes = 0;
+    for (const auto& s : all)
+        if (s.value("is_private", false)) ++privateOnes;
+    EXPECT_EQ(spacesTab->statistic("Total"), std::to_string(all.size()));
+    EXPECT_EQ(spacesTab->statistic("Private"), std::to_string(privateOnes));
+    EXPECT_EQ(spacesTab->statistic("Public"), std::to_string(all.size() - privateOnes));
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Total: " + std::to_string(all.size()))) << listOf(nodes);
+    EXPECT_TRUE(named(nodes, "Create Space", "push button")) << listOf(nodes);
+    shot("admin_console_spaces_1440");
+
+    window->resize(900, 900);
+    content->selectTab("Overview");
+    shot("admin_console_overview_900");
+    content->selectTab("People");
+    shot("admin_console_people_900");
+}
+
+TEST_F(AdminConsoleJourneyTest, APlainMemberOpeningTheConsoleIsTurnedAway) {
+    ASSERT_NO_FATAL_FAILURE(start(kDemoEmail, 1440, 900));
+    router().push("/admin").ignore();
+    ASSERT_TRUE(waitFor([&] { return onScreen("permission-denied") != nullptr; }));
+    EXPECT_EQ(onScreen("admin-dashboard-content"), nullptr);
+    const auto nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Access denied. Only Quorvane Administrators can access this section.")) << listOf(nodes);
+    const std::string member = devserver_session::signIn(port, kDemoEmail);
+    for (const char* path : {"/analytics/platform_stats", "/admin/spaces", "/api/waitlist/count",
+                             "/admin/space_requests?status=&limit=50&offset=0"}) {
+        const auto answer = devserver_session::call(port, member, "GET", path);
+        EXPECT_EQ(answer, nlohmann::json(403)) << path;
+    }
+    const std::string approve = "/admin/space_requests/" + devserver::demoId("space-request", "lakeside-dso") + "/approve";
+    EXPECT_EQ(devserver_session::call(port, member, "POST", approve), nlohmann::json(403));
+    const auto pending = devserver_session::call(port, bearer, "GET", "/admin/space_requests?status=pending&limit=50&offset=0");
+    EXPECT_EQ(pending["data"]["requests"].size(), 1u) << "the member's approval changed nothing";
+}
+
+}  // namespace
