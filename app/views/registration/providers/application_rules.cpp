@@ -202,9 +202,7 @@ bool ApplicationRules::isEduEmail(const std::string& email) {
 }
 
 bool ApplicationRules::isSecondaryEmailRequired(const ApplicationState& s) {
-    if (!s.profileType || !isEduEmail(s.email)) return false;
-    if (isPractising(s)) return s.isFaculty;
-    return true;
+    return (isStudent(s) || isResident(s) || s.isFaculty) && isEduEmail(s.email);
 }
 
 int ApplicationRules::reviewStep(ProfileType type) {
