@@ -158,7 +158,9 @@ ordered_json optionalText(const std::optional<std::string>& value) {
     return value ? ordered_json(*value) : ordered_json(nullptr);
 }
 
-ordered_json mailingObject(const NPIPracticeLocation& l) {
+// The registry address as the application writes it; practice locations
+// carry their primary flag too.
+ordered_json addressObject(const NPIPracticeLocation& l, bool withPrimary) {
     ordered_json o = ordered_json::object();
     o["address1"] = optionalText(l.address1);
     o["address2"] = optionalText(l.address2);
@@ -166,19 +168,7 @@ ordered_json mailingObject(const NPIPracticeLocation& l) {
     o["state"] = optionalText(l.state);
     o["postalCode"] = optionalText(l.postalCode);
     o["phone"] = optionalText(l.phone);
-    o["addressPurpose"] = optionalText(l.addressPurpose);
-    return o;
-}
-
-ordered_json practiceObject(const NPIPracticeLocation& l) {
-    ordered_json o = ordered_json::object();
-    o["address1"] = optionalText(l.address1);
-    o["address2"] = optionalText(l.address2);
-    o["city"] = optionalText(l.city);
-    o["state"] = optionalText(l.state);
-    o["postalCode"] = optionalText(l.postalCode);
-    o["phone"] = optionalText(l.phone);
-    o["isPrimary"] = l.isPrimary;
+    if (withPrimary) o["isPrimary"] = l.isPrimary;
     o["addressPurpose"] = optionalText(l.addressPurpose);
     return o;
 }
@@ -310,8 +300,8 @@ WaitlistApplicationForm ApplicationRules::applicationForm(const ApplicationState
     for (DentalInterest i : s.selectedInterests) f.selectedInterests.emplace_back(i.name());
     f.city = s.city;
     f.state = s.state;
-    if (s.primaryMailingAddress) f.primaryMailingAddress = mailingObject(*s.primaryMailingAddress);
-    for (const NPIPracticeLocation& l : s.practiceLocations) f.practiceLocations.push_back(practiceObject(l));
+    if (s.primaryMailingAddress) f.primaryMailingAddress = addressObject(*s.primaryMailingAddress, false);
+    for (const NPIPracticeLocation& l : s.practiceLocations) f.practiceLocations.push_back(addressObject(l, true));
     f.selectedPracticeLocationIndex = s.selectedPracticeLocationIndex;
     for (const auto& [index, data] : s.enhancedLocationData) {
         ordered_json o = ordered_json::object();

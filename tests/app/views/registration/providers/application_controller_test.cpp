@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/config/root/root_providers.h"
 #include "app/services/npi/npi_validation_service.h"
 #include "app/services/waitlist/waitlist_photo_service.h"
 #include "platform/async/test_event_loop.h"
@@ -15,6 +16,7 @@
 #include "platform/state/providers.h"
 #include "tests/platform/http/loopback_server.h"
 #include "tests/platform/image/image_fixtures.h"
+#include "tests/platform/prefs/memory_preferences.h"
 
 namespace quorvane {
 namespace {
@@ -392,6 +394,26 @@ TEST_F(ApplicationControllerTest, ClearingTheNpiDataEmptiesWhatTheRegistryGave) 
     EXPECT_TRUE(s().credentials.empty() && s().licenseNumber.empty() && s().licenseState.empty() &&
                 s().practiceName.empty() && s().practiceLocation.empty());
     EXPECT_EQ(s().yearsInPractice, "4");
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// As main does: only the preferences are given at the root.
+TEST(ApplicationServicesWiringTest, TheAppsOwnProvidersMakeEveryService) {
+    platform::TestEventLoop loop;
+    platform::ProviderContainer::Options o;
+    o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(
+        std::shared_ptr<platform::Preferences>(std::make_shared<testing::MemoryPreferences>())));
+    platform::ProviderContainer container(std::move(o));
+    const auto services = platform::read(container, applicationServicesProvider);
+    ASSERT_TRUE(services);
+    EXPECT_TRUE(services->waitlist);
+    EXPECT_TRUE(services->photos);
+    EXPECT_TRUE(services->npi);
 }
 
 }  // namespace
