@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <utility>
 
 #include "app/models/enums/enum_text.h"
 #include "app/utils/json_fields.h"
 #include "app/utils/json_values.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -89,13 +89,6 @@ std::string usDollars(std::int64_t amount) {
     std::string out;
     formatted.toUTF8String(out);
     return out;
-}
-
-std::string trimmedBlank(const std::string& text) {
-    const auto isBlank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    auto begin = std::find_if_not(text.begin(), text.end(), isBlank);
-    auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isBlank).base();
-    return std::string(begin, end);
 }
 
 }  // namespace
@@ -213,7 +206,7 @@ std::string JobListing::statusLabel() const {
 
 std::string JobListing::headline() const {
     if (title) {
-        std::string trimmed = trimmedBlank(*title);
+        std::string trimmed = platform::asciiTrim(*title);
         if (!trimmed.empty()) return trimmed;
     }
     if (role == JobRole::specialist && specialty) return std::string(specialty->label());
