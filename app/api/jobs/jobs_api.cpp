@@ -130,9 +130,15 @@ Future<T> jobsGrpcGuarded(Future<T> pending, JobsDenial denial) {
     }
 }
 
-template <class T>
-Future<T> jobsNoChannel() {
-    return Future<T>::failed(std::make_exception_ptr(noGrpcChannelError()));
+// The call on a client from the factory; without one, UNIMPLEMENTED "no gRPC
+// channel", which the dispatcher answers over REST.
+template <class Call>
+auto jobsOnClient(const ChannelJobBoardGrpc::ClientFactory& factory, Call call)
+    -> decltype(call(std::declval<const JobBoardServiceClient&>())) {
+    using Answer = decltype(call(std::declval<const JobBoardServiceClient&>()));
+    std::shared_ptr<JobBoardServiceClient> client = factory ? factory() : nullptr;
+    if (!client) return Answer::failed(std::make_exception_ptr(noGrpcChannelError()));
+    return call(*client);
 }
 
 std::string wireUtc(const google::protobuf::Timestamp& ts) {
@@ -157,38 +163,28 @@ Future<JobsPage> grpcJobsPage(ChannelJobBoardGrpc grpc, v1::ListJobListingsReque
     co_return page;
 }
 
-Future<JobListing> grpcGetListing(ChannelJobBoardGrpc grpc, std::string id) {
-    v1::GetJobListingRequest request;
+// One of the single-listing calls: the id as `listingId`, the in-band
+// error checked before anything is read.
+template <class Request, class Response>
+Future<Response> grpcByListingId(std::function<Future<Response>(const Request&)> call, std::string id) {
+    Request request;
     request.set_listing_id(id);
-    auto pending = grpc.getJobListing(request);
+    auto pending = call(request);
     auto response = co_await std::move(pending);
     throwForGrpcResponseError(response.error());
+    co_return response;
+}
+
+template <class Response>
+Future<JobListing> grpcListingOf(Future<Response> pending) {
+    auto response = co_await std::move(pending);
     co_return jobListingFromProto(response.listing());
 }
 
-Future<JobListing> grpcCloseListing(ChannelJobBoardGrpc grpc, std::string id) {
-    v1::CloseJobListingRequest request;
-    request.set_listing_id(id);
-    auto pending = grpc.closeJobListing(request);
+template <class Response>
+Future<void> grpcDoneOf(Future<Response> pending) {
     auto response = co_await std::move(pending);
-    throwForGrpcResponseError(response.error());
-    co_return jobListingFromProto(response.listing());
-}
-
-Future<void> grpcWithdrawInterest(ChannelJobBoardGrpc grpc, std::string id) {
-    v1::WithdrawJobInterestRequest request;
-    request.set_listing_id(id);
-    auto pending = grpc.withdrawJobInterest(request);
-    auto response = co_await std::move(pending);
-    throwForGrpcResponseError(response.error());
-}
-
-Future<void> grpcRemoveListing(ChannelJobBoardGrpc grpc, std::string id) {
-    v1::RemoveJobListingRequest request;
-    request.set_listing_id(id);
-    auto pending = grpc.removeJobListing(request);
-    auto response = co_await std::move(pending);
-    throwForGrpcResponseError(response.error());
+    (void)response;
 }
 
 platform::QueryParameters restQueryOf(const JobsApi::Query& query) {
@@ -285,36 +281,26 @@ JobListing jobListingFromProto(const v1::JobListing& w) {
 
 Future<v1::ListJobListingsResponse> ChannelJobBoardGrpc::listJobListings(
     const v1::ListJobListingsRequest& request) const {
-    std::shared_ptr<JobBoardServiceClient> client = factory_ ? factory_() : nullptr;
-    if (!client) return jobsNoChannel<v1::ListJobListingsResponse>();
-    return client->listJobListings(request);
+    return jobsOnClient(factory_, [&](const JobBoardServiceClient& c) { return c.listJobListings(request); });
 }
 
 Future<v1::GetJobListingResponse> ChannelJobBoardGrpc::getJobListing(const v1::GetJobListingRequest& request) const {
-    std::shared_ptr<JobBoardServiceClient> client = factory_ ? factory_() : nullptr;
-    if (!client) return jobsNoChannel<v1::GetJobListingResponse>();
-    return client->getJobListing(request);
+    return jobsOnClient(factory_, [&](const JobBoardServiceClient& c) { return c.getJobListing(request); });
 }
 
 Future<v1::CloseJobListingResponse> ChannelJobBoardGrpc::closeJobListing(
     const v1::CloseJobListingRequest& request) const {
-    std::shared_ptr<JobBoardServiceClient> client = factory_ ? factory_() : nullptr;
-    if (!client) return jobsNoChannel<v1::CloseJobListingResponse>();
-    return client->closeJobListing(request);
+    return jobsOnClient(factory_, [&](const JobBoardServiceClient& c) { return c.closeJobListing(request); });
 }
 
 Future<v1::WithdrawJobInterestResponse> ChannelJobBoardGrpc::withdrawJobInterest(
     const v1::WithdrawJobInterestRequest& request) const {
-    std::shared_ptr<JobBoardServiceClient> client = factory_ ? factory_() : nullptr;
-    if (!client) return jobsNoChannel<v1::WithdrawJobInterestResponse>();
-    return client->withdrawJobInterest(request);
+    return jobsOnClient(factory_, [&](const JobBoardServiceClient& c) { return c.withdrawJobInterest(request); });
 }
 
 Future<v1::RemoveJobListingResponse> ChannelJobBoardGrpc::removeJobListing(
     const v1::RemoveJobListingRequest& request) const {
-    std::shared_ptr<JobBoardServiceClient> client = factory_ ? factory_() : nullptr;
-    if (!client) return jobsNoChannel<v1::RemoveJobListingResponse>();
-    return client->removeJobListing(request);
+    return jobsOnClient(factory_, [&](const JobBoardServiceClient& c) { return c.removeJobListing(request); });
 }
 
 JobsApi::JobsApi(std::shared_ptr<VexoInstance> api, std::shared_ptr<RestFallback> fallback, ChannelJobBoardGrpc grpc)
@@ -428,7 +414,10 @@ Future<JobsPage> JobsApi::myJobs() const {
 Future<JobListing> JobsApi::getJob(std::string id) const {
     auto rest = [api = api_, id] { return restListing(jobsSend(api, "GET", jobPath(id), std::nullopt, {})); };
     if (!fallback_) return rest();
-    auto grpc = [g = grpc_, id] { return grpcGetListing(g, id); };
+    auto grpc = [g = grpc_, id] {
+        return grpcListingOf(grpcByListingId<v1::GetJobListingRequest, v1::GetJobListingResponse>(
+            [g](const v1::GetJobListingRequest& r) { return g.getJobListing(r); }, id));
+    };
     auto pending = fallback_->write(GrpcArea::jobs, std::move(grpc), true, "getJobListing", std::move(rest));
     return jobsGrpcGuarded(std::move(pending), JobsDenial::notOwner());
 }
@@ -448,7 +437,10 @@ Future<void> JobsApi::expressInterest(std::string id) const {
 Future<void> JobsApi::withdrawInterest(std::string id) const {
     auto rest = [api = api_, id] { return restNothing(jobsSend(api, "DELETE", jobPath(id) + "/interest", std::nullopt, {})); };
     if (!fallback_) return rest();
-    auto grpc = [g = grpc_, id] { return grpcWithdrawInterest(g, id); };
+    auto grpc = [g = grpc_, id] {
+        return grpcDoneOf(grpcByListingId<v1::WithdrawJobInterestRequest, v1::WithdrawJobInterestResponse>(
+            [g](const v1::WithdrawJobInterestRequest& r) { return g.withdrawJobInterest(r); }, id));
+    };
     auto pending = fallback_->write(GrpcArea::jobs, std::move(grpc), true, "withdrawJobInterest", std::move(rest));
     return jobsGrpcGuarded(std::move(pending), JobsDenial::notOwner());
 }
@@ -460,7 +452,10 @@ Future<JobListing> JobsApi::renewJob(std::string id) const {
 Future<JobListing> JobsApi::closeJob(std::string id) const {
     auto rest = [api = api_, id] { return restListing(jobsSend(api, "POST", jobPath(id) + "/close", std::nullopt, {})); };
     if (!fallback_) return rest();
-    auto grpc = [g = grpc_, id] { return grpcCloseListing(g, id); };
+    auto grpc = [g = grpc_, id] {
+        return grpcListingOf(grpcByListingId<v1::CloseJobListingRequest, v1::CloseJobListingResponse>(
+            [g](const v1::CloseJobListingRequest& r) { return g.closeJobListing(r); }, id));
+    };
     auto pending = fallback_->write(GrpcArea::jobs, std::move(grpc), true, "closeJobListing", std::move(rest));
     return jobsGrpcGuarded(std::move(pending), JobsDenial::notOwner());
 }
@@ -468,7 +463,10 @@ Future<JobListing> JobsApi::closeJob(std::string id) const {
 Future<void> JobsApi::removeJob(std::string id) const {
     auto rest = [api = api_, id] { return restNothing(jobsSend(api, "DELETE", jobPath(id), std::nullopt, {})); };
     if (!fallback_) return rest();
-    auto grpc = [g = grpc_, id] { return grpcRemoveListing(g, id); };
+    auto grpc = [g = grpc_, id] {
+        return grpcDoneOf(grpcByListingId<v1::RemoveJobListingRequest, v1::RemoveJobListingResponse>(
+            [g](const v1::RemoveJobListingRequest& r) { return g.removeJobListing(r); }, id));
+    };
     auto pending = fallback_->write(GrpcArea::jobs, std::move(grpc), true, "removeJobListing", std::move(rest));
     return jobsGrpcGuarded(std::move(pending), JobsDenial::staffOnly());
 }
