@@ -1,8 +1,5 @@
 #include "app/providers/jobs/jobs_enabled.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 
@@ -12,14 +9,12 @@
 
 namespace quorvane {
 
-bool jobsEnabledFrom(const std::string& setting) {
-    std::string v;
-    for (char c : setting)
-        if (!std::isspace(static_cast<unsigned char>(c))) v += platform::asciiLower(c);
-    return !(v == "false" || v == "0" || v == "off");
+bool resolveJobsEnabled(const std::string& setting) {
+    const std::string v = platform::asciiLower(platform::asciiTrim(setting));
+    return v.empty() || v == "true";
 }
 
 const platform::Provider<bool> jobsEnabledProvider("jobsEnabledProvider",
-                                                   [](platform::Ref) { return jobsEnabledFrom(QUORVANE_JOBS_ENABLED); });
+                                                   [](platform::Ref) { return resolveJobsEnabled(QUORVANE_JOBS_ENABLED); });
 
 }  // namespace quorvane

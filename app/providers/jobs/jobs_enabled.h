@@ -7,8 +7,9 @@
 
 namespace quorvane {
 
-// Off only for "false", "0" or "off" (trimmed, any case).
-bool jobsEnabledFrom(const std::string& setting);
+// On only for empty or "true" (trimmed, any case): "1", "yes" and "no" are
+// off, so a mistyped setting never opens the board.
+bool resolveJobsEnabled(const std::string& setting);
 extern const platform::Provider<bool> jobsEnabledProvider;
 
 }  // namespace quorvane
