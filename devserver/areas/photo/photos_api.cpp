@@ -313,6 +313,8 @@ void PhotosApi::seed(const SeedOptions&) {
     deidResults_[timelinePhoto(2)] = Json{{"status", "error"}, {"textRegions", 0}, {"variant", "original"}};
     deidResults_[timelinePhoto(3)] = Json{{"status", "pending"}, {"textRegions", 0}, {"variant", "original"}};
     deidResults_[timelinePhoto(4)] = Json{{"status", "clear"}, {"textRegions", 0}, {"variant", "enhanced"}};
+    // The demo member's root canal case: its photos' addresses lapse soon.
+    for (int i = 0; i < 2; ++i) shortLivedPhotos_.insert(demoId("photo", "molar-root-canal#" + std::to_string(i)));
     // Two case photos of Grace Liu's demo gallery.
     const std::string owner = demoMemberId("grace-liu");
     for (int i = 0; i < 2; ++i) {
@@ -391,8 +393,15 @@ void PhotosApi::addStorageRoutes(Router& router) {
     router.add("GET", "/storage/:id/:tier", Access::open(), [this](ApiRequest& r) { return getObject(r); });
 }
 
+std::int64_t PhotosApi::urlLifetimeOf(const std::string& path) const {
+    static constexpr std::string_view kStorage = "/storage/";
+    if (!path.starts_with(kStorage)) return urlLifetime_;
+    const std::string id = path.substr(kStorage.size(), path.find('/', kStorage.size()) - kStorage.size());
+    return shortLivedPhotos_.count(id) ? std::min(kShortUrlLifetime, urlLifetime_) : urlLifetime_;
+}
+
 std::string PhotosApi::sign(const std::string& method, const std::string& path, std::int64_t date) const {
-    std::string text = method + "\n" + path + "\n" + basicIso(date) + "\n" + std::to_string(urlLifetime_);
+    std::string text = method + "\n" + path + "\n" + basicIso(date) + "\n" + std::to_string(urlLifetimeOf(path));
     if (method == "GET") text += std::string("\n") + kReadCacheControl;
     return toHex(hmacSha256(signingKey_, text));
 }
@@ -400,7 +409,7 @@ std::string PhotosApi::sign(const std::string& method, const std::string& path, 
 std::string PhotosApi::signedUrl(const std::string& method, const std::string& path) const {
     const std::int64_t now = clock_();
     std::string url = storageBaseUrl_() + path + "?x-goog-date=" + basicIso(now) +
-                      "&x-goog-expires=" + std::to_string(urlLifetime_);
+                      "&x-goog-expires=" + std::to_string(urlLifetimeOf(path));
     if (method == "GET") url += "&response-cache-control=private%2C%20max-age%3D3600";  // kReadCacheControl, encoded
     return url + "&x-goog-signature=" + sign(method, path, now);
 }
@@ -409,11 +418,12 @@ bool PhotosApi::signatureHolds(const ApiRequest& request) const {
     auto date = request.queryValue("x-goog-date");
     auto expires = request.queryValue("x-goog-expires");
     auto signature = request.queryValue("x-goog-signature");
-    if (!date || !expires || !signature || *expires != std::to_string(urlLifetime_)) return false;
+    const std::int64_t lifetime = urlLifetimeOf(request.path);
+    if (!date || !expires || !signature || *expires != std::to_string(lifetime)) return false;
     if (request.method == "GET" && request.queryValue("response-cache-control") != std::string(kReadCacheControl))
         return false;
     auto issued = fromBasicIso(*date);
-    if (!issued || clock_() > *issued + urlLifetime_ || clock_() < *issued - 60) return false;
+    if (!issued || clock_() > *issued + lifetime || clock_() < *issued - 60) return false;
     const std::string expected = sign(request.method, request.path, *issued);
     return constantTimeEquals(expected, *signature);
 }

@@ -7,6 +7,9 @@
 // HMAC-SHA256 x-goog-signature under a key made for the run; reads also a
 // signed response-cache-control, answered with Cache-Control and an ETag
 // (304 on If-None-Match). Every read of a photo signs its URLs afresh.
+#include <set>
+#include <string>
+
 #include "devserver/areas/chat/chat_store.h"
 #include "devserver/server/area.h"
 #include "devserver/areas/comments/comment_store.h"
@@ -38,6 +41,9 @@ public:
     static constexpr std::size_t kMaxParentIds = 500;
     static constexpr std::int64_t kMaxUploadBytes = 20 << 20;
     static constexpr std::int64_t kUrlLifetime = 600;
+    // The seeded photos whose signed URLs last this long: below the app's
+    // renewal margin, so their addresses are always renewed before a fetch.
+    static constexpr std::int64_t kShortUrlLifetime = 30;
     // What a signed read asks storage to answer as Cache-Control; signed
     // with the URL, so a client cannot change it.
     static constexpr const char* kReadCacheControl = "private, max-age=3600";
@@ -74,6 +80,8 @@ private:
     std::string sign(const std::string& method, const std::string& path, std::int64_t date) const;
     std::string signedUrl(const std::string& method, const std::string& path) const;
     bool signatureHolds(const ApiRequest& request) const;
+    // The lifetime of a signed URL for that storage path.
+    std::int64_t urlLifetimeOf(const std::string& path) const;
     nlohmann::ordered_json toJson(const StoredPhoto& photo) const;
 
     // Seeded results of the check by photo id; any other photo is clear
@@ -94,6 +102,7 @@ private:
     std::shared_ptr<UploadControls> uploads_;
     std::int64_t maxUploadBytes() const;
     std::int64_t urlLifetime_;
+    std::set<std::string> shortLivedPhotos_;
     EnhanceSettings enhance_;
     std::shared_ptr<DerivingWorkers> deriving_;
 };

@@ -1,20 +1,31 @@
 // The member's Files, drop review and Instagram import across a change of
 // member: A's delete and A's review answered after B signed in show B
-// nothing of A's; A's import drafts, ledger and staged photos stay A's.
+// nothing of A's; A's import drafts, ledger and staged photos stay A's,
+// and B's Create Case shows none of them.
 #include "tests/app/session/two_member_harness.h"
+
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
 
 #include <filesystem>
 
 #include "app/api/drop_api.h"
 #include "app/api/files_api.h"
 #include "app/config/root/root_providers.h"
+#include "app/repositories/cases/case_draft_store.h"
+#include "app/repositories/cases/case_draft_store_provider.h"
 #include "app/services/import/instagram_import_service.h"
 #include "app/utils/temporary_files.h"
+#include "app/views/cases/create/create_case_page.h"
 #include "app/views/cases/import/instagram_import_page.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/image/image_fixtures.h"
 #include "app/views/drop/drop_review_controller.h"
 #include "app/views/files/files_providers.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/provider_binding.h"
 
 namespace quorvane::two_member {
 namespace {
@@ -239,6 +250,70 @@ TEST_F(InstagramImportTwoMemberTest, TheImportPageShowsBNoneOfAsPostsDraftsOrLed
     EXPECT_EQ(pageB->stage(), InstagramImportPage::Stage::intro);
     page.reset();
     pageB.reset();
+    settleFor(std::chrono::milliseconds(50));
+}
+
+// Every text a window shows, in labels, entries and text views.
+void importsShownTexts(Gtk::Widget& w, std::vector<std::string>& out) {
+    if (auto* l = dynamic_cast<Gtk::Label*>(&w)) out.push_back(l->get_text());
+    if (auto* e = dynamic_cast<Gtk::Entry*>(&w)) out.push_back(e->get_text());
+    if (auto* t = dynamic_cast<Gtk::TextView*>(&w)) out.push_back(t->get_buffer()->get_text());
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+        for (Gtk::Widget* child : c->get_children()) importsShownTexts(*child, out);
+}
+
+// A leaves two imported drafts (one to open next) and a form draft of her
+// own, and signs out; B's Create Case opens on a blank form with no
+// imported-draft banner, no offer to resume and nothing of A's.
+TEST_F(InstagramImportTwoMemberTest, BsCreateCaseShowsNoneOfAsDraftsAndNoBanner) {
+    viewtest::startGtk();
+    signIn(kMemberA);
+    std::vector<CaseImportDraft> waiting;
+    for (int i = 0; i < 2; ++i) {
+        CaseImportDraft d;
+        d.id = "ig_1_p" + std::to_string(i);
+        d.source = CaseImportSource::instagramExport;
+        d.files = {stage("ig_1_p" + std::to_string(i) + "_0.jpg")};
+        d.caption = "Member A's implant story " + std::to_string(i);
+        d.fingerprint = "implant" + std::to_string(i) + ".jpg|1704103200";
+        waiting.push_back(d);
+    }
+    drafts()->addAll(waiting);
+    drafts()->markPending("ig_1_p0");
+    CaseDraft form;
+    form.savedAt = platform::Clock::system().now();
+    form.description = "Member A's unfinished crown";
+    form.title = std::string("Member A's crown");
+    auto saving = platform::read(*container, caseDraftStoreProvider)->save(kMemberA, form);
+    ASSERT_TRUE(settleOpen([&] { return saving.isReady(); }));
+    ASSERT_TRUE(saving.get());
+
+    switchToB();
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_default_size(900, 1000);
+    auto* host = Gtk::make_managed<platform::OverlayHost>();
+    auto* page = Gtk::make_managed<CreateCasePage>(*container, std::nullopt, false);
+    host->add(*page);
+    window->add(*host);
+    platform::ProviderScope::attach(*host, *container);
+    window->show_all();
+    auto pump = [] {
+        for (int i = 0; i < 50 && gtk_events_pending(); ++i) gtk_main_iteration_do(false);
+    };
+    for (int i = 0; i < 20; ++i) {
+        pump();
+        settleFor(std::chrono::milliseconds(50));
+    }
+    pump();
+    EXPECT_TRUE(viewtest::findAll(window.get(), "create-case-imported-banner").empty()) << "an imported draft's banner";
+    EXPECT_TRUE(viewtest::findAll(window.get(), "case-resume-banner").empty()) << "A's form draft is offered to B";
+    EXPECT_FALSE(page->hasUnsavedChanges());
+    std::vector<std::string> texts;
+    importsShownTexts(*window, texts);
+    for (const auto& t : texts) EXPECT_EQ(t.find("Member A"), std::string::npos) << t;
+    EXPECT_TRUE(drafts()->drafts().empty());
+    EXPECT_FALSE(drafts()->takePending());
+    window.reset();
     settleFor(std::chrono::milliseconds(50));
 }
 
