@@ -422,12 +422,14 @@ void AdminSpaceDetailPage::refreshFab() {
 
 Gtk::Widget* adminSpaceDetailRoute(std::string spaceId, std::optional<std::string> tab) {
     std::string id = spaceId;
-    return Gtk::make_managed<PermissionAwareRoute>(PermissionAwareRoute::Params{
+    auto* gate = Gtk::make_managed<PermissionAwareRoute>(PermissionAwareRoute::Params{
         .spaceId = std::move(spaceId),
         .permission = "manageSpace",
         .page = [id, tab]() -> Gtk::Widget* { return Gtk::make_managed<AdminSpaceDetailPage>(id, tab); },
         .deniedMessage = "You don't have permission to manage this space. Only space owners, space admins, and "
                          "Quorvane admins can manage spaces."});
+    gate->set_name("admin-space-detail-gate");
+    return gate;
 }
 
 }  // namespace quorvane

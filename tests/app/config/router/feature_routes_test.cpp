@@ -228,10 +228,11 @@ TEST_F(FeatureRoutesTest, PagesLoadedOnDemandLoadTheirUnitOnceRegisteredAndShowT
             loop.runUntilIdle();
             EXPECT_NE(findNamed(page, "case-detail-page"), nullptr) << row.location;
         } else if (std::string(row.unit) == "admin_space_detail") {
-            // The console's space page has arrived: the route builds it.
+            // The console's space page has arrived: the route builds it behind
+            // its manage gate, which this test's member never passes.
             Gtk::Widget* page = build(signedIn(), row.location, row.extra);
             loop.runUntilIdle();
-            EXPECT_NE(findNamed(page, "admin-space-detail-page"), nullptr) << row.location;
+            EXPECT_NE(findNamed(page, "admin-space-detail-gate"), nullptr) << row.location;
         } else if (std::string(row.unit) == "my_progress") {
             // The progress page itself: this test signs no member in.
             EXPECT_EQ(shown(row), (std::vector<std::string>{"My Progress", "Sign in to view your competency progress."}))
