@@ -3,14 +3,11 @@
 // the digest switches and the inbox row but no test push row (the demo
 // member is not staff), and a digest switch the backend refuses to save
 // jumps back with its error line.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/journeys/settings/settings_journey.h"
 
 #include <gtkmm/switch.h>
 
-#include "app/config/router/app_router.h"
-#include "app/core/buses/app_buses.h"
 #include "app/views/settings/notifications/notification_settings.h"
-#include "platform/router/router.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;
@@ -18,20 +15,7 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class NotificationSettingsJourneyTest : public AppJourneyTest {
-protected:
-    void SetUp() override {
-        AuthViewTest::SetUp();
-        wireAsTheStartUp(true);
-        openTheApp(1440, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
-    }
-    platform::Router& signedIn() { return *AppRouter::authenticatedRouterConfig(*container); }
-    Gtk::Widget* keyed(const std::string& key) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), key))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
-};
+using NotificationSettingsJourneyTest = SettingsJourneyTest;
 
 TEST_F(NotificationSettingsJourneyTest, TheDigestSwitchRollsBackWhenTheBackendRefuses) {
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
