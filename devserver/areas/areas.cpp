@@ -34,6 +34,7 @@
 #include "devserver/areas/password_reset/password_reset_api.h"
 #include "devserver/areas/network/network_api.h"
 #include "devserver/areas/people_search/people_search_api.h"
+#include "devserver/areas/digest/digest_api.h"
 #include "devserver/areas/pledge/pledge_api.h"
 #include "devserver/areas/photo/photos_api.h"
 #include "devserver/areas/polls/polls_api.h"
@@ -103,6 +104,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<TreatmentsApi>(),
         areaMaker<PasswordResetApi>(),
         areaMaker<PledgeApi>(),
+        areaMaker<DigestApi>(),
         areaMaker<OAuthConnectApi>(),
         areaMaker<ImageLabelsApi>(),
         areaMaker<SupportApi>(),

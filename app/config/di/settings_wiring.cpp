@@ -2,11 +2,16 @@
 
 #include "app/config/router/router_hooks.h"
 #include "app/views/settings/connected_apps/connected_apps_page.h"
+#include "app/views/settings/sign_in_methods/sign_in_methods_page.h"
 
 namespace quorvane {
 
 // Settings: privacy, notifications and connected apps: the connected apps
-// page under its route name.
-void wireSettings(FeatureWiring& wiring) { wiring.router.pages["connected-apps"] = buildConnectedAppsPage; }
+// page and the sign-in pages of outside accounts under their route names.
+void wireSettings(FeatureWiring& wiring) {
+    wiring.router.pages["connected-apps"] = buildConnectedAppsPage;
+    wiring.router.pages["sign-in-methods"] = buildSignInMethodsPage;
+    wiring.router.pages["social-link-confirm"] = buildSocialLinkConfirmPage;
+}
 
 }  // namespace quorvane

@@ -662,6 +662,8 @@ std::string themeCss(const ThemeData& t) {
          "padding: 16px; }\n"
       << ".connected-apps-card-title { font-weight: 700; }\n"
       << ".connected-apps-url { font-family: monospace; }\n";
+    // The digest switches' save failure line.
+    o << ".digest-settings-error { color: @error; margin: 4px 16px 8px 16px; }\n";
     return o.str();
 }
 

@@ -75,6 +75,10 @@ std::vector<AreaSetting> FlagsApi::settings() {
          "on|off  the remote flag mcp_connect (default on)", [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the assistant connector card is on or off";
          }},
+        {"weekly-digest", "QUORVANE_DEVSERVER_WEEKLY_DIGEST", "on",
+         "on|off  the remote flag weekly_digest (default on)", [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the weekly digest is on or off";
+         }},
         {"instagram-v2", "QUORVANE_DEVSERVER_INSTAGRAM_V2", "off",
          "on|off  the remote flag instagram_v2 (default off)", [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the Instagram import's second version is on or off";
@@ -93,6 +97,7 @@ FlagsApi::FlagsApi(AreaContext& context)
       onboardingV2On_(context.settings.value("onboarding-v2") == "on"),
       instagramV2On_(context.settings.value("instagram-v2") == "on"),
       mcpConnectOn_(context.settings.value("mcp-connect", "on") == "on"),
+      weeklyDigestOn_(context.settings.value("weekly-digest", "on") == "on"),
       realtimeOn_(context.settings.value("realtime", "on") == "on") {}
 
 void FlagsApi::seed(const SeedOptions&) {
@@ -115,6 +120,7 @@ void FlagsApi::seed(const SeedOptions&) {
     flags["onboarding_v2"] = onboardingV2On_ ? "on" : "off";
     flags["instagram_v2"] = instagramV2On_ ? "on" : "off";
     flags["mcp_connect"] = mcpConnectOn_ ? "on" : "off";
+    flags["weekly_digest"] = weeklyDigestOn_ ? "on" : "off";
     flags["realtime_streams"] = realtimeOn_ ? "on" : "off";
 }
 

@@ -50,6 +50,7 @@ private:
     bool onboardingV2On_ = false;
     bool instagramV2On_ = false;
     bool mcpConnectOn_ = true;
+    bool weeklyDigestOn_ = true;
     // The realtime area's setting "realtime".
     bool realtimeOn_ = true;
 };

@@ -1,5 +1,5 @@
 // The account settings the Settings page shows: privacy and password, the
-// notification inbox, and the theme.
+// notifications group, and the theme.
 #include "app/views/profile/view/profile_settings_page.h"
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "app/views/onboarding/about_you/about_you_home.h"
 #include "app/views/profile/view/profile_settings_page_parts.h"
 #include "app/views/settings/connected_apps/connected_apps_page.h"
+#include "app/views/settings/notifications/notification_settings.h"
 #include "app/views/settings/watermarks/watermarks_settings_page.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "platform/router/gtk/navigator.h"
@@ -47,16 +48,7 @@ Gtk::Widget* ProfileSettingsPage::buildAccountTab() {
                                                        std::vector<Gtk::Widget*>{privacySecuritySettingsRow(), changePasswordRow()});
     account->set_name("settings-section-privacy");
     col->pack_start(*account, Gtk::PACK_SHRINK);
-    // Invitations and the rest of the notification settings come with
-    // their own features; only the inbox row is here.
-    auto* inbox = Gtk::make_managed<MGroupedRow>(MGroupedRow::Params{
-        .icon = "inbox", .label = "Notification inbox", .onTap = [this] {
-            if (auto* r = platform::routerOf(*this)) r->push("/notifications").ignore();
-        },
-        .showChevron = true});
-    inbox->set_name("settings-notification-inbox");
-    auto* notifications = Gtk::make_managed<MGroupedSection>(std::string("Notifications"),
-                                                             std::vector<Gtk::Widget*>{inbox});
+    auto* notifications = Gtk::make_managed<NotificationSettingsSection>(container_);
     col->pack_start(*notifications, Gtk::PACK_SHRINK, 24);
     auto* themeSlot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     // The export mark's row stays here until the settings pages give it a home.

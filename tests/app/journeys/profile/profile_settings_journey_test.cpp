@@ -251,7 +251,7 @@ TEST_F(ProfileSettingsJourneyTest, TheRouteIndexAndTheSettingsColumn) {
     EXPECT_EQ(settings()->shown(), ProfileSettingsPage::Shown::settings);
     EXPECT_NE(mapped<Gtk::Widget>("settings-section-privacy"), nullptr);
     EXPECT_NE(mapped<Gtk::Widget>("settings-theme-row"), nullptr);
-    EXPECT_NE(mapped<Gtk::Widget>("settings-notification-inbox"), nullptr);
+    EXPECT_NE(mapped<Gtk::Widget>("settings.notificationInbox"), nullptr);
     snap("settings");
 
     // The theme: Dark is stored; System removes the key; each time the

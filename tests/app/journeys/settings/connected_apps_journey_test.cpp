@@ -3,15 +3,12 @@
 // "Connected apps" row with the assistant subtitle, the row opens
 // "/settings/connected-apps" with the connector card and the seeded app,
 // and Disconnect, once confirmed, leaves the empty state.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/journeys/settings/settings_journey.h"
 
-#include "app/config/router/app_router.h"
-#include "app/core/buses/app_buses.h"
 #include "app/views/settings/connected_apps/connected_apps_page.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "devserver/server/demo_seed.h"
-#include "platform/router/router.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;
@@ -19,19 +16,8 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-class ConnectedAppsJourneyTest : public AppJourneyTest {
+class ConnectedAppsJourneyTest : public SettingsJourneyTest {
 protected:
-    void SetUp() override {
-        AuthViewTest::SetUp();
-        wireAsTheStartUp(true);
-        openTheApp(1440, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
-    }
-    platform::Router& signedIn() { return *AppRouter::authenticatedRouterConfig(*container); }
-    Gtk::Widget* keyed(const std::string& key) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), key))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
     // The confirmation dialog's own button with that label.
     Gtk::Button* dialogButton(const std::string& label) {
         Gtk::Button* found = nullptr;

@@ -27,8 +27,11 @@ namespace quorvane::testing_settings {
 class DemoMemberBackend {
 public:
     ~DemoMemberBackend() { stop(); }
-    // Started with `settings`; false when the demo member could not sign in.
-    bool start(const std::map<std::string, std::string>& settings = {}) {
+    // Started with `settings`; false when the member could not sign in. The
+    // demo member unless another seeded member's name and e-mail are given.
+    bool start(const std::map<std::string, std::string>& settings = {}, std::string memberName = "dana-reyes",
+               std::string email = "demo@quorvane.test") {
+        memberName_ = std::move(memberName);
         devserver::DevServerOptions options = testing_repositories::devserverOptions();
         for (const auto& [k, v] : settings) options.settings[k] = v;
         options.requestLog = [this](const std::string& line) {
@@ -42,7 +45,7 @@ public:
         PollEtagInterceptor::instance()->clear();
         httplib::Client client("127.0.0.1", server->port());
         auto r = client.Post("/sso/public/auth/v2",
-                             nlohmann::ordered_json{{"email", "demo@quorvane.test"}, {"password", "test-demo-password"}}
+                             nlohmann::ordered_json{{"email", email}, {"password", "test-demo-password"}}
                                  .dump(),
                              "application/json");
         if (!r || r->status != 200) return false;
@@ -55,7 +58,7 @@ public:
     }
     // The API base, the session, the member's ids and memory preferences.
     std::vector<platform::ProviderOverride> overrides() const {
-        const std::string me = devserver::demoMemberId("dana-reyes");
+        const std::string me = devserver::demoMemberId(memberName_);
         return {apiConfigProvider.overrideWithValue(config_),
                 restSessionHooksProvider.overrideWithValue(session->hooks()),
                 currentUIDAsyncProvider.overrideWithValue(me),
@@ -76,6 +79,7 @@ public:
 
 private:
     ApiConfig config_;
+    std::string memberName_ = "dana-reyes";
     std::mutex mutex_;
     std::vector<std::string> log_;
 };
