@@ -40,6 +40,7 @@
 #include "platform/async/glib_event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
+#include "shell/process_settings.h"
 
 namespace {
 
@@ -223,6 +224,10 @@ std::vector<UserModel> benchMembers(int n) {
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The program's own start: without it GDK sets up GLX here (Mesa's LLVM,
+    // some 45 MB) and glibc keeps arenas the program never has. The feed and
+    // every baseline below share this one process.
+    shell::applyProcessSettings();
     const double step = stepOf(argc, argv);
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "home_feed_bench needs a display\n");
