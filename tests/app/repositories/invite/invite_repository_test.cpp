@@ -48,7 +48,7 @@ protected:
         config.apiBaseUrl = server.url();
         config.oauthClientId = "11111111-2222-3333-4444-555555555555";
         session.bearer = "member-token";
-        repo = std::make_shared<RestInviteRepository>(VexoInstance::create(session.hooks(), std::nullopt, config));
+        repo = std::make_shared<InviteRepositoryImpl>(VexoInstance::create(session.hooks(), std::nullopt, config));
     }
     void TearDown() override {
         server.stop();
@@ -70,7 +70,7 @@ protected:
     testing_http::LoopbackServer server;
     testing_api::FakeSession session;
     repository_test::Script script;
-    std::shared_ptr<RestInviteRepository> repo;
+    std::shared_ptr<InviteRepositoryImpl> repo;
     std::vector<std::vector<std::string>> hints;
     std::vector<std::string> functions;
 };
