@@ -10,6 +10,9 @@
 #include "app/services/grpc/contract/invite_service_client.h"
 #include "app/services/grpc/contract/wire_time.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
+#include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
+#include "platform/base/ascii.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/time/date_time.h"
 
@@ -26,10 +29,9 @@ void inviteLog(const std::string& operation, const std::string& what) {
 
 // The hint names the operation only: an invitation id is a bearer link.
 void reportInviteFailure(std::exception_ptr error, const std::string& operation) {
-    try {
+    platform::bestEffort("report an invitation failure", [&] {
         SentryService::instance().captureException(std::move(error), reportHint("InviteRepository", operation + "()"));
-    } catch (...) {
-    }
+    });
 }
 
 // A status the caller reads itself, not a failure.
@@ -71,10 +73,8 @@ std::optional<std::string> humanMessageFrom(const platform::Response& r) {
     if (body == nullptr || !body->is_object()) return std::nullopt;
     auto it = body->find("message");
     if (it == body->end() || !it->is_string()) return std::nullopt;
-    std::string text = it->get<std::string>();
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    std::string text = platform::asciiTrim(it->get_ref<const std::string&>());
+    if (text.empty()) return std::nullopt;
     return text;
 }
 
@@ -567,17 +567,15 @@ platform::Future<InviteModel> InviteRepositoryImpl::createInvite(InviteModel inv
         failure = std::current_exception();
     }
     reportInviteFailure(failure, "createInvite");
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::VexoException& e) {
-        std::optional<int> status;
-        std::optional<std::string> message;
-        if (e.response) {
-            status = e.response->statusCode;
-            message = errorMessageFrom(*e.response);
-        }
-        throw InviteRequestException(status, message, std::nullopt, PhiRefusal::fromVexoException(failure));
+    const auto* clientFailure = platform::errorAs<platform::VexoException>(failure);
+    if (clientFailure == nullptr) std::rethrow_exception(failure);
+    std::optional<int> status;
+    std::optional<std::string> message;
+    if (clientFailure->response) {
+        status = clientFailure->response->statusCode;
+        message = errorMessageFrom(*clientFailure->response);
     }
+    throw InviteRequestException(status, message, std::nullopt, PhiRefusal::fromVexoException(failure));
 }
 
 platform::Future<std::optional<CreateSpaceInviteResult>> InviteRepositoryImpl::createSpaceInvite(
@@ -617,14 +615,10 @@ platform::Future<std::optional<CreateSpaceInviteResult>> InviteRepositoryImpl::c
         failure = std::current_exception();
     }
     reportInviteFailure(failure, "createSpaceInvite");
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::VexoException& e) {
-        if (!e.response) co_return std::nullopt;
-        throw InviteRequestException(e.response->statusCode, errorMessageFrom(*e.response), std::nullopt,
-                                     PhiRefusal::fromVexoException(failure));
-    } catch (...) {
-    }
+    const auto* clientFailure = platform::errorAs<platform::VexoException>(failure);
+    if (clientFailure != nullptr && clientFailure->response)
+        throw InviteRequestException(clientFailure->response->statusCode, errorMessageFrom(*clientFailure->response),
+                                     std::nullopt, PhiRefusal::fromVexoException(failure));
     co_return std::nullopt;
 }
 
@@ -659,12 +653,9 @@ platform::Future<std::optional<BatchSpaceInviteResult>> InviteRepositoryImpl::cr
         failure = std::current_exception();
     }
     reportInviteFailure(failure, "createSpaceInvitesBatch");
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::VexoException& e) {
-        if (e.response) throw InviteRequestException(e.response->statusCode, errorMessageFrom(*e.response));
-    } catch (...) {
-    }
+    const auto* clientFailure = platform::errorAs<platform::VexoException>(failure);
+    if (clientFailure != nullptr && clientFailure->response)
+        throw InviteRequestException(clientFailure->response->statusCode, errorMessageFrom(*clientFailure->response));
     co_return std::nullopt;
 }
 
