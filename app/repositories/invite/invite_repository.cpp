@@ -123,6 +123,21 @@ bool sameInviteIds(const std::vector<InviteModel>& a, const std::vector<InviteMo
     return true;
 }
 
+// One unreadable entry is reported and skipped; the rest still shows.
+// `mapsOnly`: an entry that is no map is left out without a report.
+std::vector<InviteModel> readInviteEntries(const Json& list, const char* operation, bool mapsOnly) {
+    std::vector<InviteModel> out;
+    for (const Json& entry : list) {
+        if (mapsOnly && !entry.is_object()) continue;
+        try {
+            out.push_back(_inviteFromJson(entry));
+        } catch (...) {
+            reportInviteFailure(std::current_exception(), operation);
+        }
+    }
+    return out;
+}
+
 platform::Future<std::vector<InviteModel>> restGetAllInvites(std::shared_ptr<VexoInstance> api) {
     auto pending = api->client()->get("/invites", {}, inviteAnyStatus());
     platform::Response r = co_await std::move(pending);
@@ -131,8 +146,7 @@ platform::Future<std::vector<InviteModel>> restGetAllInvites(std::shared_ptr<Vex
     const Json fallback = emptyJson();
     auto list = listOf(bodyOf(r, fallback));
     if (!list) co_return out;
-    for (const Json& entry : *list)
-        if (entry.is_object()) out.push_back(_inviteFromJson(entry));
+    out = readInviteEntries(*list, "getAllInvites", true);
     inviteLog("getAllInvites", "count: " + std::to_string(out.size()));
     co_return out;
 }
@@ -141,9 +155,9 @@ platform::Future<std::vector<InviteModel>> grpcGetAllInvites(ChannelInviteGrpc g
     auto pending = grpc.listInvites(v1::ListInvitesRequest());
     v1::ListInvitesResponse response = co_await std::move(pending);
     throwForGrpcResponseError(response.error());
-    std::vector<InviteModel> out;
-    for (const auto& message : response.invites()) out.push_back(_inviteFromJson(memberInviteMap(message)));
-    co_return out;
+    Json list = Json::array();
+    for (const auto& message : response.invites()) list.push_back(memberInviteMap(message));
+    co_return readInviteEntries(list, "getAllInvites", true);
 }
 
 platform::Future<std::vector<InviteModel>> restGetPendingInvites(std::shared_ptr<VexoInstance> api) {
@@ -154,32 +168,18 @@ platform::Future<std::vector<InviteModel>> restGetPendingInvites(std::shared_ptr
     if (r.statusCode != 200 || body == nullptr || !body->is_object()) co_return out;
     auto it = body->find("invites");
     if (it == body->end() || !it->is_array()) co_return out;
-    for (const Json& entry : *it)
-        if (entry.is_object()) out.push_back(_inviteFromJson(entry));
-    co_return out;
+    co_return readInviteEntries(*it, "getPendingInvites", true);
 }
 
 platform::Future<std::vector<InviteModel>> grpcGetPendingInvites(ChannelInviteGrpc grpc) {
     auto pending = grpc.listPendingInvites(v1::ListPendingInvitesRequest());
     v1::ListPendingInvitesResponse response = co_await std::move(pending);
     throwForGrpcResponseError(response.error());
-    std::vector<InviteModel> out;
-    for (const auto& message : response.invites()) out.push_back(_inviteFromJson(pendingInviteMap(message)));
-    co_return out;
+    Json list = Json::array();
+    for (const auto& message : response.invites()) list.push_back(pendingInviteMap(message));
+    co_return readInviteEntries(list, "getPendingInvites", true);
 }
 
-// One unreadable entry is reported and skipped; the rest still shows.
-std::vector<InviteModel> readSpaceInviteEntries(const Json& list) {
-    std::vector<InviteModel> out;
-    for (const Json& entry : list) {
-        try {
-            out.push_back(_inviteFromJson(entry));
-        } catch (...) {
-            reportInviteFailure(std::current_exception(), "listSpaceInvites");
-        }
-    }
-    return out;
-}
 
 platform::Future<std::vector<InviteModel>> restListSpaceInvites(std::shared_ptr<VexoInstance> api,
                                                                 std::string spaceId) {
@@ -196,7 +196,7 @@ platform::Future<std::vector<InviteModel>> restListSpaceInvites(std::shared_ptr<
         inviteLog("listSpaceInvites", "unexpected shape");
         co_return std::vector<InviteModel>{};
     }
-    co_return readSpaceInviteEntries(*list);
+    co_return readInviteEntries(*list, "listSpaceInvites", false);
 }
 
 platform::Future<std::vector<InviteModel>> grpcListSpaceInvites(ChannelInviteGrpc grpc, std::string spaceId) {
@@ -207,7 +207,7 @@ platform::Future<std::vector<InviteModel>> grpcListSpaceInvites(ChannelInviteGrp
     if (!response.error().empty()) co_return std::vector<InviteModel>{};
     Json list = Json::array();
     for (const auto& message : response.invites()) list.push_back(spaceInviteMap(message));
-    co_return readSpaceInviteEntries(list);
+    co_return readInviteEntries(list, "listSpaceInvites", false);
 }
 
 platform::Future<bool> restAnswerInvite(std::shared_ptr<VexoInstance> api, std::string inviteId, bool accept) {
@@ -453,25 +453,37 @@ InviteRepositoryImpl::InviteRepositoryImpl(std::shared_ptr<VexoInstance> api, st
                                            ChannelInviteGrpc grpc)
     : api_(std::move(api)), dispatch_(std::move(dispatch)), grpc_(std::move(grpc)) {}
 
+namespace {
+using InviteList = std::vector<InviteModel>;
+
+// A list over REST without a dispatcher, else through its read for the
+// area, the gRPC form replayed over REST after INTERNAL.
+platform::Future<InviteList> readInviteList(std::shared_ptr<RestFallback> dispatch,
+                                            std::function<platform::Future<InviteList>()> rest,
+                                            std::function<platform::Future<InviteList>()> grpc, std::string operation) {
+    if (!dispatch) {
+        auto pending = rest();
+        InviteList answer = co_await std::move(pending);
+        co_return answer;
+    }
+    ReadOptions<InviteList> options;
+    options.equals = sameInviteIds;
+    auto pending = dispatch->read(
+        GrpcArea::invites, [grpc] { return replayableOnInternal<InviteList>(grpc); }, std::move(operation), rest,
+        std::move(options));
+    InviteList answer = co_await std::move(pending);
+    co_return answer;
+}
+}  // namespace
+
 platform::Future<std::vector<InviteModel>> InviteRepositoryImpl::getAllInvites() {
-    using List = std::vector<InviteModel>;
     auto api = api_;
-    auto dispatch = dispatch_;
     auto grpc = grpc_;
     try {
-        auto rest = [api] { return restGetAllInvites(api); };
-        if (!dispatch) {
-            auto pending = rest();
-            List answer = co_await std::move(pending);
-            co_return answer;
-        }
-        ReadOptions<List> options;
-        options.equals = sameInviteIds;
-        auto pending = dispatch->read(
-            GrpcArea::invites,
-            [grpc] { return replayableOnInternal<List>([grpc] { return grpcGetAllInvites(grpc); }); },
-            "listInvites", rest, std::move(options));
-        List answer = co_await std::move(pending);
+        auto pending = readInviteList(
+            dispatch_, [api] { return restGetAllInvites(api); }, [grpc] { return grpcGetAllInvites(grpc); },
+            "listInvites");
+        InviteList answer = co_await std::move(pending);
         co_return answer;
     } catch (...) {
         inviteLog("getAllInvites", "failed");
@@ -482,24 +494,13 @@ platform::Future<std::vector<InviteModel>> InviteRepositoryImpl::getAllInvites()
 }
 
 platform::Future<std::vector<InviteModel>> InviteRepositoryImpl::getPendingInvites() {
-    using List = std::vector<InviteModel>;
     auto api = api_;
-    auto dispatch = dispatch_;
     auto grpc = grpc_;
     try {
-        auto rest = [api] { return restGetPendingInvites(api); };
-        if (!dispatch) {
-            auto pending = rest();
-            List answer = co_await std::move(pending);
-            co_return answer;
-        }
-        ReadOptions<List> options;
-        options.equals = sameInviteIds;
-        auto pending = dispatch->read(
-            GrpcArea::invites,
-            [grpc] { return replayableOnInternal<List>([grpc] { return grpcGetPendingInvites(grpc); }); },
-            "listPendingInvites", rest, std::move(options));
-        List answer = co_await std::move(pending);
+        auto pending = readInviteList(
+            dispatch_, [api] { return restGetPendingInvites(api); }, [grpc] { return grpcGetPendingInvites(grpc); },
+            "listPendingInvites");
+        InviteList answer = co_await std::move(pending);
         co_return answer;
     } catch (...) {
         inviteLog("getPendingInvites", "failed");
@@ -509,32 +510,19 @@ platform::Future<std::vector<InviteModel>> InviteRepositoryImpl::getPendingInvit
 }
 
 platform::Future<std::vector<InviteModel>> InviteRepositoryImpl::listSpaceInvites(std::string spaceId) {
-    using List = std::vector<InviteModel>;
     auto api = api_;
-    auto dispatch = dispatch_;
     auto grpc = grpc_;
     try {
-        auto rest = [api, spaceId] { return restListSpaceInvites(api, spaceId); };
-        if (!dispatch) {
-            auto pending = rest();
-            List answer = co_await std::move(pending);
-            co_return answer;
-        }
-        ReadOptions<List> options;
-        options.equals = sameInviteIds;
-        auto pending = dispatch->read(
-            GrpcArea::invites,
-            [grpc, spaceId] {
-                return replayableOnInternal<List>([grpc, spaceId] { return grpcListSpaceInvites(grpc, spaceId); });
-            },
-            "listSpaceInvites", rest, std::move(options));
-        List answer = co_await std::move(pending);
+        auto pending = readInviteList(
+            dispatch_, [api, spaceId] { return restListSpaceInvites(api, spaceId); },
+            [grpc, spaceId] { return grpcListSpaceInvites(grpc, spaceId); }, "listSpaceInvites");
+        InviteList answer = co_await std::move(pending);
         co_return answer;
     } catch (...) {
         inviteLog("listSpaceInvites", "failed");
         reportInviteFailure(std::current_exception(), "listSpaceInvites");
     }
-    co_return List{};
+    co_return InviteList{};
 }
 
 platform::Future<InviteModel> InviteRepositoryImpl::createInvite(InviteModel invite) {

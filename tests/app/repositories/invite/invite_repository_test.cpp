@@ -129,7 +129,7 @@ TEST_F(InviteRepositoryTest, TheMembersListsReadTheirShapes) {
         {"all", Json::array({entry, Json("skipped")}), {"x"}, false},
         {"all", Json{{"data", Json::array({entry})}}, {"x"}, false},
         {"all", Json{{"invites", Json::array({entry})}}, {}, false},
-        {"all", Json::array({entry, Json{{"id", "y"}, {"status", "sent"}}}), {}, true},
+        {"all", Json::array({entry, Json{{"id", "y"}, {"status", "sent"}}}), {"x"}, false},
         {"pending", Json{{"invites", Json::array({entry})}}, {"x"}, false},
         {"pending", Json::array({entry}), {}, false},
     };
