@@ -406,7 +406,10 @@ Json pendingInviteMap(const v1::PendingInvite& m) {
     return j;
 }
 
-Json memberInviteMap(const v1::MemberInvite& m) {
+namespace {
+// The first ten fields, which a member's and a space's invitations share.
+template <class M>
+Json sharedInviteFields(const M& m) {
     Json j;
     j["id"] = m.id();
     j["email"] = m.email();
@@ -418,6 +421,12 @@ Json memberInviteMap(const v1::MemberInvite& m) {
     copyIfSet(j, "context_id", m.has_context_id(), m.context_id());
     copyIfSet(j, "role_on_accept", m.has_role_on_accept(), m.role_on_accept());
     if (m.has_metadata_json()) j["metadata"] = metadataOf(m.metadata_json());
+    return j;
+}
+}  // namespace
+
+Json memberInviteMap(const v1::MemberInvite& m) {
+    Json j = sharedInviteFields(m);
     if (m.has_expires_at()) j["expires_at"] = isoOf(m.expires_at());
     copyIfSet(j, "invite_status", m.has_invite_status(), m.invite_status());
     copyIfSet(j, "declined", m.has_declined(), m.declined());
@@ -425,17 +434,7 @@ Json memberInviteMap(const v1::MemberInvite& m) {
 }
 
 Json spaceInviteMap(const v1::SpaceInvite& m) {
-    Json j;
-    j["id"] = m.id();
-    j["email"] = m.email();
-    j["inviting_user"] = m.inviting_user();
-    copyIfSet(j, "accepted", m.has_accepted(), m.accepted());
-    if (m.has_sent_at()) j["sent_at"] = isoOf(m.sent_at());
-    copyIfSet(j, "invite_type", m.has_invite_type(), m.invite_type());
-    copyIfSet(j, "context_type", m.has_context_type(), m.context_type());
-    copyIfSet(j, "context_id", m.has_context_id(), m.context_id());
-    copyIfSet(j, "role_on_accept", m.has_role_on_accept(), m.role_on_accept());
-    if (m.has_metadata_json()) j["metadata"] = metadataOf(m.metadata_json());
+    Json j = sharedInviteFields(m);
     copyIfSet(j, "correspondence_id", m.has_correspondence_id(), m.correspondence_id());
     copyIfSet(j, "npi_prefill", m.has_npi_prefill(), m.npi_prefill());
     copyIfSet(j, "inviter_message", m.has_inviter_message(), m.inviter_message());
