@@ -1,6 +1,9 @@
 #include "app/repositories/invite/invite_providers.h"
 
 #include "app/api/vexo_instance.h"
+#include "app/services/grpc/contract/invite_service_client.h"
+#include "app/services/grpc/dispatch/grpc_dispatch_providers.h"
+#include "app/services/grpc/transport/grpc_channels.h"
 #include "platform/state/cache_for.h"
 #include "platform/state/providers.h"
 
@@ -9,7 +12,11 @@ namespace quorvane {
 const platform::Provider<std::shared_ptr<InviteRepository>> inviteRepositoryProvider(
     "inviteRepositoryProvider",
     [](platform::Ref ref) -> std::shared_ptr<InviteRepository> {
-        return std::make_shared<RestInviteRepository>(ref.notifier(vexoInstanceProvider(std::nullopt)));
+        // A client asked for at each call; none without a channel, which the
+        // dispatcher serves over REST.
+        ChannelInviteGrpc grpc(grpcClientSupplier<InviteServiceClient>(ref.watch(grpcChannelsProvider)));
+        return std::make_shared<InviteRepositoryImpl>(ref.notifier(vexoInstanceProvider(std::nullopt)),
+                                                      ref.watch(restFallbackProvider), std::move(grpc));
     },
     platform::Lifetime::autoDispose);
 

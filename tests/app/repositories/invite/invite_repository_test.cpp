@@ -43,12 +43,25 @@ protected:
             };
         };
         server.server().Get(R"(/spaces/[^/]+/invites)", answer("list"));
+        server.server().Get("/invites", answer("all"));
+        server.server().Get("/invites/pending", answer("pending"));
+        server.server().Post(R"(/spaces/[^/]+/invites)", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(bodiesMutex);
+                bodies.push_back(req.body);
+            }
+            repository_test::answer(res, script.next("create", {201, Json{{"data", Json{{"id", "n1"}}}}}));
+        });
+        server.server().Post(R"(/spaces/[^/]+/invites/batch)", answer("batch"));
+        server.server().Post(R"(/invites/[^/]+/resend)", answer("resend"));
+        server.server().Delete(R"(/invites/[^/]+)", answer("delete"));
+        server.server().Patch(R"(/invites/[^/]+)", answer("answer"));
         server.start();
         ApiConfig config;
         config.apiBaseUrl = server.url();
         config.oauthClientId = "11111111-2222-3333-4444-555555555555";
         session.bearer = "member-token";
-        repo = std::make_shared<RestInviteRepository>(VexoInstance::create(session.hooks(), std::nullopt, config));
+        repo = std::make_shared<InviteRepositoryImpl>(VexoInstance::create(session.hooks(), std::nullopt, config));
     }
     void TearDown() override {
         server.stop();
@@ -70,7 +83,9 @@ protected:
     testing_http::LoopbackServer server;
     testing_api::FakeSession session;
     repository_test::Script script;
-    std::shared_ptr<RestInviteRepository> repo;
+    std::shared_ptr<InviteRepositoryImpl> repo;
+    std::mutex bodiesMutex;
+    std::vector<std::string> bodies;
     std::vector<std::vector<std::string>> hints;
     std::vector<std::string> functions;
 };
@@ -94,6 +109,128 @@ TEST_F(InviteRepositoryTest, AnUnreadableEntryIsSkippedAndTheRestKept) {
             EXPECT_NE(key, "inviteId");
             EXPECT_NE(key, "spaceId");
         }
+}
+
+std::vector<std::string> idsOf(const std::vector<InviteModel>& invites) {
+    std::vector<std::string> ids;
+    for (const auto& i : invites) ids.push_back(i.id.value_or(""));
+    return ids;
+}
+
+TEST_F(InviteRepositoryTest, TheMembersListsReadTheirShapes) {
+    struct Case {
+        const char* route;
+        Json body;
+        std::vector<std::string> ids;
+        bool fails;
+    };
+    const Json entry = Json{{"id", "x"}};
+    const std::vector<Case> cases = {
+        {"all", Json::array({entry, Json("skipped")}), {"x"}, false},
+        {"all", Json{{"data", Json::array({entry})}}, {"x"}, false},
+        {"all", Json{{"invites", Json::array({entry})}}, {}, false},
+        {"all", Json::array({entry, Json{{"id", "y"}, {"status", "sent"}}}), {"x"}, false},
+        {"pending", Json{{"invites", Json::array({entry})}}, {"x"}, false},
+        {"pending", Json::array({entry}), {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " " + c.body.dump());
+        script.push(c.route, 200, c.body);
+        auto f = settle(std::string(c.route) == "all" ? repo->getAllInvites() : repo->getPendingInvites());
+        ASSERT_EQ(f.hasError(), c.fails);
+        if (!c.fails) EXPECT_EQ(idsOf(f.get()), c.ids);
+    }
+}
+
+TEST_F(InviteRepositoryTest, CreatingASpaceInvitationSendsOnlyWhatIsGivenAndTakesAnExistingOne) {
+    auto plain = settle(repo->createSpaceInvite("a@example.test", "", Json::object(), std::string("1234567893"),
+                                                "member", "s 1"));
+    ASSERT_TRUE(plain.get());
+    EXPECT_EQ(plain.get()->invite.id, "n1");
+    EXPECT_TRUE(plain.get()->emailSent) << "no emailSent anywhere reads true";
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], R"({"email":"a@example.test","roleOnAccept":"member","npiPrefill":"1234567893"})");
+
+    script.push("create", 409, Json{{"existing", Json{{"id", "old"}}}, {"emailSent", false}});
+    auto existing = settle(repo->createSpaceInvite("a@example.test", "hi", Json::object(), std::nullopt, "member", "s"));
+    ASSERT_FALSE(existing.hasError());
+    ASSERT_TRUE(existing.get());
+    EXPECT_EQ(existing.get()->invite.id, "old");
+    EXPECT_FALSE(existing.get()->emailSent);
+
+    script.push("create", 409, Json{{"error", "duplicate"}});
+    auto refused = settle(repo->createSpaceInvite("a@example.test", "", Json::object(), std::nullopt, "member", "s"));
+    try {
+        refused.get();
+        ADD_FAILURE() << "a 409 without the existing invitation is refused";
+    } catch (const InviteRequestException& e) {
+        EXPECT_EQ(e.statusCode, 409);
+        EXPECT_EQ(std::string(e.what()), "duplicate");
+    }
+}
+
+TEST_F(InviteRepositoryTest, BatchRowsAndTheirRefusal) {
+    script.push("batch", 200,
+                Json{{"results", Json::array({Json{{"index", 0}, {"status", "sent"}, {"emailSent", true}},
+                                              Json{{"status", "bounced"}, {"error", "no mailbox"}}, Json(3)})}});
+    BatchSpaceInviteRequestRow row;
+    row.email = "b@example.test";
+    row.firstName = "";
+    row.roleOnAccept = "member";
+    EXPECT_EQ(row.toJson().dump(), R"({"email":"b@example.test","roleOnAccept":"member"})");
+    auto f = settle(repo->createSpaceInvitesBatch(std::nullopt, std::nullopt, {row}, "s"));
+    ASSERT_TRUE(f.get());
+    const auto& rows = f.get()->rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].index, 0);
+    EXPECT_EQ(rows[0].status, BatchSpaceInviteStatus::sent);
+    EXPECT_TRUE(rows[0].emailSent);
+    EXPECT_EQ(rows[1].index, -1);
+    EXPECT_EQ(batchSpaceInviteStatusText(rows[1].status), "BatchSpaceInviteStatus.failed");
+    EXPECT_EQ(rows[1].error, "no mailbox");
+
+    script.push("batch", 200, Json::object());
+    auto refused = settle(repo->createSpaceInvitesBatch(std::nullopt, std::nullopt, {row}, "s"));
+    try {
+        refused.get();
+        ADD_FAILURE() << "an answer without results is refused";
+    } catch (const InviteRequestException& e) {
+        EXPECT_EQ(e.statusCode, 200);
+        EXPECT_EQ(std::string(e.what()), "Invite request failed (HTTP 200)");
+    }
+}
+
+TEST_F(InviteRepositoryTest, AnsweringResendingAndCancellingReadTheirStatuses) {
+    struct Case {
+        const char* name;
+        const char* route;
+        int status;
+        Json body;
+        std::function<platform::Future<bool>(InviteRepository&)> run;
+        bool expected;
+    };
+    auto resent = [](InviteRepository& r) -> platform::Future<bool> {
+        auto pending = r.resendInvite("i");
+        const ResendOutcome outcome = co_await std::move(pending);
+        co_return outcome.success && outcome.emailSent;
+    };
+    auto decline = [](InviteRepository& r) { return r.declineRegisterInvite("i"); };
+    auto cancel = [](InviteRepository& r) { return r.deleteInvite("i"); };
+    const std::vector<Case> cases = {
+        {"resend with an empty map", "resend", 200, Json::object(), resent, true},
+        {"resend with a word for emailSent", "resend", 200, Json{{"emailSent", "yes"}}, resent, false},
+        {"delete answered 204", "delete", 204, Json::object(), cancel, true},
+        {"delete answered 202", "delete", 202, Json::object(), cancel, false},
+        {"decline not declined", "answer", 200, Json{{"declined", false}}, decline, false},
+        {"decline declined", "answer", 200, Json{{"declined", true}}, decline, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.push(c.route, c.status, c.body);
+        auto f = settle(c.run(*repo));
+        ASSERT_FALSE(f.hasError());
+        EXPECT_EQ(f.get(), c.expected);
+    }
 }
 
 }  // namespace
