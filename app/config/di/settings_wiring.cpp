@@ -2,11 +2,15 @@
 
 #include "app/config/router/router_hooks.h"
 #include "app/views/settings/connected_apps/connected_apps_page.h"
+#include "app/views/settings/privacy/privacy_security_page.h"
 
 namespace quorvane {
 
-// Settings: privacy, notifications and connected apps: the connected apps
-// page under its route name.
-void wireSettings(FeatureWiring& wiring) { wiring.router.pages["connected-apps"] = buildConnectedAppsPage; }
+// Settings: privacy, notifications and connected apps: their pages under
+// their route names.
+void wireSettings(FeatureWiring& wiring) {
+    wiring.router.pages["connected-apps"] = buildConnectedAppsPage;
+    wiring.router.pages["privacy-security"] = buildPrivacySecurityPage;
+}
 
 }  // namespace quorvane

@@ -630,6 +630,9 @@ std::string themeCss(const ThemeData& t) {
          "padding: 16px; }\n"
       << ".connected-apps-card-title { font-weight: 700; }\n"
       << ".connected-apps-url { font-family: monospace; }\n";
+    // Privacy: the choice dialog's radio options.
+    o << ".privacy-choice-dialog { min-width: 320px; }\n"
+      << ".privacy-choice-dialog radiobutton { padding: 6px 0; }\n";
     return o.str();
 }
 

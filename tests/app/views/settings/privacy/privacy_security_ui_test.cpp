@@ -1,0 +1,341 @@
+// The privacy and security page in a real window against the local backend,
+// as the demo member: the sections, the profile switches saving at once with
+// their pending value and rolling back after a refusal, the phone switch
+// following contact sharing, the choice rows and their dialog, the connected
+// apps section, and the keyboard. Also the switches' stored-value rules.
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <gtkmm/radiobutton.h>
+#include <gtkmm/switch.h>
+#include <gtkmm/window.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "app/providers/settings/blocked_members.h"
+#include "app/providers/settings/privacy_choices.h"
+#include "app/repositories/connected_apps/connected_apps_repository.h"
+#include "app/repositories/privacy/privacy_controls_repository.h"
+#include "app/views/settings/privacy/privacy_security_page.h"
+#include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/quorvane/m_rows.h"
+#include "devserver/server/demo_seed.h"
+#include "platform/state/providers.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/provider_binding.h"
+#include "platform/ui/snackbar_host.h"
+#include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/settings/demo_member_backend.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/app/widgets/gtk_test_support.h"
+
+namespace quorvane {
+namespace {
+
+namespace vt = viewtest;
+using Json = nlohmann::ordered_json;
+
+TEST(PrivacySwitchRules, EachSwitchReadsItsStoredValue) {
+    using Flag = std::optional<bool>;
+    struct Case {
+        Flag contact, phone;
+        bool contactShown, phoneShown;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, std::nullopt, true, true}, {true, std::nullopt, true, true}, {false, std::nullopt, false, false},
+        {false, true, false, false},              {true, false, true, false},       {std::nullopt, false, true, false},
+        {std::nullopt, true, true, true},
+    };
+    for (const auto& c : cases) {
+        UserModel m;
+        m.shareContactWithConnections = c.contact;
+        m.sharePhoneWithConnections = c.phone;
+        EXPECT_EQ(shareContactSwitch.read(m), c.contactShown);
+        EXPECT_EQ(sharePhoneSwitch.read(m), c.phoneShown) << c.contact.value_or(2) << "/" << c.phone.value_or(2);
+    }
+    UserModel none;
+    EXPECT_FALSE(publicPreviewSwitch.read(none));
+    EXPECT_FALSE(networkDiscoverableSwitch.read(none));
+    EXPECT_TRUE(showScheduleSwitch.read(none));
+    none.publicProfileEnabled = true;
+    none.showScheduleOnProfile = false;
+    EXPECT_TRUE(publicPreviewSwitch.read(none));
+    EXPECT_FALSE(showScheduleSwitch.read(none));
+    EXPECT_EQ(publicPreviewSwitch.key, "publicProfileEnabled");
+    EXPECT_EQ(networkDiscoverableSwitch.key, "networkDiscoverable");
+    EXPECT_EQ(shareContactSwitch.key, "shareContactWithConnections");
+    EXPECT_EQ(sharePhoneSwitch.key, "sharePhoneWithConnections");
+    EXPECT_EQ(showScheduleSwitch.key, "showScheduleOnProfile");
+}
+
+class PrivacySecurityUiTest : public ::testing::Test {
+protected:
+    void SetUp() override { vt::startGtk(); }
+    void TearDown() override {
+        window.reset();
+        vt::settle(loop);
+        container.reset();
+        loop.runUntilIdle();
+        backend.stop();
+    }
+    void start() {
+        ASSERT_TRUE(backend.start());
+        platform::ProviderContainer::Options o;
+        o.overrides = backend.overrides();
+        o.overrides.push_back(privacyChoicesProvider.overrideWith(loadPrivacyChoices));
+        o.overrides.push_back(blockedMembersProvider.overrideWith(loadBlockedMembers));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(900, 900);
+        auto* host = Gtk::make_managed<platform::OverlayHost>();
+        snackbars = Gtk::make_managed<platform::SnackbarHost>();
+        holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        snackbars->add(*holder);
+        host->add(*snackbars);
+        window->add(*host);
+        platform::ProviderScope::attach(*host, *container);
+        page = Gtk::make_managed<PrivacySecurityPage>(*container);
+        holder->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+        window->show_all();
+    }
+    template <class P>
+    bool until(P done) {
+        for (int i = 0; i < 50 && !done(); ++i) {
+            vt::settle(loop, 1);
+            if (done()) break;
+            loop.advanceOpen(std::chrono::milliseconds(20));
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            vt::settle(loop, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    Gtk::Widget* find(const std::string& name) {
+        for (Gtk::Widget* w : vt::findAll(window.get(), name))
+            if (w->get_mapped()) return w;
+        return nullptr;
+    }
+    Gtk::Switch* sw(const std::string& id) { return dynamic_cast<Gtk::Switch*>(find(id)); }
+    MGroupedRow* rowOf(Gtk::Widget* w) {
+        for (; w; w = w->get_parent())
+            if (auto* r = dynamic_cast<MGroupedRow*>(w)) return r;
+        return nullptr;
+    }
+    std::vector<std::string> labelsIn(Gtk::Widget* w) {
+        std::vector<std::string> out;
+        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
+            if (auto* l = dynamic_cast<Gtk::Label*>(x);
+                l && !dynamic_cast<MIcon*>(x) && x->get_mapped() && !l->get_text().empty())
+                out.push_back(l->get_text());
+            if (auto* c = dynamic_cast<Gtk::Container*>(x))
+                for (Gtk::Widget* child : c->get_children()) walk(child);
+        };
+        if (w) walk(w);
+        return out;
+    }
+    static bool has(const std::vector<std::string>& texts, const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    // The member's record as the server keeps it.
+    Json record() {
+        httplib::Client client("127.0.0.1", backend.server->port());
+        auto r = client.Get("/users/profile/" + devserver::demoMemberId("dana-reyes"),
+                            httplib::Headers{{"Authorization", "Bearer " + backend.session->bearer.value_or("")}});
+        if (!r || r->status != 200) return Json::object();
+        return Json::parse(r->body);
+    }
+    Json privacy() {
+        httplib::Client client("127.0.0.1", backend.server->port());
+        auto r = client.Get("/users/me/privacy", httplib::Headers{{"Authorization", "Bearer " + backend.session->bearer.value_or("")}});
+        if (!r || r->status != 200) return Json::object();
+        return Json::parse(r->body).value("data", Json::object());
+    }
+    int patches() { return backend.requests("PATCH /users/profile/"); }
+    bool loaded() { return sw("privacy-share-phone") && rowOf(find("privacy-who-can-message")) &&
+                           rowOf(find("privacy-who-can-message"))->is_sensitive(); }
+
+    platform::TestEventLoop loop;
+    testing_settings::DemoMemberBackend backend;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+    platform::SnackbarHost* snackbars = nullptr;
+    Gtk::Box* holder = nullptr;
+    PrivacySecurityPage* page = nullptr;
+};
+
+TEST_F(PrivacySecurityUiTest, TheSectionsComeInOrderWithTheirTitles) {
+    start();
+    ASSERT_TRUE(until([&] { return loaded(); }));
+    const std::vector<std::pair<std::string, std::string>> sections{
+        {"privacy-section-visibility", "Who can see me"},       {"privacy-section-messages", "Messages"},
+        {"privacy-section-cases", "My cases"},                  {"privacy-section-blocked", "Blocked members"},
+        {"privacy-section-apps", "Connected apps & AI assistants"}, {"privacy-section-security", "Sign-in & security"}};
+    int lastY = -1;
+    for (const auto& [id, title] : sections) {
+        Gtk::Widget* s = find(id);
+        ASSERT_NE(s, nullptr) << id;
+        EXPECT_TRUE(has(labelsIn(s), title)) << id;
+        int x = 0, y = 0;
+        s->translate_coordinates(*page, 0, 0, x, y);
+        EXPECT_GT(y, lastY) << id;
+        lastY = y;
+    }
+    EXPECT_TRUE(has(labelsIn(find("privacy-section-visibility")), "Your cases follow the audience you pick on each one."));
+    const auto cases = labelsIn(find("privacy-section-cases"));
+    EXPECT_TRUE(has(cases, "De-identification"));
+    EXPECT_TRUE(has(cases, "Every upload"));
+    EXPECT_TRUE(has(cases, "Spaces only"));
+    EXPECT_FALSE(rowOf(find("privacy-deidentification"))->tappable());
+    EXPECT_TRUE(has(labelsIn(find("privacy-who-can-message")), "Everyone"));
+    const auto security = labelsIn(find("privacy-section-security"));
+    EXPECT_TRUE(has(security, "Change password"));
+    EXPECT_TRUE(has(security, "Set a new password for your account"));
+    EXPECT_TRUE(has(security, "Active sessions"));
+    // Both contact fields are unset for the demo member: both switches on.
+    EXPECT_TRUE(sw("privacy-share-contact")->get_active());
+    EXPECT_TRUE(sw("privacy-share-phone")->get_active());
+    EXPECT_TRUE(rowOf(sw("privacy-share-phone"))->is_sensitive());
+    EXPECT_TRUE(sw("privacy-public-preview")->get_active());
+    EXPECT_TRUE(sw("privacy-appear-in-search")->get_active());
+}
+
+TEST_F(PrivacySecurityUiTest, ASwitchSavesAtOnceAndOneTapAtATime) {
+    start();
+    ASSERT_TRUE(until([&] { return loaded(); }));
+    const int before = patches();
+    MGroupedRow* row = rowOf(sw("privacy-share-phone"));
+    row->activate();
+    // The pending value at once, the row disabled until the save ends.
+    EXPECT_FALSE(sw("privacy-share-phone") && sw("privacy-share-phone")->get_active());
+    vt::settle(loop, 1);
+    if (auto* r = rowOf(sw("privacy-share-phone")); r && !r->is_sensitive()) r->activate();
+    ASSERT_TRUE(until([&] { return rowOf(sw("privacy-share-phone")) && rowOf(sw("privacy-share-phone"))->is_sensitive(); }));
+    EXPECT_EQ(patches(), before + 1);
+    EXPECT_FALSE(sw("privacy-share-phone")->get_active());
+    EXPECT_EQ(record().value("sharePhoneWithConnections", Json()), Json(false)) << record().dump();
+}
+
+TEST_F(PrivacySecurityUiTest, ARefusedSaveRollsTheSwitchBackWithItsSnackbar) {
+    start();
+    ASSERT_TRUE(until([&] { return loaded(); }));
+    backend.server->faults().failNext("PATCH", "/users/profile/:id", 500, 1);
+    sw("privacy-show-schedule")->set_active(false);
+    ASSERT_TRUE(until([&] { return snackbars->currentMessage() == "Couldn't save that setting. Please try again."; }))
+        << snackbars->currentMessage();
+    ASSERT_TRUE(until([&] { return rowOf(sw("privacy-show-schedule"))->is_sensitive(); }));
+    EXPECT_TRUE(sw("privacy-show-schedule")->get_active());
+    EXPECT_FALSE(record().contains("showScheduleOnProfile") && record()["showScheduleOnProfile"] == Json(false));
+}
+
+TEST_F(PrivacySecurityUiTest, ThePhoneRowFollowsContactSharingWhileItsSaveRuns) {
+    start();
+    ASSERT_TRUE(until([&] { return loaded(); }));
+    sw("privacy-share-contact")->set_active(false);
+    ASSERT_TRUE(until([&] { return has(labelsIn(rowOf(sw("privacy-share-phone"))), "Turn on email and phone for colleagues first."); }));
+    EXPECT_FALSE(rowOf(sw("privacy-share-phone"))->is_sensitive());
+    ASSERT_TRUE(until([&] { return rowOf(sw("privacy-share-contact"))->is_sensitive(); }));
+    EXPECT_FALSE(sw("privacy-share-phone")->get_active());
+    EXPECT_FALSE(rowOf(sw("privacy-share-phone"))->is_sensitive());
+    EXPECT_EQ(record().value("shareContactWithConnections", Json()), Json(false));
+
+    // Turning it on enables the phone row at once, before the save is back.
+    rowOf(sw("privacy-share-contact"))->activate();
+    EXPECT_FALSE(rowOf(sw("privacy-share-contact"))->is_sensitive());
+    EXPECT_TRUE(rowOf(sw("privacy-share-phone"))->is_sensitive());
+    EXPECT_TRUE(has(labelsIn(rowOf(sw("privacy-share-phone"))), "Off: colleagues see your email but not your phone."));
+    ASSERT_TRUE(until([&] { return rowOf(sw("privacy-share-contact"))->is_sensitive(); }));
+}
+
+TEST_F(PrivacySecurityUiTest, ChoosingPeopleIFollowSendsItsWireWordAndReadsTheChoicesAgain) {
+    start();
+    ASSERT_TRUE(until([&] { return loaded(); }));
+    auto* row = rowOf(find("privacy-who-can-message"));
+    row->activate();
+    ASSERT_TRUE(until([&] { return find("privacy-choice-WhoCanMessage.following"); }));
+    auto* everyone = dynamic_cast<Gtk::RadioButton*>(find("privacy-choice-WhoCanMessage.everyone"));
+    ASSERT_NE(everyone, nullptr);
+    EXPECT_TRUE(everyone->get_active());
+    EXPECT_TRUE(has(labelsIn(window.get()), "Only members you follow can start a chat or add you to one"));
+    const int before = patches();
+    dynamic_cast<Gtk::RadioButton*>(find("privacy-choice-WhoCanMessage.following"))->set_active(true);
+    ASSERT_TRUE(until([&] { return privacy().value("whoCanMessage", "") == "following"; })) << privacy().dump();
+    ASSERT_TRUE(until([&] {
+        return find("privacy-who-can-message") && has(labelsIn(find("privacy-who-can-message")), "People I follow") &&
+               rowOf(find("privacy-who-can-message"))->is_sensitive();
+    }));
+    EXPECT_EQ(patches(), before + 1);
+    EXPECT_FALSE(find("privacy-choice-WhoCanMessage.following"));
+
+    // The chosen option again sends nothing.
+    rowOf(find("privacy-who-can-message"))->activate();
+    ASSERT_TRUE(until([&] { return find("privacy-choice-WhoCanMessage.following"); }));
+    auto* following = dynamic_cast<Gtk::RadioButton*>(find("privacy-choice-WhoCanMessage.following"));
+    EXPECT_TRUE(following->get_active());
+    following->toggled();
+    following->set_active(true);
+    vt::settle(loop, 4);
+    EXPECT_EQ(patches(), before + 1);
+}
+
+TEST_F(PrivacySecurityUiTest, TheCaseAudienceDialogOffersBothAudiences) {
+    start();
+    ASSERT_TRUE(until([&] { return loaded(); }));
+    rowOf(find("privacy-default-case-audience"))->activate();
+    ASSERT_TRUE(until([&] { return find("privacy-choice-CaseAudience.feed"); }));
+    EXPECT_TRUE(has(labelsIn(window.get()), "New cases start as"));
+    EXPECT_TRUE(has(labelsIn(window.get()), "Spaces and the Quorvane feed"));
+    dynamic_cast<Gtk::RadioButton*>(find("privacy-choice-CaseAudience.feed"))->set_active(true);
+    ASSERT_TRUE(until([&] { return has(labelsIn(find("privacy-default-case-audience")), "Spaces + feed") &&
+                                   rowOf(find("privacy-default-case-audience"))->is_sensitive(); }));
+    EXPECT_EQ(privacy().value("defaultCaseAudience", ""), "feed");
+}
+
+TEST_F(PrivacySecurityUiTest, TheConnectedAppsSectionShowsTheTileOrNoApps) {
+    start();
+    ASSERT_TRUE(until([&] { return find("settings.connectedApps"); }));
+    EXPECT_FALSE(find("privacy-apps-none"));
+    // A failed list reads as nothing connected, never as an error.
+    backend.server->faults().failNext("GET", "/users/me/connected-apps", 500, 5);
+    container->invalidate(connectedAppsProvider.def());
+    ASSERT_TRUE(until([&] { return find("privacy-apps-none"); }));
+    const auto none = labelsIn(find("privacy-apps-none"));
+    EXPECT_TRUE(has(none, "No apps connected"));
+    EXPECT_TRUE(has(none, "Apps and AI assistants you allow into your account show up here."));
+    EXPECT_FALSE(rowOf(find("privacy-apps-none"))->tappable());
+}
+
+TEST_F(PrivacySecurityUiTest, TabReachesEveryControlByWhatItDoes) {
+    start();
+    ASSERT_TRUE(until([&] { return loaded() && find("settings.connectedApps"); }));
+    vt::paintFrames(*window, loop, 2);
+    const auto focusable = vt::focusableUnder(*page);
+    ASSERT_FALSE(focusable.empty());
+    const auto reached = vt::tabWalk(*window, loop, *focusable.front(), 80);
+    for (Gtk::Widget* w : focusable) {
+        EXPECT_NE(std::find(reached.begin(), reached.end(), w), reached.end()) << std::string(w->get_name());
+        auto* acc = w->get_accessible().get();
+        const std::string name = acc ? std::string(acc->get_name()) : std::string();
+        EXPECT_FALSE(name.empty()) << w->get_name();
+    }
+    // A switch row is one control: the row takes the focus and names itself by its label.
+    for (const char* id : {"privacy-public-preview", "privacy-share-phone", "privacy-appear-in-search"}) {
+        EXPECT_FALSE(sw(id)->get_can_focus()) << id;
+        auto* row = rowOf(sw(id));
+        EXPECT_NE(std::find(reached.begin(), reached.end(), row), reached.end()) << id;
+    }
+    const std::string phone = rowOf(sw("privacy-share-phone"))->get_accessible()->get_name();
+    EXPECT_EQ(phone.rfind("Include my phone", 0), 0u) << phone;
+    for (const char* id : {"privacy-who-can-message", "privacy-default-case-audience", "settings.connectedApps",
+                           "settings.changePassword", "privacy-active-sessions"}) {
+        auto* row = rowOf(find(id));
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_NE(std::find(reached.begin(), reached.end(), row), reached.end()) << id;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
