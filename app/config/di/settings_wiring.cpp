@@ -2,6 +2,7 @@
 
 #include "app/config/router/router_hooks.h"
 #include "app/views/settings/connected_apps/connected_apps_page.h"
+#include "app/views/settings/privacy/privacy_lists_pages.h"
 #include "app/views/settings/privacy/privacy_security_page.h"
 
 namespace quorvane {
@@ -11,6 +12,8 @@ namespace quorvane {
 void wireSettings(FeatureWiring& wiring) {
     wiring.router.pages["connected-apps"] = buildConnectedAppsPage;
     wiring.router.pages["privacy-security"] = buildPrivacySecurityPage;
+    wiring.router.pages["privacy-active-sessions"] = buildActiveSessionsPage;
+    wiring.router.pages["privacy-blocked-members"] = buildBlockedMembersPage;
 }
 
 }  // namespace quorvane

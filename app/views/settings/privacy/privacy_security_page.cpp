@@ -89,10 +89,10 @@ Gtk::Switch* privacySwitch(const std::string& id, const std::string& name, bool 
     return sw;
 }
 
-MGroupedRow* privacySwitchRow(const std::string& label, const std::string& subtitle, Gtk::Switch* sw,
-                              std::function<void()> tap) {
-    return Gtk::make_managed<MGroupedRow>(
-        MGroupedRow::Params{.label = label, .subtitle = subtitle, .trailing = sw, .onTap = std::move(tap)});
+MGroupedRow* privacySwitchRow(const std::string& icon, const std::string& label, const std::string& subtitle,
+                              Gtk::Switch* sw, std::function<void()> tap) {
+    return Gtk::make_managed<MGroupedRow>(MGroupedRow::Params{
+        .icon = icon, .label = label, .subtitle = subtitle, .trailing = sw, .onTap = std::move(tap)});
 }
 
 template <class T>
@@ -268,7 +268,7 @@ void AppearInSearchRow::render() {
     auto* sw = privacySwitch("privacy-appear-in-search", "Appear in search", on, &syncing_, [this, alive](bool v) {
         if (alive) set(v).ignore();
     });
-    auto* row = privacySwitchRow("Appear in search",
+    auto* row = privacySwitchRow("search", "Appear in search",
                                  "Members can find you by name in search, Discover and People you may know. Off: only "
                                  "people you already talk to and Quorvane support can find you.",
                                  sw, [this] { set(!shownValue()).ignore(); });
@@ -318,7 +318,8 @@ bool WhoCanMessageRow::enabled() const { return loadedChoices(container_) && !pe
 void WhoCanMessageRow::render() {
     const std::string focus = privacyFocusedName(*this);
     privacyDestroyChildren(*this);
-    MGroupedRow::Params p{.label = "Who can message me",
+    MGroupedRow::Params p{.icon = "chat_bubble_outline",
+                          .label = "Who can message me",
                           .subtitle = std::string("Who can start a chat with you or add you to a group. Quorvane "
                                                   "support can always reach you."),
                           .onTap = [this] { pick().ignore(); }};
@@ -380,6 +381,7 @@ void DefaultCaseAudienceRow::render() {
     const std::string focus = privacyFocusedName(*this);
     privacyDestroyChildren(*this);
     auto* row = Gtk::make_managed<MGroupedRow>(MGroupedRow::Params{
+        .icon = "folder_shared",
         .label = "New cases",
         .subtitle = std::string("What Create Case picks for you. You can change it on each case before you share it."),
         .value = std::string(caseAudienceValueText(shownValue())),
@@ -456,25 +458,25 @@ void WhoCanSeeMeSection::render() {
     rows_->pack_start(*Gtk::make_managed<AppearInSearchRow>(container_), Gtk::PACK_SHRINK);
     struct Line {
         const PrivacySwitchSpec* spec;
-        std::string label, subtitle, id;
+        std::string icon, label, subtitle, id;
     };
     const bool contact = shown(shareContactSwitch);
     auto alive = lifetime_.token();
     const std::vector<Line> lines{
-        {&publicPreviewSwitch, "Public profile preview",
+        {&publicPreviewSwitch, "public", "Public profile preview",
          "People without an account who open your link see your name, photo, position, city, practice, school and "
          "bio. Off: only your handle.",
          "privacy-public-preview"},
-        {&networkDiscoverableSwitch, "Suggest me to colleagues",
+        {&networkDiscoverableSwitch, "group_add", "Suggest me to colleagues",
          "Appear in \"People you may know\" and in lists of people who share your school, residency, specialty or city.",
          "privacy-network-discoverable"},
-        {&shareContactSwitch, "Email and phone for colleagues",
+        {&shareContactSwitch, "contact_mail", "Email and phone for colleagues",
          "People you follow who follow you back see your contact details. Support access is always logged.",
          "privacy-share-contact"},
-        {&sharePhoneSwitch, "Include my phone",
+        {&sharePhoneSwitch, "phone", "Include my phone",
          contact ? "Off: colleagues see your email but not your phone." : "Turn on email and phone for colleagues first.",
          "privacy-share-phone"},
-        {&showScheduleSwitch, "Schedule on my profile", "Members who open your profile see your availability.",
+        {&showScheduleSwitch, "event", "Schedule on my profile", "Members who open your profile see your availability.",
          "privacy-show-schedule"},
     };
     for (const Line& line : lines) {
@@ -487,7 +489,7 @@ void WhoCanSeeMeSection::render() {
                 render();
             }
         });
-        auto* row = privacySwitchRow(line.label, line.subtitle, sw, [this, spec] {
+        auto* row = privacySwitchRow(line.icon, line.label, line.subtitle, sw, [this, spec] {
             if (enabled(*spec)) set(*spec, !shown(*spec)).ignore();
         });
         row->set_sensitive(enabled(*spec));
@@ -541,6 +543,7 @@ PrivacySecurityPage::PrivacySecurityPage(platform::ProviderContainer& container)
     column->pack_start(*messages, Gtk::PACK_SHRINK);
 
     auto* deidentification = Gtk::make_managed<MGroupedRow>(MGroupedRow::Params{
+        .icon = "verified_user",
         .label = "De-identification",
         .subtitle = std::string("You confirm photos are de-identified on every upload. Quorvane never remembers that "
                                 "answer for you."),

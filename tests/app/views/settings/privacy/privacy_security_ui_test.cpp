@@ -18,11 +18,14 @@
 #include "app/providers/settings/privacy_choices.h"
 #include "app/repositories/connected_apps/connected_apps_repository.h"
 #include "app/repositories/privacy/privacy_controls_repository.h"
+#include "app/views/settings/privacy/privacy_lists_pages.h"
 #include "app/views/settings/privacy/privacy_security_page.h"
+#include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
+#include "platform/time/date_format.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
@@ -80,7 +83,8 @@ protected:
         loop.runUntilIdle();
         backend.stop();
     }
-    void start() {
+    // The page that `make` builds, in the window; the privacy page by default.
+    void start(std::function<Gtk::Widget*(platform::ProviderContainer&)> make = nullptr) {
         ASSERT_TRUE(backend.start());
         platform::ProviderContainer::Options o;
         o.overrides = backend.overrides();
@@ -96,8 +100,14 @@ protected:
         host->add(*snackbars);
         window->add(*host);
         platform::ProviderScope::attach(*host, *container);
-        page = Gtk::make_managed<PrivacySecurityPage>(*container);
-        holder->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+        Gtk::Widget* shown = nullptr;
+        if (make) {
+            shown = make(*container);
+        } else {
+            page = Gtk::make_managed<PrivacySecurityPage>(*container);
+            shown = page;
+        }
+        holder->pack_start(*shown, Gtk::PACK_EXPAND_WIDGET);
         window->show_all();
     }
     template <class P>
@@ -335,6 +345,118 @@ TEST_F(PrivacySecurityUiTest, TabReachesEveryControlByWhatItDoes) {
         ASSERT_NE(row, nullptr) << id;
         EXPECT_NE(std::find(reached.begin(), reached.end(), row), reached.end()) << id;
     }
+}
+
+TEST(PrivacyListRules, DeviceClassesAndSessionTimes) {
+    const std::vector<std::pair<std::string, std::string>> devices{
+        {"ios", "iPhone or iPad"}, {"android", "Android"}, {"web", "Web browser"}, {"desktop", "Desktop app"},
+        {"iOS", "Other device"},   {"", "Other device"},   {"tv", "Other device"}};
+    for (const auto& [cls, label] : devices) EXPECT_EQ(sessionDeviceLabel(cls), label) << cls;
+    const auto now = platform::DateTime::utc(2026, 3, 10, 12).toLocal();
+    const auto at = [&](std::chrono::minutes ago) {
+        return std::optional<std::chrono::system_clock::time_point>(
+            std::chrono::system_clock::time_point(std::chrono::microseconds(now.microsecondsSinceEpoch())) - ago);
+    };
+    using std::chrono::hours;
+    using std::chrono::minutes;
+    EXPECT_EQ(sessionTimeText(std::nullopt, now), "unknown");
+    EXPECT_EQ(sessionTimeText(at(minutes(30)), now), "in the last hour");
+    EXPECT_EQ(sessionTimeText(at(minutes(-90)), now), "in the last hour");
+    EXPECT_EQ(sessionTimeText(at(minutes(59)), now), "in the last hour");
+    EXPECT_EQ(sessionTimeText(at(hours(1)), now), "today");
+    EXPECT_EQ(sessionTimeText(at(hours(20)), now), "today");
+    EXPECT_EQ(sessionTimeText(at(hours(26)), now), "yesterday");
+    const auto threeDays = platform::DateTime::utc(2026, 3, 7, 12).toLocal();
+    EXPECT_EQ(sessionTimeText(at(hours(72)), now), platform::formatDateSkeleton(threeDays, "yMMMd"));
+}
+
+TEST_F(PrivacySecurityUiTest, SessionsListTheDevicesAndSignOneOutAfterAsking) {
+    ActiveSessionsPage* sessions = nullptr;
+    start([&](platform::ProviderContainer& c) { return sessions = Gtk::make_managed<ActiveSessionsPage>(c); });
+    ASSERT_TRUE(until([&] { return find("sessions-sign-out-others") && find("session-row-") == nullptr &&
+                                   has(labelsIn(window.get()), "Signed in"); }));
+    const auto texts = labelsIn(window.get());
+    EXPECT_TRUE(has(texts, "iPhone or iPad"));
+    EXPECT_TRUE(has(texts, "Web browser"));
+    EXPECT_TRUE(has(texts, "Keeps you signed in here"));
+    EXPECT_TRUE(has(texts, "Times are approximate. Apps you connected are listed under Connected apps."));
+    MButton* signOut = nullptr;
+    std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
+        if (auto* b = dynamic_cast<MButton*>(x); b && !signOut && x->get_name().raw().rfind("session-revoke-", 0) == 0)
+            signOut = b;
+        if (auto* c = dynamic_cast<Gtk::Container*>(x))
+            for (Gtk::Widget* child : c->get_children()) walk(child);
+    };
+    walk(window.get());
+    ASSERT_NE(signOut, nullptr);
+    const std::string id = signOut->get_name().raw().substr(std::string("session-revoke-").size());
+    signOut->clicked();
+    ASSERT_TRUE(until([&] { return has(labelsIn(window.get()), "Sign out this device?"); }));
+    auto dialogButton = [&](const std::string& label) {
+        Gtk::Button* found = nullptr;
+        std::function<void(Gtk::Widget*)> w = [&](Gtk::Widget* x) {
+            if (auto* b = dynamic_cast<Gtk::Button*>(x); b && !dynamic_cast<MButton*>(x) && x->get_mapped() &&
+                                                         has(labelsIn(b), label))
+                found = b;
+            if (auto* c = dynamic_cast<Gtk::Container*>(x))
+                for (Gtk::Widget* child : c->get_children()) w(child);
+        };
+        w(window.get());
+        return found;
+    };
+    ASSERT_NE(dialogButton("Cancel"), nullptr);
+    dialogButton("Cancel")->clicked();
+    vt::settle(loop, 3);
+    EXPECT_EQ(backend.requests("DELETE /sso/me/sessions/"), 0);
+    signOut->clicked();
+    ASSERT_TRUE(until([&] { return dialogButton("Sign out") != nullptr; }));
+    dialogButton("Sign out")->clicked();
+    ASSERT_TRUE(until([&] { return snackbars->currentMessage() == "Signed out."; })) << snackbars->currentMessage();
+    ASSERT_TRUE(until([&] { return find("session-revoke-" + id) == nullptr && sessions->running().empty(); }));
+    EXPECT_EQ(backend.requests("DELETE /sso/me/sessions/"), 1);
+}
+
+TEST_F(PrivacySecurityUiTest, SigningOutTheOtherDevicesLeavesOnlyThisOne) {
+    start([&](platform::ProviderContainer& c) { return Gtk::make_managed<ActiveSessionsPage>(c); });
+    ASSERT_TRUE(until([&] { return has(labelsIn(window.get()), "Keeps you signed in here"); }));
+    rowOf(find("sessions-sign-out-others"))->activate();
+    ASSERT_TRUE(until([&] { return has(labelsIn(window.get()), "Sign out of all other devices?"); }));
+    Gtk::Button* confirm = nullptr;
+    std::function<void(Gtk::Widget*)> w = [&](Gtk::Widget* x) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(x); b && !dynamic_cast<MButton*>(x) && x->get_mapped() &&
+                                                     has(labelsIn(b), "Sign out others"))
+            confirm = b;
+        if (auto* c = dynamic_cast<Gtk::Container*>(x))
+            for (Gtk::Widget* child : c->get_children()) w(child);
+    };
+    w(window.get());
+    ASSERT_NE(confirm, nullptr);
+    confirm->clicked();
+    ASSERT_TRUE(until([&] { return snackbars->currentMessage() == "Your other devices are signed out."; }))
+        << snackbars->currentMessage();
+    ASSERT_TRUE(until([&] { return has(labelsIn(window.get()), "No other devices are signed in"); }));
+    EXPECT_FALSE(rowOf(find("sessions-sign-out-others"))->tappable());
+    EXPECT_FALSE(has(labelsIn(window.get()), "Web browser"));
+}
+
+TEST_F(PrivacySecurityUiTest, TheBlockedListIsEmptyForTheDemoMember) {
+    start([&](platform::ProviderContainer& c) { return Gtk::make_managed<BlockedMembersPage>(c); });
+    ASSERT_TRUE(until([&] { return find("blocked-members-empty"); }));
+    EXPECT_TRUE(has(labelsIn(find("blocked-members-empty")), "You haven't blocked anyone"));
+    EXPECT_TRUE(has(labelsIn(window.get()), "To block someone, open their profile and use the menu in the top corner."));
+}
+
+TEST_F(PrivacySecurityUiTest, AnUnreadableBlockedListOffersToTryAgain) {
+    start([&](platform::ProviderContainer& c) {
+        backend.server->faults().failNext("GET", "/users/me/blocks", 500, 4);
+        return Gtk::make_managed<BlockedMembersPage>(c);
+    });
+    ASSERT_TRUE(until([&] { return find("privacy-list-failed") || find("blocked-members-empty"); }));
+    ASSERT_NE(find("privacy-list-failed"), nullptr);
+    EXPECT_TRUE(has(labelsIn(find("privacy-list-failed")), "Couldn't load your blocked members"));
+    EXPECT_TRUE(has(labelsIn(find("privacy-list-failed")), "Tap to try again"));
+    rowOf(find("privacy-list-failed"))->activate();
+    ASSERT_TRUE(until([&] { return find("blocked-members-empty"); }));
 }
 
 }  // namespace
