@@ -14,7 +14,11 @@
 #include "app/providers/settings/privacy_choices.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/repositories/connected_apps/connected_apps_repository.h"
+#include "app/repositories/user/user_repository.h"
+#include "app/repositories/user/user_repository_provider.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/views/main/account/confirm_sign_out.h"
 #include "app/views/main/me_hub/settings_rows.h"
 #include "app/views/settings/connected_apps/connected_apps_page.h"
 #include "app/views/settings/watermarks/watermarks_settings_page.h"
@@ -24,7 +28,9 @@
 #include "app/widgets/quorvane/m_rows.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
+#include "platform/router/gtk/navigator.h"
 #include "platform/router/route.h"
+#include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/provider_binding.h"
@@ -293,10 +299,11 @@ platform::Future<void> AppearInSearchRow::set(bool value) {
     render();
 }
 
-// ---------------------------------------------------------------- who can message
+// ---------------------------------------------------------------- the choice rows
 
-WhoCanMessageRow::WhoCanMessageRow(platform::ProviderContainer& container)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container) {
+template <class T>
+PrivacyChoiceRow<T>::PrivacyChoiceRow(platform::ProviderContainer& container, Words words)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), words_(std::move(words)) {
     auto alive = lifetime_.token();
     platform::ProviderBinding::watch(*this, container_, privacyChoicesProvider,
                                      [this, alive](const platform::AsyncValue<PrivacyChoices>&) {
@@ -305,109 +312,96 @@ WhoCanMessageRow::WhoCanMessageRow(platform::ProviderContainer& container)
     render();
 }
 
-WhoCanMessageRow::~WhoCanMessageRow() { lifetime_.end(); }
-
-WhoCanMessage WhoCanMessageRow::shownValue() const {
-    if (pending_) return *pending_;
-    if (const auto* c = loadedChoices(container_)) return c->whoCanMessage;
-    return WhoCanMessage::everyone;
+template <class T>
+PrivacyChoiceRow<T>::~PrivacyChoiceRow() {
+    lifetime_.end();
 }
 
-bool WhoCanMessageRow::enabled() const { return loadedChoices(container_) && !pending_; }
+template <class T>
+T PrivacyChoiceRow<T>::shownValue() const {
+    if (pending_) return *pending_;
+    if (const auto* c = loadedChoices(container_)) return words_.stored(*c);
+    return words_.fallback;
+}
 
-void WhoCanMessageRow::render() {
+template <class T>
+bool PrivacyChoiceRow<T>::enabled() const {
+    return loadedChoices(container_) && !pending_;
+}
+
+template <class T>
+void PrivacyChoiceRow<T>::render() {
     const std::string focus = privacyFocusedName(*this);
     privacyDestroyChildren(*this);
-    MGroupedRow::Params p{.icon = "chat_bubble_outline",
-                          .label = "Who can message me",
-                          .subtitle = std::string("Who can start a chat with you or add you to a group. Quorvane "
-                                                  "support can always reach you."),
+    MGroupedRow::Params p{.icon = words_.icon,
+                          .label = words_.label,
+                          .subtitle = words_.subtitle,
                           .onTap = [this] { pick().ignore(); }};
-    if (pending_) {
+    if (pending_ && words_.spinnerWhilePending) {
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
         spinner->start();
         a11y::setName(*spinner, "Saving");
         p.trailing = spinner;
     } else {
-        p.value = std::string(label(shownValue()));
+        p.value = words_.valueText(shownValue());
     }
     auto* row = Gtk::make_managed<MGroupedRow>(std::move(p));
-    row->set_name("privacy-who-can-message");
+    row->set_name(words_.id);
     row->set_sensitive(enabled());
     pack_start(*row, Gtk::PACK_SHRINK);
     show_all();
     privacyRestoreFocus(*this, focus);
 }
 
-platform::Future<void> WhoCanMessageRow::pick() {
+template <class T>
+platform::Future<void> PrivacyChoiceRow<T>::pick() {
     if (!enabled()) co_return;
     auto alive = lifetime_.token();
-    const WhoCanMessage current = shownValue();
-    auto asking = showPrivacyChoiceDialog(*this, current, whoCanMessageOptions(), "Who can message me");
-    const std::optional<WhoCanMessage> chosen = co_await std::move(asking);
+    const T current = shownValue();
+    auto asking = showPrivacyChoiceDialog(*this, current, words_.options(), words_.dialogTitle);
+    const std::optional<T> chosen = co_await std::move(asking);
     if (!chosen || *chosen == current || !alive || pending_) co_return;
     pending_ = *chosen;
     render();
-    auto saving = savePrivacyChoice(container_, *this, "whoCanMessage", wireWord(*chosen));
+    auto saving = savePrivacyChoice(container_, *this, words_.key, wireWord(*chosen));
     co_await std::move(saving);
     if (!alive) co_return;
     pending_.reset();
     render();
 }
 
-// ---------------------------------------------------------------- default case audience
+template class PrivacyChoiceRow<WhoCanMessage>;
+template class PrivacyChoiceRow<CaseAudience>;
+
+WhoCanMessageRow::WhoCanMessageRow(platform::ProviderContainer& container)
+    : PrivacyChoiceRow<WhoCanMessage>(
+          container,
+          Words{.icon = "chat_bubble_outline",
+                .label = "Who can message me",
+                .subtitle = "Who can start a chat with you or add you to a group. Quorvane support can always reach you.",
+                .id = "privacy-who-can-message",
+                .key = "whoCanMessage",
+                .dialogTitle = "Who can message me",
+                .fallback = WhoCanMessage::everyone,
+                .stored = [](const PrivacyChoices& c) { return c.whoCanMessage; },
+                .valueText = [](WhoCanMessage v) { return std::string(label(v)); },
+                .options = whoCanMessageOptions,
+                .spinnerWhilePending = true}) {}
 
 DefaultCaseAudienceRow::DefaultCaseAudienceRow(platform::ProviderContainer& container)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container) {
-    auto alive = lifetime_.token();
-    platform::ProviderBinding::watch(*this, container_, privacyChoicesProvider,
-                                     [this, alive](const platform::AsyncValue<PrivacyChoices>&) {
-                                         if (alive) render();
-                                     });
-    render();
-}
-
-DefaultCaseAudienceRow::~DefaultCaseAudienceRow() { lifetime_.end(); }
-
-CaseAudience DefaultCaseAudienceRow::shownValue() const {
-    if (pending_) return *pending_;
-    if (const auto* c = loadedChoices(container_)) return c->defaultCaseAudience;
-    return CaseAudience::spaces;
-}
-
-bool DefaultCaseAudienceRow::enabled() const { return loadedChoices(container_) && !pending_; }
-
-void DefaultCaseAudienceRow::render() {
-    const std::string focus = privacyFocusedName(*this);
-    privacyDestroyChildren(*this);
-    auto* row = Gtk::make_managed<MGroupedRow>(MGroupedRow::Params{
-        .icon = "folder_shared",
-        .label = "New cases",
-        .subtitle = std::string("What Create Case picks for you. You can change it on each case before you share it."),
-        .value = std::string(caseAudienceValueText(shownValue())),
-        .onTap = [this] { pick().ignore(); }});
-    row->set_name("privacy-default-case-audience");
-    row->set_sensitive(enabled());
-    pack_start(*row, Gtk::PACK_SHRINK);
-    show_all();
-    privacyRestoreFocus(*this, focus);
-}
-
-platform::Future<void> DefaultCaseAudienceRow::pick() {
-    if (!enabled()) co_return;
-    auto alive = lifetime_.token();
-    const CaseAudience current = shownValue();
-    auto asking = showPrivacyChoiceDialog(*this, current, caseAudienceOptions(), "New cases start as");
-    const std::optional<CaseAudience> chosen = co_await std::move(asking);
-    if (!chosen || *chosen == current || !alive || pending_) co_return;
-    pending_ = *chosen;
-    render();
-    auto saving = savePrivacyChoice(container_, *this, "defaultCaseAudience", wireWord(*chosen));
-    co_await std::move(saving);
-    if (!alive) co_return;
-    pending_.reset();
-    render();
-}
+    : PrivacyChoiceRow<CaseAudience>(
+          container,
+          Words{.icon = "folder_shared",
+                .label = "New cases",
+                .subtitle = "What Create Case picks for you. You can change it on each case before you share it.",
+                .id = "privacy-default-case-audience",
+                .key = "defaultCaseAudience",
+                .dialogTitle = "New cases start as",
+                .fallback = CaseAudience::spaces,
+                .stored = [](const PrivacyChoices& c) { return c.defaultCaseAudience; },
+                .valueText = [](CaseAudience v) { return std::string(caseAudienceValueText(v)); },
+                .options = caseAudienceOptions,
+                .spinnerWhilePending = false}) {}
 
 // ---------------------------------------------------------------- who can see me
 
@@ -568,8 +562,9 @@ PrivacySecurityPage::PrivacySecurityPage(platform::ProviderContainer& container)
     apps->set_name("privacy-section-apps");
     column->pack_start(*apps, Gtk::PACK_SHRINK);
 
-    auto* security = Gtk::make_managed<MGroupedSection>(std::string("Sign-in & security"),
-                                                        std::vector<Gtk::Widget*>{changePasswordRow(), activeSessionsRow()});
+    signOutSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    auto* security = Gtk::make_managed<MGroupedSection>(
+        std::string("Sign-in & security"), std::vector<Gtk::Widget*>{changePasswordRow(), activeSessionsRow(), signOutSlot_});
     security->set_name("privacy-section-security");
     column->pack_start(*security, Gtk::PACK_SHRINK);
 
@@ -582,9 +577,78 @@ PrivacySecurityPage::PrivacySecurityPage(platform::ProviderContainer& container)
                                          if (alive) showApps();
                                      });
     showApps();
+    renderSignOutRow();
 }
 
 PrivacySecurityPage::~PrivacySecurityPage() { lifetime_.end(); }
+
+void PrivacySecurityPage::renderSignOutRow() {
+    const std::string focus = privacyFocusedName(*signOutSlot_);
+    privacyDestroyChildren(*signOutSlot_);
+    MGroupedRow::Params p{.icon = "logout",
+                          .label = "Sign out of all devices",
+                          .subtitle = std::string("Ends every session, including this one"),
+                          .showChevron = !busy_};
+    if (busy_) {
+        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        spinner->start();
+        a11y::setName(*spinner, "Signing out");
+        p.trailing = spinner;
+    } else {
+        p.onTap = [this] { signOutEverywhere().ignore(); };
+    }
+    auto* row = Gtk::make_managed<MGroupedRow>(std::move(p));
+    row->set_name("privacy-sign-out-everywhere");
+    signOutSlot_->pack_start(*row, Gtk::PACK_SHRINK);
+    signOutSlot_->show_all();
+    privacyRestoreFocus(*signOutSlot_, focus);
+}
+
+platform::Future<void> PrivacySecurityPage::signOutEverywhere() {
+    if (busy_) co_return;
+    SentryService::instance().captureUIEvent("SignOutEverywherePressed");
+    auto alive = lifetime_.token();
+    // The sign-out at the end purges this computer's unsent work too: say so.
+    platform::ProviderContainer* scope = platform::ProviderScope::of(*this);
+    auto counting = countUnsentWork(scope ? scope : &container_);
+    const UnsentWork work = co_await std::move(counting);
+    if (!alive) co_return;
+    std::string text =
+        "Every phone, tablet and browser signed in to your account is signed out, this one included. Connected apps "
+        "are not affected.";
+    if (const std::string note = unsentWorkNote(work); !note.empty()) text += "\n\n" + note;
+    platform::ConfirmationOptions ask;
+    ask.title = "Sign out of all devices?";
+    ask.message = std::move(text);
+    ask.confirmLabel = "Sign out everywhere";
+    ask.cancelLabel = "Cancel";
+    auto asking = platform::showConfirmationDialog(*this, std::move(ask));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !alive || busy_) co_return;
+    busy_ = true;
+    renderSignOutRow();
+    bool ok = true;
+    try {
+        auto ending = platform::read(container_, userRepositoryProvider)->signOutEverywhere();
+        co_await std::move(ending);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        if (!alive) co_return;
+        busy_ = false;
+        renderSignOutRow();
+        WidgetSnackBarContext snack(*this);
+        SnackBarMessenger::showError(snack, "Couldn't sign out your other devices. Please try again.");
+        co_return;
+    }
+    platform::ProviderContainer& root = scope ? *scope : container_;
+    auto signingOut = runLogoutFromTap(root);
+    co_await std::move(signingOut);
+    // Busy stays set: the session is over.
+    if (!alive) co_return;
+    if (auto* router = platform::routerOf(*this)) router->go("/login");
+}
 
 void PrivacySecurityPage::showApps() {
     const auto& v = platform::read(container_, connectedAppsProvider);

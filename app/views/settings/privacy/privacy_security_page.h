@@ -78,34 +78,42 @@ private:
     bool syncing_ = false;
 };
 
-class WhoCanMessageRow : public Gtk::Box {
+// A row that picks one value in a radio dialog and saves it at once; the
+// two choice rows below differ only in their words.
+template <class T>
+class PrivacyChoiceRow : public Gtk::Box {
 public:
-    explicit WhoCanMessageRow(platform::ProviderContainer& container);
-    ~WhoCanMessageRow() override;
-    WhoCanMessage shownValue() const;
+    struct Words {
+        std::string icon, label, subtitle, id, key, dialogTitle;
+        T fallback;
+        T (*stored)(const PrivacyChoices&);
+        std::string (*valueText)(T);
+        const std::vector<PrivacyChoiceOption<T>>& (*options)();
+        // The value's text gives way to a spinner while the save runs.
+        bool spinnerWhilePending;
+    };
+    PrivacyChoiceRow(platform::ProviderContainer& container, Words words);
+    ~PrivacyChoiceRow() override;
+    T shownValue() const;
     bool enabled() const;
     platform::Future<void> pick();
 
 private:
     void render();
     platform::ProviderContainer& container_;
+    Words words_;
     platform::WidgetLifetime lifetime_;
-    std::optional<WhoCanMessage> pending_;
+    std::optional<T> pending_;
 };
 
-class DefaultCaseAudienceRow : public Gtk::Box {
+class WhoCanMessageRow : public PrivacyChoiceRow<WhoCanMessage> {
+public:
+    explicit WhoCanMessageRow(platform::ProviderContainer& container);
+};
+
+class DefaultCaseAudienceRow : public PrivacyChoiceRow<CaseAudience> {
 public:
     explicit DefaultCaseAudienceRow(platform::ProviderContainer& container);
-    ~DefaultCaseAudienceRow() override;
-    CaseAudience shownValue() const;
-    bool enabled() const;
-    platform::Future<void> pick();
-
-private:
-    void render();
-    platform::ProviderContainer& container_;
-    platform::WidgetLifetime lifetime_;
-    std::optional<CaseAudience> pending_;
 };
 
 // "Who can see me": the search row and the five profile switches, each
@@ -132,9 +140,16 @@ class PrivacySecurityPage : public Gtk::Box {
 public:
     explicit PrivacySecurityPage(platform::ProviderContainer& container);
     ~PrivacySecurityPage() override;
+    // Ends every session of the account, this one included, after asking
+    // (naming the unsent work that signing out deletes here).
+    platform::Future<void> signOutEverywhere();
+    bool signingOutEverywhere() const { return busy_; }
 
 private:
     void showApps();
+    void renderSignOutRow();
+    Gtk::Box* signOutSlot_ = nullptr;
+    bool busy_ = false;
     platform::ProviderContainer& container_;
     platform::WidgetLifetime lifetime_;
     Gtk::Box* appsSlot_ = nullptr;

@@ -12,8 +12,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <thread>
 
+#include "app/db/db_helper.h"
 #include "app/providers/settings/blocked_members.h"
 #include "app/providers/settings/privacy_choices.h"
 #include "app/repositories/connected_apps/connected_apps_repository.h"
@@ -21,6 +23,7 @@
 #include "app/views/settings/privacy/privacy_lists_pages.h"
 #include "app/views/settings/privacy/privacy_security_page.h"
 #include "app/widgets/quorvane/m_button.h"
+#include "app/views/cbde/utils/cbde_draft_store.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "devserver/server/demo_seed.h"
@@ -29,6 +32,7 @@
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/views/keyboard_walk.h"
 #include "tests/app/views/settings/demo_member_backend.h"
 #include "tests/app/views/view_test_support.h"
@@ -82,12 +86,18 @@ protected:
         container.reset();
         loop.runUntilIdle();
         backend.stop();
+        if (!databaseDir.empty()) std::filesystem::remove_all(databaseDir);
     }
     // The page that `make` builds, in the window; the privacy page by default.
     void start(std::function<Gtk::Widget*(platform::ProviderContainer&)> make = nullptr) {
         ASSERT_TRUE(backend.start());
         platform::ProviderContainer::Options o;
         o.overrides = backend.overrides();
+        char tmpl[] = "/tmp/qv-privacy-XXXXXX";
+        databaseDir = mkdtemp(tmpl);
+        LocalDatabaseSettings settings;
+        settings.directory = databaseDir;
+        o.overrides.push_back(localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings)));
         o.overrides.push_back(privacyChoicesProvider.overrideWith(loadPrivacyChoices));
         o.overrides.push_back(blockedMembersProvider.overrideWith(loadBlockedMembers));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
@@ -175,6 +185,7 @@ protected:
     platform::SnackbarHost* snackbars = nullptr;
     Gtk::Box* holder = nullptr;
     PrivacySecurityPage* page = nullptr;
+    std::string databaseDir;
 };
 
 TEST_F(PrivacySecurityUiTest, TheSectionsComeInOrderWithTheirTitles) {
@@ -345,6 +356,51 @@ TEST_F(PrivacySecurityUiTest, TabReachesEveryControlByWhatItDoes) {
         ASSERT_NE(row, nullptr) << id;
         EXPECT_NE(std::find(reached.begin(), reached.end(), row), reached.end()) << id;
     }
+}
+
+// Signing out everywhere ends this device's session too, which deletes its
+// unsent work: the dialog says what, as the plain sign-out does.
+TEST_F(PrivacySecurityUiTest, SignOutEverywhereNamesTheUnsentWorkAndACancelSendsNothing) {
+    start();
+    ASSERT_TRUE(until([&] { return loaded() && find("privacy-sign-out-everywhere"); }));
+    auto store = cbdeDraftStoreOf(*container);
+    auto writing = store->writeEntry(
+        CbdeDraftStore::userScopedKey("self", "sub-1", devserver::demoMemberId("dana-reyes")), Json{{"q", 1}});
+    ASSERT_TRUE(testing_repositories::settleOn(loop, writing));
+    rowOf(find("privacy-sign-out-everywhere"))->activate();
+    ASSERT_TRUE(until([&] { return has(labelsIn(window.get()), "Sign out of all devices?"); }));
+    const std::string text =
+        "Every phone, tablet and browser signed in to your account is signed out, this one included. Connected apps "
+        "are not affected.\n\nThis computer holds 1 assessment draft that have not reached the server. Signing out "
+        "deletes them from this computer.";
+    EXPECT_TRUE(has(labelsIn(window.get()), text));
+    auto dialogButton = [&](const std::string& label) {
+        Gtk::Button* found = nullptr;
+        std::function<void(Gtk::Widget*)> w = [&](Gtk::Widget* x) {
+            if (auto* b = dynamic_cast<Gtk::Button*>(x); b && !dynamic_cast<MButton*>(x) && x->get_mapped() &&
+                                                         has(labelsIn(b), label))
+                found = b;
+            if (auto* c = dynamic_cast<Gtk::Container*>(x))
+                for (Gtk::Widget* child : c->get_children()) w(child);
+        };
+        w(window.get());
+        return found;
+    };
+    ASSERT_NE(dialogButton("Sign out everywhere"), nullptr);
+    dialogButton("Cancel")->clicked();
+    vt::settle(loop, 3);
+    EXPECT_EQ(backend.requests("POST /sso/me/logout_all"), 0);
+
+    // Refused: the member stays signed in and the row works again.
+    backend.server->faults().failNext("POST", "/sso/me/logout_all", 500, 4);
+    rowOf(find("privacy-sign-out-everywhere"))->activate();
+    ASSERT_TRUE(until([&] { return dialogButton("Sign out everywhere") != nullptr; }));
+    dialogButton("Sign out everywhere")->clicked();
+    ASSERT_TRUE(until([&] {
+        return snackbars->currentMessage() == "Couldn't sign out your other devices. Please try again.";
+    })) << snackbars->currentMessage();
+    EXPECT_FALSE(page->signingOutEverywhere());
+    EXPECT_TRUE(rowOf(find("privacy-sign-out-everywhere"))->tappable());
 }
 
 TEST(PrivacyListRules, DeviceClassesAndSessionTimes) {
