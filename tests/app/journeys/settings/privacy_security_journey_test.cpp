@@ -102,4 +102,28 @@ TEST_F(PrivacySecurityJourneyTest, TheSessionsAndBlockedPagesAreServedUnderTheir
         << signedIn().location();
 }
 
+TEST_F(PrivacySecurityJourneyTest, SigningOutEverywhereEndsOnTheSignInPage) {
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    signedIn().go("/settings/privacy");
+    ASSERT_TRUE(waitAnsweringInRealTime([&] { return rowOf(keyed("privacy-sign-out-everywhere")) != nullptr; }));
+    rowOf(keyed("privacy-sign-out-everywhere"))->activate();
+    Gtk::Button* confirm = nullptr;
+    auto find = [&] {
+        confirm = nullptr;
+        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
+            if (auto* b = dynamic_cast<Gtk::Button*>(x); b && x->get_mapped() && b->get_label() == "Sign out everywhere")
+                confirm = b;
+            if (auto* c = dynamic_cast<Gtk::Container*>(x))
+                for (Gtk::Widget* child : c->get_children()) walk(child);
+        };
+        walk(window.get());
+        return confirm != nullptr;
+    };
+    ASSERT_TRUE(waitAnsweringInRealTime(find));
+    confirm->clicked();
+    const bool out = waitAnsweringInRealTime([&] { return onScreen("login-page") != nullptr; });
+    if (!out) saveScreenshot("privacy-journey-sign-out-everywhere");
+    EXPECT_TRUE(out);
+}
+
 }  // namespace
