@@ -20,7 +20,7 @@ class VexoInstance;
 // One signed-in session of the member's account.
 struct ActiveSession {
     std::string id;
-    std::string deviceClass = "other";  // "ios", "android", "web", "desktop" or another word
+    std::string deviceClass{"other"};  // "ios", "android", "web", "desktop" or another word
     bool current = false;               // the session of this device
     std::optional<std::chrono::system_clock::time_point> createdAt;
     std::optional<std::chrono::system_clock::time_point> lastUsedAt;
