@@ -174,6 +174,19 @@ protected:
         if (!r || r->status != 200) return Json::object();
         return Json::parse(r->body).value("data", Json::object());
     }
+    // The dialog's own button with that label, not the rows' design-system ones.
+    Gtk::Button* dialogButton(const std::string& label) {
+        Gtk::Button* found = nullptr;
+        std::function<void(Gtk::Widget*)> w = [&](Gtk::Widget* x) {
+            if (auto* b = dynamic_cast<Gtk::Button*>(x); b && !dynamic_cast<MButton*>(x) && x->get_mapped() &&
+                                                         has(labelsIn(b), label))
+                found = b;
+            if (auto* c = dynamic_cast<Gtk::Container*>(x))
+                for (Gtk::Widget* child : c->get_children()) w(child);
+        };
+        w(window.get());
+        return found;
+    }
     int patches() { return backend.requests("PATCH /users/profile/"); }
     bool loaded() { return sw("privacy-share-phone") && rowOf(find("privacy-who-can-message")) &&
                            rowOf(find("privacy-who-can-message"))->is_sensitive(); }
@@ -374,18 +387,6 @@ TEST_F(PrivacySecurityUiTest, SignOutEverywhereNamesTheUnsentWorkAndACancelSends
         "are not affected.\n\nThis computer holds 1 assessment draft that have not reached the server. Signing out "
         "deletes them from this computer.";
     EXPECT_TRUE(has(labelsIn(window.get()), text));
-    auto dialogButton = [&](const std::string& label) {
-        Gtk::Button* found = nullptr;
-        std::function<void(Gtk::Widget*)> w = [&](Gtk::Widget* x) {
-            if (auto* b = dynamic_cast<Gtk::Button*>(x); b && !dynamic_cast<MButton*>(x) && x->get_mapped() &&
-                                                         has(labelsIn(b), label))
-                found = b;
-            if (auto* c = dynamic_cast<Gtk::Container*>(x))
-                for (Gtk::Widget* child : c->get_children()) w(child);
-        };
-        w(window.get());
-        return found;
-    };
     ASSERT_NE(dialogButton("Sign out everywhere"), nullptr);
     dialogButton("Cancel")->clicked();
     vt::settle(loop, 3);
@@ -448,18 +449,6 @@ TEST_F(PrivacySecurityUiTest, SessionsListTheDevicesAndSignOneOutAfterAsking) {
     const std::string id = signOut->get_name().raw().substr(std::string("session-revoke-").size());
     signOut->clicked();
     ASSERT_TRUE(until([&] { return has(labelsIn(window.get()), "Sign out this device?"); }));
-    auto dialogButton = [&](const std::string& label) {
-        Gtk::Button* found = nullptr;
-        std::function<void(Gtk::Widget*)> w = [&](Gtk::Widget* x) {
-            if (auto* b = dynamic_cast<Gtk::Button*>(x); b && !dynamic_cast<MButton*>(x) && x->get_mapped() &&
-                                                         has(labelsIn(b), label))
-                found = b;
-            if (auto* c = dynamic_cast<Gtk::Container*>(x))
-                for (Gtk::Widget* child : c->get_children()) w(child);
-        };
-        w(window.get());
-        return found;
-    };
     ASSERT_NE(dialogButton("Cancel"), nullptr);
     dialogButton("Cancel")->clicked();
     vt::settle(loop, 3);
@@ -477,15 +466,7 @@ TEST_F(PrivacySecurityUiTest, SigningOutTheOtherDevicesLeavesOnlyThisOne) {
     ASSERT_TRUE(until([&] { return has(labelsIn(window.get()), "Keeps you signed in here"); }));
     rowOf(find("sessions-sign-out-others"))->activate();
     ASSERT_TRUE(until([&] { return has(labelsIn(window.get()), "Sign out of all other devices?"); }));
-    Gtk::Button* confirm = nullptr;
-    std::function<void(Gtk::Widget*)> w = [&](Gtk::Widget* x) {
-        if (auto* b = dynamic_cast<Gtk::Button*>(x); b && !dynamic_cast<MButton*>(x) && x->get_mapped() &&
-                                                     has(labelsIn(b), "Sign out others"))
-            confirm = b;
-        if (auto* c = dynamic_cast<Gtk::Container*>(x))
-            for (Gtk::Widget* child : c->get_children()) w(child);
-    };
-    w(window.get());
+    Gtk::Button* confirm = dialogButton("Sign out others");
     ASSERT_NE(confirm, nullptr);
     confirm->clicked();
     ASSERT_TRUE(until([&] { return snackbars->currentMessage() == "Your other devices are signed out."; }))
