@@ -664,6 +664,9 @@ std::string themeCss(const ThemeData& t) {
       << ".connected-apps-url { font-family: monospace; }\n";
     // The digest switches' save failure line.
     o << ".digest-settings-error { color: @error; margin: 4px 16px 8px 16px; }\n";
+    // Privacy: the choice dialog's radio options.
+    o << ".privacy-choice-dialog { min-width: 320px; }\n"
+      << ".privacy-choice-dialog radiobutton { padding: 6px 0; }\n";
     return o.str();
 }
 

@@ -27,20 +27,23 @@ std::string counted(std::int64_t n, const char* one, const char* many) {
 }  // namespace
 
 std::string signOutMessage(const UnsentWork& work) {
-    std::string message = "Are you sure you want to sign out?";
+    const std::string note = unsentWorkNote(work);
+    return "Are you sure you want to sign out?" + (note.empty() ? std::string() : "\n\n" + note);
+}
+
+std::string unsentWorkNote(const UnsentWork& work) {
     std::vector<std::string> parts;
     if (work.caseDrafts > 0) parts.push_back(counted(work.caseDrafts, "case draft or upload", "case drafts or uploads"));
     if (work.assessmentDrafts > 0)
         parts.push_back(counted(work.assessmentDrafts, "assessment draft", "assessment drafts"));
     if (work.unsentGrades > 0) parts.push_back(counted(work.unsentGrades, "unsent grade", "unsent grades"));
     if (work.unknown)
-        return message +
-               "\n\nThis computer may hold drafts or uploads that have not reached the server. Signing out "
-               "deletes them from this computer.";
-    if (parts.empty()) return message;
+        return "This computer may hold drafts or uploads that have not reached the server. Signing out deletes them "
+               "from this computer.";
+    if (parts.empty()) return {};
     std::string list = parts.front();
     for (std::size_t i = 1; i < parts.size(); ++i) list += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
-    return message + "\n\nThis computer holds " + list +
+    return "This computer holds " + list +
            " that have not reached the server. Signing out deletes them from this computer.";
 }
 

@@ -32,6 +32,8 @@ platform::Future<UnsentWork> countUnsentWork(platform::ProviderContainer* contai
 // "Are you sure you want to sign out?", followed, when there is unsent
 // work, by what signing out deletes.
 std::string signOutMessage(const UnsentWork& work);
+// What signing out deletes of the unsent work; empty when there is none.
+std::string unsentWorkNote(const UnsentWork& work);
 
 // Counts the unsent work, then asks over the window of `context` (nothing
 // when it is gone by then); on "Sign out" signs out with the provider
