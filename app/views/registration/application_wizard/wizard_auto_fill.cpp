@@ -76,7 +76,7 @@ std::map<std::string, nlohmann::ordered_json> autoFillFields(const nlohmann::ord
 struct PlaceNameTarget {
     std::shared_ptr<ApplicationController> controller;
     Glib::RefPtr<Gtk::EntryBuffer> field;
-    std::shared_ptr<bool> alive;
+    platform::WidgetLifetime::Token alive;
     std::function<bool()> isMounted;
     std::function<Gtk::Widget*()> currentContext;
 };
@@ -88,7 +88,7 @@ void applyPlaceName(const PlaceNameTarget& target, const nlohmann::ordered_json&
     if (it == result.end() || !it->is_string()) return;
     const std::string placeName = it->get<std::string>();
     if (placeName.empty()) return;
-    const bool pageShown = *target.alive && target.isMounted && target.isMounted();
+    const bool pageShown = target.alive && target.isMounted && target.isMounted();
     const std::string current = text::trim(pageShown ? WizardFormControllers::text(target.field)
                                                      : target.controller->state().practiceName);
     if (!WizardAutoFill::placeNameReplaces(current, placeName)) return;
@@ -128,10 +128,6 @@ platform::Future<void> enrichPracticeLocations(std::shared_ptr<NPILocationEnhanc
 }  // namespace
 
 WizardAutoFill::WizardAutoFill(Options options) : options_(std::move(options)) {}
-
-WizardAutoFill::~WizardAutoFill() {
-    *alive_ = false;
-}
 
 std::shared_ptr<ApplicationController> WizardAutoFill::controller() const {
     return platform::notifier(*options_.container, applicationControllerProvider);
@@ -180,8 +176,7 @@ bool WizardAutoFill::placeNameReplaces(const std::string& currentName, const std
 }
 
 platform::Future<void> WizardAutoFill::autoPopulateFromNPI() {
-    const std::shared_ptr<bool> alive = alive_;
-    const std::shared_ptr<bool> populating = autoPopulating_;
+    const platform::WidgetLifetime::Token alive = lifetime_.token();
     std::shared_ptr<ApplicationController> app;
     try {
         app = controller();
@@ -194,13 +189,13 @@ platform::Future<void> WizardAutoFill::autoPopulateFromNPI() {
                             start.profileType == ProfileType::generalDentist ||
                             start.profileType == ProfileType::specialist;
     if (!start.npiVerified || !practising) co_return;
-    *populating = true;
+    autoPopulating_ = true;
     bool wroteIdentity = false;
     try {
         const auto services = platform::read(*options_.container, applicationServicesProvider);
         auto validating = services->npi->validateNPI(text::trim(start.npiNumber));
         NPIValidationResult result = co_await std::move(validating);
-        if (*alive && app->mounted() && result.verified()) {
+        if (alive && app->mounted() && result.verified()) {
             const NPIProviderInfo& record = *result.providerInfo;
             WizardFormControllers& fields = *options_.controllers;
             if (auto first = TextFormatter::formatNPIText(record.firstName, TextFieldType::name);
@@ -240,13 +235,14 @@ platform::Future<void> WizardAutoFill::autoPopulateFromNPI() {
     } catch (...) {
         platform::noteIgnoredFailure("application auto-fill", std::current_exception());
     }
-    *populating = false;
-    if (wroteIdentity && *alive && options_.onBasicInfoChanged) options_.onBasicInfoChanged();
+    if (!alive) co_return;
+    autoPopulating_ = false;
+    if (wroteIdentity && options_.onBasicInfoChanged) options_.onBasicInfoChanged();
     co_return;
 }
 
 platform::Future<void> WizardAutoFill::fillPracticeData(NPIProviderInfo record) {
-    const std::shared_ptr<bool> alive = alive_;
+    const platform::WidgetLifetime::Token alive = lifetime_.token();
     try {
         std::shared_ptr<ApplicationController> app = controller();
         std::string suggestion = record.displayName();
@@ -262,7 +258,7 @@ platform::Future<void> WizardAutoFill::fillPracticeData(NPIProviderInfo record) 
         app->updatePracticeInfo({.practiceLocations = practices, .primaryMailingAddress = mailing});
         if (!practices.empty()) {
             auto vexo = platform::read(*options_.container, vexoInstanceProvider(std::nullopt));
-            PlaceNameTarget target{app, options_.controllers->practiceNameController, alive_, options_.isMounted,
+            PlaceNameTarget target{app, options_.controllers->practiceNameController, lifetime_.token(), options_.isMounted,
                                    options_.currentContext};
             enrichPracticeLocations(std::make_shared<NPILocationEnhancementService>(vexo), practices,
                                     std::move(target))
@@ -272,7 +268,7 @@ platform::Future<void> WizardAutoFill::fillPracticeData(NPIProviderInfo record) 
         // alone: a record with only a mailing address names no practice place.
         NPIPracticeLocation main;
         if (!practices.empty()) main = practices.front();
-        if (!*alive) co_return;
+        if (!alive) co_return;
         WizardFormControllers& fields = *options_.controllers;
         const NPIPracticeLocation& source = mailing ? *mailing : main;
         if (source.city && !source.city->empty())
@@ -299,13 +295,13 @@ platform::Future<void> WizardAutoFill::fillPracticeData(NPIProviderInfo record) 
 }
 
 platform::Future<void> WizardAutoFill::fetchSchool(std::string email, bool faculty) {
-    const std::shared_ptr<bool> alive = alive_;
+    const platform::WidgetLifetime::Token alive = lifetime_.token();
     try {
         const auto services = platform::read(*options_.container, applicationServicesProvider);
         if (!services->emailDomains) co_return;
         auto detecting = services->emailDomains->detectDentalSchoolFromEmail(std::move(email));
         std::optional<DentalSchoolModel> school = co_await std::move(detecting);
-        if (!school || !*alive) co_return;
+        if (!school || !alive) co_return;
         std::shared_ptr<ApplicationController> app = controller();
         if (!app->mounted()) co_return;
         if (faculty) {

@@ -15,6 +15,7 @@
 #include "app/models/enums/job_position.h"
 #include "app/services/npi/npi_provider_info.h"
 #include "platform/async/future.h"
+#include "platform/async/lifetime.h"
 
 namespace Gtk {
 class Widget;
@@ -41,7 +42,6 @@ public:
         std::function<void()> onPracticeInfoChanged;
     };
     explicit WizardAutoFill(Options options);
-    ~WizardAutoFill();
     WizardAutoFill(const WizardAutoFill&) = delete;
     WizardAutoFill& operator=(const WizardAutoFill&) = delete;
 
@@ -54,7 +54,7 @@ public:
 
     // True while `autoPopulateFromNPI` runs: the page then leaves the identity
     // fields to the fill, which pushes them once at the end.
-    bool isAutoPopulating() const { return *autoPopulating_; }
+    bool isAutoPopulating() const { return autoPopulating_; }
 
     // The page's NPI listener: an NPI changed after a verification clears what
     // the registry filled; a fresh verification fills again.
@@ -73,9 +73,9 @@ private:
     platform::Future<void> fetchSchool(std::string email, bool faculty);
 
     Options options_;
-    // Shared with the background enrichment, which may outlive this object.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::shared_ptr<bool> autoPopulating_ = std::make_shared<bool>(false);
+    bool autoPopulating_ = false;
+    // Last: the background enrichment may outlive this object.
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace quorvane
