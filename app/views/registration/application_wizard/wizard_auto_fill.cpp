@@ -15,6 +15,7 @@
 #include "app/views/registration/application_wizard/wizard_form_controllers.h"
 #include "app/views/registration/providers/application_controller.h"
 #include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
@@ -23,31 +24,19 @@ namespace quorvane {
 
 namespace {
 
-std::string autoFillLower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::string autoFillUpper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
-    return out;
-}
-
 bool autoFillContains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
 // Every space-separated word with its first letter in upper case.
 std::string autoFillCityCase(const std::string& city) {
-    std::string out = autoFillLower(city);
+    std::string out = text::toLower(city);
     bool start = true;
     for (char& c : out) {
         if (c == ' ') {
             start = true;
         } else if (start) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            c = platform::asciiUpper(c);
             start = false;
         }
     }
@@ -63,7 +52,7 @@ bool autoFillMatches(const Regex& pattern, const std::string& text) {
 }
 
 std::string autoFillPurpose(const NPIPracticeLocation& location) {
-    return autoFillLower(location.addressPurpose.value_or(""));
+    return text::toLower(location.addressPurpose.value_or(""));
 }
 
 std::map<std::string, nlohmann::ordered_json> autoFillFields(const nlohmann::ordered_json& result) {
@@ -134,7 +123,7 @@ std::shared_ptr<ApplicationController> WizardAutoFill::controller() const {
 }
 
 std::optional<JobPosition> WizardAutoFill::positionForSpecialty(std::string_view specialty) {
-    const std::string s = autoFillLower(specialty);
+    const std::string s = text::toLower(specialty);
     if (autoFillContains(s, "endodontic")) return JobPosition::endodontist;
     if (autoFillContains(s, "oral") && (autoFillContains(s, "surgeon") || autoFillContains(s, "surgery")))
         return JobPosition::oralSurgeon;
@@ -169,8 +158,8 @@ bool WizardAutoFill::placeNameReplaces(const std::string& currentName, const std
     if (placeName.empty()) return false;
     const std::string current = text::trim(currentName);
     if (current.empty() || autoFillMatches(kCredential, current)) return true;
-    const std::string a = autoFillLower(current);
-    const std::string b = autoFillLower(text::trim(placeName));
+    const std::string a = text::toLower(current);
+    const std::string b = text::toLower(text::trim(placeName));
     if (a == b || autoFillContains(a, b) || autoFillContains(b, a)) return false;
     return autoFillMatches(kPracticeWord, placeName) && !autoFillMatches(kPracticeWord, current);
 }
@@ -274,7 +263,7 @@ platform::Future<void> WizardAutoFill::fillPracticeData(NPIProviderInfo record) 
         if (source.city && !source.city->empty())
             WizardFormControllers::setText(fields.cityController, autoFillCityCase(*source.city));
         if (source.state && !source.state->empty())
-            WizardFormControllers::setText(fields.stateController, autoFillUpper(*source.state));
+            WizardFormControllers::setText(fields.stateController, text::toUpper(*source.state));
         std::string locationText;
         if (main.city && !main.city->empty() && main.state && !main.state->empty())
             locationText = *main.city + ", " + *main.state;
