@@ -7,6 +7,9 @@
 #include <atomic>
 
 #include "app/api/vexo_instance.h"
+#include "app/repositories/dental_schools/dental_school_repository.h"
+#include "app/repositories/dental_schools/email_domain_detection_service.h"
+#include "app/services/dental_schools/dental_school_domain_table.h"
 #include "app/services/npi/npi_validation_service.h"
 #include "app/services/waitlist/waitlist_photo_service.h"
 #include "app/utils/unicode_text.h"
@@ -93,6 +96,19 @@ TEST(WizardAutoFillRulesTest, APlaceNameReplacesAnEmptyACredentialedOrAPlainerNa
         EXPECT_EQ(WizardAutoFill::placeNameReplaces(c.current, c.place), c.replaces) << c.current << " / " << c.place;
 }
 
+// The directory with one school, in Ann Arbor.
+class OneSchoolDirectory final : public DentalSchoolRepository {
+public:
+    platform::Future<std::vector<DentalSchoolModel>> searchDentalSchools(int, std::string) override {
+        DentalSchoolModel school;
+        school.id = "school-umich";
+        school.name = "University of Michigan School of Dentistry";
+        school.city = "Ann Arbor";
+        school.state = "MI";
+        return platform::makeReadyFuture(std::vector<DentalSchoolModel>{school});
+    }
+};
+
 class WizardAutoFillTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,6 +129,10 @@ protected:
         auto services = std::make_shared<ApplicationServices>();
         services->waitlist = std::make_shared<WaitlistService>(server.url());
         services->photos = std::make_shared<WaitlistPhotoService>(server.url());
+        auto domains = std::make_shared<DentalSchoolDomainTable>();
+        domains->domains.emplace_back("umich.edu", "University of Michigan School of Dentistry");
+        services->emailDomains =
+            std::make_shared<EmailDomainDetectionService>(std::make_shared<OneSchoolDirectory>(), domains);
         platform::ProviderContainer::Options o;
         o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
         o.overrides.push_back(applicationServicesProvider.overrideWithValue(services));
@@ -305,6 +325,21 @@ TEST_F(WizardAutoFillTest, ASchoolWithCityAndStateSetsTheMailingCityAndPracticeL
     fill->setLocationFromDentalSchool(school);
     EXPECT_EQ(s().city, "Ann Arbor");
     EXPECT_EQ(s().state, "MI");
+    EXPECT_EQ(s().practiceLocation, "Ann Arbor, MI");
+}
+
+TEST_F(WizardAutoFillTest, TheSchoolOfTheEmailBecomesTheDentalSchoolAndItsPlaceOrTheTeachingSchoolAlone) {
+    run(fill->fetchAndUpdateDentalSchoolData("jane@clinic.test"));
+    EXPECT_FALSE(s().dentalSchool);
+    run(fill->fetchAndUpdateFacultyDentalSchoolData("jane@umich.edu"));
+    ASSERT_TRUE(s().facultyDentalSchool);
+    EXPECT_EQ(s().facultyDentalSchool->id, "school-umich");
+    EXPECT_FALSE(s().dentalSchool);
+    EXPECT_EQ(s().practiceLocation, "");
+    run(fill->fetchAndUpdateDentalSchoolData("jane@umich.edu", std::string("University of Michigan")));
+    ASSERT_TRUE(s().dentalSchool);
+    EXPECT_EQ(s().dentalSchool->id, "school-umich");
+    EXPECT_EQ(s().city, "Ann Arbor");
     EXPECT_EQ(s().practiceLocation, "Ann Arbor, MI");
 }
 
