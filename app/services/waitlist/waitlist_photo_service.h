@@ -38,6 +38,13 @@ public:
     // The JSON body's "body": the prepared photo, base64. Runs on a worker.
     static platform::Future<std::optional<std::string>> preparePhotoAsync(std::vector<std::uint8_t> bytes);
 
+    // The upload's whole JSON text ("id", "name", "contentType", "parentId",
+    // then "body", the JPEG in base64), for a worker: the photo's text is
+    // written straight into the body, never through a JSON value that the
+    // UI thread would have to copy and write out.
+    static std::shared_ptr<const std::vector<std::uint8_t>> encodePhotoRequestBody(
+        const std::vector<std::uint8_t>& jpeg, const std::string& applicationId);
+
 private:
     std::shared_ptr<platform::Vexo> client_;
 };

@@ -63,6 +63,7 @@ TEST_F(WaitlistPhotoLoopbackTest, ThePhotoLeavesAsAJpegWithoutItsLocationAndAtMo
     const Bytes picked = testing::withPhoneMetadata(testing::splitJpeg(3000, 200), 1);
     ASSERT_TRUE(testing::readExif(picked).gps);
     EXPECT_EQ(upload(picked), "server-id");
+    EXPECT_EQ(server.last().header("Content-Type"), "application/json");
     const Json body = Json::parse(server.last().body);
     EXPECT_EQ(body["contentType"], "image/jpeg");
     EXPECT_EQ(body["name"], "photo_1.jpg");
@@ -97,6 +98,27 @@ TEST(WaitlistPhotoDevserverTest, TheBackendKeepsThePhotoUnderItsOwnId) {
         loop, service.uploadWaitlistPhoto({testing::splitPng(64, 48), "me.png", "image/png"}, "app-1"));
     ASSERT_TRUE(id);
     EXPECT_EQ(id->size(), 36u);
+}
+
+TEST(WaitlistPhotoBodyTest, TheBodyIsOneJsonObjectWithThePhotoInBase64Last) {
+    const Bytes jpeg = quorvane::testing::splitJpeg(64, 48, 90);
+    gchar* expected = g_base64_encode(jpeg.data(), jpeg.size());
+    const std::string parent = "app \"1\" \\ next";
+    auto body = WaitlistPhotoService::encodePhotoRequestBody(jpeg, parent);
+    const Json parsed = Json::parse(body->begin(), body->end());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : parsed.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "contentType", "parentId", "body"}));
+    EXPECT_EQ(parsed["contentType"], "image/jpeg");
+    EXPECT_EQ(parsed["parentId"], parent);
+    EXPECT_EQ(parsed["body"], std::string(expected));
+    EXPECT_EQ(parsed["id"].get<std::string>().size(), 36u);
+    EXPECT_EQ(parsed["name"].get<std::string>().find("IMG"), std::string::npos);
+    g_free(expected);
+    // Nothing to encode still gives a readable body.
+    auto nothing = WaitlistPhotoService::encodePhotoRequestBody({}, "app-1");
+    const Json empty = Json::parse(nothing->begin(), nothing->end());
+    EXPECT_EQ(empty["body"], "");
 }
 
 }  // namespace
