@@ -43,30 +43,28 @@ namespace quorvane {
 
 namespace {
 
-std::string adminTabLabel(const std::string& key) {
-    if (key == "details") return "Details";
-    if (key == "members") return "Members";
-    if (key == "subspaces") return "Subspaces";
-    if (key == "about") return "About";
-    if (key == "cases") return "Cases";
-    if (key == "assignments") return "Assignments";
-    if (key == "pending_signoffs") return "Pending sign-offs";
-    if (key == "rubrics") return "Rubrics";
-    if (key == "calibration") return "Calibration";
-    return key;
-}
+struct AdminTabHeader {
+    const char* key;
+    const char* label;
+    const char* icon;
+};
+constexpr AdminTabHeader kAdminTabHeaders[] = {
+    {"details", "Details", "edit"},
+    {"members", "Members", "people"},
+    {"subspaces", "Subspaces", "account_tree"},
+    {"about", "About", "info"},
+    {"cases", "Cases", "inbox"},
+    {"assignments", "Assignments", "assignment"},
+    {"pending_signoffs", "Pending sign-offs", "checklist"},
+    {"rubrics", "Rubrics", "rule"},
+    {"calibration", "Calibration", "balance"},
+};
 
-std::string adminTabIcon(const std::string& key) {
-    if (key == "details") return "edit";
-    if (key == "members") return "people";
-    if (key == "subspaces") return "account_tree";
-    if (key == "about") return "info";
-    if (key == "cases") return "inbox";
-    if (key == "assignments") return "assignment";
-    if (key == "pending_signoffs") return "checklist";
-    if (key == "rubrics") return "rule";
-    if (key == "calibration") return "balance";
-    return {};
+// A key of no known tab is its own label, without an icon.
+AdminTabHeader adminTabHeader(const std::string& key) {
+    for (const AdminTabHeader& h : kAdminTabHeaders)
+        if (key == h.key) return h;
+    return {nullptr, nullptr, nullptr};
 }
 
 PageBar* adminBar(Gtk::Widget& page, const std::string& title) {
@@ -313,11 +311,12 @@ void AdminSpaceDetailPage::showSpace(const SpaceModel& space) {
     // The requested tab once the loaded space brings it, else the first.
     tab_ = std::find(keys.begin(), keys.end(), requestedTab_) != keys.end() ? requestedTab_ : keys.front();
     for (const std::string& key : keys) {
-        auto* button = Gtk::make_managed<Gtk::Button>(adminTabLabel(key));
+        const AdminTabHeader header = adminTabHeader(key);
+        auto* button = Gtk::make_managed<Gtk::Button>(header.label ? std::string(header.label) : key);
         button->set_name("admin-space-tab-" + key);
         button->set_relief(Gtk::RELIEF_NONE);
-        if (const std::string icon = adminTabIcon(key); !icon.empty()) {
-            button->set_image(*Gtk::make_managed<MIcon>(icon, 18));
+        if (header.icon) {
+            button->set_image(*Gtk::make_managed<MIcon>(header.icon, 18));
             button->set_always_show_image(true);
         }
         button->signal_clicked().connect([this, key] { selectTab(key); });

@@ -490,6 +490,19 @@ platform::Future<void> AdminManagementSection::showAddMembersSheet() {
 
 namespace {
 
+// An icon and a bold title at the start of `row`.
+Gtk::Label* memberHeadingInto(Gtk::Box& row, const std::string& iconName, const std::string& text,
+                              const std::string& name) {
+    auto* icon = Gtk::make_managed<MIcon>(iconName, 20);
+    icon->get_style_context()->add_class("member-management-icon");
+    row.pack_start(*icon, Gtk::PACK_SHRINK);
+    auto* title = Gtk::make_managed<Gtk::Label>(text);
+    title->set_name(name);
+    title->get_style_context()->add_class("member-management-title");
+    row.pack_start(*title, Gtk::PACK_SHRINK);
+    return title;
+}
+
 // The sheet's own header over the picker: "Add Members to " and the name,
 // one line, with "Close".
 Gtk::Widget* addExistingUsersSheet(platform::ProviderContainer& c, const std::string& spaceName,
@@ -564,6 +577,7 @@ platform::Future<void> addExistingMembersFlow(Gtk::Widget& from, platform::Widge
     std::set<std::string> before;
     for (const UserModel& u : state.previousMembers)
         if (u.id) before.insert(*u.id);
+    // Active members stay out even when the sheet closed before they were picked.
     std::vector<std::string> fresh;
     for (const UserModel& u : state.members)
         if (u.id && !before.count(*u.id) && !current.count(*u.id) &&
@@ -676,13 +690,7 @@ void AdminSpaceMembersTab::addHeader() {
     header->set_margin_start(16);
     header->set_margin_end(16);
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    auto* icon = Gtk::make_managed<MIcon>("people", 20);
-    icon->get_style_context()->add_class("member-management-icon");
-    heading->pack_start(*icon, Gtk::PACK_SHRINK);
-    auto* title = Gtk::make_managed<Gtk::Label>("Member Management");
-    title->set_name("admin-members-title");
-    title->get_style_context()->add_class("member-management-title");
-    heading->pack_start(*title, Gtk::PACK_SHRINK);
+    memberHeadingInto(*heading, "people", "Member Management", "admin-members-title");
     header->add(*heading);
 
     auto alive = lifetime_.token();
@@ -766,13 +774,7 @@ void AdminSpaceMembersTab::addInvitations() {
     head->set_name("admin-invites-heading");
     head->set_margin_start(16);
     head->set_margin_end(16);
-    auto* mail = Gtk::make_managed<MIcon>("outgoing_mail", 20);
-    mail->get_style_context()->add_class("member-management-icon");
-    head->pack_start(*mail, Gtk::PACK_SHRINK);
-    auto* title = Gtk::make_managed<Gtk::Label>("Pending Invites");
-    title->set_name("admin-invites-title");
-    title->get_style_context()->add_class("member-management-title");
-    head->pack_start(*title, Gtk::PACK_SHRINK);
+    Gtk::Label* title = memberHeadingInto(*head, "outgoing_mail", "Pending Invites", "admin-invites-title");
     auto* toggle = Gtk::make_managed<Gtk::Switch>();
     toggle->set_name("invites-show-resolved");
     toggle->set_valign(Gtk::ALIGN_CENTER);

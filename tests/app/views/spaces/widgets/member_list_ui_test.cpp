@@ -175,6 +175,14 @@ protected:
         return n;
     }
     std::string snackbar() { return snackbars->currentMessage(); }
+    // Searches the add-members sheet and picks the member found.
+    void pick(Gtk::Entry& search, const std::string& query, const std::string& member) {
+        search.set_text(query);
+        const std::string id = demoMemberId(member);
+        ASSERT_TRUE(until([&] { return find("add-members-candidate-" + id) != nullptr; })) << query;
+        dynamic_cast<Gtk::CheckButton*>(find("add-members-candidate-" + id))->set_active(true);
+        vt::settle(loop);
+    }
 
     platform::TestEventLoop loop;
     std::unique_ptr<devserver::DevServer> server;
@@ -362,16 +370,9 @@ TEST_F(MemberListUiTest, AddingPicksTwoUsersWhileUnpickingAMemberAddsExactlyTheT
     ASSERT_TRUE(until([&] { return find("add-members-picked-" + marcus) != nullptr; }));
     auto* search = dynamic_cast<Gtk::Entry*>(find("add-members-search"));
     ASSERT_NE(search, nullptr);
-    auto pick = [&](const std::string& query, const std::string& member) {
-        search->set_text(query);
-        const std::string id = demoMemberId(member);
-        ASSERT_TRUE(until([&] { return find("add-members-candidate-" + id) != nullptr; })) << query;
-        EXPECT_EQ(label("add-members-heading")->get_text().substr(0, 15), "Search Result (");
-        dynamic_cast<Gtk::CheckButton*>(find("add-members-candidate-" + id))->set_active(true);
-        vt::settle(loop);
-    };
-    pick("omar", "omar-haddad");
-    pick("helen", "helen-brooks");
+    ASSERT_NO_FATAL_FAILURE(pick(*search, "omar", "omar-haddad"));
+    EXPECT_EQ(label("add-members-heading")->get_text().substr(0, 15), "Search Result (");
+    ASSERT_NO_FATAL_FAILURE(pick(*search, "helen", "helen-brooks"));
     dynamic_cast<Gtk::Button*>(find("add-members-picked-" + marcus))->clicked();
     vt::settle(loop);
     EXPECT_EQ(find("add-members-picked-" + marcus), nullptr);
@@ -520,19 +521,12 @@ TEST_F(AdminMembersTabTest, TheHeaderAddsTwoPickedUsersOneAfterAnotherAndNeverAn
     EXPECT_EQ(find("add-existing-user-close")->get_tooltip_text(), "Close");
     auto* search = dynamic_cast<Gtk::Entry*>(find("add-members-search"));
     ASSERT_NE(search, nullptr);
-    auto pick = [&](const std::string& query, const std::string& member) {
-        search->set_text(query);
-        const std::string id = demoMemberId(member);
-        ASSERT_TRUE(until([&] { return find("add-members-candidate-" + id) != nullptr; })) << query;
-        dynamic_cast<Gtk::CheckButton*>(find("add-members-candidate-" + id))->set_active(true);
-        vt::settle(loop);
-    };
-    pick("omar", "omar-haddad");
-    pick("helen", "helen-brooks");
+    ASSERT_NO_FATAL_FAILURE(pick(*search, "omar", "omar-haddad"));
+    ASSERT_NO_FATAL_FAILURE(pick(*search, "helen", "helen-brooks"));
     // Marcus unpicked and picked again is still an active member.
     dynamic_cast<Gtk::Button*>(find("add-members-picked-" + marcus))->clicked();
     vt::settle(loop);
-    pick("marcus", "marcus-chen");
+    ASSERT_NO_FATAL_FAILURE(pick(*search, "marcus", "marcus-chen"));
     dynamic_cast<Gtk::Button*>(find("add-existing-user-close"))->clicked();
     ASSERT_TRUE(until([&] { return snackbar() == "Added 2 new member(s)"; })) << snackbar();
     EXPECT_EQ(addedIds(), (std::vector<std::string>{demoMemberId("omar-haddad"), demoMemberId("helen-brooks")}));
