@@ -218,6 +218,8 @@ TEST_F(AdminSpacesJourneyTest, ASchoolOpensOnItsRubricsOnceLoadedAndTakesAnExist
     // Omar, not yet in the school, added from the members tab.
     detail->selectTab("members");
     ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-add-existing-user") != nullptr; }));
+    viewtest::paintFrames(*window, loop, 12);
+    saveScreenshot("admin-space-school-members-1440");
     dynamic_cast<Gtk::Button*>(onScreen("admin-add-existing-user"))->clicked();
     Gtk::Entry* search = nullptr;
     ASSERT_TRUE(runAdvancing([&] { return (search = dynamic_cast<Gtk::Entry*>(onScreen("add-members-search"))); }));
