@@ -26,11 +26,13 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/config/root/root_providers.h"
 #include "app/providers/user/current_uid_provider.h"
+#include "app/providers/organization/organization_by_id.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/spaces/providers/space_providers.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
 #include "app/views/spaces/portfolio/student_portfolio.h"
+#include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_member_sections.h"
 #include "app/views/spaces/widgets/transfer_ownership_dialog.h"
 #include "devserver/areas/postable/posts_api.h"
@@ -555,6 +557,51 @@ TEST_F(AdminMembersTabTest, TheInvitationsHeadingNamesWhatTheSwitchShows) {
     EXPECT_EQ(label("admin-invites-title")->get_text(), "All Invites");
     dynamic_cast<Gtk::Switch*>(find("invites-show-resolved"))->set_active(false);
     EXPECT_EQ(label("admin-invites-title")->get_text(), "Pending Invites");
+}
+
+TEST_F(AdminMembersTabTest, TheInvitationDialogsOpenWithTheSchoolOfTheOwningOrganization) {
+    std::vector<std::pair<std::string, SpaceInviteTarget>> opened;
+    SpaceInviteDialogs dialogs;
+    dialogs.manual = [&](Gtk::Widget&, const SpaceInviteTarget& t) { opened.emplace_back("manual", t); };
+    dialogs.bulk = [&](Gtk::Widget&, const SpaceInviteTarget& t) { opened.emplace_back("bulk", t); };
+    signIn({spaceInviteDialogsProvider.overrideWithValue(dialogs)});
+    auto keepUsers = platform::listen(*container, allUsersControllerProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(until([&] { return platform::read(*container, allUsersControllerProvider).hasValue(); }));
+    const std::string school = demoSpaceId("umich-dentistry");
+    showTab(school);
+    const SpaceModel space = *platform::read(*container, spaceDetailProvider(school)).valueOrNull();
+    ASSERT_TRUE(space.ownerOrganizationId);
+    ASSERT_TRUE(until([&] {
+        return platform::read(*container, organizationByIdProvider(*space.ownerOrganizationId)).hasValue();
+    }));
+    dynamic_cast<Gtk::Button*>(find("admin-invite-by-email"))->clicked();
+    dynamic_cast<Gtk::Button*>(find("admin-bulk-invite"))->clicked();
+    ASSERT_EQ(opened.size(), 2u);
+    for (const auto& [which, t] : opened) {
+        EXPECT_EQ(t.schoolExternalId, std::optional<std::string>("umich-sod")) << which;
+        EXPECT_EQ(t.schoolName, std::optional<std::string>("University of Michigan School of Dentistry")) << which;
+        EXPECT_TRUE(t.school) << which;
+        EXPECT_FALSE(t.course) << which;
+        EXPECT_EQ(t.spaceId, school) << which;
+        EXPECT_EQ(t.allowedEmailDomains, std::vector<std::string>{"umich.edu"}) << which;
+    }
+    EXPECT_TRUE(opened[0].second.memberEmails.empty()) << "the single invite carries no roster";
+}
+
+TEST_F(AdminMembersTabTest, AnOrdinarySpaceInvitesWithoutASchool) {
+    std::vector<SpaceInviteTarget> opened;
+    SpaceInviteDialogs dialogs;
+    dialogs.manual = [&](Gtk::Widget&, const SpaceInviteTarget& t) { opened.push_back(t); };
+    signIn({spaceInviteDialogsProvider.overrideWithValue(dialogs)});
+    showTab(demoSpaceId("implant-study-club"));
+    auto* bulk = dynamic_cast<Gtk::Button*>(find("admin-bulk-invite"));
+    ASSERT_NE(bulk, nullptr);
+    EXPECT_FALSE(bulk->get_sensitive()) << "no bulk sheet is filled in";
+    dynamic_cast<Gtk::Button*>(find("admin-invite-by-email"))->clicked();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].schoolExternalId, std::nullopt);
+    EXPECT_EQ(opened[0].schoolName, std::nullopt);
+    EXPECT_FALSE(opened[0].school);
 }
 
 SpaceModel transferCase(std::optional<SpaceRole> role, bool recordAdmin, std::optional<std::string> templateId) {
