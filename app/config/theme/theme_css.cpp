@@ -654,7 +654,12 @@ std::string themeCss(const ThemeData& t) {
       << ".admin-spaces-per-space-heading { font-weight: 700; }\n"
       << ".admin-space-about-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 16px; }\n"
       << ".admin-space-about-label { color: @on_surface_variant; font-weight: 600; }\n"
-      << ".admin-space-not-found-icon { color: @error; }\n";
+      << ".admin-space-not-found-icon { color: @error; }\n"
+      << ".admin-space-details-header { border: 1px solid @outline_variant; border-radius: 12px; padding: 16px; }\n"
+      << ".admin-space-details-avatar { border-radius: 30px; background-color: @primary; color: @on_primary; "
+         "font-size: 24px; font-weight: 700; }\n"
+      << ".admin-space-details-name { font-size: 18px; font-weight: 700; }\n"
+      << ".add-existing-user-title { font-size: 20px; font-weight: 700; }\n";
     // Connected apps: the app's name, its access line, and the assistant connector's card.
     o << ".connected-apps-name { font-weight: 600; }\n"
       << ".connected-apps-access { font-size: smaller; }\n"

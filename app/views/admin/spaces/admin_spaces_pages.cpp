@@ -10,6 +10,7 @@
 #include "app/config/router/records/spaces.h"
 #include "app/core/errors/user_message.h"
 #include "app/providers/spaces/spaces_data_provider.h"
+#include "app/utils/unicode_text.h"
 #include "app/views/admin/admin_scope.h"
 #include "app/views/spaces/controller/spaces_mutations.h"
 #include "app/views/spaces/details_form/space_details_form.h"
@@ -42,17 +43,28 @@ namespace quorvane {
 
 namespace {
 
-std::string adminTabLabel(const std::string& key) {
-    if (key == "details") return "Details";
-    if (key == "members") return "Members";
-    if (key == "subspaces") return "Subspaces";
-    if (key == "about") return "About";
-    if (key == "cases") return "Cases";
-    if (key == "assignments") return "Assignments";
-    if (key == "pending_signoffs") return "Pending sign-offs";
-    if (key == "rubrics") return "Rubrics";
-    if (key == "calibration") return "Calibration";
-    return key;
+struct AdminTabHeader {
+    const char* key;
+    const char* label;
+    const char* icon;
+};
+constexpr AdminTabHeader kAdminTabHeaders[] = {
+    {"details", "Details", "edit"},
+    {"members", "Members", "people"},
+    {"subspaces", "Subspaces", "account_tree"},
+    {"about", "About", "info"},
+    {"cases", "Cases", "inbox"},
+    {"assignments", "Assignments", "assignment"},
+    {"pending_signoffs", "Pending sign-offs", "checklist"},
+    {"rubrics", "Rubrics", "rule"},
+    {"calibration", "Calibration", "balance"},
+};
+
+// A key of no known tab is its own label, without an icon.
+AdminTabHeader adminTabHeader(const std::string& key) {
+    for (const AdminTabHeader& h : kAdminTabHeaders)
+        if (key == h.key) return h;
+    return {nullptr, nullptr, nullptr};
 }
 
 PageBar* adminBar(Gtk::Widget& page, const std::string& title) {
@@ -126,6 +138,43 @@ std::string adminSpaceCreatedText(const platform::DateTime& created, const platf
     if (days >= 1) return std::to_string(days) + "d ago";
     if (hours >= 1) return std::to_string(hours) + "h ago";
     return "Today";
+}
+
+Gtk::Widget* adminSpaceDetailsHeader(const SpaceModel& space) {
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
+    card->set_name("admin-space-details-header");
+    card->get_style_context()->add_class("admin-space-details-header");
+    card->set_margin_start(16);
+    card->set_margin_end(16);
+    card->set_margin_top(16);
+    std::string letter = "S";
+    if (!space.name.empty()) letter = text::toUpper(text::firstGrapheme(space.name));
+    auto* avatar = Gtk::make_managed<Gtk::Label>(letter);
+    avatar->set_name("admin-space-details-avatar");
+    avatar->get_style_context()->add_class("admin-space-details-avatar");
+    avatar->set_size_request(60, 60);
+    avatar->set_valign(Gtk::ALIGN_START);
+    card->pack_start(*avatar, Gtk::PACK_SHRINK);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    auto* name = aboutLabel(space.name, "admin-space-details-name");
+    name->set_name("admin-space-details-name");
+    texts->pack_start(*name, Gtk::PACK_SHRINK);
+    auto* listing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    listing->pack_start(*Gtk::make_managed<MIcon>(space.isPrivate ? "visibility_off" : "public", 16), Gtk::PACK_SHRINK);
+    auto* listed = aboutLabel(space.isPrivate ? "Hidden from Discover" : "Listed in Discover", "spaces-muted");
+    listed->set_name("admin-space-details-listing");
+    listing->pack_start(*listed, Gtk::PACK_SHRINK);
+    texts->pack_start(*listing, Gtk::PACK_SHRINK);
+    if (!space.description.empty()) {
+        auto* description = aboutLabel(space.description, nullptr);
+        description->set_name("admin-space-details-description");
+        description->set_selectable(false);
+        description->set_lines(3);
+        description->set_ellipsize(Pango::ELLIPSIZE_END);
+        texts->pack_start(*description, Gtk::PACK_SHRINK);
+    }
+    card->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    return card;
 }
 
 Gtk::Widget* adminSpaceAboutTab(const SpaceModel& space) {
@@ -262,11 +311,12 @@ void AdminSpaceDetailPage::showSpace(const SpaceModel& space) {
     // The requested tab once the loaded space brings it, else the first.
     tab_ = std::find(keys.begin(), keys.end(), requestedTab_) != keys.end() ? requestedTab_ : keys.front();
     for (const std::string& key : keys) {
-        auto* button = Gtk::make_managed<Gtk::Button>(adminTabLabel(key));
+        const AdminTabHeader header = adminTabHeader(key);
+        auto* button = Gtk::make_managed<Gtk::Button>(header.label ? std::string(header.label) : key);
         button->set_name("admin-space-tab-" + key);
         button->set_relief(Gtk::RELIEF_NONE);
-        if (key == "subspaces") {
-            button->set_image_from_icon_name("view-list-symbolic");
+        if (header.icon) {
+            button->set_image(*Gtk::make_managed<MIcon>(header.icon, 18));
             button->set_always_show_image(true);
         }
         button->signal_clicked().connect([this, key] { selectTab(key); });
@@ -279,7 +329,10 @@ void AdminSpaceDetailPage::showSpace(const SpaceModel& space) {
             form_->onSubmitStarted = [this, alive] {
                 if (alive) wasSaving_ = true;
             };
-            content = form_;
+            auto* details = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+            details->pack_start(*adminSpaceDetailsHeader(space), Gtk::PACK_SHRINK);
+            details->pack_start(*form_, Gtk::PACK_EXPAND_WIDGET);
+            content = details;
         } else if (key == "subspaces") {
             subspaces_ = Gtk::make_managed<SpaceSubspacesBody>(*container_, space);
             content = subspaces_;

@@ -46,6 +46,9 @@ AdminSpaceTabSlot& adminSpaceTabSlot(const std::string& key);
 std::string adminSpaceTimestampText(const platform::DateTime& t);
 // How long ago a space was made: "Today", "5h ago", "30d ago", "1mo ago".
 std::string adminSpaceCreatedText(const platform::DateTime& created, const platform::DateTime& now);
+// The Details tab's card: the name's first letter, the name, whether
+// Discover lists it and at most three lines of description.
+Gtk::Widget* adminSpaceDetailsHeader(const SpaceModel& space);
 // The About tab: the quick statistics and the space's information.
 Gtk::Widget* adminSpaceAboutTab(const SpaceModel& space);
 

@@ -130,25 +130,26 @@ SpaceBulkInviteEntry::SpaceBulkInviteEntry(platform::ProviderContainer& containe
 
 SpaceBulkInviteEntry::~SpaceBulkInviteEntry() { lifetime_.end(); }
 
-SpaceInviteTarget SpaceBulkInviteEntry::target(bool withMemberEmails) const {
+SpaceInviteTarget SpaceBulkInviteEntry::target(platform::ProviderContainer& container, const SpaceModel& space,
+                                               bool withMemberEmails) {
     SpaceInviteTarget t;
-    t.allowedEmailDomains = space_.allowedEmailDomains;
-    t.course = space_.subspaceKind == SubspaceKind::course;
-    t.school = isDentalSchoolSpace(space_) || t.course;
-    t.spaceId = space_.id;
-    t.spaceName = space_.name;
+    t.allowedEmailDomains = space.allowedEmailDomains;
+    t.course = space.subspaceKind == SubspaceKind::course;
+    t.school = isDentalSchoolSpace(space) || t.course;
+    t.spaceId = space.id;
+    t.spaceName = space.name;
     if (t.school) {
         std::optional<OrganizationModel> org;
-        if (space_.ownerOrganizationId) org = organizationOrNone(platform::read(container_, organizationByIdProvider(*space_.ownerOrganizationId)));
+        if (space.ownerOrganizationId) org = organizationOrNone(platform::read(container, organizationByIdProvider(*space.ownerOrganizationId)));
         if (org && org->externalType == "dental_school" && org->externalId && !org->externalId->empty())
             t.schoolExternalId = org->externalId;
         if (org) t.schoolName = org->name;
-        else if (!t.course) t.schoolName = space_.name;
+        else if (!t.course) t.schoolName = space.name;
     }
     if (withMemberEmails) {
-        const auto all = platform::read(container_, allUsersControllerProvider);
+        const auto all = platform::read(container, allUsersControllerProvider);
         std::set<std::string> active;
-        for (const SpaceMemberModel& m : space_.members)
+        for (const SpaceMemberModel& m : space.members)
             if (m.isActive) active.insert(m.userId);
         if (const MemberList* users = all.valueOrNull())
             for (const UserModel& u : *users) {

@@ -49,7 +49,9 @@ public:
     SpaceBulkInviteEntry(platform::ProviderContainer& container, SpaceModel space);
     ~SpaceBulkInviteEntry() override;
     // What the cards open the dialogs with, as known now.
-    SpaceInviteTarget target(bool withMemberEmails) const;
+    SpaceInviteTarget target(bool withMemberEmails) const { return target(container_, space_, withMemberEmails); }
+    static SpaceInviteTarget target(platform::ProviderContainer& container, const SpaceModel& space,
+                                    bool withMemberEmails);
 
 private:
     void render(bool mayInvite);

@@ -8,6 +8,7 @@
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/switch.h>
 
@@ -18,12 +19,15 @@
 #include "app/core/errors/log_ui_error.h"
 #include "app/core/errors/user_message.h"
 #include "app/models/user/member_list.h"
+#include "app/providers/organization/organization_by_id.h"
+#include "app/providers/spaces/quorvane_admin_provider.h"
 #include "app/providers/spaces/space_by_id.h"
 #include "app/providers/spaces/space_permission_providers.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/utils/system_accounts.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/chat/controller/search_users.h"
+#include "app/views/spaces/detail/space_detail_rules.h"
 #include "app/views/spaces/controller/members_controller.h"
 #include "app/views/spaces/controller/spaces_controller.h"
 #include "app/views/spaces/controller/spaces_mutations.h"
@@ -39,6 +43,7 @@
 #include "app/widgets/shared/permission_aware.h"
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/discard_child.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/ui_styles.h"
@@ -478,9 +483,66 @@ Gtk::Widget* AdminManagementSection::administratorsTile(bool withNames) {
 }
 
 platform::Future<void> AdminManagementSection::showAddMembersSheet() {
-    auto alive = lifetime_.token();
-    platform::ProviderContainer* c = &container_;
-    const std::string spaceId = spaceId_;
+    auto flow = addExistingMembersFlow(*this, lifetime_.token(), container_, spaceId_, {}, members_,
+                                       "AdminManagement.addMembers");
+    co_await std::move(flow);
+}
+
+namespace {
+
+// An icon and a bold title at the start of `row`.
+Gtk::Label* memberHeadingInto(Gtk::Box& row, const std::string& iconName, const std::string& text,
+                              const std::string& name) {
+    auto* icon = Gtk::make_managed<MIcon>(iconName, 20);
+    icon->get_style_context()->add_class("member-management-icon");
+    row.pack_start(*icon, Gtk::PACK_SHRINK);
+    auto* title = Gtk::make_managed<Gtk::Label>(text);
+    title->set_name(name);
+    title->get_style_context()->add_class("member-management-title");
+    row.pack_start(*title, Gtk::PACK_SHRINK);
+    return title;
+}
+
+// The sheet's own header over the picker: "Add Members to " and the name,
+// one line, with "Close".
+Gtk::Widget* addExistingUsersSheet(platform::ProviderContainer& c, const std::string& spaceName,
+                                   std::function<void()> close) {
+    auto* picker = Gtk::make_managed<AddMembersBottomSheet>(c, close);
+    if (spaceName.empty()) return picker;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    column->set_name("add-existing-user-sheet");
+    auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    head->set_margin_start(16);
+    head->set_margin_end(8);
+    head->set_margin_top(8);
+    auto* title = Gtk::make_managed<Gtk::Label>("Add Members to " + spaceName);
+    title->set_name("add-existing-user-title");
+    title->get_style_context()->add_class("add-existing-user-title");
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    title->set_single_line_mode(true);
+    title->set_xalign(0);
+    head->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
+    auto* closeButton = Gtk::make_managed<Gtk::Button>();
+    closeButton->set_name("add-existing-user-close");
+    closeButton->set_relief(Gtk::RELIEF_NONE);
+    closeButton->set_tooltip_text("Close");
+    a11y::setName(*closeButton, "Close");
+    closeButton->add(*Gtk::make_managed<MIcon>("close", 20));
+    closeButton->signal_clicked().connect(close);
+    head->pack_end(*closeButton, Gtk::PACK_SHRINK);
+    column->pack_start(*head, Gtk::PACK_SHRINK);
+    column->pack_start(*picker, Gtk::PACK_EXPAND_WIDGET);
+    return column;
+}
+
+}  // namespace
+
+platform::Future<void> addExistingMembersFlow(Gtk::Widget& from, platform::WidgetLifetime::Token alive,
+                                              platform::ProviderContainer& container, std::string spaceId,
+                                              std::string spaceName, std::vector<SpaceMemberModel> members,
+                                              std::string logContext) {
+    platform::ProviderContainer* c = &container;
+    Gtk::Widget* near = &from;
     // The selection and the writes are kept for the whole flow: both are
     // dropped as soon as nothing listens to them.
     platform::ProviderSubscription keepSelection =
@@ -488,7 +550,7 @@ platform::Future<void> AdminManagementSection::showAddMembersSheet() {
     platform::ProviderSubscription keepSearch = platform::listen(*c, searchUsersProvider, [](const auto*, const auto&) {});
 
     std::set<std::string> current;
-    for (const SpaceMemberModel& m : members_)
+    for (const SpaceMemberModel& m : members)
         if (m.isActive) current.insert(m.userId);
     std::vector<UserModel> known;
     for (const UserModel& u : loadedUsers(*c))
@@ -498,31 +560,32 @@ platform::Future<void> AdminManagementSection::showAddMembersSheet() {
     });
 
     platform::DialogOptions options;
-    options.title = "Add Members";
+    options.title = spaceName.empty() ? std::string("Add Members") : "Add Members to " + spaceName;
     auto sheet = platform::showBottomSheet<bool>(
-        *this,
-        [c](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
+        from,
+        [c, spaceName](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
             std::weak_ptr<platform::DialogHandle<bool>> weak = handle;
-            return Gtk::make_managed<AddMembersBottomSheet>(*c, [weak] {
+            return addExistingUsersSheet(*c, spaceName, [weak] {
                 if (auto h = weak.lock()) h->close(true);
             });
         },
         options);
     auto closed = co_await std::move(sheet);
     (void)closed;
-    if (!alive) co_return;
 
     const MembersState state = platform::read(*c, membersControllerProvider);
     std::set<std::string> before;
     for (const UserModel& u : state.previousMembers)
         if (u.id) before.insert(*u.id);
+    // Active members stay out even when the sheet closed before they were picked.
     std::vector<std::string> fresh;
     for (const UserModel& u : state.members)
-        if (u.id && !before.count(*u.id) && std::find(fresh.begin(), fresh.end(), *u.id) == fresh.end())
+        if (u.id && !before.count(*u.id) && !current.count(*u.id) &&
+            std::find(fresh.begin(), fresh.end(), *u.id) == fresh.end())
             fresh.push_back(*u.id);
     keepSelection.close();
     keepSearch.close();
-    if (fresh.empty()) co_return;
+    if (fresh.empty() || !alive) co_return;
 
     int added = 0;
     int failed = 0;
@@ -546,15 +609,15 @@ platform::Future<void> AdminManagementSection::showAddMembersSheet() {
     } catch (...) {
         error = std::current_exception();
     }
+    if (error) logUiError(error, logContext);
     if (!alive) co_return;
     if (error) {
-        logUiError(error, "AdminManagement.addMembers");
-        memberSectionSnackbar(*this, userMessageFor(error, "Couldn't add members. Please try again."));
+        memberSectionSnackbar(*near, userMessageFor(error, "Couldn't add members. Please try again."));
         co_return;
     }
-    if (added > 0) memberSectionSnackbar(*this, "Added " + std::to_string(added) + " new member(s)");
+    if (added > 0) memberSectionSnackbar(*near, "Added " + std::to_string(added) + " new member(s)");
     if (failed > 0)
-        memberSectionSnackbar(*this, "Could not add " + std::to_string(failed) + " member(s). Please try again.");
+        memberSectionSnackbar(*near, "Could not add " + std::to_string(failed) + " member(s). Please try again.");
 }
 
 // ---------------------------------------------------------------------------
@@ -564,40 +627,154 @@ AdminSpaceMembersTab::AdminSpaceMembersTab(platform::ProviderContainer& containe
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10), container_(container), space_(std::move(space)) {
     ensureMemberSectionStyles();
     set_margin_top(12);
+    addHeader();
     if (space_.canManageSpace()) pack_start(*Gtk::make_managed<JoinRequestsSection>(container_, space_.id), Gtk::PACK_SHRINK);
-    if (space_.canAssignAdmins()) {
-        MButton::Params transfer;
-        transfer.label = "Transfer ownership";
-        transfer.variant = MButtonVariant::secondary;
-        transfer.key = "admin-transfer-ownership";
-        auto alive = lifetime_.token();
-        transfer.onPressed = [this, alive] {
-            if (alive) transferOwnership().ignore();
-        };
-        auto* button = Gtk::make_managed<MButton>(std::move(transfer));
-        button->set_halign(Gtk::ALIGN_START);
-        button->set_margin_start(16);
-        pack_start(*button, Gtk::PACK_SHRINK);
+    listHolder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    pack_start(*listHolder_, Gtk::PACK_SHRINK);
+    // The setup-admin label waits for the administrator check only where it
+    // can matter; elsewhere the list is built once.
+    if (setupAdminOwnerId(space_, platform::AsyncValue<bool>::data(true)) && !space_.isQuorvaneAdmin) {
+        showMemberList(std::nullopt);
+        platform::ProviderBinding::watch(*listHolder_, container_, isQuorvaneAdminProvider,
+                                         [this](const platform::AsyncValue<bool>& isAdmin) {
+                                             showMemberList(setupAdminOwnerId(space_, isAdmin));
+                                         });
+    } else {
+        showMemberList(setupAdminOwnerId(space_, platform::AsyncValue<bool>::loading()));
     }
+    if (space_.canManageSpace()) addInvitations();
+}
+
+bool AdminSpaceMembersTab::canTransferOwnership(const SpaceModel& space, const platform::AsyncValue<bool>& isAdmin) {
+    if (space.currentUserRole && *space.currentUserRole == SpaceRole::owner) return true;
+    if (space.isQuorvaneAdmin) return true;
+    const bool* yes = isAdmin.hasError() ? nullptr : isAdmin.valueOrNull();
+    return yes && *yes;
+}
+
+std::optional<std::string> AdminSpaceMembersTab::setupAdminOwnerId(const SpaceModel& space,
+                                                                   const platform::AsyncValue<bool>& isAdmin) {
+    static const std::set<std::string> kRootTemplates{"dental_school", "dso", "org_root", "specialty_association"};
+    if (!space.templateId || !kRootTemplates.count(*space.templateId)) return std::nullopt;
+    if (!space.currentUserRole || *space.currentUserRole != SpaceRole::owner) return std::nullopt;
+    if (space.isQuorvaneAdmin) return space.ownerId;
+    const bool* yes = isAdmin.hasError() ? nullptr : isAdmin.valueOrNull();
+    if (yes && *yes) return space.ownerId;
+    return std::nullopt;
+}
+
+SpaceInviteTarget AdminSpaceMembersTab::inviteTarget(bool bulk) const {
+    SpaceInviteTarget t = SpaceBulkInviteEntry::target(container_, space_, bulk);
+    // The school context here follows the dental-school flag alone: a course
+    // gets no school of its own, a school without a loaded organization its
+    // own name.
+    const bool school = isDentalSchoolSpace(space_);
+    if (!school) {
+        t.schoolExternalId.reset();
+        t.schoolName.reset();
+    } else if (!t.schoolName) {
+        t.schoolName = space_.name;
+    }
+    t.school = bulk ? school || t.course : school;
+    return t;
+}
+
+void AdminSpaceMembersTab::addHeader() {
+    auto* header = Gtk::make_managed<Gtk::FlowBox>();
+    header->set_name("admin-members-header");
+    header->set_selection_mode(Gtk::SELECTION_NONE);
+    header->set_homogeneous(false);
+    header->set_max_children_per_line(8);
+    header->set_column_spacing(8);
+    header->set_row_spacing(4);
+    header->set_margin_start(16);
+    header->set_margin_end(16);
+    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    memberHeadingInto(*heading, "people", "Member Management", "admin-members-title");
+    header->add(*heading);
+
+    auto alive = lifetime_.token();
+    auto button = [&](std::string label, std::string icon, MButtonVariant variant, std::string key,
+                      std::function<void()> onPressed) {
+        MButton::Params p;
+        p.label = std::move(label);
+        p.icon = std::move(icon);
+        p.variant = variant;
+        p.key = std::move(key);
+        p.onPressed = std::move(onPressed);
+        auto* b = Gtk::make_managed<MButton>(std::move(p));
+        header->add(*b);
+        return b;
+    };
+    button("ADD EXISTING USER", "person_search", MButtonVariant::tertiary, "admin-add-existing-user", [this, alive] {
+        if (alive) addExistingUsers().ignore();
+    });
+    const SpaceInviteDialogs dialogs = platform::read(container_, spaceInviteDialogsProvider);
+    std::function<void()> manual;
+    if (dialogs.manual)
+        manual = [this, alive, open = dialogs.manual] {
+            if (alive) open(*this, inviteTarget(false));
+        };
+    button("Invite by Email", "mail", MButtonVariant::secondary, "admin-invite-by-email", std::move(manual));
+    std::function<void()> bulk;
+    if (dialogs.bulk)
+        bulk = [this, alive, open = dialogs.bulk] {
+            if (alive) open(*this, inviteTarget(true));
+        };
+    button("Bulk invite", "group_add", MButtonVariant::tertiary, "admin-bulk-invite", std::move(bulk));
+    auto* transfer = button("TRANSFER OWNERSHIP", "key", MButtonVariant::tertiary, "admin-transfer-ownership",
+                            [this, alive] {
+                                if (alive) transferOwnership().ignore();
+                            });
+    // Its flow-box cell is what takes room.
+    Gtk::Widget* cell = transfer->get_parent();
+    cell->set_no_show_all(true);
+    cell->hide();
+    const auto place = [cell, transfer, space = space_](const platform::AsyncValue<bool>& isAdmin) {
+        const bool shown = canTransferOwnership(space, isAdmin);
+        cell->set_visible(shown);
+        transfer->set_visible(shown);
+    };
+    if (canTransferOwnership(space_, platform::AsyncValue<bool>::loading())) place(platform::AsyncValue<bool>::loading());
+    else platform::ProviderBinding::watch(*header, container_, isQuorvaneAdminProvider, place);
+    // The organization behind a school is fetched for the invitation dialogs.
+    if (isDentalSchoolSpace(space_) && space_.ownerOrganizationId)
+        platform::ProviderBinding::watch(*header, container_, organizationByIdProvider(*space_.ownerOrganizationId),
+                                         [](const auto&) {});
+    pack_start(*header, Gtk::PACK_SHRINK);
+}
+
+void AdminSpaceMembersTab::showMemberList(std::optional<std::string> setupAdminOwnerId) {
+    if (shownSetupAdmin_ && *shownSetupAdmin_ == setupAdminOwnerId) return;
+    shownSetupAdmin_ = setupAdminOwnerId;
+    for (Gtk::Widget* child : listHolder_->get_children()) platform::discardChild(*listHolder_, *child);
     SimpleMemberList::Params p;
     p.spaceId = space_.id;
     if (space_.canManageSpace()) p.space = space_;
     p.showRoleLine = true;
+    p.setupAdminOwnerId = std::move(setupAdminOwnerId);
     p.organizationOwned = space_.ownerOrganizationId.has_value();
-    pack_start(*Gtk::make_managed<SimpleMemberList>(container_, std::move(p)), Gtk::PACK_SHRINK);
-    if (space_.canManageSpace()) addInvitations();
+    auto* list = Gtk::make_managed<SimpleMemberList>(container_, std::move(p));
+    listHolder_->pack_start(*list, Gtk::PACK_SHRINK);
+    list->show_all();
+}
+
+platform::Future<void> AdminSpaceMembersTab::addExistingUsers() {
+    auto flow = addExistingMembersFlow(*this, lifetime_.token(), container_, space_.id, space_.name, space_.members,
+                                       "AdminSpaceDetail.addMembers");
+    co_await std::move(flow);
 }
 
 // The space's invitations under their heading, resolved ones on request.
 void AdminSpaceMembersTab::addInvitations() {
+    auto* divider = Gtk::make_managed<Gtk::Separator>();
+    divider->set_margin_top(12);
+    pack_start(*divider, Gtk::PACK_SHRINK);
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     head->set_name("admin-invites-heading");
     head->set_margin_start(16);
     head->set_margin_end(16);
-    head->set_margin_top(12);
-    auto* title = Gtk::make_managed<Gtk::Label>("Invitations");
-    title->get_style_context()->add_class("member-management-title");
-    head->pack_start(*title, Gtk::PACK_SHRINK);
+    Gtk::Label* title = memberHeadingInto(*head, "outgoing_mail", "Pending Invites", "admin-invites-title");
     auto* toggle = Gtk::make_managed<Gtk::Switch>();
     toggle->set_name("invites-show-resolved");
     toggle->set_valign(Gtk::ALIGN_CENTER);
@@ -610,7 +787,11 @@ void AdminSpaceMembersTab::addInvitations() {
     body->set_margin_start(16);
     body->set_margin_end(16);
     pack_start(*body, Gtk::PACK_SHRINK);
-    toggle->property_active().signal_changed().connect([toggle, body] { body->setShowResolved(toggle->get_active()); });
+    toggle->property_active().signal_changed().connect([toggle, body, title] {
+        const bool resolved = toggle->get_active();
+        title->set_text(resolved ? "All Invites" : "Pending Invites");
+        body->setShowResolved(resolved);
+    });
 }
 
 AdminSpaceMembersTab::~AdminSpaceMembersTab() { lifetime_.end(); }

@@ -11,8 +11,10 @@
 #include "app/models/space/space_join_request_model.h"
 #include "app/models/space/space_member_model.h"
 #include "app/models/space/space_model.h"
+#include "app/views/spaces/widgets/space_invite_entries.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
+#include "platform/state/async_value.h"
 
 namespace platform {
 class ProviderContainer;
@@ -41,6 +43,16 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
+// Adding existing users to a space: the picking sheet headed "Add Members
+// to " and the space's name, its active members picked from the start, then
+// one addition after another for every newly picked person. Completes when
+// it is done; `logContext` names it in the error log.
+// Nothing is said once `alive` (the caller's) has ended.
+platform::Future<void> addExistingMembersFlow(Gtk::Widget& from, platform::WidgetLifetime::Token alive,
+                                              platform::ProviderContainer& container, std::string spaceId,
+                                              std::string spaceName, std::vector<SpaceMemberModel> members,
+                                              std::string logContext);
+
 // Takes no room while the requests load, fail or are none.
 class JoinRequestsSection : public Gtk::Box {
 public:
@@ -59,8 +71,7 @@ public:
                            std::vector<SpaceMemberModel> members);
     ~AdminManagementSection() override;
 
-    // The add-members flow: the picking sheet, then one addition after
-    // another for every newly picked person. Completes when it is done.
+    // The add-members flow (`addExistingMembersFlow`) for this space.
     platform::Future<void> showAddMembersSheet();
 
     // "2024-03-01", the date as it was read.
@@ -75,9 +86,10 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
-// The administration page's members tab: the requests, the ownership
-// transfer for those who may assign admins, the list with role lines and,
-// for the space's managers, its invitations.
+// The administration page's members tab: the "Member Management" header
+// with adding existing users, the invitation dialogs and the ownership
+// transfer, the requests, the list with role lines and, for the space's
+// managers, its invitations.
 class AdminSpaceMembersTab : public Gtk::Box {
 public:
     AdminSpaceMembersTab(platform::ProviderContainer& container, SpaceModel space);
@@ -85,12 +97,28 @@ public:
 
     // Asks for the new owner among the admins, then hands the role on.
     platform::Future<void> transferOwnership();
+    // "ADD EXISTING USER": the add-members flow for this space.
+    platform::Future<void> addExistingUsers();
+
+    // The owner, a platform administrator by the record, or one by the
+    // check once it has answered yes.
+    static bool canTransferOwnership(const SpaceModel& space, const platform::AsyncValue<bool>& isAdmin);
+    // The owner whose row reads "SETUP ADMIN": an organization's root space
+    // the viewer owns as a platform administrator.
+    static std::optional<std::string> setupAdminOwnerId(const SpaceModel& space,
+                                                        const platform::AsyncValue<bool>& isAdmin);
+    // What "Invite by Email" (`bulk` false) and "Bulk invite" are opened with.
+    SpaceInviteTarget inviteTarget(bool bulk) const;
 
 private:
+    void addHeader();
+    void showMemberList(std::optional<std::string> setupAdminOwnerId);
     void addInvitations();
 
     platform::ProviderContainer& container_;
     SpaceModel space_;
+    Gtk::Box* listHolder_ = nullptr;
+    std::optional<std::optional<std::string>> shownSetupAdmin_;
     platform::WidgetLifetime lifetime_;
 };
 

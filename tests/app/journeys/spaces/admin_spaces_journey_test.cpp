@@ -10,10 +10,12 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/core/buses/app_buses.h"
+#include "app/views/admin/spaces/admin_spaces_pages.h"
 #include "app/views/admin/spaces/space_filter_chips.h"
 #include "app/views/admin/spaces/space_list_management_page.h"
 #include "app/views/admin/spaces/space_search_bar.h"
 #include "devserver/areas/spaces/spaces_api.h"
+#include "devserver/server/demo_seed.h"
 #include "platform/http/interceptor.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"
@@ -188,6 +190,46 @@ TEST_F(AdminSpacesJourneyTest, TheAdministratorFiltersSelectsMakesPrivateAndDele
     ASSERT_TRUE(sawSnack("Permanently deleted 1 space(s)."));
     EXPECT_EQ(bulkBodies.back(), Json::parse(R"({"action": "hard_delete", "space_ids": [")" + perio + R"("]})"));
     ASSERT_TRUE(runAdvancing([&] { return page()->list()->count() == everything - 1 && !listed(perio); }));
+}
+
+TEST_F(AdminSpacesJourneyTest, ASchoolOpensOnItsRubricsOnceLoadedAndTakesAnExistingUser) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("alex.morgan@quorvane.test"));
+    const std::string school = devserver::demoSpaceId("umich-dentistry");
+    go("/admin/spaces/" + school + "?tab=Rubrics");
+    AdminSpaceDetailPage* detail = nullptr;
+    ASSERT_TRUE(runAdvancing([&] {
+        detail = dynamic_cast<AdminSpaceDetailPage*>(onScreen("admin-space-detail-page"));
+        return detail != nullptr && onScreen("admin-space-tab-rubrics") != nullptr;
+    }));
+    EXPECT_EQ(detail->selectedTab(), "rubrics") << "the tab any case named, once the school brings it";
+
+    detail->selectTab("details");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-space-details-header") != nullptr; }));
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(onScreen("admin-space-details-avatar"))->get_text(), "U");
+    // Frames enough for the tab buttons' style change to settle.
+    viewtest::paintFrames(*window, loop, 12);
+    saveScreenshot("admin-space-school-1440");
+    window->resize(900, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    saveScreenshot("admin-space-school-900");
+    window->resize(1440, 900);
+
+    // Omar, not yet in the school, added from the members tab.
+    detail->selectTab("members");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-add-existing-user") != nullptr; }));
+    viewtest::paintFrames(*window, loop, 12);
+    saveScreenshot("admin-space-school-members-1440");
+    dynamic_cast<Gtk::Button*>(onScreen("admin-add-existing-user"))->clicked();
+    Gtk::Entry* search = nullptr;
+    ASSERT_TRUE(runAdvancing([&] { return (search = dynamic_cast<Gtk::Entry*>(onScreen("add-members-search"))); }));
+    search->set_text("omar");
+    const std::string omar = devserver::demoMemberId("omar-haddad");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("add-members-candidate-" + omar) != nullptr; }));
+    dynamic_cast<Gtk::CheckButton*>(onScreen("add-members-candidate-" + omar))->set_active(true);
+    dynamic_cast<Gtk::Button*>(onScreen("add-existing-user-close"))->clicked();
+    ASSERT_TRUE(sawSnack("Added 1 new member(s)"));
+    EXPECT_EQ(requestsTo("POST /api/spaces/" + school + "/members"), 1u);
 }
 
 TEST_F(AdminSpacesJourneyTest, APlainMemberIsTurnedAwayAndAsksNothing) {

@@ -1,8 +1,10 @@
 // The administrators' space page: which tabs each kind of space brings, the
-// full timestamp text and the "Created" age.
+// full timestamp text, the "Created" age and the details tab's card.
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 
 #include "app/views/admin/spaces/admin_spaces_pages.h"
+#include "tests/app/views/view_test_support.h"
 
 using namespace quorvane;
 using platform::DateTime;
@@ -64,6 +66,46 @@ TEST(AdminSpaceDetailTextTest, TheCreatedAgeCountsDaysHoursAndMonthsOfThirtyDays
         const DateTime created = DateTime::fromMicrosecondsSinceEpoch(
             now.microsecondsSinceEpoch() - c.minutesAgo * 60'000'000LL, true);
         EXPECT_EQ(adminSpaceCreatedText(created, now), c.text) << c.minutesAgo;
+    }
+}
+
+std::string cardText(Gtk::Widget* card, const std::string& name) {
+    auto all = viewtest::findAll(card, name, false);
+    if (all.empty()) return "<none>";
+    return dynamic_cast<Gtk::Label*>(all.front())->get_text();
+}
+
+TEST(AdminSpaceDetailsHeaderTest, TheCardShowsTheLetterTheListingAndTheDescriptionWhenThereIsOne) {
+    viewtest::startGtk();
+    struct Case {
+        const char* name;
+        bool isPrivate;
+        const char* description;
+        const char* letter;
+        const char* listing;
+        const char* shownDescription;
+    };
+    const Case cases[] = {
+        {"perio club", false, "Monthly reviews", "P", "Listed in Discover", "Monthly reviews"},
+        {"Hidden Practice", true, "", "H", "Hidden from Discover", "<none>"},
+        {"", false, "", "S", "Listed in Discover", "<none>"},
+        {"\u00e9cole dentaire", true, "x", "\u00c9", "Hidden from Discover", "x"},
+    };
+    for (const Case& c : cases) {
+        SpaceModel space;
+        space.id = "s";
+        space.name = c.name;
+        space.isPrivate = c.isPrivate;
+        space.description = c.description;
+        Gtk::Widget* card = adminSpaceDetailsHeader(space);
+        EXPECT_EQ(cardText(card, "admin-space-details-avatar"), c.letter) << c.name;
+        EXPECT_EQ(cardText(card, "admin-space-details-listing"), c.listing) << c.name;
+        EXPECT_EQ(cardText(card, "admin-space-details-description"), c.shownDescription) << c.name;
+        if (auto all = viewtest::findAll(card, "admin-space-details-description", false); !all.empty()) {
+            EXPECT_EQ(dynamic_cast<Gtk::Label*>(all.front())->get_lines(), 3);
+            EXPECT_EQ(dynamic_cast<Gtk::Label*>(all.front())->get_ellipsize(), Pango::ELLIPSIZE_END);
+        }
+        delete card;
     }
 }
 

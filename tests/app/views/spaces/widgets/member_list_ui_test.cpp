@@ -10,6 +10,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/switch.h>
 #include <gtkmm/window.h>
 
 #include <httplib.h>
@@ -25,11 +26,13 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/config/root/root_providers.h"
 #include "app/providers/user/current_uid_provider.h"
+#include "app/providers/organization/organization_by_id.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/spaces/providers/space_providers.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
 #include "app/views/spaces/portfolio/student_portfolio.h"
+#include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_member_sections.h"
 #include "app/views/spaces/widgets/transfer_ownership_dialog.h"
 #include "devserver/areas/postable/posts_api.h"
@@ -174,6 +177,14 @@ protected:
         return n;
     }
     std::string snackbar() { return snackbars->currentMessage(); }
+    // Searches the add-members sheet and picks the member found.
+    void pick(Gtk::Entry& search, const std::string& query, const std::string& member) {
+        search.set_text(query);
+        const std::string id = demoMemberId(member);
+        ASSERT_TRUE(until([&] { return find("add-members-candidate-" + id) != nullptr; })) << query;
+        dynamic_cast<Gtk::CheckButton*>(find("add-members-candidate-" + id))->set_active(true);
+        vt::settle(loop);
+    }
 
     platform::TestEventLoop loop;
     std::unique_ptr<devserver::DevServer> server;
@@ -361,16 +372,9 @@ TEST_F(MemberListUiTest, AddingPicksTwoUsersWhileUnpickingAMemberAddsExactlyTheT
     ASSERT_TRUE(until([&] { return find("add-members-picked-" + marcus) != nullptr; }));
     auto* search = dynamic_cast<Gtk::Entry*>(find("add-members-search"));
     ASSERT_NE(search, nullptr);
-    auto pick = [&](const std::string& query, const std::string& member) {
-        search->set_text(query);
-        const std::string id = demoMemberId(member);
-        ASSERT_TRUE(until([&] { return find("add-members-candidate-" + id) != nullptr; })) << query;
-        EXPECT_EQ(label("add-members-heading")->get_text().substr(0, 15), "Search Result (");
-        dynamic_cast<Gtk::CheckButton*>(find("add-members-candidate-" + id))->set_active(true);
-        vt::settle(loop);
-    };
-    pick("omar", "omar-haddad");
-    pick("helen", "helen-brooks");
+    ASSERT_NO_FATAL_FAILURE(pick(*search, "omar", "omar-haddad"));
+    EXPECT_EQ(label("add-members-heading")->get_text().substr(0, 15), "Search Result (");
+    ASSERT_NO_FATAL_FAILURE(pick(*search, "helen", "helen-brooks"));
     dynamic_cast<Gtk::Button*>(find("add-members-picked-" + marcus))->clicked();
     vt::settle(loop);
     EXPECT_EQ(find("add-members-picked-" + marcus), nullptr);
@@ -466,6 +470,202 @@ TEST_F(MemberListUiTest, TheAdministrationTabHandsOwnershipToTheChosenAdmin) {
     ASSERT_TRUE(until([&] { return moving.isReady(); }));
     EXPECT_EQ(snackbar(), "Ownership transferred.");
     EXPECT_EQ(requests("POST /api/spaces/" + implant + "/owner"), 1);
+}
+
+// The administration page's members tab with the member-adding bodies the
+// backend received, in order.
+class AdminMembersTabTest : public MemberListUiTest {
+protected:
+    void SetUp() override {
+        vt::startGtk();
+        devserver::DevServerOptions options = testing_repositories::devserverOptions();
+        options.bodyTap = [this](const std::string& method, const std::string& path, const std::string& body) {
+            if (method != "POST" || path.size() < 8 || path.substr(path.size() - 8) != "/members") return;
+            std::lock_guard lock(logMutex);
+            const Json sent = Json::parse(body, nullptr, false);
+            added.push_back(sent.is_object() ? sent.value("userId", std::string()) : body);
+        };
+        server = testing_repositories::startLoggingDevserver(std::move(options), logMutex, log);
+        config = testing_repositories::devserverApiConfig(*server);
+    }
+    AdminSpaceMembersTab* showTab(const std::string& spaceId) {
+        auto held = platform::listen(*container, spaceDetailProvider(spaceId), [](const auto*, const auto&) {});
+        EXPECT_TRUE(until([&] { return platform::read(*container, spaceDetailProvider(spaceId)).hasValue(); }));
+        auto* tab = Gtk::make_managed<AdminSpaceMembersTab>(
+            *container, *platform::read(*container, spaceDetailProvider(spaceId)).valueOrNull());
+        holder->pack_start(*tab, Gtk::PACK_SHRINK);
+        window->show_all();
+        EXPECT_TRUE(until([&] { return label("member-list-header") != nullptr; }));
+        return tab;
+    }
+    std::vector<std::string> addedIds() {
+        std::lock_guard lock(logMutex);
+        return added;
+    }
+    std::vector<std::string> added;
+};
+
+TEST_F(AdminMembersTabTest, TheHeaderAddsTwoPickedUsersOneAfterAnotherAndNeverAnActiveMember) {
+    signIn();
+    const std::string implant = demoSpaceId("implant-study-club");
+    auto keepUsers = platform::listen(*container, allUsersControllerProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(until([&] { return platform::read(*container, allUsersControllerProvider).hasValue(); }));
+    showTab(implant);
+    EXPECT_EQ(label("admin-members-title")->get_text(), "Member Management");
+    auto* addButton = dynamic_cast<Gtk::Button*>(find("admin-add-existing-user"));
+    ASSERT_NE(addButton, nullptr);
+    EXPECT_EQ(std::string(addButton->get_accessible()->get_name()), "ADD EXISTING USER");
+    const std::string marcus = demoMemberId("marcus-chen");
+    addButton->clicked();
+    ASSERT_TRUE(until([&] { return find("add-members-picked-" + marcus) != nullptr; }));
+    const SpaceModel space = *platform::read(*container, spaceDetailProvider(implant)).valueOrNull();
+    EXPECT_EQ(label("add-existing-user-title")->get_text(), "Add Members to " + space.name);
+    EXPECT_EQ(find("add-existing-user-close")->get_tooltip_text(), "Close");
+    auto* search = dynamic_cast<Gtk::Entry*>(find("add-members-search"));
+    ASSERT_NE(search, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pick(*search, "omar", "omar-haddad"));
+    ASSERT_NO_FATAL_FAILURE(pick(*search, "helen", "helen-brooks"));
+    // Marcus unpicked and picked again is still an active member.
+    dynamic_cast<Gtk::Button*>(find("add-members-picked-" + marcus))->clicked();
+    vt::settle(loop);
+    ASSERT_NO_FATAL_FAILURE(pick(*search, "marcus", "marcus-chen"));
+    dynamic_cast<Gtk::Button*>(find("add-existing-user-close"))->clicked();
+    ASSERT_TRUE(until([&] { return snackbar() == "Added 2 new member(s)"; })) << snackbar();
+    EXPECT_EQ(addedIds(), (std::vector<std::string>{demoMemberId("omar-haddad"), demoMemberId("helen-brooks")}));
+}
+
+TEST_F(AdminMembersTabTest, ClosingTheAddSheetWithoutPickingSendsNothingAndSaysNothing) {
+    signIn();
+    const std::string implant = demoSpaceId("implant-study-club");
+    AdminSpaceMembersTab* tab = showTab(implant);
+    auto flow = tab->addExistingUsers();
+    ASSERT_TRUE(until([&] { return find("add-existing-user-close") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(find("add-existing-user-close"))->clicked();
+    ASSERT_TRUE(until([&] { return flow.isReady(); }));
+    vt::settle(loop);
+    EXPECT_EQ(snackbar(), "");
+    EXPECT_TRUE(addedIds().empty());
+    EXPECT_EQ(requests("POST /api/spaces/" + implant + "/members"), 0);
+}
+
+TEST_F(AdminMembersTabTest, TheInvitationsHeadingNamesWhatTheSwitchShows) {
+    signIn();
+    showTab(demoSpaceId("implant-study-club"));
+    ASSERT_NE(label("admin-invites-title"), nullptr);
+    EXPECT_EQ(label("admin-invites-title")->get_text(), "Pending Invites");
+    dynamic_cast<Gtk::Switch*>(find("invites-show-resolved"))->set_active(true);
+    EXPECT_EQ(label("admin-invites-title")->get_text(), "All Invites");
+    dynamic_cast<Gtk::Switch*>(find("invites-show-resolved"))->set_active(false);
+    EXPECT_EQ(label("admin-invites-title")->get_text(), "Pending Invites");
+}
+
+TEST_F(AdminMembersTabTest, TheInvitationDialogsOpenWithTheSchoolOfTheOwningOrganization) {
+    std::vector<std::pair<std::string, SpaceInviteTarget>> opened;
+    SpaceInviteDialogs dialogs;
+    dialogs.manual = [&](Gtk::Widget&, const SpaceInviteTarget& t) { opened.emplace_back("manual", t); };
+    dialogs.bulk = [&](Gtk::Widget&, const SpaceInviteTarget& t) { opened.emplace_back("bulk", t); };
+    signIn({spaceInviteDialogsProvider.overrideWithValue(dialogs)});
+    auto keepUsers = platform::listen(*container, allUsersControllerProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(until([&] { return platform::read(*container, allUsersControllerProvider).hasValue(); }));
+    const std::string school = demoSpaceId("umich-dentistry");
+    showTab(school);
+    const SpaceModel space = *platform::read(*container, spaceDetailProvider(school)).valueOrNull();
+    ASSERT_TRUE(space.ownerOrganizationId);
+    ASSERT_TRUE(until([&] {
+        return platform::read(*container, organizationByIdProvider(*space.ownerOrganizationId)).hasValue();
+    }));
+    dynamic_cast<Gtk::Button*>(find("admin-invite-by-email"))->clicked();
+    dynamic_cast<Gtk::Button*>(find("admin-bulk-invite"))->clicked();
+    ASSERT_EQ(opened.size(), 2u);
+    for (const auto& [which, t] : opened) {
+        EXPECT_EQ(t.schoolExternalId, std::optional<std::string>("umich-sod")) << which;
+        EXPECT_EQ(t.schoolName, std::optional<std::string>("University of Michigan School of Dentistry")) << which;
+        EXPECT_TRUE(t.school) << which;
+        EXPECT_FALSE(t.course) << which;
+        EXPECT_EQ(t.spaceId, school) << which;
+        EXPECT_EQ(t.allowedEmailDomains, std::vector<std::string>{"umich.edu"}) << which;
+    }
+    EXPECT_TRUE(opened[0].second.memberEmails.empty()) << "the single invite carries no roster";
+}
+
+TEST_F(AdminMembersTabTest, AnOrdinarySpaceInvitesWithoutASchool) {
+    std::vector<SpaceInviteTarget> opened;
+    SpaceInviteDialogs dialogs;
+    dialogs.manual = [&](Gtk::Widget&, const SpaceInviteTarget& t) { opened.push_back(t); };
+    signIn({spaceInviteDialogsProvider.overrideWithValue(dialogs)});
+    showTab(demoSpaceId("implant-study-club"));
+    auto* bulk = dynamic_cast<Gtk::Button*>(find("admin-bulk-invite"));
+    ASSERT_NE(bulk, nullptr);
+    EXPECT_FALSE(bulk->get_sensitive()) << "no bulk sheet is filled in";
+    dynamic_cast<Gtk::Button*>(find("admin-invite-by-email"))->clicked();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].schoolExternalId, std::nullopt);
+    EXPECT_EQ(opened[0].schoolName, std::nullopt);
+    EXPECT_FALSE(opened[0].school);
+}
+
+SpaceModel transferCase(std::optional<SpaceRole> role, bool recordAdmin, std::optional<std::string> templateId) {
+    SpaceModel s;
+    s.id = "space";
+    s.ownerId = "owner-1";
+    s.currentUserRole = role;
+    s.isQuorvaneAdmin = recordAdmin;
+    s.templateId = std::move(templateId);
+    return s;
+}
+
+TEST(AdminSpaceMembersTabRules, WhoMayTransferOwnership) {
+    const auto loading = platform::AsyncValue<bool>::loading();
+    const auto yes = platform::AsyncValue<bool>::data(true);
+    const auto no = platform::AsyncValue<bool>::data(false);
+    const auto failed = platform::AsyncValue<bool>::error(std::make_exception_ptr(std::runtime_error("x")));
+    struct Case {
+        const char* what;
+        std::optional<SpaceRole> role;
+        bool recordAdmin;
+        const platform::AsyncValue<bool>& check;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"owner while the check loads", SpaceRole::owner, false, loading, true},
+        {"owner, not an administrator", SpaceRole::owner, false, no, true},
+        {"space admin, not an administrator", SpaceRole::admin, false, no, false},
+        {"space admin while the check loads", SpaceRole::admin, false, loading, false},
+        {"space admin when the check fails", SpaceRole::admin, false, failed, false},
+        {"space admin who is an administrator", SpaceRole::admin, false, yes, true},
+        {"administrator by the record", std::nullopt, true, no, true},
+        {"plain member", SpaceRole::member, false, no, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdminSpaceMembersTab::canTransferOwnership(transferCase(c.role, c.recordAdmin, std::nullopt), c.check),
+                  c.shown)
+            << c.what;
+}
+
+TEST(AdminSpaceMembersTabRules, TheSetupAdminIsTheOwnerOfARootSpaceTheAdministratorOwns) {
+    const auto loading = platform::AsyncValue<bool>::loading();
+    const auto yes = platform::AsyncValue<bool>::data(true);
+    const auto no = platform::AsyncValue<bool>::data(false);
+    struct Case {
+        std::optional<std::string> templateId;
+        std::optional<SpaceRole> role;
+        bool recordAdmin;
+        const platform::AsyncValue<bool>& check;
+        std::optional<std::string> setupAdmin;
+    };
+    const Case cases[] = {
+        {"dental_school", SpaceRole::owner, true, no, "owner-1"},
+        {"dso", SpaceRole::owner, false, yes, "owner-1"},
+        {"org_root", SpaceRole::owner, false, loading, std::nullopt},
+        {"specialty_association", SpaceRole::owner, false, no, std::nullopt},
+        {"study_club", SpaceRole::owner, true, yes, std::nullopt},
+        {std::nullopt, SpaceRole::owner, true, yes, std::nullopt},
+        {"dental_school", SpaceRole::admin, true, yes, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdminSpaceMembersTab::setupAdminOwnerId(transferCase(c.role, c.recordAdmin, c.templateId), c.check),
+                  c.setupAdmin)
+            << c.templateId.value_or("<none>");
 }
 
 // Another time zone for one test: the dates shown must not follow it.
