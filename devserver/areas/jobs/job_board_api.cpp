@@ -28,7 +28,7 @@ bool jobsOneOf(const std::array<const char*, N>& values, const std::string& valu
 }
 
 ApiReply jobsUnavailable() {
-    return errorReply(503, "jobs_unavailable", "Job listings are not available yet.");
+    return errorReply(503, "jobs_unavailable", "Job listings are not available yet");
 }
 
 // A whole number of the query, nullopt when absent; false when present but
