@@ -16,6 +16,7 @@
 #include "app/services/grpc/contract/job_board_service_client.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "devserver/areas/jobs/job_board.h"
+#include "tests/app/api/jobs/jobs_api_settle.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 
 namespace quorvane {
@@ -62,34 +63,17 @@ protected:
         return std::make_shared<JobsApi>(backend.api, fallback, grpc ? *grpc : grpcAs(*backend.session.bearer));
     }
 
-    // Runs the loop and moves its clock on, so the client's retry waits
-    // after a 503 pass.
     template <class T>
     bool settle(const platform::Future<T>& f) {
-        for (int i = 0; i < 600 && !f.isReady(); ++i) {
-            loop.runUntil([&] { return f.isReady(); }, std::chrono::milliseconds(15));
-            if (!f.isReady()) loop.advanceOpen(std::chrono::milliseconds(100));
-        }
-        loop.runUntilIdle();
-        return f.isReady();
+        return testing_jobs::settle(loop, f);
     }
     template <class T>
     T value(platform::Future<T> f) {
-        EXPECT_TRUE(settle(f));
-        return f.get();
+        return testing_jobs::value(loop, std::move(f));
     }
     template <class T>
     std::optional<JobsApiException> failure(platform::Future<T> f) {
-        EXPECT_TRUE(settle(f));
-        EXPECT_TRUE(f.hasError());
-        try {
-            f.get();
-        } catch (const JobsApiException& e) {
-            return e;
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "not the board's failure: " << e.what();
-        }
-        return std::nullopt;
+        return testing_jobs::failure(loop, std::move(f));
     }
     std::size_t logged(const std::string& start) {
         std::lock_guard lock(logMutex);
