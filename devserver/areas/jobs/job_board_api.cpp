@@ -157,7 +157,7 @@ void JobBoardApi::seed(const SeedOptions&) {
     const char* const cities[] = {"Denver", "Boulder", "Aurora"};
     for (int n = 0; n < 32; ++n) {
         const int at = n % 3;
-        const bool hygienist = n % 2 == 0;
+        const bool hygienist = n % 3 != 2;
         std::string title = std::string(hygienist ? "Hygienist" : "Dental assistant") + ", " + cities[at] + " #" +
                             std::to_string(n + 1);
         JobSeed s{"", "omar-haddad", locations[at], "", hygienist ? "hygienist" : "assistant", "", "in_person",

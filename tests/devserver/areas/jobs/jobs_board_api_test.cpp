@@ -82,7 +82,10 @@ TEST_F(JobsBoardApiTest, TheBoardPagesOutOpenListingsFeaturedFirst) {
     Answer last = api().get("/jobs?offset=40", dana);
     EXPECT_FALSE(last.body.contains("nextOffset"));
 
-    Answer hygienists = api().get("/jobs?role=hygienist&state=CO", dana);
+    // Hygienists page out too, near me or not.
+    Answer hygienists = api().get("/jobs?role=hygienist&near=me&radiusMiles=50", dana);
+    EXPECT_EQ(hygienists.body["total"], 24);
+    EXPECT_EQ(hygienists.body["nextOffset"], 20);
     for (const Json& l : hygienists.body["data"]) EXPECT_EQ(l["role"], "hygienist");
     Answer space = api().get("/jobs?spaceId=" + demoSpaceId("bright-smiles-denver"), dana);
     for (const Json& l : space.body["data"]) EXPECT_EQ(l["spaceName"], "Bright Smiles Denver");
