@@ -23,6 +23,7 @@
 #include "devserver/areas/home/home_api.h"
 #include "devserver/server/health_grpc.h"
 #include "devserver/areas/image_labels/image_labels_api.h"
+#include "devserver/areas/jobs/job_board_api.h"
 #include "devserver/areas/notifications/notifications_api.h"
 #include "devserver/areas/locations/locations_api.h"
 #include "devserver/areas/npi/npi_api.h"
@@ -91,6 +92,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<SpaceInvitesApi>(),
         areaMaker<CeOfferingsApi>(),
         areaMaker<WatermarksApi>(),
+        areaMaker<JobBoardApi>(),
         areaMaker<HandlesApi>(),
         areaMaker<OrganizationsApi>(),
         areaMaker<PostsApi>(),

@@ -25,6 +25,7 @@
 #include "platform/http/interceptor.h"
 #include "platform/http/vexo_exception.h"
 #include "tests/app/api/fake_session.h"
+#include "tests/app/api/jobs/jobs_api_settle.h"
 #include "tests/app/services/grpc/contract/loopback_server.h"
 #include "tests/platform/http/loopback_server.h"
 #include "vorn/v1/job_board_service.grpc.pb.h"
@@ -435,30 +436,15 @@ protected:
 
     template <class T>
     bool settle(const platform::Future<T>& f) {
-        for (int i = 0; i < 600 && !f.isReady(); ++i) {
-            loop.runUntil([&] { return f.isReady(); }, std::chrono::milliseconds(15));
-            if (!f.isReady()) loop.advanceOpen(std::chrono::milliseconds(100));
-        }
-        loop.runUntilIdle();
-        return f.isReady();
+        return testing_jobs::settle(loop, f);
     }
     template <class T>
     T value(platform::Future<T> f) {
-        EXPECT_TRUE(settle(f));
-        return f.get();
+        return testing_jobs::value(loop, std::move(f));
     }
     template <class T>
     std::optional<JobsApiException> failure(platform::Future<T> f) {
-        EXPECT_TRUE(settle(f));
-        EXPECT_TRUE(f.hasError());
-        try {
-            f.get();
-        } catch (const JobsApiException& e) {
-            return e;
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "not the board's failure: " << e.what();
-        }
-        return std::nullopt;
+        return testing_jobs::failure(loop, std::move(f));
     }
     int restLists() {
         int n = 0;
