@@ -176,6 +176,11 @@ TEST_F(UserRepositoryDevserverTest, PasswordChangeSignOutEverywhereAndDeletion) 
     EXPECT_FALSE(signIn("brand-new-pass").empty());
 
     done(users->signOutEverywhere());
+    // Signing out everywhere ends this session too: its token no longer
+    // acts, so the deletion is made from a new sign-in.
+    EXPECT_TRUE(failure(users->deleteUser()) != nullptr);
+    EXPECT_FALSE(signIn("brand-new-pass").empty()) << "a refused deletion deletes nothing";
+    session.bearer = signIn("brand-new-pass");
     done(users->deleteUser());
     EXPECT_TRUE(signIn("brand-new-pass").empty());
 }
