@@ -6,6 +6,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/utils/json_fields.h"
+#include "platform/async/errors.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/router/uri.h"
 
@@ -155,13 +156,7 @@ const platform::AsyncNotifierProvider<AdminSpaceRequestsAction> adminSpaceReques
 
 std::optional<std::string> adminSpaceRequestsActionError(const platform::AsyncValue<std::optional<SpaceRequestModel>>& v) {
     if (!v.hasError()) return std::nullopt;
-    try {
-        std::rethrow_exception(v.error());
-    } catch (const std::exception& e) {
-        return std::string(e.what());
-    } catch (...) {
-        return std::string("Network error");
-    }
+    return platform::describeError(v.error());
 }
 
 }  // namespace quorvane

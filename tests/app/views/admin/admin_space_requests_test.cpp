@@ -5,12 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/api/vexo_instance.h"
 #include "app/views/admin/space_requests/admin_space_requests_providers.h"
-#include "devserver/server/dev_server.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
-#include "tests/app/api/fake_session.h"
+#include "tests/app/repositories/signed_in_devserver.h"
 
 using namespace quorvane;
 using namespace platform;
@@ -108,26 +106,12 @@ TEST(AdminSpaceRequestsQueryTest, EqualByAllThreeFieldsAndNamedInItsProvider) {
 class AdminSpaceRequestsBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        devserver::DevServerOptions options;
-        options.port = 0;
-        options.demoEmail = "demo@quorvane.test";
-        options.demoPassword = "test-demo-password";
-        options.signingKey = "a signing key for tests, 32+ bytes long";
-        options.passwordHashIterations = 1000;
-        server = std::make_unique<devserver::DevServer>(options);
-        server->start();
-        config.apiBaseUrl = server->baseUrl();
-        config.oauthClientId = "11111111-2222-3333-4444-555555555555";
+        backend.start(loop, testing_repositories::devserverOptions(), "alex.morgan@quorvane.test");
+        ASSERT_TRUE(backend.session.bearer && !backend.session.bearer->empty());
         ProviderContainer::Options o;
-        o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
-        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
+        o.overrides.push_back(apiConfigProvider.overrideWithValue(testing_repositories::devserverApiConfig(*backend.server)));
+        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(backend.session.hooks()));
         c = std::make_unique<ProviderContainer>(std::move(o));
-        auto sso = VexoInstance::create(session.hooks(), config.ssoBaseUrl(), config);
-        auto f = sso->client()->post("/public/auth/v2", RequestData::json(Json{{"email", "alex.morgan@quorvane.test"},
-                                                                               {"password", "test-demo-password"}}));
-        loop.runUntilIdle();
-        session.bearer = f.get().data.json()->value("access_token", "");
-        ASSERT_FALSE(session.bearer->empty());
         hold = listen(*c, adminSpaceRequestsActionProvider, [](const auto*, const auto&) {});
     }
     template <class T>
@@ -153,9 +137,7 @@ protected:
     std::shared_ptr<AdminSpaceRequestsAction> action() { return notifier(*c, adminSpaceRequestsActionProvider); }
 
     TestEventLoop loop;
-    ApiConfig config;
-    testing_api::FakeSession session;
-    std::unique_ptr<devserver::DevServer> server;
+    testing_repositories::SignedInDevserver backend;
     std::unique_ptr<ProviderContainer> c;
     ProviderSubscription hold;
 };
