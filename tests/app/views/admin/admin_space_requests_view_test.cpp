@@ -244,6 +244,21 @@ TEST_F(AdminSpaceRequestsViewTest, CancellingUnsavedChangesAsksFirstAndKeepsTheS
     EXPECT_TRUE(waitFor([&] { return sheet() == nullptr; }));
 }
 
+TEST_F(AdminSpaceRequestsViewTest, EscapeWithAChangedStatusAsksBeforeTheSheetGoes) {
+    const SpaceRequestModel first = stored("pending").front();
+    open(first.orgName);
+    sheet()->statusDropDown().set_active_id("closed");
+    viewtest::settle(loop);
+    EXPECT_EQ(sheet()->status(), "closed");
+    sheet()->notes().view().grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    ASSERT_NE(sheet(), nullptr) << "Escape does not drop the changed status";
+    ASSERT_NE(button(UnsavedChangesGuard::kDiscardKey), nullptr) << "it asks";
+    press(UnsavedChangesGuard::kDiscardKey);
+    EXPECT_TRUE(waitFor([&] { return sheet() == nullptr; }));
+    for (const auto& r : stored("")) if (r.id == first.id) EXPECT_EQ(r.status, "pending") << "nothing was saved";
+}
+
 TEST_F(AdminSpaceRequestsViewTest, ApprovingShowsTheOpenSnackbarUntilDismissedAndOpensTheNewSpace) {
     const SpaceRequestModel first = stored("pending").front();
     open(first.orgName);
