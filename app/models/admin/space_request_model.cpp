@@ -5,26 +5,41 @@
 #include "app/models/space/space_json_reads.h"
 
 namespace quorvane {
+namespace {
+
+// Text is parsed as it is; any other value is parsed from its JSON text,
+// which never reads as a time.
+std::optional<platform::DateTime> spaceRequestTime(const space_json::KeyIndex& keys, const char* key) {
+    const auto* v = space_json::value(keys, key);
+    if (v == nullptr) return std::nullopt;
+    return platform::DateTime::parse(v->is_string() ? v->get<std::string>() : v->dump());
+}
+
+platform::DateTime requiredSpaceRequestTime(const space_json::KeyIndex& keys, const char* key) {
+    auto t = spaceRequestTime(keys, key);
+    if (!t) throw json_fields::JsonTypeError(key, "an ISO-8601 time");
+    return *t;
+}
+
+}  // namespace
 
 SpaceRequestModel SpaceRequestModel::fromJson(const nlohmann::ordered_json& json) {
     if (!json.is_object()) throw json_fields::JsonTypeError("space request", "an object");
     const space_json::KeyIndex keys(json);
     SpaceRequestModel r;
-    const auto* id = space_json::value(keys, "id");
-    if (id != nullptr && id->is_number_integer()) r.id = std::to_string(id->get<std::int64_t>());
-    else r.id = space_json::requiredText(keys, "id");
-    r.requesterUserId = space_json::text(keys, "requester_user_id");
-    r.orgName = space_json::text(keys, "org_name").value_or("");
+    r.id = space_json::requiredText(keys, "id");
+    r.requesterUserId = space_json::requiredText(keys, "requester_user_id");
+    r.orgName = space_json::requiredText(keys, "org_name");
     r.orgType = space_json::text(keys, "org_type");
-    r.contactEmail = space_json::text(keys, "contact_email").value_or("");
+    r.contactEmail = space_json::requiredText(keys, "contact_email");
     r.expectedMembers = space_json::integer(keys, "expected_members");
     r.message = space_json::text(keys, "message");
-    r.status = space_json::text(keys, "status").value_or("pending");
+    r.status = space_json::requiredText(keys, "status");
     r.notes = space_json::text(keys, "notes");
-    r.contactedAt = space_json::lenientTime(keys, "contacted_at");
-    r.closedAt = space_json::lenientTime(keys, "closed_at");
-    r.createdAt = space_json::lenientTime(keys, "created_at");
-    r.updatedAt = space_json::lenientTime(keys, "updated_at");
+    r.contactedAt = spaceRequestTime(keys, "contacted_at");
+    r.closedAt = spaceRequestTime(keys, "closed_at");
+    r.createdAt = requiredSpaceRequestTime(keys, "created_at");
+    r.updatedAt = requiredSpaceRequestTime(keys, "updated_at");
     return r;
 }
 

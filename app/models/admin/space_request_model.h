@@ -12,7 +12,7 @@ namespace quorvane {
 
 struct SpaceRequestModel {
     std::string id;
-    std::optional<std::string> requesterUserId;
+    std::string requesterUserId;
     std::string orgName;
     std::optional<std::string> orgType;
     std::string contactEmail;
@@ -22,11 +22,13 @@ struct SpaceRequestModel {
     std::optional<std::string> notes;
     std::optional<platform::DateTime> contactedAt;
     std::optional<platform::DateTime> closedAt;
-    std::optional<platform::DateTime> createdAt;
-    std::optional<platform::DateTime> updatedAt;
+    platform::DateTime createdAt;
+    platform::DateTime updatedAt;
 
-    // "id" (a text or a number) is required; a value of the wrong type
-    // throws; a time that is not one reads as none.
+    // Every key with its own kind: "id", "requester_user_id", "org_name",
+    // "contact_email", "status", "created_at" and "updated_at" are required;
+    // a value of another kind throws. A time that does not parse counts as
+    // absent (so a required one throws).
     static SpaceRequestModel fromJson(const nlohmann::ordered_json& json);
 
     bool operator==(const SpaceRequestModel&) const = default;

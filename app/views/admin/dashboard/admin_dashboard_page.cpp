@@ -12,11 +12,11 @@
 #include "app/views/admin/dashboard/admin_dashboard_widgets.h"
 #include "app/views/admin/dashboard/admin_overview_tab.h"
 #include "app/views/admin/providers/admin_spaces_list_provider.h"
+#include "app/views/admin/space_requests/admin_space_requests_list_body.h"
 #include "app/views/shared/widgets/small_views.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/page_bar.h"
-#include "app/widgets/shared/placeholder_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -125,8 +125,7 @@ AdminDashboardContent::AdminDashboardContent(platform::ProviderContainer* contai
     _tabController.append_page(*Gtk::make_managed<AdminOverviewTab>(container), "Overview");
     _tabController.append_page(*Gtk::make_managed<AdminPeopleTab>(container), "People");
     _tabController.append_page(*Gtk::make_managed<AdminSpacesTab>(container), "Spaces");
-    // The space requests list arrives with its own code; until then its tab says so.
-    _tabController.append_page(*placeholderPage("AdminSpaceRequestsListBody"), "Requests");
+    _tabController.append_page(*Gtk::make_managed<AdminSpaceRequestsListBody>(container), "Requests");
     pack_start(_tabController, Gtk::PACK_EXPAND_WIDGET);
     show_all();
     _tabController.set_current_page(0);

@@ -134,7 +134,7 @@ TEST_F(RequestSpaceTest, TheControllerGivesTheCreatedRequestOrTheServersSentence
     EXPECT_EQ(made.request->orgName, "Lakeside Study Club");
     EXPECT_EQ(made.request->orgType, std::optional<std::string>("study_club"));
     EXPECT_EQ(made.request->expectedMembers, std::optional<std::int64_t>(25));
-    EXPECT_TRUE(made.request->createdAt.has_value());
+    EXPECT_GT(made.request->createdAt.microsecondsSinceEpoch(), 0);
     EXPECT_EQ(platform::read(*container, spaceRequestsControllerProvider).value(),
               std::optional<SpaceRequestSubmitResult>(made));
 
