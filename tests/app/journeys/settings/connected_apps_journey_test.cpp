@@ -94,6 +94,13 @@ TEST_F(ConnectedAppsJourneyTest, TheConsentPageTakesThePendingChallengeOnce) {
     EXPECT_FALSE(PendingOAuthConsent::current());
     EXPECT_NE(keyed("oauthConsent.allow"), nullptr);
     EXPECT_NE(keyed("oauthConsent.deny"), nullptr);
+    int n = 0;
+    waitAnsweringInRealTime([&] { return ++n > 30; });
+    saveScreenshot("oauth-consent-1440");
+    window->resize(900, 900);
+    n = 0;
+    waitAnsweringInRealTime([&] { return ++n > 30; });
+    saveScreenshot("oauth-consent-900");
 
     signedIn().go("/settings");
     signedIn().go("/connect-app");
