@@ -8,7 +8,6 @@
 #include "app/config/router/records/auth.h"
 #include "app/config/router/records/feature_locations.h"
 #include "app/config/router/router_hooks.h"
-#include "app/config/router/settings_routes.h"
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/social/social_auth.h"
@@ -21,7 +20,6 @@
 #include "app/views/auth/primer/notification_primer.h"
 #include "app/views/auth/social/social_views.h"
 #include "app/views/main/main_page.h"
-#include "app/widgets/shared/placeholder_page.h"
 
 namespace quorvane {
 
@@ -64,12 +62,6 @@ void wireAuth(FeatureWiring& wiring) {
         pages[name] = [signedIn](RouteContext& ctx, const RouterState& s) {
             return buildActivateAccountPage(ctx, s, signedIn);
         };
-    // The consent page is the settings area's; until it arrives its stand-in
-    // takes the challenge (a challenge is used once).
-    pages[SettingsRouteNames::oauthConsent] = [](RouteContext&, const RouterState&) {
-        auto challenge = PendingOAuthConsent::take();
-        return placeholderPage("OAuthConsentPage", {{"client", challenge ? challenge->clientName : "(none)"}});
-    };
 }
 
 }  // namespace quorvane

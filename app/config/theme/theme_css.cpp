@@ -681,6 +681,13 @@ std::string themeCss(const ThemeData& t) {
          "padding: 16px; }\n"
       << ".connected-apps-card-title { font-weight: 700; }\n"
       << ".connected-apps-url { font-family: monospace; }\n";
+    // The consent page: its sheet, the heading, a scope's id under its
+    // description, the return-address box and the nothing-to-do view.
+    o << ".oauth-consent-sheet { padding: 8px 0; }\n"
+      << ".oauth-consent-title { font-size: 18px; font-weight: 700; }\n"
+      << ".oauth-consent-scope-id { font-size: smaller; color: @on_surface_variant; }\n"
+      << ".oauth-consent-return { background-color: @surface_container; border-radius: 8px; padding: 12px; }\n"
+      << ".oauth-consent-nothing { padding: 32px 16px; }\n";
     // The digest switches' save failure line.
     o << ".digest-settings-error { color: @error; margin: 4px 16px 8px 16px; }\n";
     // Privacy: the choice dialog's radio options.

@@ -2,10 +2,13 @@
 // wires it, in a real window against the local backend: Settings shows the
 // "Connected apps" row with the assistant subtitle, the row opens
 // "/settings/connected-apps" with the connector card and the seeded app,
-// and Disconnect, once confirmed, leaves the empty state.
+// and Disconnect, once confirmed, leaves the empty state. A consent
+// challenge taken to "/connect-app" opens the consent page, once.
 #include "tests/app/journeys/settings/settings_journey.h"
 
+#include "app/services/auth/oauth/oauth_connect.h"
 #include "app/views/settings/connected_apps/connected_apps_page.h"
+#include "app/views/settings/oauth_consent/oauth_consent_page.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "devserver/server/demo_seed.h"
@@ -69,6 +72,43 @@ TEST_F(ConnectedAppsJourneyTest, TheRowOpensThePageAndDisconnectRemovesTheApp) {
     dialogButton("Disconnect")->clicked();
     ASSERT_TRUE(waitAnsweringInRealTime([&] { return keyed("connectedApps.empty") != nullptr; }));
     EXPECT_NE(keyed("connectedApps.connectAi"), nullptr) << "the card stays above the empty state";
+}
+
+TEST_F(ConnectedAppsJourneyTest, TheConsentPageTakesThePendingChallengeOnce) {
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    OAuthConsentChallenge challenge;
+    challenge.clientId = "case-helper";
+    challenge.clientName = "Case Helper";
+    challenge.scopes = {{"profile:read", "Read your profile"}};
+    challenge.redirectHost = "127.0.0.1:47012";
+    challenge.consentToken = "t1";
+    challenge.consentEndpoint = OAuthConsentChallenge::kDefaultEndpoint;
+    PendingOAuthConsent::set(challenge);
+    signedIn().go("/connect-app");
+    OAuthConsentPage* page = nullptr;
+    ASSERT_TRUE(waitAnsweringInRealTime([&] {
+        page = dynamic_cast<OAuthConsentPage*>(keyed("oauthConsent.page"));
+        return page && keyed("oauthConsent.sheet");
+    })) << signedIn().location() << (keyed("placeholder-title") ? " placeholder" : "");
+    EXPECT_EQ(page->view(), "sheet");
+    EXPECT_FALSE(PendingOAuthConsent::current());
+    EXPECT_NE(keyed("oauthConsent.allow"), nullptr);
+    EXPECT_NE(keyed("oauthConsent.deny"), nullptr);
+    int n = 0;
+    waitAnsweringInRealTime([&] { return ++n > 30; });
+    saveScreenshot("oauth-consent-1440");
+    window->resize(900, 900);
+    n = 0;
+    waitAnsweringInRealTime([&] { return ++n > 30; });
+    saveScreenshot("oauth-consent-900");
+
+    signedIn().go("/settings");
+    signedIn().go("/connect-app");
+    ASSERT_TRUE(waitAnsweringInRealTime([&] {
+        page = dynamic_cast<OAuthConsentPage*>(keyed("oauthConsent.page"));
+        return page && page->view() == "nothing";
+    }));
+    EXPECT_EQ(keyed("oauthConsent.sheet"), nullptr);
 }
 
 }  // namespace
