@@ -310,7 +310,8 @@ TEST_F(AboutYouPageUiTest, TheFollowButtonBecomesFollowingAndFollowAllGoesWithTh
     auto* follow = only<Gtk::Button>(aboutYouFollowKey(first.id));
     ASSERT_TRUE(follow);
     EXPECT_EQ(vt::accessibleName(*follow), "Follow " + first.name);
-    EXPECT_GE(follow->get_allocated_width(), 96);
+    // The step fades in: its buttons are laid out once the window's next pass ran.
+    EXPECT_TRUE(waitFor([&] { return follow->get_allocated_width() >= 96; })) << follow->get_allocated_width();
     EXPECT_GE(follow->get_allocated_height(), 48);
     follow->clicked();
     ASSERT_TRUE(waitFor([&] { return vt::accessibleName(*follow) == "Following " + first.name; }));
