@@ -14,6 +14,7 @@
 #include "app/services/auth/oauth/oauth_authorize_request.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/waitlist/waitlist_service.h"
+#include "app/views/auth/login/apply_hand_off.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/sign_in_form.h"
 #include "app/views/auth/widgets/auth_error_banner.h"
@@ -285,7 +286,10 @@ Gtk::Widget* LoginPage::buildApplySection() {
         [this] {
             if (!controller_->isFormValid()) return;
             recordUiEvent("ApplyButtonPressed");
-            if (router_) router_->push(controller_->applyLocation(), std::any(controller_->trimmedEmail())).ignore();
+            if (router_)
+                router_->push(controller_->applyLocation(),
+                              std::any(ApplyHandOff{controller_->trimmedEmail(), controller_->termsAccepted()}))
+                    .ignore();
         },
         CButton::Type::filled, "login.apply");
     section->pack_start(*apply_, Gtk::PACK_SHRINK);
