@@ -547,7 +547,7 @@ platform::Future<bool> ApplicationWizardPage::confirmLeave() {
         a11y::setKey(*keep, "wizard.leaveKeep");
         auto* leave = Gtk::make_managed<Gtk::Button>("Leave");
         a11y::setKey(*leave, "wizard.leaveConfirm");
-        leave->get_style_context()->add_class("destructive-action");
+        leave->get_style_context()->add_class("wizard-leave");
         std::weak_ptr<platform::DialogHandle<bool>> weak = handle;
         keep->signal_clicked().connect([weak] {
             if (auto h = weak.lock()) h->close(false);

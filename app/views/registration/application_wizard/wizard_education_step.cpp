@@ -58,7 +58,10 @@ std::optional<std::string> detectedSchoolName(platform::ProviderContainer& conta
 Gtk::Box* captionedBox(const std::string& caption, Gtk::Widget& inside, int width) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     if (width > 0) box->set_size_request(width, -1);
-    box->pack_start(*wizardText(caption, "wizard-caption"), Gtk::PACK_SHRINK);
+    auto* label = wizardText(caption, "wizard-caption");
+    label->set_line_wrap(false);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    box->pack_start(*label, Gtk::PACK_SHRINK);
     box->pack_start(inside, Gtk::PACK_SHRINK);
     return box;
 }

@@ -98,7 +98,10 @@ WizardProfilePhotoPicker::WizardProfilePhotoPicker(WizardStepContext& ctx) : Wiz
     slot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     slot_->set_halign(Gtk::ALIGN_CENTER);
     pack_start(*slot_, Gtk::PACK_SHRINK);
-    pack_start(*wizardText("Profile photo (optional)", "wizard-muted"), Gtk::PACK_SHRINK);
+    auto* caption = wizardText("Profile photo (optional)", "wizard-muted");
+    caption->set_line_wrap(false);
+    caption->set_xalign(0.5F);
+    pack_start(*caption, Gtk::PACK_SHRINK);
     show_all();
 }
 
@@ -212,7 +215,9 @@ WizardDentalStudentFields::WizardDentalStudentFields(WizardStepContext& ctx) : W
     row->pack_start(*school, Gtk::PACK_EXPAND_WIDGET);
     auto* yearBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     yearBox->set_size_request(132, -1);
-    yearBox->pack_start(*wizardText("Expected Graduation", "wizard-caption"), Gtk::PACK_SHRINK);
+    auto* yearCaption = wizardText("Expected Graduation", "wizard-caption");
+    yearCaption->set_line_wrap(false);
+    yearBox->pack_start(*yearCaption, Gtk::PACK_SHRINK);
     auto controller = ctx.controller;
     graduation_ = Gtk::make_managed<WizardYearDropDown>("Expected Graduation", [controller](int year) {
         ApplicationController::ProfessionalProfile p;

@@ -1,5 +1,6 @@
 #include "app/views/registration/application_wizard/wizard_step_view.h"
 
+#include <gtk/gtk.h>
 #include <gtkmm/label.h>
 
 #include <algorithm>
@@ -13,7 +14,23 @@ namespace quorvane {
 
 namespace {
 constexpr const char* kNoWizardYear = "none";
+
+void nameInnerButtons(GtkWidget* widget, const std::string& name) {
+    if (!GTK_IS_CONTAINER(widget)) return;
+    struct Walk {
+        const std::string* name;
+    } walk{&name};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            const std::string& n = *static_cast<Walk*>(data)->name;
+            if (GTK_IS_TOGGLE_BUTTON(child)) atk_object_set_name(gtk_widget_get_accessible(child), n.c_str());
+            nameInnerButtons(child, n);
+        },
+        &walk);
 }
+
+}  // namespace
 
 const platform::Provider<WizardStepSlots> wizardStepSlotsProvider(
     "wizardStepSlotsProvider", [](platform::Ref) { return WizardStepSlots{}; }, platform::Lifetime::kept);
@@ -22,6 +39,8 @@ WizardYearDropDown::WizardYearDropDown(std::string accessibleName, std::function
     : onChosen_(std::move(onChosen)) {
     a11y::setName(*this, accessibleName);
     set_size_request(-1, 44);
+    // Tab lands on the drop-down's own button, which says nothing by itself.
+    nameInnerButtons(GTK_WIDGET(gobj()), accessibleName);
     signal_changed().connect([this] {
         if (filling_) return;
         const std::string id = get_active_id().raw();
