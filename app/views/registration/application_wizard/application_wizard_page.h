@@ -110,6 +110,8 @@ public:
     // The step shown now: "professional", "education", "interests", "practice" or "review".
     std::string shownStep() const;
     int stepCount() const;
+    // The pager has finished sliding.
+    bool pagerAtRest() const { return !stack_.get_transition_running(); }
 
     void nextStep();
     void previousStep();

@@ -71,11 +71,16 @@ WizardReviewSection::WizardReviewSection(const std::string& title, const std::ve
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         auto* label = wizardText(line.substr(0, at), "wizard-muted");
         auto* value = wizardText(line.substr(at + 2), "wizard-review-value");
+        for (Gtk::Label* l : {label, value}) {
+            l->set_halign(Gtk::ALIGN_START);
+            l->set_line_wrap(true);
+            l->set_max_width_chars(28);
+            l->set_hexpand(false);
+        }
         // Two to three.
-        auto* left = Gtk::make_managed<Gtk::Box>();
-        left->pack_start(*label);
-        left->set_size_request(160, -1);
-        row->pack_start(*left, Gtk::PACK_SHRINK);
+        row->set_homogeneous(false);
+        label->set_size_request(140, -1);
+        row->pack_start(*label, Gtk::PACK_SHRINK);
         row->pack_start(*value, Gtk::PACK_EXPAND_WIDGET);
         pack_start(*row, Gtk::PACK_SHRINK);
     }

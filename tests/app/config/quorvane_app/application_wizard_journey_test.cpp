@@ -52,7 +52,7 @@ protected:
     // At 1440 by 900 and narrow, for a person to look at.
     void shots(const std::string& name) {
         int rounds = 0;
-        waitFor([&] { return ++rounds > 20; });
+        waitFor([&] { return ++rounds > 20 && (!page() || page()->pagerAtRest()); });
         viewtest::screenshotIfAsked(*window, name + "-1440");
         window->resize(600, 900);
         rounds = 0;

@@ -246,6 +246,29 @@ TEST_F(ApplicationWizardUiTest, APersonalEmailLikeTheSchoolEmailIsRefusedAfter80
     EXPECT_TRUE(controller()->state().secondaryEmailAvailable);
 }
 
+TEST_F(ApplicationWizardUiTest, TheStudentEmailFieldTakesASchoolDomainInAnyCase) {
+    open("/apply?profileType=dentalStudent");
+    auto* email = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.email"));
+    ASSERT_NE(email, nullptr);
+    // What the field says once it loses the focus.
+    auto leave = [&](const std::string& text) {
+        email->set_text(text);
+        GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+        event->focus_change.in = FALSE;
+        event->focus_change.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(email->gobj(), "focus-out-event", event, &handled);
+        gdk_event_free(event);
+        viewtest::settle(loop, 2);
+        return shows(window.get(), "Dental students must use a .edu email address");
+    };
+    const std::pair<const char*, bool> cases[] = {
+        {"avery@umich.edu", false}, {"AVERY@UMICH.EDU", false}, {"Avery@Umich.Edu", false},
+        {"avery@gmail.com", true},  {"avery@umich.edu.com", true},
+    };
+    for (const auto& [text, refused] : cases) EXPECT_EQ(leave(text), refused) << text;
+}
+
 TEST_F(ApplicationWizardUiTest, TheYearListsFollowTheTypeAndAnEmptyListShowsItsNotice) {
     ApplicationWizardPage* p = open("/apply?profileType=dentalStudent");
     auto* studentYears = dynamic_cast<WizardYearDropDown*>(keyed("applicationWizard.graduationYear"));
