@@ -35,7 +35,8 @@ std::string fullName(const ApplicationState& s) {
     return name;
 }
 
-constexpr const char* kInterestTints[] = {"blue", "green", "purple", "orange", "teal"};
+constexpr const char* kInterestTints[] = {"wizard-tint-blue", "wizard-tint-green", "wizard-tint-purple",
+                                          "wizard-tint-orange", "wizard-tint-teal"};
 
 }  // namespace
 
@@ -213,7 +214,7 @@ WizardProfilePreviewCard::WizardProfilePreviewCard(const ApplicationState& s) : 
         for (DentalInterest interest : s.selectedInterests) {
             auto* chip = Gtk::make_managed<Gtk::Label>(std::string(interest.label()));
             chip->get_style_context()->add_class("wizard-interest-chip");
-            chip->get_style_context()->add_class(std::string("wizard-tint-") + kInterestTints[i++ % 5]);
+            chip->get_style_context()->add_class(kInterestTints[i++ % 5]);
             chips->add(*chip);
         }
         for (Gtk::Widget* child : chips->get_children()) child->set_can_focus(false);
