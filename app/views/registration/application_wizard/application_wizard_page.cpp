@@ -418,9 +418,27 @@ void ApplicationWizardPage::refresh(const ApplicationState& state) {
     const int count = static_cast<int>(names.size());
     const int at = std::clamp(state.currentStep, 0, count - 1);
     const std::string name = names[static_cast<std::size_t>(at)];
-    header_->update(at, count, stepTitle(name, state.profileType));
-    progress_.set_fraction(static_cast<double>(at + 1) / count);
-    for (const auto& n : names) ensureStep(n)->update(state);
+    const std::string title = stepTitle(name, state.profileType);
+    // Only what changed is touched: typing changes none of these.
+    const std::string frame = std::to_string(at) + "/" + std::to_string(count) + "/" + title + "/" +
+                              (state.isSubmitting ? "s" : "-") + (state.termsAccepted ? "t" : "-");
+    if (frame != frameShown_) {
+        const bool stepMoved = frameShown_.empty() || at != stepShown_ || count != countShown_;
+        frameShown_ = frame;
+        stepShown_ = at;
+        countShown_ = count;
+        header_->update(at, count, title);
+        progress_.set_fraction(static_cast<double>(at + 1) / count);
+        footer_->update(at, count, state.isSubmitting, state.termsAccepted);
+        if (stepMoved) bar_->refresh();
+    }
+    // The step on screen follows every change; the others catch up when shown.
+    WizardStepView* current = nullptr;
+    for (const auto& n : names) {
+        WizardStepView* view = ensureStep(n);
+        if (n == name) current = view;
+    }
+    current->update(state);
     if (name != shown_) {
         const auto oldAt = std::find(names.begin(), names.end(), shown_);
         const bool forward = oldAt == names.end() || (oldAt - names.begin()) < at;
@@ -429,8 +447,6 @@ void ApplicationWizardPage::refresh(const ApplicationState& state) {
                                                                  : Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT));
         shown_ = name;
     }
-    footer_->update(at, count, state.isSubmitting, state.termsAccepted);
-    bar_->refresh();
 }
 
 void ApplicationWizardPage::onState(const ApplicationState* previous, const ApplicationState& next) {

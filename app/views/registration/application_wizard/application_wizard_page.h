@@ -164,6 +164,9 @@ private:
     WizardFooter* footer_ = nullptr;
     std::map<std::string, WizardStepView*> steps_;
     std::string shown_;
+    std::string frameShown_;
+    int stepShown_ = -1;
+    int countShown_ = -1;
     platform::WidgetLifetime lifetime_;
 };
 

@@ -128,32 +128,44 @@ void WizardDentalSchoolSelector::update(const ApplicationState& state) {
                 controller->updateProfessionalProfile(p);
             }));
         }
-        lockDomain_->set_text("From email domain: " + domain);
+        const std::string from = "From email domain: " + domain;
+        if (lockDomain_->get_text() != from) lockDomain_->set_text(from);
     }
-    lockNotice_->set_visible(locked_);
+    if (lockNotice_->get_visible() != locked_) lockNotice_->set_visible(locked_);
     const std::string showsId = shown ? shown->id + "|" + shown->name : std::string();
-    if (!picker_ || pickerLocked_ != locked_ || pickerShows_ != showsId) {
-        pickerLocked_ = locked_;
-        pickerShows_ = showsId;
-        emptyBox(*pickerSlot_);
-        auto controller = ctx_.controller;
-        WizardStepContext* ctx = &ctx_;
-        const bool isLocked = locked_;
-        picker_ = ProfileFormFields::buildDentalSchoolSelector(
-            *ctx_.container, !isLocked, true,
-            [controller, ctx, isLocked](const DentalSchoolModel& school) {
-                if (isLocked) return;
-                ApplicationController::ProfessionalProfile p;
-                p.dentalSchool = school;
-                controller->updateProfessionalProfile(p);
-                if (controller->state().profileType == ProfileType::dentalStudent && ctx->autoFill)
-                    ctx->autoFill->setLocationFromDentalSchool(school);
-            },
-            shown);
-        a11y::setKey(*picker_, "applicationWizard.dentalSchool");
-        pickerSlot_->pack_start(*picker_, Gtk::PACK_SHRINK);
-        pickerSlot_->show_all();
+    if (picker_ && pickerLocked_ == locked_ && pickerShows_ == showsId) return;
+    pickerLocked_ = locked_;
+    pickerShows_ = showsId;
+    auto controller = ctx_.controller;
+    WizardStepContext* ctx = &ctx_;
+    const bool isLocked = locked_;
+    auto onChosen = [controller, ctx, isLocked](const DentalSchoolModel& school) {
+        if (isLocked) return;
+        ApplicationController::ProfessionalProfile p;
+        p.dentalSchool = school;
+        controller->updateProfessionalProfile(p);
+        if (controller->state().profileType == ProfileType::dentalStudent && ctx->autoFill)
+            ctx->autoFill->setLocationFromDentalSchool(school);
+    };
+    // Told in place while it shows no choice of its own (or that same
+    // school), so its search field is not built again.
+    const bool inPlace = picker_ && (!picker_->chosen() || (shown && picker_->chosen()->id == shown->id));
+    if (inPlace) {
+        DentalSchoolSelectorCompact::Params params;
+        params.onSchoolSelected = onChosen;
+        params.label = "Dental School";
+        params.hintText = "Select your dental school";
+        params.initialSchool = shown;
+        params.enabled = !isLocked;
+        params.isRequired = true;
+        picker_->setParams(std::move(params));
+        return;
     }
+    emptyBox(*pickerSlot_);
+    picker_ = ProfileFormFields::buildDentalSchoolSelector(*ctx_.container, !isLocked, true, onChosen, shown);
+    a11y::setKey(*picker_, "applicationWizard.dentalSchool");
+    pickerSlot_->pack_start(*picker_, Gtk::PACK_SHRINK);
+    pickerSlot_->show_all();
 }
 
 // ---- Further programmes

@@ -66,7 +66,7 @@ WizardProfileTypeChooser::WizardProfileTypeChooser(WizardStepContext& ctx) : Wiz
 }
 
 void WizardProfileTypeChooser::update(const ApplicationState& state) {
-    required_->set_visible(!state.profileType);
+    if (required_->get_visible() != !state.profileType) required_->set_visible(!state.profileType);
     auto* chips = static_cast<MChoiceChips*>(chips_);
     std::optional<std::string> id;
     if (state.profileType) id = profileTypeName(*state.profileType);
@@ -167,7 +167,11 @@ WizardSecondaryEmailField::WizardSecondaryEmailField(WizardStepContext& ctx) : W
 }
 
 void WizardSecondaryEmailField::update(const ApplicationState& state) {
+    const bool changed = last_.isCheckingSecondaryEmail != state.isCheckingSecondaryEmail ||
+                         last_.secondaryEmailError != state.secondaryEmailError || !shownOnce_;
     last_ = state;
+    if (!changed) return;
+    shownOnce_ = true;
     checking_->set_visible(state.isCheckingSecondaryEmail);
     if (state.isCheckingSecondaryEmail)
         checking_->start();
@@ -234,7 +238,8 @@ WizardDentalStudentFields::WizardDentalStudentFields(WizardStepContext& ctx) : W
 
 void WizardDentalStudentFields::update(const ApplicationState& state) {
     for (WizardStepView* part : parts_) part->update(state);
-    secondary_->set_visible(isSecondaryEmailRequired(state));
+    const bool personalShown = isSecondaryEmailRequired(state);
+    if (secondary_->get_visible() != personalShown) secondary_->set_visible(personalShown);
     if (shownEmailError_ != state.emailError || shownChecking_ != state.isCheckingEmail) {
         shownEmailError_ = state.emailError;
         shownChecking_ = state.isCheckingEmail;

@@ -67,6 +67,7 @@ private:
     Gtk::Box* errorPanel_ = nullptr;
     Gtk::Label* errorText_ = nullptr;
     ApplicationState last_;
+    bool shownOnce_ = false;
 };
 
 class WizardDentalSchoolSelector : public WizardStepView {

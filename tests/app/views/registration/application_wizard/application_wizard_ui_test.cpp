@@ -197,6 +197,45 @@ TEST_F(ApplicationWizardUiTest, WithNothingToGoBackToSignInGoesToTheLoginPage) {
     EXPECT_EQ(signedOut().location(), "/login");
 }
 
+TEST_F(ApplicationWizardUiTest, TypingKeepsEveryEntryItsFocusAndItsCaret) {
+    ApplicationWizardPage* p = open("/apply?profileType=dentalStudent");
+    auto entries = [&] {
+        std::vector<Gtk::Widget*> out;
+        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+            if (dynamic_cast<Gtk::Entry*>(w)) out.push_back(w);
+            if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : c->get_children()) walk(child);
+        };
+        walk(p);
+        return out;
+    };
+    const auto before = entries();
+    ASSERT_FALSE(before.empty());
+    auto* first = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.firstName"));
+    ASSERT_NE(first, nullptr);
+    window->present();
+    first->grab_focus();
+    for (const char* c : {"A", "v", "e", "r", "y"}) {
+        int at = first->get_position();
+        first->insert_text(c, 1, at);
+        first->set_position(0);
+        viewtest::settle(loop, 2);
+    }
+    EXPECT_EQ(window->get_focus(), first) << "the focus stays in the field";
+    EXPECT_EQ(first->get_position(), 0) << "the caret stays where it was put";
+    auto* email = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.email"));
+    for (const char* c : {"a", "@", "u", "m", "i", "c", "h", ".", "e", "d", "u"}) {
+        int at = email->get_text_length();
+        email->insert_text(c, 1, at);
+        viewtest::settle(loop, 2);
+    }
+    advance(std::chrono::milliseconds(900));
+    EXPECT_EQ(controller()->state().firstName, "yrevA");
+    EXPECT_EQ(controller()->state().email, "a@umich.edu");
+    EXPECT_EQ(entries(), before) << "no entry was built again";
+    EXPECT_EQ(dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.firstName")), first);
+}
+
 TEST_F(ApplicationWizardUiTest, TheChooserCannotBeUnchosenAndAnotherTypeClearsTheNpi) {
     ApplicationWizardPage* p = open("/apply");
     auto* student = dynamic_cast<Gtk::ToggleButton*>(keyed("applicationWizard.profileType.dentalStudent"));
