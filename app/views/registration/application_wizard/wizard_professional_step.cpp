@@ -1,11 +1,10 @@
-#include <glibmm/markup.h>
-#include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 
 #include "app/models/user/canonical_user_field.h"
 #include "app/utils/input_validators.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/auth/login/profile_type.h"
+#include "app/views/auth/login/terms_sentence.h"
 #include "app/views/profile/widgets/profile_image_upload_field.h"
 #include "app/views/registration/application_wizard/wizard_auto_fill.h"
 #include "app/views/registration/application_wizard/wizard_form_controllers.h"
@@ -316,35 +315,12 @@ WizardTermsCheckbox::WizardTermsCheckbox(WizardStepContext& ctx) : WizardStepVie
         ctx_.controller->updateBasicInfo({.termsAccepted = box_.get_active()});
     });
     pack_start(box_, Gtk::PACK_SHRINK);
-    sentence_ = Gtk::make_managed<Gtk::Label>();
-    sentence_->set_xalign(0);
-    sentence_->set_line_wrap(true);
-    sentence_->set_max_width_chars(1);
-    sentence_->set_hexpand(true);
-    sentence_->get_style_context()->add_class("wizard-terms-sentence");
-    auto escape = [](const char* s) { return Glib::Markup::escape_text(s).raw(); };
-    sentence_->set_markup(escape("I agree to the ") + "<a href=\"terms\"><u><b>" + escape("Terms of Service") +
-                          "</b></u></a>" + escape(" and ") + "<a href=\"privacy\"><u><b>" +
-                          escape("Privacy Policy") + "</b></u></a>");
-    sentence_->signal_activate_link().connect(
-        [this](const Glib::ustring& uri) {
-            linkActivated_ = true;
-            if (ctx_.openLink) ctx_.openLink(uri.raw());
-            return true;
-        },
-        false);
-    auto* words = Gtk::make_managed<Gtk::EventBox>();
-    words->set_visible_window(false);
-    words->add(*sentence_);
-    words->set_hexpand(true);
-    // A press on the words toggles the box; one on a link opens it instead.
-    words->signal_button_release_event().connect([this](GdkEventButton* event) {
-        if (event->button != 1) return false;
-        if (!linkActivated_) box_.set_active(!box_.get_active());
-        linkActivated_ = false;
-        return true;
+    TermsSentence sentence = buildTermsSentence(box_, [this](const std::string& uri) {
+        if (ctx_.openLink) ctx_.openLink(uri);
     });
-    pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+    sentence_ = sentence.label;
+    sentence_->get_style_context()->add_class("wizard-terms-sentence");
+    pack_start(*sentence.widget, Gtk::PACK_EXPAND_WIDGET);
     show_all();
 }
 

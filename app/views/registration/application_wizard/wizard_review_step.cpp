@@ -9,6 +9,7 @@
 #include "app/views/registration/providers/application_controller.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 
@@ -157,6 +158,8 @@ WizardProfilePreviewCard::WizardProfilePreviewCard(const ApplicationState& s) : 
             photo->pack_start(*image);
             drawn = true;
         } catch (const Glib::Error&) {
+            // A photo that cannot be read shows the person icon instead.
+            platform::noteIgnoredFailure("wizard preview photo", std::current_exception());
         }
     }
     if (!drawn) {

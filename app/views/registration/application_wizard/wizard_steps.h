@@ -141,7 +141,6 @@ private:
     WizardStepContext& ctx_;
     Gtk::CheckButton box_;
     Gtk::Label* sentence_ = nullptr;
-    bool linkActivated_ = false;
     bool syncing_ = false;
 };
 

@@ -23,6 +23,7 @@
 #include "app/widgets/shared/page_bar.h"
 #include "platform/state/providers.h"
 #include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/registration/application_wizard/wizard_window.h"
 #include "tests/app/views/visible_labels.h"
 
 using namespace quorvane;
@@ -35,16 +36,8 @@ constexpr const char* kApplicantEmail = "rowan.applicant@umich.edu";
 
 class ApplicationWizardJourneyTest : public ProgramJourneyTest {
 protected:
-    ApplicationWizardPage* page() {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), "applicationWizard.scaffold"))
-            if (auto* p = dynamic_cast<ApplicationWizardPage*>(w); p && p->get_mapped()) return p;
-        return nullptr;
-    }
-    Gtk::Widget* keyed(const std::string& key) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), key))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
+    ApplicationWizardPage* page() { return wizardtest::shownWizard(window.get()); }
+    Gtk::Widget* keyed(const std::string& key) { return wizardtest::keyedIn(window.get(), key); }
     bool shows(const std::string& text) {
         const auto all = viewtest::visibleLabels(window.get());
         return std::find(all.begin(), all.end(), text) != all.end();

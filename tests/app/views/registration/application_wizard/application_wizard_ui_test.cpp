@@ -23,6 +23,7 @@
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/registration/application_wizard/wizard_window.h"
 #include "tests/app/views/visible_labels.h"
 
 using namespace quorvane;
@@ -72,16 +73,8 @@ protected:
         viewtest::settle(loop);
         return page();
     }
-    ApplicationWizardPage* page() {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), "applicationWizard.scaffold"))
-            if (auto* p = dynamic_cast<ApplicationWizardPage*>(w); p && p->get_mapped()) return p;
-        return nullptr;
-    }
-    Gtk::Widget* keyed(const std::string& key) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), key))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
+    ApplicationWizardPage* page() { return wizardtest::shownWizard(window.get()); }
+    Gtk::Widget* keyed(const std::string& key) { return wizardtest::keyedIn(window.get(), key); }
     std::string snackbar() {
         auto* host = firstOf<platform::SnackbarHost>(window.get());
         return host ? host->currentMessage() : std::string();
