@@ -111,7 +111,7 @@ void WizardProgressHeader::update(int step, int count, const std::string& title)
         marks_.clear();
         drawn_.assign(static_cast<std::size_t>(count), kOtherWidth);
         for (int i = 0; i < count; ++i) {
-            auto* m = new Gtk::Box();
+            auto* m = Gtk::make_managed<Gtk::Box>();
             m->get_style_context()->add_class("wizard-marker");
             m->set_size_request(kOtherWidth, 12);
             markers_->pack_start(*m, Gtk::PACK_SHRINK);
