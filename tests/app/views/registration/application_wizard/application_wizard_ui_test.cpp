@@ -10,6 +10,8 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 
+#include <set>
+
 #include "app/config/router/app_router.h"
 #include "app/views/auth/login/apply_hand_off.h"
 #include "app/views/registration/application_wizard/application_wizard_page.h"
@@ -23,6 +25,7 @@
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/keyboard_walk.h"
 #include "tests/app/views/registration/application_wizard/wizard_window.h"
 #include "tests/app/views/visible_labels.h"
 
@@ -167,6 +170,13 @@ TEST_F(ApplicationWizardUiTest, LeavingAsksOnlyOnceSomethingWasTyped) {
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return keyed("wizard.leaveDialog") != nullptr; }));
     EXPECT_TRUE(shows(window.get(), "Leave your application?"));
     EXPECT_TRUE(shows(window.get(), "The answers you have entered will be discarded."));
+    // Both answers are reached by Tab and say what they do.
+    auto* keep = dynamic_cast<Gtk::Button*>(keyed("wizard.leaveKeep"));
+    ASSERT_NE(keep, nullptr);
+    std::set<std::string> names;
+    for (Gtk::Widget* w : viewtest::tabWalk(*window, loop, *keep, 10))
+        if (w) names.insert(accessibleName(*w));
+    EXPECT_TRUE(names.count("Keep editing") && names.count("Leave")) << ::testing::PrintToString(names);
     // Escape keeps editing.
     viewtest::sendKey(*window, loop, GDK_KEY_Escape);
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return keyed("wizard.leaveDialog") == nullptr; }));
@@ -394,6 +404,8 @@ TEST_F(ApplicationWizardUiTest, AFurtherProgrammeAddedWithTheDialogKeepsItsYearS
     further->openAddDialog();
     ASSERT_TRUE(viewtest::runUntil(loop, [&] { return keyed("applicationWizard.addProgramDialog") != nullptr; }));
     EXPECT_TRUE(shows(window.get(), "Add Additional Residency Program"));
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::screenshotIfAsked(*window, "application-wizard-add-program-1440");
     auto* add = dynamic_cast<Gtk::Button*>(keyed("applicationWizard.addProgramConfirm"));
     ASSERT_NE(add, nullptr);
     EXPECT_FALSE(add->is_sensitive());
@@ -415,6 +427,11 @@ TEST_F(ApplicationWizardUiTest, AFurtherProgrammeAddedWithTheDialogKeepsItsYearS
     ASSERT_EQ(further->rowYears().size(), 1u);
     EXPECT_EQ(further->rowYears()[0]->shownYear(), currentYear + 1) << "the row offers the dialog's years";
     EXPECT_TRUE(shows(window.get(), std::string(s.additionalResidencyPrograms[0].label())));
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::screenshotIfAsked(*window, "application-wizard-education-1440");
+    window->resize(600, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::screenshotIfAsked(*window, "application-wizard-education-600");
 }
 
 TEST_F(ApplicationWizardUiTest, TheReviewListsOnlyRealValues) {
@@ -537,6 +554,62 @@ TEST_F(ApplicationWizardUiTest, TheReceivedDialogNamesTheEmailWhenThereIsOneAndS
         ASSERT_TRUE(viewtest::runUntil(loop, [&] { return page() == nullptr; }));
         loop.runUntilIdle();
     }
+}
+
+// A student's application filled in and sent from the review.
+class ApplicationWizardSubmitTest : public ApplicationWizardUiTest {
+protected:
+    void applyAs(const std::string& email) {
+        ApplicationWizardPage* p = open("/apply?profileType=dentalStudent", ApplyHandOff{email, true});
+        ASSERT_NE(p, nullptr);
+        type(p->controllers().firstNameController, "Rowan");
+        type(p->controllers().lastNameController, "Ellery");
+        type(p->controllers().phoneController, "7345550100");
+        type(p->controllers().secondaryEmailController, "rowan.personal@example.com");
+        ASSERT_TRUE(runAdvancing([&] {
+            const ApplicationState& s = controller()->state();
+            return s.dentalSchool && s.dentalSchool->id.rfind("auto-select-", 0) != 0 && !s.isCheckingEmail &&
+                   !s.isCheckingSecondaryEmail;
+        }));
+        auto* year = dynamic_cast<WizardYearDropDown*>(keyed("applicationWizard.graduationYear"));
+        ASSERT_NE(year, nullptr);
+        year->set_active_id(std::to_string(year->years().back()));
+        viewtest::settle(loop);
+        next();
+        ASSERT_EQ(p->shownStep(), "interests") << controller()->currentStepBlocker().value_or("");
+        next();
+        ASSERT_EQ(p->shownStep(), "review");
+        ASSERT_TRUE(p->footer().primary().enabled());
+        p->footer().primary().clicked();
+        ASSERT_TRUE(runAdvancing([&] { return !controller()->state().isSubmitting; }));
+    }
+};
+
+TEST_F(ApplicationWizardSubmitTest, ASecondApplicationForTheAddressShowsTheBannerWithSignIn) {
+    const std::string email = "rowan.twice@umich.edu";
+    ASSERT_NO_FATAL_FAILURE(applyAs(email));
+    ASSERT_TRUE(waitAnsweringInRealTime([&] { return keyed("applicationWizard.receivedOk") != nullptr; }))
+        << controller()->state().submitError.value_or("(no error)");
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(keyed("applicationWizard.receivedMessage"))->get_text(),
+              applicationReceivedMessage(email));
+    dynamic_cast<Gtk::Button*>(keyed("applicationWizard.receivedOk"))->clicked();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return loginPage() != nullptr && page() == nullptr; }));
+    EXPECT_EQ(signedOut().location(), "/login");
+    loop.runUntilIdle();
+    EXPECT_FALSE(controller()->state().applicationSubmitted) << "the next visit starts empty";
+
+    ASSERT_NO_FATAL_FAILURE(applyAs(email));
+    EXPECT_EQ(controller()->state().submitError, kAlreadyRegisteredSubmitError);
+    EXPECT_FALSE(controller()->state().applicationSubmitted);
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return keyed("application.submitError") != nullptr; }));
+    EXPECT_TRUE(shows(window.get(), kAlreadyRegisteredSubmitError));
+    auto* signIn = dynamic_cast<Gtk::Button*>(keyed("application.submitError.signIn"));
+    ASSERT_NE(signIn, nullptr);
+    viewtest::paintFrames(*window, loop, 2);
+    EXPECT_GE(signIn->get_allocated_width(), 48);
+    EXPECT_GE(signIn->get_allocated_height(), 48);
+    signIn->clicked();
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return keyed("loginModal") != nullptr; }));
 }
 
 }  // namespace
