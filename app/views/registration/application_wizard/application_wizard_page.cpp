@@ -3,7 +3,6 @@
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
-#include <gtkmm/eventbox.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <algorithm>
