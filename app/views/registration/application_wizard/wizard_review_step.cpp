@@ -176,7 +176,7 @@ WizardProfilePreviewCard::WizardProfilePreviewCard(const ApplicationState& s) : 
     };
     const std::string full = fullName(s);
     if (text::trim(s.preferredFirstName).empty()) {
-        pack_start(*centred(wizardText(full, "wizard-preview-name")), Gtk::PACK_SHRINK);
+        if (!full.empty()) pack_start(*centred(wizardText(full, "wizard-preview-name")), Gtk::PACK_SHRINK);
     } else {
         pack_start(*centred(wizardText(text::trim(s.preferredFirstName), "wizard-preview-name")), Gtk::PACK_SHRINK);
         pack_start(*centred(wizardText(full, "wizard-muted")), Gtk::PACK_SHRINK);

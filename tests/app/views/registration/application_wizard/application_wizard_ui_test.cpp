@@ -26,6 +26,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/registration/application_wizard/wizard_window.h"
 #include "tests/app/views/visible_labels.h"
 
@@ -488,6 +489,7 @@ TEST_F(ApplicationWizardUiTest, TheReviewListsOnlyRealValues) {
     EXPECT_TRUE(shows(window.get(), "Primary Residency"));
     EXPECT_FALSE(shows(window.get(), "Phone"));
     EXPECT_EQ(p->footer().primary().label(), "Submit application");
+    viewtest::shotLightAndDark(*window, loop, "application-wizard-review-resident");
 }
 
 TEST_F(ApplicationWizardUiTest, ALinkWithTermsAcceptedStillAsksForConsent) {
