@@ -10,6 +10,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_chip.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
@@ -29,6 +30,7 @@ Gtk::Widget* jobsNamed(Gtk::Widget* w, const std::string& name) {
 }
 
 std::string textBelow(Gtk::Widget* w) {
+    if (dynamic_cast<MIcon*>(w)) return "";
     if (auto* l = dynamic_cast<Gtk::Label*>(w)) return l->get_text();
     if (auto* c = dynamic_cast<Gtk::Container*>(w))
         for (Gtk::Widget* child : c->get_children()) {
