@@ -314,6 +314,8 @@ JobsBrowsePage::JobsBrowsePage(platform::ProviderContainer& container, std::opti
     pack_start(*bar_, Gtk::PACK_SHRINK);
 
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    // The list fills the height below the bar, not its natural height.
+    body->set_vexpand(true);
     filterBar_ = Gtk::make_managed<JobFilterBar>(container, spaceId_);
     body->pack_start(*filterBar_, Gtk::PACK_SHRINK);
     list_ = Gtk::make_managed<JobsBoardList>(container, spaceId_);
