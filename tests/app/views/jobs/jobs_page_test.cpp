@@ -289,7 +289,8 @@ TEST_F(JobsPageTest, TheFiltersWorkByKeyboardAndClearPutsTheBoardBack) {
     EXPECT_EQ(focused(), control(JobFilterBar::kRoleKey)) << "the keyboard stays on the chip";
     ASSERT_TRUE(waitFor([&] {
         if (!listed() || list().shownIds().empty()) return false;
-        const JobsPage* p = platform::read(*container, jobsListProvider(std::nullopt)).valueOrNull();
+        const auto held = platform::read(*container, jobsListProvider(std::nullopt));
+        const JobsPage* p = held.valueOrNull();
         return p && !p->data.empty() && p->data.front().role == JobRole::hygienist;
     }));
     const JobsPage hygienists = *platform::read(*container, jobsListProvider(std::nullopt)).valueOrNull();
@@ -472,7 +473,7 @@ TEST_F(JobsPageTest, TheSpaceEntryCardLeadsToTheSpacesBoardWithThePostingRightOf
     const auto board = platform::read(*container, jobsListProvider(owned.id));
     ASSERT_TRUE(board.valueOrNull());
     EXPECT_FALSE(board.valueOrNull()->data.empty());
-    for (const JobListing& l : board.valueOrNull()->data) EXPECT_EQ(l.spaceName, owned.name) << l.id;
+    for (const JobListing& l : board.valueOrNull()->data) EXPECT_EQ(l.spaceId, owned.id) << l.id;
     viewtest::screenshotIfAsked(*window, "jobs_space_board_1440");
     window->resize(900, 900);
     viewtest::settle(loop);
