@@ -175,12 +175,15 @@ void JobFilterBar::render(const JobFilters& f) {
         Gtk::PACK_SHRINK);
 
     const std::string miles = std::to_string(f.radiusMiles) + " mi";
-    auto* near = Gtk::make_managed<MChip>(MChip::Params{
-        .label = f.nearMe ? "Within " + miles : "Near me",
-        .selected = f.nearMe,
-        .onSelected = [this, f](bool on) { apply(f.copyWith({}, {}, {}, {}, on)); }});
-    a11y::setKey(*near, kNearMeKey);
-    a11y::setName(*near, f.nearMe ? "Near me: within " + miles : "Near me");
+    // The kit's filter chip, so it stands as tall as the menu chips beside it.
+    auto* near = Gtk::make_managed<MFilterChips>(platform::FilterChips::Params{
+        .options = {{"near", f.nearMe ? "Within " + miles : "Near me", "",
+                     f.nearMe ? "Near me: within " + miles : "Near me"}},
+        .selected = f.nearMe ? std::vector<std::string>{"near"} : std::vector<std::string>{},
+        .accessibleName = "Distance",
+        .onChanged = [this, f](const std::vector<std::string>& on) { apply(f.copyWith({}, {}, {}, {}, !on.empty())); }});
+    near->set_valign(Gtk::ALIGN_CENTER);
+    a11y::setKey(*near->chip("near"), kNearMeKey);
     row_.pack_start(*near, Gtk::PACK_SHRINK);
 
     if (f.nearMe) {
