@@ -72,5 +72,6 @@ void wireWaitlist(FeatureWiring& wiring);
 void wireSettings(FeatureWiring& wiring);
 void wireAdminConsole(FeatureWiring& wiring);
 void wireApplicationWizard(FeatureWiring& wiring);
+void wireJobs(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -58,6 +58,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireSettings(wiring);
     wireAdminConsole(wiring);
     wireApplicationWizard(wiring);
+    wireJobs(wiring);
     wireNotifications(wiring);
 }
 
