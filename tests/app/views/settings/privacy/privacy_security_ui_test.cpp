@@ -250,7 +250,7 @@ TEST_F(PrivacySecurityUiTest, TheSectionsComeInOrderWithTheirTitles) {
     EXPECT_TRUE(has(data, "Permanently remove your account and cases"));
     EXPECT_TRUE(has(data, "Deleting your account cannot be undone."));
     EXPECT_TRUE(rowOf(find("privacy.deleteAccount"))->get_style_context()->has_class("destructive"));
-    // Both contact fields are unset for the demo member: both switches on.
+    // Both contact fields are on for the demo member: both switches on.
     EXPECT_TRUE(sw("privacy-share-contact")->get_active());
     EXPECT_TRUE(sw("privacy-share-phone")->get_active());
     EXPECT_TRUE(rowOf(sw("privacy-share-phone"))->is_sensitive());
