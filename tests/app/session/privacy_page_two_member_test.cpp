@@ -21,6 +21,7 @@
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/settings/privacy/privacy_window_reads.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
@@ -126,17 +127,9 @@ protected:
         page = nullptr;
         pumpGtk();
     }
-    Gtk::Widget* find(const std::string& name) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
+    Gtk::Widget* find(const std::string& name) { return privacy_reads::mappedNamed(window.get(), name); }
     Gtk::Switch* sw(const std::string& id) { return dynamic_cast<Gtk::Switch*>(find(id)); }
-    MGroupedRow* rowOf(Gtk::Widget* w) {
-        for (; w; w = w->get_parent())
-            if (auto* r = dynamic_cast<MGroupedRow*>(w)) return r;
-        return nullptr;
-    }
+    MGroupedRow* rowOf(Gtk::Widget* w) { return privacy_reads::groupedRowOf(w); }
     std::optional<std::string> currentMemberId() {
         const auto v = platform::read(*container, currentUserControllerProvider);
         const auto* m = v.valueOrNull();
@@ -177,18 +170,8 @@ TEST_F(PrivacyPageTwoMemberTest, AsPendingSwitchAndExportAnsweredAfterTheSwitchS
     ASSERT_TRUE(shownWhen([&] { return saveHold.arrived() == 1; }));
     EXPECT_FALSE(sw("privacy-show-schedule")->get_active()) << "A sees the pending value";
     rowOf(find("privacy-download-my-data"))->activate();
-    Gtk::Button* confirm = nullptr;
-    ASSERT_TRUE(shownWhen([&] {
-        confirm = nullptr;
-        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
-            if (auto* b = dynamic_cast<Gtk::Button*>(x); b && x->get_mapped() && b->get_label() == "Request") confirm = b;
-            if (auto* c = dynamic_cast<Gtk::Container*>(x))
-                for (Gtk::Widget* child : c->get_children()) walk(child);
-        };
-        walk(window.get());
-        return confirm != nullptr;
-    }));
-    confirm->clicked();
+    ASSERT_TRUE(shownWhen([&] { return privacy_reads::dialogButton(window.get(), "Request") != nullptr; }));
+    privacy_reads::dialogButton(window.get(), "Request")->clicked();
     ASSERT_TRUE(shownWhen([&] { return exportHold.arrived() == 1; }));
 
     closePage();

@@ -26,6 +26,7 @@
 #include "devserver/server/demo_seed.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/settings/privacy/privacy_window_reads.h"
 #include "tests/app/views/visible_labels.h"
 
 using namespace quorvane;
@@ -52,38 +53,17 @@ protected:
         ASSERT_FALSE(bearer.empty());
     }
     platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
-    Gtk::Widget* mapped(const std::string& name) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
-    MGroupedRow* rowOf(Gtk::Widget* w) {
-        for (; w; w = w->get_parent())
-            if (auto* r = dynamic_cast<MGroupedRow*>(w)) return r;
-        return nullptr;
-    }
+    Gtk::Widget* mapped(const std::string& name) { return privacy_reads::mappedNamed(window.get(), name); }
+    MGroupedRow* rowOf(Gtk::Widget* w) { return privacy_reads::groupedRowOf(w); }
     Gtk::Switch* sw(const std::string& id) { return dynamic_cast<Gtk::Switch*>(mapped(id)); }
     bool shows(const std::string& text) {
         const auto all = viewtest::visibleLabels(window.get());
         return std::find(all.begin(), all.end(), text) != all.end();
     }
-    // The dialog's own button with that label, not a row's.
-    Gtk::Button* dialogButton(const std::string& label) {
-        Gtk::Button* found = nullptr;
-        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
-            if (auto* b = dynamic_cast<Gtk::Button*>(x); b && !dynamic_cast<MButton*>(x) && x->get_mapped()) {
-                const auto inside = viewtest::visibleLabels(b);
-                if (b->get_label() == label || std::find(inside.begin(), inside.end(), label) != inside.end()) found = b;
-            }
-            if (auto* c = dynamic_cast<Gtk::Container*>(x))
-                for (Gtk::Widget* child : c->get_children()) walk(child);
-        };
-        walk(window.get());
-        return found;
-    }
     void confirmWith(const std::string& label) {
-        ASSERT_TRUE(waitFor([&] { return dialogButton(label) != nullptr; })) << label;
-        dialogButton(label)->clicked();
+        auto button = [&] { return privacy_reads::dialogButton(window.get(), label); };
+        ASSERT_TRUE(waitFor([&] { return button() != nullptr; })) << label;
+        button()->clicked();
     }
     std::string snackbar() {
         auto* host = platform::SnackbarHost::root();

@@ -18,6 +18,7 @@
 #include "app/views/settings/privacy/privacy_security_page.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "platform/router/router.h"
+#include "tests/app/views/settings/privacy/privacy_window_reads.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;
@@ -33,16 +34,8 @@ protected:
         openTheApp(1440, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
     }
     platform::Router& signedIn() { return *AppRouter::authenticatedRouterConfig(*container); }
-    Gtk::Widget* keyed(const std::string& key) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), key))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
-    MGroupedRow* rowOf(Gtk::Widget* w) {
-        for (; w; w = w->get_parent())
-            if (auto* r = dynamic_cast<MGroupedRow*>(w)) return r;
-        return nullptr;
-    }
+    Gtk::Widget* keyed(const std::string& key) { return privacy_reads::mappedNamed(window.get(), key); }
+    MGroupedRow* rowOf(Gtk::Widget* w) { return privacy_reads::groupedRowOf(w); }
 };
 
 TEST_F(PrivacySecurityJourneyTest, SettingsOpensThePageAndASwitchSaves) {

@@ -39,6 +39,7 @@
 #include "tests/app/views/keyboard_walk.h"
 #include "tests/app/views/main/account/account_test_support.h"
 #include "tests/app/views/settings/demo_member_backend.h"
+#include "tests/app/views/settings/privacy/privacy_window_reads.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
@@ -147,17 +148,9 @@ protected:
         }
         return done();
     }
-    Gtk::Widget* find(const std::string& name) {
-        for (Gtk::Widget* w : vt::findAll(window.get(), name))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
+    Gtk::Widget* find(const std::string& name) { return privacy_reads::mappedNamed(window.get(), name); }
     Gtk::Switch* sw(const std::string& id) { return dynamic_cast<Gtk::Switch*>(find(id)); }
-    MGroupedRow* rowOf(Gtk::Widget* w) {
-        for (; w; w = w->get_parent())
-            if (auto* r = dynamic_cast<MGroupedRow*>(w)) return r;
-        return nullptr;
-    }
+    MGroupedRow* rowOf(Gtk::Widget* w) { return privacy_reads::groupedRowOf(w); }
     std::vector<std::string> labelsIn(Gtk::Widget* w) {
         std::vector<std::string> out;
         std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
@@ -187,19 +180,7 @@ protected:
         if (!r || r->status != 200) return Json::object();
         return Json::parse(r->body).value("data", Json::object());
     }
-    // The dialog's own button with that label, not the rows' design-system ones.
-    Gtk::Button* dialogButton(const std::string& label) {
-        Gtk::Button* found = nullptr;
-        std::function<void(Gtk::Widget*)> w = [&](Gtk::Widget* x) {
-            if (auto* b = dynamic_cast<Gtk::Button*>(x); b && !dynamic_cast<MButton*>(x) && x->get_mapped() &&
-                                                         has(labelsIn(b), label))
-                found = b;
-            if (auto* c = dynamic_cast<Gtk::Container*>(x))
-                for (Gtk::Widget* child : c->get_children()) w(child);
-        };
-        w(window.get());
-        return found;
-    }
+    Gtk::Button* dialogButton(const std::string& label) { return privacy_reads::dialogButton(window.get(), label); }
     int patches() { return backend.requests("PATCH /users/profile/"); }
     bool loaded() { return sw("privacy-share-phone") && rowOf(find("privacy-who-can-message")) &&
                            rowOf(find("privacy-who-can-message"))->is_sensitive(); }
