@@ -1,7 +1,5 @@
 #include "app/views/settings/privacy/privacy_data_rows.h"
 
-#include <gtkmm/spinner.h>
-
 #include "app/content/help/help_content.h"
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/providers/user/users_by_ids_provider.h"
@@ -9,8 +7,7 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/views/profile/widgets/delete_account_confirm_dialog.h"
-#include "app/views/settings/privacy/privacy_row_focus.h"
-#include "app/widgets/quorvane/accessibility.h"
+#include "app/views/settings/privacy/privacy_row_rebuild.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/prefs/preferences.h"
@@ -26,10 +23,6 @@ namespace quorvane {
 namespace {
 
 constexpr const char* kIdleSubtitle = "A copy of your profile, cases, posts, comments and CE records, by email link";
-
-void dataRowsClear(Gtk::Container& box) {
-    for (Gtk::Widget* child : box.get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-}
 
 std::chrono::system_clock::time_point dataRowsNow() {
     return std::chrono::system_clock::time_point(
@@ -87,17 +80,14 @@ bool DownloadMyDataRow::tappable() const {
 
 void DownloadMyDataRow::render() {
     const std::string focus = privacyFocusedName(*this);
-    dataRowsClear(*this);
+    privacyDestroyChildren(*this);
     const bool tap = tappable();
     MGroupedRow::Params p{.icon = "download",
                           .label = "Download my data",
                           .subtitle = downloadMyDataSubtitle(state(), dataRowsNow()),
                           .showChevron = tap};
     if (requesting_) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        a11y::setName(*spinner, "Requesting");
-        p.trailing = spinner;
+        p.trailing = privacyRowSpinner("Requesting");
     }
     if (tap) p.onTap = [this] { request().ignore(); };
     auto* row = Gtk::make_managed<MGroupedRow>(std::move(p));
@@ -149,17 +139,14 @@ DeleteAccountSettingsRow::~DeleteAccountSettingsRow() { lifetime_.end(); }
 
 void DeleteAccountSettingsRow::render() {
     const std::string focus = privacyFocusedName(*this);
-    dataRowsClear(*this);
+    privacyDestroyChildren(*this);
     MGroupedRow::Params p{.icon = "delete_forever",
                           .label = "Delete account",
                           .subtitle = std::string("Permanently remove your account and cases"),
                           .tone = MIconTileTone::destructive,
                           .showChevron = !deleting_};
     if (deleting_) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        a11y::setName(*spinner, "Deleting your account");
-        p.trailing = spinner;
+        p.trailing = privacyRowSpinner("Deleting your account");
     } else {
         p.onTap = [this] { showDeleteAccountDialog().ignore(); };
     }

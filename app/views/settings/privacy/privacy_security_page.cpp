@@ -22,7 +22,7 @@
 #include "app/views/main/me_hub/settings_rows.h"
 #include "app/views/settings/connected_apps/connected_apps_page.h"
 #include "app/views/settings/privacy/privacy_data_rows.h"
-#include "app/views/settings/privacy/privacy_row_focus.h"
+#include "app/views/settings/privacy/privacy_row_rebuild.h"
 #include "app/views/settings/watermarks/watermarks_settings_page.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -43,10 +43,6 @@ namespace {
 
 constexpr const char* kSaveFailed = "Couldn't save that setting. Please try again.";
 constexpr const char* kContactKey = "shareContactWithConnections";
-
-void privacyDestroyChildren(Gtk::Container& box) {
-    for (Gtk::Widget* child : box.get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-}
 
 bool privacyFlag(const std::optional<bool>& value, bool whenNull) { return value.value_or(whenNull); }
 
@@ -132,6 +128,17 @@ const char* caseAudienceValueText(CaseAudience value) {
 }
 
 }  // namespace
+
+void privacyDestroyChildren(Gtk::Container& box) {
+    for (Gtk::Widget* child : box.get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
+}
+
+Gtk::Widget* privacyRowSpinner(const std::string& name) {
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->start();
+    a11y::setName(*spinner, name);
+    return spinner;
+}
 
 std::string privacyFocusedName(Gtk::Container& box) {
     auto* top = dynamic_cast<Gtk::Window*>(box.get_toplevel());
@@ -338,10 +345,7 @@ void PrivacyChoiceRow<T>::render() {
                           .subtitle = words_.subtitle,
                           .onTap = [this] { pick().ignore(); }};
     if (pending_ && words_.spinnerWhilePending) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        a11y::setName(*spinner, "Saving");
-        p.trailing = spinner;
+        p.trailing = privacyRowSpinner("Saving");
     } else {
         p.value = words_.valueText(shownValue());
     }
@@ -598,10 +602,7 @@ void PrivacySecurityPage::renderSignOutRow() {
                           .subtitle = std::string("Ends every session, including this one"),
                           .showChevron = !busy_};
     if (busy_) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        a11y::setName(*spinner, "Signing out");
-        p.trailing = spinner;
+        p.trailing = privacyRowSpinner("Signing out");
     } else {
         p.onTap = [this] { signOutEverywhere().ignore(); };
     }
