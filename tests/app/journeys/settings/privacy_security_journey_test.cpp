@@ -127,7 +127,14 @@ TEST_F(PrivacySecurityJourneyTest, SigningOutEverywhereEndsOnTheSignInPage) {
 TEST_F(PrivacySecurityJourneyTest, DeletingTheAccountEndsOnTheSignInPageForGood) {
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
     signedIn().go("/settings/privacy");
-    ASSERT_TRUE(waitAnsweringInRealTime([&] { return rowOf(keyed("privacy.deleteAccount")) != nullptr; }));
+    ASSERT_TRUE(waitAnsweringInRealTime([&] {
+        return rowOf(keyed("privacy.deleteAccount")) != nullptr && keyed("privacy-download-my-data") != nullptr;
+    }));
+    // The member's own data, at the foot of the page.
+    rowOf(keyed("privacy.deleteAccount"))->grab_focus();
+    int n = 0;
+    waitAnsweringInRealTime([&] { return ++n > 30; });
+    saveScreenshot("privacy-security-data-1440");
     rowOf(keyed("privacy.deleteAccount"))->activate();
     DeleteAccountConfirmDialog* dialog = nullptr;
     ASSERT_TRUE(waitAnsweringInRealTime([&] {
