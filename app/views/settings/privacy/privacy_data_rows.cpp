@@ -144,12 +144,9 @@ void DeleteAccountSettingsRow::render() {
                           .label = "Delete account",
                           .subtitle = std::string("Permanently remove your account and cases"),
                           .tone = MIconTileTone::destructive,
-                          .showChevron = !deleting_};
-    if (deleting_) {
-        p.trailing = privacyRowSpinner("Deleting your account");
-    } else {
-        p.onTap = [this] { showDeleteAccountDialog().ignore(); };
-    }
+                          .showChevron = true};
+    // While a deletion runs the row takes no other.
+    if (!deleting_) p.onTap = [this] { showDeleteAccountDialog().ignore(); };
     auto* row = Gtk::make_managed<MGroupedRow>(std::move(p));
     row->set_name("privacy.deleteAccount");
     row->set_sensitive(!deleting_);
