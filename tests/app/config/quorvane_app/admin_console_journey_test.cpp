@@ -3,8 +3,10 @@
 // another process reading the window over the accessibility bus:
 // alex-morgan opens the admin tab from the rail and reads the platform's
 // figures, the pending alert and the badges, and the Spaces tab counts the
-// whole directory; a plain member opening "/admin" is turned away and the
-// program refuses that member's token on the console's routes.
+// whole directory; the "Email Templates" tile counts the templates and
+// leads to their list, where one is edited and the list shows it; a plain
+// member opening "/admin" or the templates is turned away and the program
+// refuses that member's token on the console's routes.
 #include "tests/app/config/quorvane_app/program_journey.h"
 
 #include "app/config/router/app_router.h"
@@ -12,6 +14,10 @@
 #include "app/views/admin/dashboard/admin_dashboard_page.h"
 #include "app/views/admin/dashboard/admin_dashboard_widgets.h"
 #include "app/views/admin/dashboard/admin_overview_tab.h"
+#include "app/views/admin/email_templates/email_template_editor_page.h"
+#include "app/views/admin/email_templates/email_templates_page.h"
+#include "app/views/shared/widgets/input_field.h"
+#include "devserver/areas/email_templates/email_templates_api.h"
 #include "app/views/main/nav/c_nav_item.h"
 #include "devserver/server/demo_seed.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
@@ -130,6 +136,83 @@ TEST_F(AdminConsoleJourneyTest, APlainMemberOpeningTheConsoleIsTurnedAway) {
     EXPECT_EQ(devserver_session::call(port, member, "POST", approve), nlohmann::json(403));
     const auto pending = devserver_session::call(port, bearer, "GET", "/admin/space_requests?status=pending&limit=50&offset=0");
     EXPECT_EQ(pending["data"]["requests"].size(), 1u) << "the member's approval changed nothing";
+}
+
+TEST_F(AdminConsoleJourneyTest, TheAdministratorEditsATemplateFromThePeopleTabAndTheListShowsIt) {
+    ASSERT_NO_FATAL_FAILURE(start(kAdminEmail, 1440, 900));
+    const auto templates = devserver_session::call(port, bearer, "GET", "/api/admin/emails/templates");
+    ASSERT_TRUE(templates.is_object()) << templates.dump();
+    const std::size_t count = templates["data"]["templates"].size();
+
+    ASSERT_TRUE(waitFor([&] { return shown<CNavItem>("desktop-rail-admin") != nullptr; }));
+    shown<CNavItem>("desktop-rail-admin")->activate();
+    AdminDashboardContent* content = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (content = shown<AdminDashboardContent>("admin-dashboard-content")) != nullptr; }));
+    content->selectTab("People");
+    AdminPeopleTab* people = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        people = shown<AdminPeopleTab>("admin-people-tab");
+        return people && dynamic_cast<AdminCountBadge*>(people->tile("Email Templates")->trailing());
+    }));
+    EXPECT_EQ(dynamic_cast<AdminCountBadge*>(people->tile("Email Templates")->trailing())->shownText(),
+              std::to_string(count) + " templates");
+    auto nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, std::to_string(count) + " templates")) << listOf(nodes);
+
+    people->tile("Email Templates")->clicked();
+    EmailTemplatesPage* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        list = shown<EmailTemplatesPage>("email-templates-page");
+        return list && list->shownState() == "list";
+    }));
+    ASSERT_EQ(list->items().size(), count);
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Invitation. {{inviter_name}} invited you to Quorvane", "push button")) << listOf(nodes);
+    shot("admin_email_templates_1440");
+    for (EmailTemplateItem* item : list->items())
+        if (item->emailTemplate().name == "Invitation") item->clicked();
+    EmailTemplateEditorPage* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        editor = shown<EmailTemplateEditorPage>("email-template-editor-page");
+        return editor && editor->shownState() == "editor";
+    }));
+    EXPECT_EQ(editor->templateId(), devserver::EmailTemplatesApi::seededTemplateId("invitation"));
+    editor->nameField()->setText("Colleague Invitation");
+    editor->subjectField()->setText("Join {{inviter_name}} on Quorvane");
+    ASSERT_TRUE(waitFor([&] { return editor->saveButton()->get_visible(); }));
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Save", "push button")) << listOf(nodes);
+    shot("admin_email_template_editor_1440");
+    editor->saveButton()->clicked();
+    ASSERT_TRUE(waitFor([&] {
+        list = shown<EmailTemplatesPage>("email-templates-page");
+        return list && list->shownState() == "list" && !shown<EmailTemplateEditorPage>("email-template-editor-page") &&
+               list->items().size() == count && list->items()[3]->lines()[0] == "Colleague Invitation";
+    }));
+    EXPECT_EQ(list->items()[3]->lines()[1], "Join {{inviter_name}} on Quorvane");
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Colleague Invitation. Join {{inviter_name}} on Quorvane", "push button")) << listOf(nodes);
+    const auto stored = devserver_session::call(
+        port, bearer, "GET", "/api/admin/emails/templates/" + devserver::EmailTemplatesApi::seededTemplateId("invitation"));
+    EXPECT_EQ(stored["data"]["name"], "Colleague Invitation");
+    window->resize(900, 900);
+    shot("admin_email_templates_900");
+}
+
+TEST_F(AdminConsoleJourneyTest, APlainMemberOpeningTheTemplatesIsTurnedAwayAndRefusedByTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(start(kDemoEmail, 1440, 900));
+    router().push("/admin/emails/templates").ignore();
+    ASSERT_TRUE(waitFor([&] { return onScreen("permission-denied") != nullptr; }));
+    EXPECT_EQ(onScreen("email-templates-page"), nullptr);
+    const auto nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Access denied. Only Quorvane Administrators can access email templates.")) << listOf(nodes);
+    const std::string member = devserver_session::signIn(port, kDemoEmail);
+    const std::string one = "/api/admin/emails/templates/" + devserver::EmailTemplatesApi::seededTemplateId("welcome");
+    EXPECT_EQ(devserver_session::call(port, member, "GET", "/api/admin/emails/templates"), nlohmann::json(403));
+    EXPECT_EQ(devserver_session::call(port, member, "GET", one), nlohmann::json(403));
+    EXPECT_EQ(devserver_session::call(port, member, "PUT", one, nlohmann::json{{"name", "N"}, {"subject", "S"}, {"body", "B"}}),
+              nlohmann::json(403));
+    EXPECT_EQ(devserver_session::call(port, bearer, "GET", one)["data"]["name"], "Welcome") << "nothing changed";
 }
 
 }  // namespace
