@@ -118,6 +118,8 @@ void EmailTemplateEditorPage::_buildEditor() {
     column->set_margin_end(16);
     column->set_margin_top(16);
     column->set_margin_bottom(16);
+    // The form starts at the top, not centred in the page.
+    column->set_vexpand(true);
     _nameController = Gtk::make_managed<InputField>(InputField::Params{
         .label = "Template Name", .validator = required("Name is required"), .onChanged = changed,
         .key = "email-template-name"});
@@ -230,7 +232,8 @@ void EmailTemplateEditorPage::renderSave() {
     }
     a11y::setName(*save_, saving ? "Saving" : "Save");
     save_->set_sensitive(!saving);
-    save_->show_all();
+    // The button itself is outside show_all(); its content is not.
+    save_->get_child()->show_all();
 }
 
 bool EmailTemplateEditorPage::validateForm() {

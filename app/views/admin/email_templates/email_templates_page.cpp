@@ -116,6 +116,8 @@ EmailTemplatesPage::EmailTemplatesPage(platform::ProviderContainer& container)
     listBox_->set_margin_end(16);
     listBox_->set_margin_top(16);
     listBox_->set_margin_bottom(16);
+    // The rows start at the top, not centred in the page.
+    listBox_->set_vexpand(true);
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scrolled->add(*Gtk::make_managed<MPageWidth>(960, listBox_));

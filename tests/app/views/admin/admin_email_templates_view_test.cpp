@@ -189,6 +189,7 @@ TEST_F(EmailTemplatesViewTest, SaveShowsAfterTheFirstEditAndStaysWhenItIsUndone)
     EXPECT_FALSE(page->saveButton()->get_visible());
     type(page->nameField(), "Welcomex");
     EXPECT_TRUE(page->saveButton()->get_visible());
+    EXPECT_TRUE(viewtest::showsText(page->saveButton(), "Save")) << "its label is shown, not only its name";
     type(page->nameField(), "Welcome");
     EXPECT_TRUE(page->saveButton()->get_visible());
 }
