@@ -29,8 +29,8 @@ std::optional<platform::DateTime> templateTime(const Json& object, const char* k
     return platform::DateTime::parse(v->get<std::string>());
 }
 
-Json optionalJson(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-Json optionalJson(const std::optional<platform::DateTime>& time) { return time ? Json(time->toIso8601()) : Json(nullptr); }
+Json templateJsonOf(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+Json templateJsonOf(const std::optional<platform::DateTime>& time) { return time ? Json(time->toIso8601()) : Json(nullptr); }
 
 }  // namespace
 
@@ -50,11 +50,11 @@ EmailTemplate EmailTemplate::fromJson(const Json& json) {
 Json EmailTemplate::toJson() const {
     return Json{{"id", id},
                 {"name", name},
-                {"subject", optionalJson(subject)},
-                {"body", optionalJson(body)},
-                {"preheader", optionalJson(preheader)},
-                {"created_at", optionalJson(createdAt)},
-                {"updated_at", optionalJson(updatedAt)}};
+                {"subject", templateJsonOf(subject)},
+                {"body", templateJsonOf(body)},
+                {"preheader", templateJsonOf(preheader)},
+                {"created_at", templateJsonOf(createdAt)},
+                {"updated_at", templateJsonOf(updatedAt)}};
 }
 
 EmailTemplateActionResponse EmailTemplateActionResponse::fromJson(const Json& json) {

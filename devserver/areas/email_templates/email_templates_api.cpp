@@ -4,6 +4,7 @@
 
 #include "devserver/server/clock.h"
 #include "devserver/server/demo_seed.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane::devserver {
 namespace {
@@ -17,7 +18,7 @@ ApiReply templateRefusal(int status, const std::string& sentence) {
     return jsonReply(Json{{"success", false}, {"error", sentence}}, status);
 }
 
-bool blankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool blankTemplateText(const std::string& text) { return platform::asciiTrim(text).empty(); }
 
 }  // namespace
 
@@ -108,9 +109,9 @@ ApiReply EmailTemplatesApi::update(const ApiRequest& request) {
     const std::optional<std::string> html = fields.text("body");
     const std::optional<std::string> preheader = fields.text("preheader", FieldKind::title, kMaxPreheaderLength);
     if (!fields.ok()) return fields.refusal();
-    if (!name || blankText(*name)) return templateRefusal(400, "A template needs a name.");
-    if (!subject || blankText(*subject)) return templateRefusal(400, "A template needs a subject.");
-    if (!html || blankText(*html)) return templateRefusal(400, "A template needs a body.");
+    if (!name || blankTemplateText(*name)) return templateRefusal(400, "A template needs a name.");
+    if (!subject || blankTemplateText(*subject)) return templateRefusal(400, "A template needs a subject.");
+    if (!html || blankTemplateText(*html)) return templateRefusal(400, "A template needs a body.");
     auto place = placeOf(request.param("id"));
     if (!place) return templateRefusal(404, "No such email template.");
     StoredEmailTemplate& t = templates_.templates.edit(*place);
