@@ -12,6 +12,7 @@
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/core/errors/user_message.h"
 #include "app/repositories/email_template/email_template_providers.h"
+#include "app/views/admin/email_templates/email_template_body_field.h"
 #include "app/views/shared/unsaved_changes/unsaved_changes_guard.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -129,19 +130,13 @@ void EmailTemplateEditorPage::_buildEditor() {
     _preheaderController = Gtk::make_managed<InputField>(InputField::Params{
         .label = "Preheader (optional)", .onChanged = changed, .helperText = std::string("Text shown in email preview"),
         .key = "email-template-preheader"});
-    _bodyController = Gtk::make_managed<InputField>(InputField::Params{.label = "Email Body (HTML)",
-                                                                        .keyboardType = KeyboardType::multiline,
-                                                                        .minLines = kBodyLines,
-                                                                        .maxLines = kBodyLines,
-                                                                        .validator = required("Body is required"),
-                                                                        .onChanged = changed,
-                                                                        .key = "email-template-body"});
-    if (Gtk::TextView* view = _bodyController->textView()) {
-        // Raw HTML, edited as plain text.
-        view->set_monospace(true);
-        view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-        view->get_style_context()->add_class("email-template-body");
-    }
+    // Raw HTML, edited as text: no preview, no rich-text tools.
+    _bodyController = Gtk::make_managed<EmailTemplateBodyField>(
+        EmailTemplateBodyField::Params{.label = "Email Body (HTML)",
+                                       .lines = kBodyLines,
+                                       .validator = required("Body is required"),
+                                       .onChanged = changed,
+                                       .key = "email-template-body"});
     column->pack_start(*_nameController, Gtk::PACK_SHRINK);
     column->pack_start(*_subjectController, Gtk::PACK_SHRINK);
     column->pack_start(*_preheaderController, Gtk::PACK_SHRINK);
@@ -239,8 +234,8 @@ void EmailTemplateEditorPage::renderSave() {
 bool EmailTemplateEditorPage::validateForm() {
     validating_ = true;
     bool ok = true;
-    for (InputField* field : {_nameController, _subjectController, _preheaderController, _bodyController})
-        ok = field->validate() && ok;
+    for (InputField* field : {_nameController, _subjectController, _preheaderController}) ok = field->validate() && ok;
+    ok = _bodyController->validate() && ok;
     validating_ = false;
     return ok;
 }

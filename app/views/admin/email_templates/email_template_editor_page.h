@@ -23,6 +23,7 @@ class ProviderContainer;
 
 namespace quorvane {
 
+class EmailTemplateBodyField;
 class InputField;
 class PageBar;
 class UnsavedChangesGuard;
@@ -41,7 +42,7 @@ public:
     InputField* nameField() const { return _nameController; }
     InputField* subjectField() const { return _subjectController; }
     InputField* preheaderField() const { return _preheaderController; }
-    InputField* bodyField() const { return _bodyController; }
+    EmailTemplateBodyField* bodyField() const { return _bodyController; }
     UnsavedChangesGuard* guard() const { return guard_; }
 
     platform::Future<void> _saveTemplate();
@@ -73,7 +74,7 @@ private:
     InputField* _nameController = nullptr;
     InputField* _subjectController = nullptr;
     InputField* _preheaderController = nullptr;
-    InputField* _bodyController = nullptr;
+    EmailTemplateBodyField* _bodyController = nullptr;
     platform::WidgetLifetime lifetime_;
 };
 

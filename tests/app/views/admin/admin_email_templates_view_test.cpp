@@ -10,6 +10,7 @@
 
 #include "app/config/router/records/admin.h"
 #include "app/repositories/email_template/email_template_providers.h"
+#include "app/views/admin/email_templates/email_template_body_field.h"
 #include "app/views/admin/email_templates/email_template_editor_page.h"
 #include "app/views/admin/email_templates/email_templates_page.h"
 #include "app/views/shared/unsaved_changes/unsaved_changes_guard.h"
@@ -166,6 +167,8 @@ TEST_F(EmailTemplatesViewTest, TheListShowsTheSeededTemplatesInOrderAndARowOpens
     EXPECT_EQ(shownEditor()->barTitle(), "Edit Template");
     EXPECT_EQ(shownEditor()->nameField()->text(), "Invitation");
     EXPECT_TRUE(shownEditor()->bodyField()->textView()->get_monospace());
+    EXPECT_TRUE(shownEditor()->bodyField()->highlightsHtml());
+    EXPECT_EQ(shownEditor()->bodyField()->text().rfind("<p>{{inviter_name}}", 0), 0u);
     EXPECT_TRUE(router->canPop()) << "the editor stands above the list";
 }
 
@@ -200,10 +203,17 @@ TEST_F(EmailTemplatesViewTest, AnEmptySubjectIsCheckedOnSaveAndARefusedSaveKeeps
     EmailTemplateEditorPage* page = shownEditor();
     const EmailTemplate before = stored("invitation");
     type(page->subjectField(), "");
+    page->bodyField()->setText("");
+    viewtest::settle(loop);
     EXPECT_FALSE(page->subjectField()->errorText()) << "nothing is checked while typing";
     save();
     EXPECT_EQ(page->subjectField()->errorText(), std::optional<std::string>("Subject is required"));
+    EXPECT_EQ(page->bodyField()->errorText(), std::optional<std::string>("Body is required"));
+    EXPECT_FALSE(page->nameField()->errorText());
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Body is required"));
     EXPECT_EQ(stored("invitation"), before) << "nothing was sent";
+    page->bodyField()->setText("<p>Join us</p>");
+    viewtest::settle(loop);
 
     type(page->nameField(), "Invitation to the network");
     type(page->subjectField(), " ");
