@@ -182,9 +182,13 @@ TEST_F(AdminConsoleJourneyTest, TheAdministratorApprovesARequestAndOpensTheNewSp
         EXPECT_TRUE(named(nodes, name)) << name << "\n" << listOf(nodes);
     }
 
+    window->resize(900, 900);
+    shot("admin_console_requests_900");
     card->clicked();
     Body::RequestDetailSheet* sheet = nullptr;
     ASSERT_TRUE(waitFor([&] { return (sheet = shown<Body::RequestDetailSheet>("space-request-sheet")) != nullptr; }));
+    shot("admin_console_request_sheet_900");
+    window->resize(1440, 900);
     nodes = overTheBus();
     EXPECT_TRUE(named(nodes, "Approve and create space", "push button")) << listOf(nodes);
     shot("admin_console_request_sheet_1440");
@@ -256,6 +260,9 @@ TEST_F(AdminConsoleJourneyTest, TheAdministratorEditsATemplateFromThePeopleTabAn
         return editor && editor->shownState() == "editor";
     }));
     EXPECT_EQ(editor->templateId(), devserver::EmailTemplatesApi::seededTemplateId("invitation"));
+    window->resize(900, 900);
+    shot("admin_email_template_editor_900");
+    window->resize(1440, 900);
     editor->nameField()->setText("Colleague Invitation");
     editor->subjectField()->setText("Join {{inviter_name}} on Quorvane");
     ASSERT_TRUE(waitFor([&] { return editor->saveButton()->get_visible(); }));
