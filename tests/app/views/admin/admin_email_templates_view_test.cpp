@@ -2,10 +2,12 @@
 // the list and its rows, opening the editor through its route (an id with
 // "/", "?" and "%" stays one segment), Save shown after the first edit,
 // the checks made only when saving, a refused save that keeps what was
-// typed, a stored preheader cleared on the server, the question before
+// typed, a stored preheader cleared on the server, Save disabled while a
+// save runs, the list kept on screen while it reloads, the question before
 // unsaved changes are dropped, a save that returns to the list, and the
 // error states with Retry when the templates cannot be loaded.
 #include <gtest/gtest.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/textview.h>
 
 #include "app/config/router/records/admin.h"
@@ -185,6 +187,22 @@ TEST_F(EmailTemplatesViewTest, AnIdWithASlashAQuestionMarkAndAPercentOpensItsOwn
     EXPECT_TRUE(viewtest::showsText(window.get(), "The requested template was not found."));
 }
 
+TEST_F(EmailTemplatesViewTest, ARefreshKeepsTheListShownUntilTheNewOneArrives) {
+    start("alex.morgan@quorvane.test");
+    ASSERT_TRUE(waitFor([&] { return listShows("list"); }));
+    const char* route = "/api/admin/emails/templates";
+    backend.server->faults().holdNext("GET", route);
+    listPage->refreshButton()->clicked();
+    ASSERT_TRUE(loop.runUntil([&] { return backend.server->faults().holding("GET", route); }, std::chrono::seconds(5)));
+    while (gtk_events_pending()) gtk_main_iteration_do(false);
+    EXPECT_EQ(listPage->shownState(), "list") << "no spinner on a reload";
+    EXPECT_EQ(listPage->items().size(), 5u);
+    backend.server->faults().release("GET", route);
+    ASSERT_TRUE(waitFor([&] { return !platform::read(*container, emailTemplatesProvider).isLoading(); }));
+    EXPECT_TRUE(listShows("list"));
+    EXPECT_EQ(listPage->items().size(), 5u);
+}
+
 TEST_F(EmailTemplatesViewTest, SaveShowsAfterTheFirstEditAndStaysWhenItIsUndone) {
     start("alex.morgan@quorvane.test");
     openEditor("welcome");
@@ -249,6 +267,27 @@ TEST_F(EmailTemplatesViewTest, ClearingAStoredPreheaderClearsItOnTheServerAndThe
     ASSERT_TRUE(waitFor([&] { return listShows("list") && !shownEditor(); }));
     EXPECT_EQ(stored("waitlist-rejected").name, "Waitlist Declined");
     EXPECT_EQ(stored("waitlist-rejected").preheader, std::nullopt);
+}
+
+TEST_F(EmailTemplatesViewTest, WhileASaveRunsSaveIsDisabledAndShowsASpinner) {
+    start("alex.morgan@quorvane.test");
+    openEditor("invitation");
+    EmailTemplateEditorPage* page = shownEditor();
+    type(page->nameField(), "Invitation (held)");
+    // The server holds the save; the loop runs without waiting for it.
+    const char* route = "/api/admin/emails/templates/:id";
+    backend.server->faults().holdNext("PUT", route);
+    page->saveButton()->clicked();
+    ASSERT_TRUE(loop.runUntil([&] { return backend.server->faults().holding("PUT", route); }, std::chrono::seconds(5)));
+    while (gtk_events_pending()) gtk_main_iteration_do(false);
+    ASSERT_EQ(shownEditor(), page);
+    EXPECT_TRUE(platform::read(*container, emailTemplateActionProvider).isLoading());
+    EXPECT_FALSE(page->saveButton()->get_sensitive()) << "one update at a time";
+    EXPECT_NE(dynamic_cast<Gtk::Spinner*>(page->saveButton()->get_child()), nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*page->saveButton()).name, "Saving");
+    backend.server->faults().release("PUT", route);
+    ASSERT_TRUE(waitFor([&] { return listShows("list") && !shownEditor(); }));
+    EXPECT_EQ(stored("invitation").name, "Invitation (held)");
 }
 
 TEST_F(EmailTemplatesViewTest, LeavingWithUnsavedChangesAsksFirst) {
