@@ -55,6 +55,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireImports(wiring);
     wireExport(wiring);
     wireWaitlist(wiring);
+    wireEmailTemplates(wiring);
     wireSettings(wiring);
     wireAdminConsole(wiring);
     wireApplicationWizard(wiring);

@@ -527,6 +527,9 @@ std::string themeCss(const ThemeData& t) {
       << ".about-you-setup-text.active { font-weight: 500; }\n"
       << ".about-you-setup-text.waiting { color: @on_surface_variant; }\n"
       << ".about-you-handoff-card { border-radius: 16px; padding: 16px; background-color: @surface_container; }\n";
+    // The e-mail templates: a row's last-change line, the editor's note and its HTML body.
+    o << ".email-template-small { color: @on_surface_variant; font-size: 12px; }\n"
+      << ".email-template-body { font-size: 13px; }\n";
     // The administration console: its tabs, tiles and count badges, the metric cards, the alert and
     // the quick actions.
     o << ".admin-dashboard-tabs tab { padding: 8px 16px; }\n"
