@@ -1,7 +1,6 @@
 #include "app/views/admin/email_templates/email_template_body_field.h"
 
 #include <gtkmm/textview.h>
-#include <gtksourceview/gtksource.h>
 
 #include "app/views/shared/widgets/shared_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -21,14 +20,7 @@ EmailTemplateBodyField::EmailTemplateBodyField(Params params)
     a11y::exclude(label_);
     frame_.pack_start(label_, Gtk::PACK_SHRINK);
 
-    GtkSourceBuffer* buffer = gtk_source_buffer_new(nullptr);
-    if (GtkSourceLanguage* html =
-            gtk_source_language_manager_get_language(gtk_source_language_manager_get_default(), "html"))
-        gtk_source_buffer_set_language(buffer, html);
-    gtk_source_buffer_set_highlight_syntax(buffer, TRUE);
-    GtkWidget* source = gtk_source_view_new_with_buffer(buffer);
-    g_object_unref(buffer);
-    view_ = Gtk::manage(Glib::wrap(GTK_TEXT_VIEW(source)));
+    view_ = Gtk::make_managed<Gtk::TextView>();
     view_->set_monospace(true);
     view_->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     view_->set_accepts_tab(false);
@@ -47,12 +39,6 @@ EmailTemplateBodyField::EmailTemplateBodyField(Params params)
     frame_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
     pack_start(frame_, Gtk::PACK_SHRINK);
     show_all_children();
-}
-
-bool EmailTemplateBodyField::highlightsHtml() const {
-    auto* buffer = GTK_SOURCE_BUFFER(view_->get_buffer()->gobj());
-    GtkSourceLanguage* language = gtk_source_buffer_get_language(buffer);
-    return language && std::string(gtk_source_language_get_id(language)) == "html";
 }
 
 std::string EmailTemplateBodyField::text() const { return view_->get_buffer()->get_text(true); }

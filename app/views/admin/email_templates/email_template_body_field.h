@@ -1,8 +1,7 @@
 #pragma once
-// The editor's HTML body: a monospace source view (GtkSourceView with its
-// "html" language), a set number of lines high and scrolling inside when
-// longer, its label above, and a check's message under it. It looks like
-// the form's other fields.
+// The editor's HTML body: raw HTML as plain monospace text, a set number
+// of lines high and scrolling inside when longer, its label above and a
+// check's message under it. It looks like the form's other fields.
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -30,10 +29,7 @@ public:
     };
     explicit EmailTemplateBodyField(Params params);
 
-    // The source view (a GtkSourceView).
     Gtk::TextView* textView() const { return view_; }
-    // Whether the view highlights as HTML.
-    bool highlightsHtml() const;
     std::string text() const;
     void setText(const std::string& text);
     // Runs the validator now and shows its message; true when there is none.

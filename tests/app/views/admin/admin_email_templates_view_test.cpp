@@ -169,7 +169,6 @@ TEST_F(EmailTemplatesViewTest, TheListShowsTheSeededTemplatesInOrderAndARowOpens
     EXPECT_EQ(shownEditor()->barTitle(), "Edit Template");
     EXPECT_EQ(shownEditor()->nameField()->text(), "Invitation");
     EXPECT_TRUE(shownEditor()->bodyField()->textView()->get_monospace());
-    EXPECT_TRUE(shownEditor()->bodyField()->highlightsHtml());
     EXPECT_EQ(shownEditor()->bodyField()->text().rfind("<p>{{inviter_name}}", 0), 0u);
     EXPECT_TRUE(router->canPop()) << "the editor stands above the list";
 }
