@@ -71,5 +71,6 @@ void wireExport(FeatureWiring& wiring);
 void wireWaitlist(FeatureWiring& wiring);
 void wireSettings(FeatureWiring& wiring);
 void wireAdminConsole(FeatureWiring& wiring);
+void wireInvites(FeatureWiring& wiring);
 
 }  // namespace quorvane

@@ -57,6 +57,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireWaitlist(wiring);
     wireSettings(wiring);
     wireAdminConsole(wiring);
+    wireInvites(wiring);
     wireNotifications(wiring);
 }
 

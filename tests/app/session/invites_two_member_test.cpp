@@ -4,7 +4,7 @@
 // B's own token.
 #include "tests/app/session/two_member_harness.h"
 
-#include "app/repositories/invite/invite_providers.h"
+#include "app/views/invites/providers/invite_list_providers.h"
 
 namespace quorvane::two_member {
 namespace {

@@ -1,6 +1,7 @@
 #include "app/views/invites/text_invite/text_invite.h"
 
 #include <gtkmm/image.h>
+#include <atkmm/object.h>
 #include <gtkmm/label.h>
 
 #include <memory>
@@ -207,6 +208,8 @@ TextInviteRowButton::TextInviteRowButton(platform::ProviderContainer& container,
     if (compact) {
         add(*textInviteIcon("mail-send-symbolic", 18));
         set_tooltip_text("Text invite");
+        // The icon alone says nothing to a screen reader.
+        get_accessible()->set_name("Text invite");
         get_style_context()->add_class("flat");
     } else {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
