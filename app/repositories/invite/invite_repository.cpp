@@ -774,6 +774,18 @@ InviteEmailCodeError codeErrorOf(const platform::Response& r) {
     return _emailCodeErrorFrom(r.statusCode, body == nullptr ? none : *body, r.headers);
 }
 
+// The failed case of a code call that raised: a refusal is the answer to
+// show, not a fault to report; without an answer the empty error.
+template <class Failed>
+Failed codeFailureOf(std::exception_ptr failure, const char* operation) {
+    if (const auto* clientFailure = platform::errorAs<platform::VexoException>(failure)) {
+        if (clientFailure->response) return Failed{codeErrorOf(*clientFailure->response)};
+        return Failed{};
+    }
+    reportInviteFailure(failure, operation);
+    return Failed{};
+}
+
 // The read rule of the public invitation: the record's own keys.
 InviteModel publicInviteOf(const Json& body) {
     if (body.is_object()) {
@@ -974,13 +986,7 @@ platform::Future<InviteEmailCodeSendResult> InviteRepositoryImpl::sendInviteEmai
     } catch (...) {
         failure = std::current_exception();
     }
-    // A refusal is the answer to show, not a fault to report.
-    if (const auto* clientFailure = platform::errorAs<platform::VexoException>(failure)) {
-        if (clientFailure->response) co_return InviteEmailCodeSendFailed{codeErrorOf(*clientFailure->response)};
-        co_return InviteEmailCodeSendFailed{};
-    }
-    reportInviteFailure(failure, "sendInviteEmailCode");
-    co_return InviteEmailCodeSendFailed{};
+    co_return codeFailureOf<InviteEmailCodeSendFailed>(failure, "sendInviteEmailCode");
 }
 
 platform::Future<InviteEmailCodeConfirmResult> InviteRepositoryImpl::confirmInviteEmailCode(std::string code,
@@ -1006,12 +1012,7 @@ platform::Future<InviteEmailCodeConfirmResult> InviteRepositoryImpl::confirmInvi
     } catch (...) {
         failure = std::current_exception();
     }
-    if (const auto* clientFailure = platform::errorAs<platform::VexoException>(failure)) {
-        if (clientFailure->response) co_return InviteEmailCodeConfirmFailed{codeErrorOf(*clientFailure->response)};
-        co_return InviteEmailCodeConfirmFailed{};
-    }
-    reportInviteFailure(failure, "confirmInviteEmailCode");
-    co_return InviteEmailCodeConfirmFailed{};
+    co_return codeFailureOf<InviteEmailCodeConfirmFailed>(failure, "confirmInviteEmailCode");
 }
 
 platform::Future<std::optional<AcceptInviteResult>> InviteRepositoryImpl::acceptInviteWithRegistration(

@@ -184,6 +184,12 @@ std::vector<const StoredInvite*> InviteBook::spaceList(const std::string& spaceI
     return out;
 }
 
+const StoredInvite* InviteBook::openInSpace(const std::string& spaceId, const std::string& emailKey) const {
+    for (const StoredInvite& i : invites_.invites)
+        if (i.inSpace(spaceId) && actionable(i) && i.email && MemberStore::emailKey(*i.email) == emailKey) return &i;
+    return nullptr;
+}
+
 bool InviteBook::join(const StoredInvite& invite, const std::string& memberId) {
     if (invite.contextType == "space") {
         auto place = spaces_.placeOf(invite.contextId);

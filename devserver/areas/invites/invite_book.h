@@ -66,6 +66,8 @@ public:
     // Open ones addressed to the member, newest first.
     std::vector<const StoredInvite*> pendingFor(const std::string& memberId) const;
     std::vector<const StoredInvite*> spaceList(const std::string& spaceId) const;
+    // The space's open invitation to the address (its e-mail key), if any.
+    const StoredInvite* openInSpace(const std::string& spaceId, const std::string& emailKey) const;
     bool spaceExists(const std::string& spaceId) const;
     bool isAdmin(const std::string& memberId) const;
 

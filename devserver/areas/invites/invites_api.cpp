@@ -39,6 +39,13 @@ bool invitesTenDigits(const std::string& text) {
     return text.size() == 10 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The metadata an invitation keeps: the newcomer's phone, first name and member type.
+void invitesTakeMetadata(const Json& metadata, StoredInvite& invite) {
+    if (auto phone = bodyText(metadata, "phone")) invite.phone = *phone;
+    if (auto first = bodyText(metadata, "firstName")) invite.firstName = *first;
+    if (auto type = bodyText(metadata, "memberType")) invite.memberType = *type;
+}
+
 ApiReply invitesRefusal(const InviteOutcome& outcome) {
     return errorReply(outcome.status, outcome.error, outcome.message);
 }
@@ -255,12 +262,7 @@ ApiReply InvitesApi::create(const ApiRequest& request) {
     invite.roleOnAccept = role;
     invite.message = message;
     invite.inviterId = request.memberId;
-    if (metadata) {
-        const Json& m = metadata->value();
-        if (auto phone = bodyText(m, "phone")) invite.phone = *phone;
-        if (auto first = bodyText(m, "firstName")) invite.firstName = *first;
-        if (auto type = bodyText(m, "memberType")) invite.memberType = *type;
-    }
+    if (metadata) invitesTakeMetadata(metadata->value(), invite);
     const StoredInvite& made = book_.add(std::move(invite));
     return jsonReply(Json{{"data", book_.record(made)}}, 201);
 }
@@ -289,13 +291,11 @@ ApiReply InvitesApi::createInSpace(const ApiRequest& request) {
         if (space != nullptr && space->hasMember(member->id))
             return errorReply(409, "already_member", "They are already a member of this space.");
     }
-    for (const StoredInvite& i : book_.store().invites) {
-        if (i.inSpace(spaceId) && book_.actionable(i) && i.email && MemberStore::emailKey(*i.email) == key) {
-            ApiReply reply = errorReply(409, "already_invited", "They already have an invitation to this space.");
-            reply.body["existing"] = book_.record(i);
-            reply.body["emailSent"] = false;
-            return reply;
-        }
+    if (const StoredInvite* open = book_.openInSpace(spaceId, key)) {
+        ApiReply reply = errorReply(409, "already_invited", "They already have an invitation to this space.");
+        reply.body["existing"] = book_.record(*open);
+        reply.body["emailSent"] = false;
+        return reply;
     }
     StoredInvite invite;
     invite.id = InviteBook::newInviteId();
@@ -306,12 +306,7 @@ ApiReply InvitesApi::createInSpace(const ApiRequest& request) {
     invite.inviterMessage = note;
     invite.npiPrefill = npi;
     invite.inviterId = request.memberId;
-    if (metadata) {
-        const Json& m = metadata->value();
-        if (auto phone = bodyText(m, "phone")) invite.phone = *phone;
-        if (auto first = bodyText(m, "firstName")) invite.firstName = *first;
-        if (auto type = bodyText(m, "memberType")) invite.memberType = *type;
-    }
+    if (metadata) invitesTakeMetadata(metadata->value(), invite);
     const StoredInvite& made = book_.add(std::move(invite));
     return jsonReply(Json{{"data", book_.record(made)}, {"emailSent", true}}, 201);
 }
@@ -377,10 +372,7 @@ ApiReply InvitesApi::createBatch(const ApiRequest& request) {
             refuse("already_member", "Already a member of this space.");
             continue;
         }
-        const bool invited = std::any_of(book_.store().invites.begin(), book_.store().invites.end(), [&](const StoredInvite& i) {
-            return i.inSpace(spaceId) && book_.actionable(i) && i.email && MemberStore::emailKey(*i.email) == key;
-        });
-        if (invited) {
+        if (book_.openInSpace(spaceId, key) != nullptr) {
             refuse("already_invited", "Already invited to this space.");
             continue;
         }
