@@ -132,7 +132,8 @@ void InvitesApi::seed(const SeedOptions&) {
     add(invite("demo-sent-cancelled", "", "", std::string("wrong.address@example.test"), demo, "cancelled",
                now - 9 * day, now + 5 * day));
     // Newcomers who open their link signed out.
-    const std::string club = demoSpaceId("restorative-circle");
+    // Into the study club Grace Liu helps run (her invitations there).
+    const std::string club = demoSpaceId("perio-study-club");
     const std::string grace = seededMemberId(members_, "grace-liu");
     {
         StoredInvite i = invite("new-dentist", "space", club, std::string("rosa.alvarez@example.test"), grace,
@@ -142,7 +143,7 @@ void InvitesApi::seed(const SeedOptions&) {
         i.memberType = "dentist";
         i.firstName = "Rosa";
         i.phone = "+1 503 555 0177";
-        i.inviterMessage = "Join our restorative case reviews.";
+        i.inviterMessage = "Join our periodontal case reviews.";
         add(std::move(i));
     }
     {

@@ -1,6 +1,10 @@
 #include "app/views/invites/providers/invite_list_providers.h"
 
+#include "app/providers/spaces/spaces_data_provider.h"
+#include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/services/practice/membership_list_seams.h"
+#include "app/views/spaces/utils/space_tree_providers.h"
 #include "platform/state/future_provider.h"
 #include "platform/state/providers.h"
 
@@ -42,6 +46,22 @@ platform::Future<std::optional<CreateSpaceInviteResult>> CreateSpaceInviteAction
     if (result && container.sessionScope() == scope) invalidateSpaceInvitesCache(container, spaceId);
     if (self->mounted()) self->setState(result ? std::optional<InviteModel>(result->invite) : std::nullopt);
     co_return result;
+}
+
+void refreshAfterInviteAcceptance(platform::ProviderContainer& container, const std::optional<std::string>& memberId) {
+    platform::invalidate(container, invitesDataProvider);
+    platform::invalidate(container, pendingInviteRecoveryProvider);
+    platform::invalidate(container, spacesDataProvider);
+    platform::invalidate(container, userMembershipsProvider);
+    platform::invalidate(container, currentUserControllerProvider);
+    platform::invalidate(container, currentUserProvider);
+    platform::invalidate(container, currentUserDisplayNameProvider);
+    platform::invalidate(container, currentUserProfessionalNameProvider);
+    platform::invalidate(container, currentUserEmailProvider);
+    platform::invalidate(container, currentUserPhotoProvider);
+    platform::invalidate(container, currentUserPhotoModelProvider);
+    platform::invalidate(container, mySpaceTreeProvider);
+    if (memberId && !memberId->empty()) platform::invalidate(container, userSpacesProvider(*memberId));
 }
 
 }  // namespace quorvane

@@ -12,6 +12,10 @@
 #include "platform/state/notifier_provider.h"
 #include "platform/state/provider_types.h"
 
+namespace platform {
+class ProviderContainer;
+}
+
 namespace quorvane {
 
 // The member's invitations, sent and received; in error when they could not
@@ -34,5 +38,10 @@ public:
                                                                     std::string roleOnAccept, std::string spaceId);
 };
 extern const platform::NotifierProvider<CreateSpaceInviteAction> createSpaceInviteActionProvider;
+
+// After an invitation was accepted: the invitation lists, the spaces and
+// memberships, the member's record and what is shown of it, the space tree,
+// and, with the member's id, that member's spaces, in that order.
+void refreshAfterInviteAcceptance(platform::ProviderContainer& container, const std::optional<std::string>& memberId);
 
 }  // namespace quorvane

@@ -284,7 +284,7 @@ TEST_F(InviteDevserverTest, ANewcomerReadsTheInvitationProvesTheAddressAndRegist
         EXPECT_EQ(invite.email, address);
         EXPECT_EQ(invite.npiPrefill, "1765432103");
         EXPECT_EQ(invite.inviterName, "Grace Liu");
-        EXPECT_EQ(invite.contextName, "Restorative Circle");
+        EXPECT_EQ(invite.contextName, "Periodontal Study Club");
         EXPECT_EQ(invite.phoneMasked, "***-***-0177");
         EXPECT_TRUE(invite.isActionable());
         EXPECT_TRUE(value(repository(mode)->getRegisterInvite(demoInviteId("new-expired"))).isExpired());

@@ -262,7 +262,7 @@ TEST_F(InvitesApiTest, ANewcomerReadsTheInvitationProvesTheAddressAndRegisters) 
     EXPECT_EQ(data["npi_prefill"], "1765432103");
     EXPECT_EQ(data["phoneMasked"], "***-***-0177");
     EXPECT_EQ(data["existingUser"], false);
-    EXPECT_EQ(data["contextName"], "Restorative Circle");
+    EXPECT_EQ(data["contextName"], "Periodontal Study Club");
     EXPECT_FALSE(data.contains("inviting_user_id"));
     EXPECT_FALSE(data["metadata"].contains("phone"));
     EXPECT_EQ(api().get("/public/invites/" + demoInviteId("new-existing-account")).body["data"]["existingUser"], true);
@@ -327,7 +327,7 @@ TEST_F(InvitesApiTest, ANewcomerReadsTheInvitationProvesTheAddressAndRegisters) 
     EXPECT_EQ(registered.body["user"]["email"], address);
     const std::string rosa = api().signIn(address, "a-long-password").access;
     ASSERT_FALSE(rosa.empty());
-    EXPECT_EQ(api().get("/spaces/" + demoSpaceId("restorative-circle"), rosa).status, 200);
+    EXPECT_EQ(api().get("/spaces/" + demoSpaceId("perio-study-club"), rosa).status, 200);
     EXPECT_EQ(api().get("/public/invites/" + id).body["data"]["status"], "accepted");
     Answer twice = api().post("/invites/" + id + "/accept", registration(address, token));
     EXPECT_EQ(twice.status, 410);

@@ -192,4 +192,20 @@ TEST_F(InviteListProvidersTest, ACreateThatEndsAfterItsScreenClosedReloadsTheLis
     EXPECT_EQ(platform::read(*container, createSpaceInviteActionProvider), std::nullopt) << "a fresh action";
 }
 
+TEST_F(InviteListProvidersTest, AnAcceptanceReloadsBothInvitationLists) {
+    make(std::string("m1"));
+    auto watchingAll = platform::listen(*container, invitesDataProvider, [](auto*, auto&) {});
+    auto watchingWaiting = platform::listen(*container, pendingInviteRecoveryProvider, [](auto*, auto&) {});
+    loop.runUntilIdle();
+    EXPECT_EQ(repo->allCalls, 1);
+    EXPECT_EQ(repo->pendingCalls, 1);
+    refreshAfterInviteAcceptance(*container, std::string("m1"));
+    loop.runUntilIdle();
+    EXPECT_EQ(repo->allCalls, 2);
+    EXPECT_EQ(repo->pendingCalls, 2);
+    refreshAfterInviteAcceptance(*container, std::nullopt);
+    loop.runUntilIdle();
+    EXPECT_EQ(repo->allCalls, 3);
+}
+
 }  // namespace
