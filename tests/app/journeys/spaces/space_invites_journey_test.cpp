@@ -172,6 +172,17 @@ TEST_F(SpaceInvitesJourneyTest, TheOwnerFindsEntriesInvitationsAndTheWelcomeAndA
     EXPECT_NE(launched[0].find(platform::encodeComponent(TextInvite::inviteLink(pending))), std::string::npos);
     shot("club-invitations-text-refused");
 
+    // Wide and narrow: the row's icon button in the table, the labelled one on a card.
+    window->resize(1440, 900);
+    ASSERT_TRUE(runOpen([&] { return shown("text-row-" + pending) != nullptr; }));
+    shot("club-invitations-text-1440");
+    window->resize(600, 860);
+    ASSERT_TRUE(runOpen([&] { return shown("text-card-" + pending) != nullptr; }));
+    EXPECT_EQ(shown("text-row-" + pending), nullptr);
+    shot("club-invitations-text-narrow");
+    window->resize(1280, 860);
+    ASSERT_TRUE(runOpen([&] { return shown("text-row-" + pending) != nullptr; }));
+
     // Her own space has no posts yet: the welcome.
     go("/space/" + devserver::demoSpaceId("reyes-dental"));
     ASSERT_TRUE(runOpen([&] { return shown("space-welcome-headline") != nullptr; }));
