@@ -49,6 +49,7 @@
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/space_requests/space_requests_api.h"
 #include "devserver/areas/space_invites/space_invites_api.h"
+#include "devserver/areas/invites/invites_api.h"
 #include "devserver/areas/ce_offerings/ce_offerings_api.h"
 #include "devserver/areas/watermarks/watermarks_api.h"
 #include "devserver/areas/treatments/treatments_api.h"
@@ -97,6 +98,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<JobBoardApi>(),
         areaMaker<HandlesApi>(),
         areaMaker<OrganizationsApi>(),
+        areaMaker<InvitesApi>(),
         areaMaker<PostsApi>(),
         areaMaker<CredentialsApi>(),
         areaMaker<ProfileCredentialsApi>(),

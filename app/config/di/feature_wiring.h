@@ -74,5 +74,6 @@ void wireSettings(FeatureWiring& wiring);
 void wireAdminConsole(FeatureWiring& wiring);
 void wireApplicationWizard(FeatureWiring& wiring);
 void wireJobs(FeatureWiring& wiring);
+void wireInvites(FeatureWiring& wiring);
 
 }  // namespace quorvane

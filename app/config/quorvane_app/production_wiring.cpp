@@ -60,6 +60,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireAdminConsole(wiring);
     wireApplicationWizard(wiring);
     wireJobs(wiring);
+    wireInvites(wiring);
     wireNotifications(wiring);
 }
 

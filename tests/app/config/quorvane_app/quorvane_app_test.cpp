@@ -22,6 +22,9 @@
 #include "app/views/postable/create_menu.h"
 #include "app/services/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/production_wiring.h"
+#include "app/repositories/invite/invite_providers.h"
+#include "app/views/invites/text_invite/text_invite.h"
+#include "app/views/spaces/widgets/space_invites_body.h"
 #include "app/views/profile/providers/profile_seams.h"
 #include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/providers/notifications/notification_providers.h"
@@ -597,6 +600,29 @@ TEST_F(ProductionWiringTest, ADigestLinkIsReportedOnceAndOpensWithoutItsParamete
     ASSERT_TRUE(runAdvancing([&] { return requestsTo("POST /api/digest/clicked 200", 1) == 1; }));
     EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/?tab=messages");
     EXPECT_EQ(requestsTo("POST /api/digest/clicked"), 1u);
+}
+
+// The invitations as the app is wired: a space's open invitation gets its
+// text-message button, which texts the row's invitation, and the repository
+// is the one over REST and gRPC.
+TEST_F(ProductionWiringTest, ASpacesOpenInvitationGetsItsTextInviteButton) {
+    start();
+    const TextInviteButtonSlot slot = platform::read(*container, textInviteButtonProvider);
+    ASSERT_TRUE(slot) << "the seam is filled";
+    InviteModel invite;
+    invite.id = "inv-1";
+    invite.metadata = nlohmann::ordered_json{{"firstName", "Ana"}, {"phone", "+1 503 555 0142"}};
+    Gtk::Box holder;
+    Gtk::Widget* made = slot(*container, {invite, "Perio Study Group", true});
+    ASSERT_NE(made, nullptr);
+    holder.add(*made);
+    auto* button = dynamic_cast<TextInviteRowButton*>(made);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->target().firstName, "Ana");
+    EXPECT_EQ(button->target().spaceName, "Perio Study Group");
+    EXPECT_EQ(button->get_tooltip_text(), "Text invite");
+    auto repository = platform::read(*container, inviteRepositoryProvider);
+    EXPECT_NE(dynamic_cast<InviteRepositoryImpl*>(repository.get()), nullptr);
 }
 
 // The import area's purge steps as the production wiring fills them: the
