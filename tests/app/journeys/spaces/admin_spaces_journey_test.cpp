@@ -140,8 +140,8 @@ protected:
             Gtk::Widget* focus = window->get_focus();
             Stop stop{focus ? focus->get_name().raw() : std::string(), "", ""};
             std::string failure;
-            auto nodes = a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, "+focused",
-                                              [&](const auto& done) { return waitAnsweringInRealTime(done); }, &failure);
+            const auto wait = [&](const auto& done) { return waitAnsweringInRealTime(done); };
+            auto nodes = a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, "+focused", wait, &failure);
             if (nodes && !nodes->empty()) {
                 stop.role = nodes->front().role;
                 stop.name = nodes->front().name;

@@ -18,7 +18,6 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -50,6 +49,7 @@
 #include "platform/ui/virtual_list.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/repositories/signed_in_devserver.h"
+#include "tests/app/session/wire_hold.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/prefs/memory_preferences.h"
 
@@ -485,7 +485,7 @@ protected:
         devserver::DevServerOptions options = testing_repositories::devserverOptions();
         options.testFaults = true;
         options.bodyTap = [this](const std::string& method, const std::string& path, const std::string& body) {
-            if (method == "POST" && path.size() > 6 && path.substr(path.size() - 6) == "/owner") holdOwnerAnswer();
+            if (method == "POST" && path.size() > 6 && path.substr(path.size() - 6) == "/owner") ownerHold.pass();
             if (method != "POST" || path.size() < 8 || path.substr(path.size() - 8) != "/members") return;
             std::lock_guard lock(logMutex);
             const Json sent = Json::parse(body, nullptr, false);
@@ -505,31 +505,19 @@ protected:
         return tab;
     }
     void TearDown() override {
-        releaseOwnerAnswer();
+        ownerHold.release();
         MemberListUiTest::TearDown();
     }
     std::vector<std::string> addedIds() {
         std::lock_guard lock(logMutex);
         return added;
     }
-    // The answer to an ownership transfer waits, once it is made, while
-    // `ownerHeld` is set.
-    void holdOwnerAnswer() {
-        std::unique_lock lock(gateMutex);
-        ownerArrived = true;
-        gate.notify_all();
-        gate.wait(lock, [&] { return !ownerHeld; });
-    }
-    void releaseOwnerAnswer() {
-        {
-            std::lock_guard lock(gateMutex);
-            ownerHeld = false;
-        }
-        gate.notify_all();
-    }
-    bool ownerRequestArrived() {
-        std::lock_guard lock(gateMutex);
-        return ownerArrived;
+    // The next answer of the route gets `status` (the backend's test faults).
+    void failNext(const std::string& method, const std::string& route, int status) {
+        httplib::Client faults("127.0.0.1", server->port());
+        auto set = faults.Post("/test/faults", Json{{"method", method}, {"route", route}, {"status", status}}.dump(),
+                               "application/json");
+        ASSERT_TRUE(set && set->status == 200);
     }
     void makeAdmin(const std::string& spaceId, const std::string& member) {
         httplib::Client direct("127.0.0.1", server->port());
@@ -539,10 +527,8 @@ protected:
         ASSERT_TRUE(made && made->status < 300);
     }
     std::vector<std::string> added;
-    std::mutex gateMutex;
-    std::condition_variable gate;
-    bool ownerHeld = false;
-    bool ownerArrived = false;
+    // The answers to ownership transfers, held while a test wants.
+    two_member::WireHold ownerHold;
 };
 
 TEST_F(AdminMembersTabTest, TheHeaderAddsTwoPickedUsersOneAfterAnotherAndNeverAnActiveMember) {
@@ -659,27 +645,18 @@ TEST_F(AdminMembersTabTest, TheTransferOutcomeIsToldForFourSecondsWhereTheGoneTa
     const Case cases[] = {{500, "Could not transfer ownership. Try again."}, {0, "Ownership transferred."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);
-        if (c.faultStatus) {
-            httplib::Client faults("127.0.0.1", server->port());
-            auto set = faults.Post("/test/faults",
-                                   Json{{"method", "POST"}, {"route", "/api/spaces/:id/owner"}, {"status", c.faultStatus}}.dump(),
-                                   "application/json");
-            ASSERT_TRUE(set && set->status == 200);
-        }
+        if (c.faultStatus) ASSERT_NO_FATAL_FAILURE(failNext("POST", "/api/spaces/:id/owner", c.faultStatus));
         AdminSpaceMembersTab* tab = showTab(implant);
-        {
-            std::lock_guard lock(gateMutex);
-            ownerHeld = true;
-            ownerArrived = false;
-        }
+        const int arrived = ownerHold.arrived();
+        ownerHold.hold();
         auto moving = tab->transferOwnership();
         ASSERT_TRUE(until([&] { return find("transfer-owner-" + marcus) != nullptr; }));
         dynamic_cast<Gtk::Button*>(find("transfer-owner-" + marcus))->clicked();
         dynamic_cast<Gtk::Button*>(find("transfer-confirm"))->clicked();
         // Waited for without waiting on the held answer itself.
-        ASSERT_TRUE(loop.runUntil([&] { return ownerRequestArrived(); }));
+        ASSERT_TRUE(loop.runUntil([&] { return ownerHold.arrived() == arrived + 1; }));
         gtk_widget_destroy(GTK_WIDGET(tab->gobj()));
-        releaseOwnerAnswer();
+        ownerHold.release();
         ASSERT_TRUE(until([&] { return moving.isReady(); }));
         EXPECT_EQ(snackbar(), c.told);
         loop.advanceOpen(std::chrono::milliseconds(3800));
@@ -712,13 +689,7 @@ TEST_F(AdminMembersTabTest, AFailedSaveOfThePageSaysTheServersReasonOrTheFixedSe
         container.reset();
         loop.runUntilIdle();
         signIn({}, c.member);
-        if (c.faultStatus) {
-            httplib::Client faults("127.0.0.1", server->port());
-            auto set = faults.Post("/test/faults",
-                                   Json{{"method", "PATCH"}, {"route", "/spaces/:id"}, {"status", c.faultStatus}}.dump(),
-                                   "application/json");
-            ASSERT_TRUE(set && set->status == 200);
-        }
+        if (c.faultStatus) ASSERT_NO_FATAL_FAILURE(failNext("PATCH", "/spaces/:id", c.faultStatus));
         holder->pack_start(*Gtk::make_managed<AdminSpaceDetailPage>(circle, std::nullopt, container.get()),
                            Gtk::PACK_SHRINK);
         window->show_all();
