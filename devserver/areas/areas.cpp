@@ -11,6 +11,7 @@
 #include "devserver/areas/chat/chat_api.h"
 #include "devserver/areas/comments/comments_api.h"
 #include "devserver/areas/dental_schools/dental_schools_api.h"
+#include "devserver/areas/email_templates/email_templates_api.h"
 #include "devserver/areas/enhance_preview/enhance_api.h"
 #include "devserver/areas/faculty/faculty_api.h"
 #include "devserver/areas/product_events/events_api.h"
@@ -78,6 +79,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<FlagsApi>(),
         areaMaker<EventsApi>(),
         areaMaker<WaitlistApi>(),
+        areaMaker<EmailTemplatesApi>(),
         areaMaker<NotificationsApi>(),
         areaMaker<PeopleSearchApi>(),
         areaMaker<ReferralsApi>(),

@@ -17,7 +17,9 @@ protected:
     void SetUp() override {
         inProcessBackend = false;
         AuthViewTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--quiet"}, port));
+        std::vector<std::string> args{"--port", "0", "--ephemeral", "--quiet"};
+        args.insert(args.end(), programSettings.begin(), programSettings.end());
+        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, args, port));
         backendUrl = "http://127.0.0.1:" + std::to_string(port);
     }
     // The loop, virtual time moving on while the program answers in real
@@ -55,6 +57,8 @@ protected:
 
     devserver_program::Child child;
     int port = 0;
+    // More of the program's settings, set before SetUp ("--test-faults").
+    std::vector<std::string> programSettings;
 };
 
 }  // namespace quorvane::authviewtest

@@ -60,6 +60,7 @@
 #include "app/views/discover/discover_page.h"
 #include "app/views/drop/drop_review_page.h"
 #include "app/views/files/files_page.h"
+#include "app/views/jobs/widgets/jobs_entry_points.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/network/network_roster_page.h"
@@ -973,6 +974,28 @@ TEST_F(ProductionWiringTest, TheAddressSwitchSlotIsFilled) {
     delete tile;
     platform::ProviderContainer bare;
     EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).orgAddressPublic);
+}
+
+// The job board's browse page is on the route "jobs", and the space page's
+// members tab holds its entry card for a practice.
+TEST_F(ProductionWiringTest, TheJobBoardIsOnItsRouteAndTheSpacePageHoldsItsEntryCard) {
+    start();
+    EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count("jobs"));
+    const SpaceDetailSlots slots = platform::read(*container, spaceDetailSlotsProvider);
+    ASSERT_TRUE(slots.jobsEntry);
+    SpaceModel space;
+    space.id = "s-1";
+    space.name = "Smile Dental";
+    space.templateId = "dso";
+    Gtk::Widget* entry = slots.jobsEntry(*container, space);
+    ASSERT_NE(entry, nullptr);
+    auto* card = dynamic_cast<JobsSpaceEntryCard*>(entry);
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(card->card(), nullptr);
+    delete entry;
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count("jobs"));
+    EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).jobsEntry);
 }
 
 // The affiliations route shows the page that has arrived, not its placeholder.
