@@ -690,6 +690,18 @@ std::string themeCss(const ThemeData& t) {
          "font-size: 24px; font-weight: 700; }\n"
       << ".admin-space-details-name { font-size: 18px; font-weight: 700; }\n"
       << ".add-existing-user-title { font-size: 20px; font-weight: 700; }\n";
+    // The analytics pages: section headings and cards, the charts' boxes and legends, the insight rows and
+    // the ranked spaces.
+    o << ".admin-analytics-section-title { font-size: 24px; font-weight: 700; color: @on_surface; }\n"
+      << ".admin-analytics-card { background-color: @app_card_surface; border: 1px solid @app_card_border; "
+         "border-radius: 12px; padding: 16px; }\n"
+      << ".admin-analytics-chart { border-radius: 12px; background-color: alpha(@primary, 0.04); }\n"
+      << ".admin-analytics-legend-dot { border-radius: 6px; min-width: 12px; min-height: 12px; }\n"
+      << ".admin-analytics-legend-label { font-weight: 600; color: @on_surface; }\n"
+      << ".admin-analytics-insight { padding: 4px 0; }\n"
+      << ".admin-analytics-insight-tile { border-radius: 8px; padding: 8px; }\n"
+      << ".admin-analytics-top-row { padding: 6px 0; border-bottom: 1px solid @divider_color; }\n"
+      << ".admin-analytics-rank { border-radius: 16px; font-weight: 700; }\n";
     // Connected apps: the app's name, its access line, and the assistant connector's card.
     o << ".connected-apps-name { font-weight: 600; }\n"
       << ".connected-apps-access { font-size: smaller; }\n"

@@ -14,6 +14,7 @@
 #include "app/config/router/records/spaces.h"
 #include "app/views/cases/detail/case_detail_page.h"
 #include "app/views/cbde/views/my_progress_page.h"
+#include "app/views/admin/analytics/analytics_pages.h"
 #include "app/views/admin/dashboard/admin_dashboard_page.h"
 #include "app/views/admin/email_templates/email_template_editor_page.h"
 #include "app/views/admin/email_templates/email_templates_page.h"
@@ -182,13 +183,13 @@ Gtk::Widget* DeferredAdminSpaceDetailPage::build(std::shared_ptr<CodeUnits> unit
                 [id, t] { return adminSpaceDetailRoute(id, t); });
 }
 Gtk::Widget* DeferredSpaceAnalyticsPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "space_analytics", [] { return placeholderPage("SpaceAnalyticsPage"); });
+    return wrap(units, "space_analytics", [] { return spaceAnalyticsRoute(); });
 }
 Gtk::Widget* DeferredUserListManagementPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "user_list_management", [] { return placeholderPage("UserListManagementPage"); });
 }
 Gtk::Widget* DeferredUserAnalyticsPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "user_analytics", [] { return placeholderPage("UserAnalyticsPage"); });
+    return wrap(units, "user_analytics", [] { return userAnalyticsRoute(); });
 }
 Gtk::Widget* DeferredAdminManagementPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "admin_management", [] { return placeholderPage("AdminManagementPage"); });

@@ -23,6 +23,7 @@
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
+#include "tests/app/views/admin/answered_source.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
 
@@ -72,22 +73,8 @@ TEST(AdminConsoleFigures, TheTrendPillTakesItsDirectionsIconAndColour) {
     EXPECT_FALSE(AnalyticsMetricCard::trendColor(TrendDirection::stable)) << "stable is drawn in the muted colour";
 }
 
-// A source the test answers: pending until `answer` or `fail`, counting
-// each fetch.
 template <class T>
-struct Source {
-    int fetches = 0;
-    std::optional<platform::Promise<T>> promise;
-    ProviderOverride over(const platform::FutureProvider<T>& p) {
-        return p.overrideWith([this](platform::Ref) {
-            ++fetches;
-            promise.emplace();
-            return promise->future();
-        });
-    }
-    void answer(T value) { promise->setValue(std::move(value)); }
-    void fail() { promise->setError(std::make_exception_ptr(std::runtime_error("down"))); }
-};
+using Source = testing_admin::AnsweredSource<T>;
 
 AdminSpaceModel space(int i, bool isPrivate) {
     AdminSpaceModel s;
