@@ -9,7 +9,6 @@
 #include "app/views/onboarding/about_you/about_you_home.h"
 #include "app/views/profile/view/profile_settings_page_parts.h"
 #include "app/views/settings/notifications/notification_settings.h"
-#include "app/views/settings/watermarks/watermarks_settings_page.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -50,11 +49,9 @@ Gtk::Widget* ProfileSettingsPage::buildAccountTab() {
     auto* notifications = Gtk::make_managed<NotificationSettingsSection>(container_);
     col->pack_start(*notifications, Gtk::PACK_SHRINK, 24);
     auto* themeSlot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    // The export mark's row stays here until the settings pages give it a home.
-    auto* watermarks = Gtk::make_managed<WatermarksSettingsTile>(container_);
     auto* aboutYou = Gtk::make_managed<AboutYouSettingsTile>(container_);
     auto* prefs = Gtk::make_managed<MGroupedSection>(std::string("Preferences"),
-                                                     std::vector<Gtk::Widget*>{themeSlot, aboutYou, watermarks});
+                                                     std::vector<Gtk::Widget*>{themeSlot, aboutYou});
     prefs->set_name("settings-section-preferences");
     col->pack_start(*prefs, Gtk::PACK_SHRINK);
     auto alive = lifetime_.token();

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(WatermarksJourneyTest, TheMemberAddsATextMarkAndMakesItTheDefault) {
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
-    signedIn().go("/settings");
+    signedIn().go("/settings/privacy");
     ASSERT_TRUE(waitAnsweringInRealTime([&] {
         return settingsRow() && settingsRow()->subtitle() == "On your exports: Quorvane mark";
     }));
@@ -92,7 +92,7 @@ TEST_F(WatermarksJourneyTest, TheMemberAddsATextMarkAndMakesItTheDefault) {
     }));
 
     // Back on Settings the row names the new default.
-    signedIn().go("/settings");
+    signedIn().go("/settings/privacy");
     ASSERT_TRUE(waitAnsweringInRealTime([&] {
         return settingsRow() && settingsRow()->subtitle() == "On your exports: @journey";
     }));
