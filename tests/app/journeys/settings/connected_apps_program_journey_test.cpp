@@ -43,20 +43,12 @@ constexpr const char* kReturnAddress = "http://127.0.0.1:47012/callback";
 
 class ConnectedAppsProgramJourneyTest : public ProgramJourneyTest {
 protected:
+    std::vector<std::string> programFlags() const override { return {"--test-faults"}; }
     void SetUp() override {
-        inProcessBackend = false;
-        AuthViewTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(
-            devserver_session::start(child, {"--port", "0", "--ephemeral", "--quiet", "--test-faults"}, port));
-        backendUrl = "http://127.0.0.1:" + std::to_string(port);
+        ProgramJourneyTest::SetUp();
         // The app's clock and the program's are the same wall clock, as on
         // one machine: the consent request's expiry is the program's.
         loop.setWallTime(std::chrono::time_point_cast<platform::Duration>(std::chrono::system_clock::now()));
-    }
-    void TearDown() override {
-        window.reset();
-        viewtest::settle(loop, 2);
-        ProgramJourneyTest::TearDown();
     }
     // The start-up's wiring with only the browser swapped for a recorder:
     // the go-ahead dialog and the consent page stay the wiring's.
@@ -77,15 +69,6 @@ protected:
         openTheApp(1440, 900);
     }
     platform::Router& signedIn() { return *AppRouter::authenticatedRouterConfig(*container); }
-    Gtk::Widget* mapped(const std::string& name) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
-    template <class W>
-    W* shown(const std::string& name) {
-        return dynamic_cast<W*>(mapped(name));
-    }
     void activateRow(const std::string& name) {
         auto* row = shown<MGroupedRow>(name);
         ASSERT_NE(row, nullptr) << name;
@@ -131,22 +114,9 @@ protected:
             if (n.name == name) return n;
         return {};
     }
-    std::set<std::string> iconNames() {
-        std::set<std::string> out;
-        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
-            if (auto* icon = dynamic_cast<MIcon*>(w)) {
-                out.insert(icon->iconName());
-                out.insert(icon->get_text());
-            }
-            if (auto* c = dynamic_cast<Gtk::Container*>(w))
-                for (Gtk::Widget* child : c->get_children()) walk(child);
-        };
-        walk(window.get());
-        return out;
-    }
     // The buttons and switches on screen, each named by what it does; their names.
     std::set<std::string> controlsOn(const std::vector<BusNode>& nodes) {
-        const auto icons = iconNames();
+        const auto icons = bus_reads::iconNamesUnder(window.get());
         std::set<std::string> names;
         for (const BusNode& n : nodes) {
             if (n.role != "push button" && n.role != "toggle button" && n.role != "check box") continue;
@@ -164,11 +134,6 @@ protected:
         const Json apps = asMember(bearer, "GET", "/users/me/connected-apps");
         for (const Json& a : apps.value("connected_apps", Json::array())) ids.push_back(a.value("client_id", ""));
         return ids;
-    }
-    void fault(const Json& plan) {
-        httplib::Client client("127.0.0.1", port);
-        auto r = client.Post("/test/faults", plan.dump(), "application/json");
-        ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
     }
     void signOut() {
         auto signingOut = runLogoutFromTap(*container);

@@ -282,13 +282,7 @@ TEST_F(CreateCaseJourneyTest, AfterASignOutTheNextMemberMeetsNothingOfTheFormerD
 // The program started with its test faults, so one space can refuse.
 class CreateCaseFaultsJourneyTest : public CreateCaseJourneyTest {
 protected:
-    void SetUp() override {
-        inProcessBackend = false;
-        AuthViewTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(
-            devserver_session::start(child, {"--port", "0", "--ephemeral", "--quiet", "--test-faults"}, port));
-        backendUrl = "http://127.0.0.1:" + std::to_string(port);
-    }
+    std::vector<std::string> programFlags() const override { return {"--test-faults"}; }
     void failCasesOf(const std::string& spaceId) {
         httplib::Client client("127.0.0.1", port);
         const std::string body = R"({"method": "POST", "route": "/cases", "status": 503, "count": 1, "bodyMatch": {"spaceId": ")" +
