@@ -219,6 +219,11 @@ TEST_F(ConnectedAppsProgramJourneyTest, AnAppIsConnectedAndDisconnectedAndTheNot
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0].rfind(std::string(kReturnAddress) + "?code=", 0), 0u) << launched[0];
     EXPECT_NE(launched[0].find("state=journey-1"), std::string::npos) << launched[0];
+    const std::string connected = "Connected. You can disconnect it any time in Settings.";
+    ASSERT_TRUE(waitFor([&] { return snackbar() == connected; })) << snackbar();
+    nodes = readWindow();
+    EXPECT_TRUE(named(nodes, connected, "notification")) << listOf(nodes);
+    ASSERT_TRUE(waitFor([&] { return snackbar() != connected; }));
 
     // Settings lists it, and Disconnect removes it.
     ASSERT_NO_FATAL_FAILURE(openSettings());
@@ -258,9 +263,13 @@ TEST_F(ConnectedAppsProgramJourneyTest, AnAppIsConnectedAndDisconnectedAndTheNot
         page = shown<ConnectedAppsPage>("connectedApps.page");
         return page && page->list() && !page->list()->disconnectButton("case-helper") && page->list()->running().empty();
     }));
+    const std::string disconnected = "Case Helper was disconnected.";
+    ASSERT_TRUE(waitFor([&] { return snackbar() == disconnected; })) << snackbar();
     nodes = readWindow();
+    EXPECT_TRUE(named(nodes, disconnected, "notification")) << listOf(nodes);
     EXPECT_FALSE(named(nodes, "Case Helper")) << listOf(nodes);
     EXPECT_FALSE(named(nodes, "Disconnect Case Helper")) << listOf(nodes);
+    ASSERT_TRUE(waitFor([&] { return snackbar() != disconnected; }));
     const auto after = connectedOnTheProgram(demoBearer);
     EXPECT_EQ(std::find(after.begin(), after.end(), "case-helper"), after.end()) << ::testing::PrintToString(after);
     EXPECT_EQ(after.size() + 1, before.size()) << "the other apps stay";
