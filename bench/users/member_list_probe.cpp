@@ -26,7 +26,7 @@
 #include "app/repositories/user/member_list_decoding.h"
 #include "app/repositories/user/user_repository.h"
 #include "app/repositories/user/user_repository_provider.h"
-#include "devserver/server/dev_server.h"
+#include "bench/seeded_members.h"
 #include "platform/async/glib_event_loop.h"
 #include "platform/async/worker_pool.h"
 #include "platform/state/provider_container.h"
@@ -35,43 +35,18 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Clock = std::chrono::steady_clock;
+using Clock = quorvane::bench::BenchClock;
 using quorvane::UserModel;
+using quorvane::bench::benchMedian;
+using quorvane::bench::benchMs;
+using quorvane::bench::runLoopUntil;
+using quorvane::bench::seededMemberRecords;
 
 constexpr int kMembers = 25000;
 constexpr int kRuns = 5;
 constexpr double kMaxRatio = 2.0;
 constexpr double kMaxStallMs = 16.0;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The local backend's member records, as its list answers them.
-std::vector<Json> seededRecords() {
-    quorvane::devserver::DevServerOptions options;
-    options.port = 0;
-    options.demoEmail = "demo@quorvane.test";
-    options.demoPassword = "bench-demo-password";
-    options.signingKey = "a signing key for the bench, 32+ bytes";
-    options.passwordHashIterations = 1000;
-    quorvane::devserver::DevServer server(options);
-    server.start();
-    httplib::Client client("127.0.0.1", server.port());
-    auto signIn = client.Post("/sso/public/auth/v2",
-                              Json{{"email", options.demoEmail}, {"password", options.demoPassword}}.dump(),
-                              "application/json");
-    if (!signIn || signIn->status != 200) throw std::runtime_error("the local backend refused the sign-in");
-    const std::string token = Json::parse(signIn->body).value("access_token", "");
-    auto list = client.Get("/users?limit=500&offset=0", httplib::Headers{{"Authorization", "Bearer " + token}});
-    if (!list || list->status != 200) throw std::runtime_error("the local backend refused the member list");
-    Json body = Json::parse(list->body);
-    const Json& records = body.is_object() && body.contains("data") ? body["data"] : body;
-    return std::vector<Json>(records.begin(), records.end());
-}
 
 std::vector<Json> directory(const std::vector<Json>& seeded) {
     std::vector<Json> out;
@@ -87,16 +62,6 @@ std::vector<Json> directory(const std::vector<Json>& seeded) {
     return out;
 }
 
-// Runs `start` on the loop and the loop until `done` says so.
-template <class Start, class Done>
-void runUntil(platform::GLibEventLoop& loop, Start start, Done done) {
-    loop.post([&] { start(); });
-    platform::TimerHandle poll = loop.postPeriodic(std::chrono::milliseconds(1), [&] {
-        if (done()) loop.quit();
-    });
-    loop.run();
-    poll.cancel();
-}
 
 struct Decoding {
     double bareMs = 0;
@@ -111,14 +76,14 @@ Decoding measureDecoding(platform::GLibEventLoop& loop, const std::string& bytes
         bool finished = false;
         Clock::time_point t0;
         platform::Future<std::size_t> pendingParse;
-        runUntil(
+        runLoopUntil(
             loop,
             [&] {
                 t0 = Clock::now();
                 pendingParse = bareWorker.run([&bytes] { return Json::parse(bytes).size(); });
                 pendingParse
                     .then([&](std::size_t) {
-                        bare.push_back(ms(Clock::now() - t0));
+                        bare.push_back(benchMs(Clock::now() - t0));
                         finished = true;
                     })
                     .ignore();
@@ -126,14 +91,14 @@ Decoding measureDecoding(platform::GLibEventLoop& loop, const std::string& bytes
             [&] { return finished; });
         finished = false;
         platform::Future<platform::Owned<std::vector<UserModel>>> pendingDecode;
-        runUntil(
+        runLoopUntil(
             loop,
             [&] {
                 t0 = Clock::now();
                 pendingDecode = quorvane::decodeMemberListOnWorker(bytes);
                 pendingDecode
                     .then([&](const platform::Owned<std::vector<UserModel>>& members) {
-                        decode.push_back(ms(Clock::now() - t0));
+                        decode.push_back(benchMs(Clock::now() - t0));
                         decoded = members.value.size();
                         finished = true;
                     })
@@ -142,7 +107,7 @@ Decoding measureDecoding(platform::GLibEventLoop& loop, const std::string& bytes
             [&] { return finished; });
     }
     if (decoded != static_cast<std::size_t>(kMembers)) throw std::runtime_error("the decode lost members");
-    return {median(bare), median(decode)};
+    return {benchMedian(bare), benchMedian(decode)};
 }
 
 // The directory's list pages and an empty photo answer, as the backend
@@ -185,30 +150,11 @@ struct Swap {
 
 Swap measureSwap(platform::GLibEventLoop& loop, const std::vector<Json>& members) {
     DirectoryServer server(members);
-    quorvane::ApiConfig config;
-    config.apiBaseUrl = "http://127.0.0.1:" + std::to_string(server.port);
-    config.oauthClientId = "11111111-2222-3333-4444-555555555555";
-    auto hooks = std::make_shared<quorvane::RestSessionHooks>();
-    hooks->currentBearer = []() -> std::optional<std::string> { return std::string("bench-token"); };
-    auto sso = quorvane::VexoInstance::create(hooks, config.ssoBaseUrl(), config);
-    auto api = quorvane::VexoInstance::create(hooks, std::nullopt, config);
     platform::ProviderContainer::Options o;
-    o.overrides.push_back(quorvane::userRepositoryProvider.overrideWithValue(
-        std::shared_ptr<quorvane::UserRepository>(std::make_shared<quorvane::UserRepositoryImpl>(sso, api))));
+    o.overrides.push_back(
+        quorvane::userRepositoryProvider.overrideWithValue(quorvane::bench::warmedUserRepository(loop, server.port)));
     o.overrides.push_back(quorvane::currentUIDAsyncProvider.overrideWithValue(std::string("bench-member-0")));
     platform::ProviderContainer container(std::move(o));
-
-    // The app has talked to the backend before the list loads (signing in):
-    // the transport's first-use set-up is not the list's cost.
-    bool warmed = false;
-    platform::Future<platform::Response> warmUp;
-    runUntil(
-        loop,
-        [&] {
-            warmUp = api->client()->get("/users", {{"offset", {"0"}}});
-            warmUp.then([&](const platform::Response&) { warmed = true; }).ignore();
-        },
-        [&] { return warmed; });
 
     Swap swap;
     Clock::time_point lastTick = Clock::now(), t0;
@@ -216,13 +162,13 @@ Swap measureSwap(platform::GLibEventLoop& loop, const std::vector<Json>& members
     std::optional<platform::ProviderSubscription> sub;
     platform::TimerHandle ticker = loop.postPeriodic(std::chrono::milliseconds(1), [&] {
         const auto now = Clock::now();
-        if (ticking && ms(now - lastTick) > swap.longestStallMs) {
-            swap.longestStallMs = ms(now - lastTick);
-            swap.longestStallEndedMs = ms(now - t0);
+        if (ticking && benchMs(now - lastTick) > swap.longestStallMs) {
+            swap.longestStallMs = benchMs(now - lastTick);
+            swap.longestStallEndedMs = benchMs(now - t0);
         }
         lastTick = now;
     });
-    runUntil(
+    runLoopUntil(
         loop,
         [&] {
             t0 = Clock::now();
@@ -231,7 +177,7 @@ Swap measureSwap(platform::GLibEventLoop& loop, const std::vector<Json>& members
             sub = platform::listen(container, quorvane::allUsersControllerProvider, [&](const auto*, const auto& next) {
                 if (const auto* list = next.valueOrNull(); list && !next.isLoading() && !list->empty()) {
                     swap.members = list->size();
-                    swap.totalMs = ms(Clock::now() - t0);
+                    swap.totalMs = benchMs(Clock::now() - t0);
                     // The photo phase answers after this; give it its turn.
                     loop.postDelayed(std::chrono::milliseconds(200), [&] { done = true; });
                 }
@@ -246,7 +192,7 @@ Swap measureSwap(platform::GLibEventLoop& loop, const std::vector<Json>& members
 
 int main() {
     platform::GLibEventLoop loop;
-    const std::vector<Json> members = directory(seededRecords());
+    const std::vector<Json> members = directory(seededMemberRecords());
     const std::string bytes = Json(members).dump();
     std::printf("members: %d, list bytes: %zu\n", kMembers, bytes.size());
 

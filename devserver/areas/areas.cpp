@@ -11,6 +11,7 @@
 #include "devserver/areas/chat/chat_api.h"
 #include "devserver/areas/comments/comments_api.h"
 #include "devserver/areas/dental_schools/dental_schools_api.h"
+#include "devserver/areas/email_templates/email_templates_api.h"
 #include "devserver/areas/enhance_preview/enhance_api.h"
 #include "devserver/areas/faculty/faculty_api.h"
 #include "devserver/areas/product_events/events_api.h"
@@ -48,6 +49,7 @@
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/space_requests/space_requests_api.h"
 #include "devserver/areas/space_invites/space_invites_api.h"
+#include "devserver/areas/invites/invites_api.h"
 #include "devserver/areas/ce_offerings/ce_offerings_api.h"
 #include "devserver/areas/watermarks/watermarks_api.h"
 #include "devserver/areas/treatments/treatments_api.h"
@@ -78,6 +80,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<FlagsApi>(),
         areaMaker<EventsApi>(),
         areaMaker<WaitlistApi>(),
+        areaMaker<EmailTemplatesApi>(),
         areaMaker<NotificationsApi>(),
         areaMaker<PeopleSearchApi>(),
         areaMaker<ReferralsApi>(),
@@ -95,6 +98,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<JobBoardApi>(),
         areaMaker<HandlesApi>(),
         areaMaker<OrganizationsApi>(),
+        areaMaker<InvitesApi>(),
         areaMaker<PostsApi>(),
         areaMaker<CredentialsApi>(),
         areaMaker<ProfileCredentialsApi>(),

@@ -1,5 +1,6 @@
 // quorvane-devserver: the local backend that `make run` starts beside the app.
 #include "devserver/areas/chat/chat_api.h"
+#include "devserver/areas/invites/invites_api.h"
 #include "devserver/server/crypto.h"
 #include "devserver/server/dev_server.h"
 #include "devserver/server/dev_settings.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<ChatFaultsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<AssistantControlsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<RealtimeControlsArea>());
+    if (settings.testFaults) options.extraAreas.push_back(areaMaker<InviteFaultsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
     if (settings.connectionsPerClient) options.connectionsPerClient = *settings.connectionsPerClient;
     static std::mutex logMutex;

@@ -55,7 +55,9 @@ inline Json call(int port, const std::string& bearer, const std::string& method,
                  const Json& body = nullptr) {
     httplib::Client client("127.0.0.1", port);
     httplib::Headers auth{{"Authorization", "Bearer " + bearer}};
-    auto r = method == "GET" ? client.Get(path, auth) : client.Post(path, auth, body.dump(), "application/json");
+    auto r = method == "GET"   ? client.Get(path, auth)
+             : method == "PUT" ? client.Put(path, auth, body.dump(), "application/json")
+                               : client.Post(path, auth, body.dump(), "application/json");
     if (!r) return Json();
     if (r->status != 200) return Json(r->status);
     return r->body.empty() ? Json::object() : Json::parse(r->body);

@@ -69,7 +69,11 @@ void wirePeople(FeatureWiring& wiring);
 void wireImports(FeatureWiring& wiring);
 void wireExport(FeatureWiring& wiring);
 void wireWaitlist(FeatureWiring& wiring);
+void wireEmailTemplates(FeatureWiring& wiring);
 void wireSettings(FeatureWiring& wiring);
 void wireAdminConsole(FeatureWiring& wiring);
+void wireApplicationWizard(FeatureWiring& wiring);
+void wireJobs(FeatureWiring& wiring);
+void wireInvites(FeatureWiring& wiring);
 
 }  // namespace quorvane

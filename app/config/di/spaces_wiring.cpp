@@ -7,6 +7,7 @@
 #include "app/flavors.h"
 #include "app/views/main/main_page.h"
 #include "app/views/cases/detail/case_sharing.h"
+#include "app/views/jobs/widgets/jobs_entry_points.h"
 #include "app/views/organization/widgets/org_address_public_tile.h"
 #include "app/views/spaces/ce_offerings/ce_offering_detail_page.h"
 #include "app/views/spaces/ce_offerings/ce_offering_form_page.h"
@@ -50,6 +51,9 @@ void wireSpaces(FeatureWiring& wiring) {
         })));
     // The space page's members tab.
     SpaceDetailSlots slots;
+    slots.jobsEntry = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
+        return Gtk::make_managed<JobsSpaceEntryCard>(c, space);
+    };
     slots.bulkInviteEntry = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
         return Gtk::make_managed<SpaceBulkInviteEntry>(c, space);
     };

@@ -55,8 +55,12 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireImports(wiring);
     wireExport(wiring);
     wireWaitlist(wiring);
+    wireEmailTemplates(wiring);
     wireSettings(wiring);
     wireAdminConsole(wiring);
+    wireApplicationWizard(wiring);
+    wireJobs(wiring);
+    wireInvites(wiring);
     wireNotifications(wiring);
 }
 

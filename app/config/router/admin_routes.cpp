@@ -2,6 +2,7 @@
 
 #include "app/widgets/shared/placeholder_page.h"
 #include "app/config/router/route_builders.h"
+#include "app/config/router/router_hooks.h"
 
 namespace quorvane {
 
@@ -120,6 +121,10 @@ std::string EmailTemplateEditorPageRoute::location() const {
 
 Gtk::Widget* EmailTemplateEditorPageRoute::build(RouteContext& ctx, const RouterState& s) const {
     return arrivedOrPlaceholder(ctx, s, "EmailTemplateEditorPage", {{"templateId", templateId}});
+}
+
+Future<bool> EmailTemplateEditorPageRoute::onExit(RouteContext& ctx, const RouterState& s) const {
+    return routerHooksOf(ctx)->confirmRouteExit(ctx, s);
 }
 
 }  // namespace quorvane

@@ -9,6 +9,7 @@
 #include "app/config/router/onboarding_routes.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/auth/store/session_preferences.h"
+#include "app/views/auth/login/apply_hand_off.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "platform/async/best_effort.h"
 #include "platform/base/ascii.h"
@@ -237,10 +238,16 @@ std::shared_ptr<Router> makeSignedOutRouter(ProviderContainer& container) {
          toApplyWithQuery("/register"),
          placeholderRoute("/apply", "apply", "ApplicationWizardPage",
                           [](const RouterState& s) {
-                              auto email = extraIf<std::string>(s);
+                              // Consent travels only in the login page's hand-off, never in the link.
+                              std::optional<std::string> email = extraIf<std::string>(s);
+                              bool terms = false;
+                              if (auto handOff = extraIf<ApplyHandOff>(s)) {
+                                  email = handOff->email;
+                                  terms = handOff->termsAccepted;
+                              }
                               return PageArguments{
                                   {"profileType", queryOrNone(s, "profileType")},
-                                  {"termsAccepted", boolText(s.queryParameter("termsAccepted") == "true")},
+                                  {"termsAccepted", boolText(terms)},
                                   {"email", email && !email->empty() ? *email : std::string("(none)")},
                                   {"referralCode", queryOrNone(s, "r")}};
                           }),

@@ -527,6 +527,9 @@ std::string themeCss(const ThemeData& t) {
       << ".about-you-setup-text.active { font-weight: 500; }\n"
       << ".about-you-setup-text.waiting { color: @on_surface_variant; }\n"
       << ".about-you-handoff-card { border-radius: 16px; padding: 16px; background-color: @surface_container; }\n";
+    // The e-mail templates: a row's last-change line, the editor's note and its HTML body.
+    o << ".email-template-small { color: @on_surface_variant; font-size: 12px; }\n"
+      << ".email-template-body { font-size: 13px; }\n";
     // The administration console: its tabs, tiles and count badges, the metric cards, the alert and
     // the quick actions.
     o << ".admin-dashboard-tabs tab { padding: 8px 16px; }\n"
@@ -556,6 +559,19 @@ std::string themeCss(const ThemeData& t) {
       << ".space-request-notes { border: 1px solid @outline; border-radius: 4px; padding: 8px; }\n"
       << ".space-request-error-box { background-color: @error_container; color: @on_error_container; "
          "border-radius: 8px; padding: 12px; }\n"
+      << ".job-card-headline { font-size: 16px; font-weight: 600; color: @on_surface; }\n"
+      << ".job-card-org { font-size: 16px; color: @on_surface; }\n"
+      << ".job-card-line { font-size: 14px; color: @on_surface_variant; }\n"
+      << ".job-card-interest { font-size: 14px; font-weight: 500; color: @on_surface; }\n"
+      << ".job-pill { border-radius: 12px; padding: 2px 8px; font-size: 11px; font-weight: 500; "
+         "background-color: @secondary_container; color: @on_secondary_container; }\n"
+      << ".jobs-message-icon { color: @on_surface_variant; }\n"
+      << ".jobs-message-title { font-size: 16px; font-weight: 500; color: @on_surface; }\n"
+      << ".jobs-message-text { font-size: 14px; color: @on_surface_variant; }\n"
+      << ".jobs-distance-note { font-size: 14px; color: @on_surface_variant; }\n"
+      << ".jobs-entry-icon { color: @primary; }\n"
+      << ".jobs-entry-title { font-size: 16px; color: @on_surface; }\n"
+      << ".jobs-entry-subtitle { font-size: 14px; color: @on_surface_variant; }\n"
       << ".admin-icon-tile { border-radius: 8px; padding: 6px; }\n"
       << ".admin-metric-card { background-color: @app_card_surface; border: 1px solid @app_card_border; "
          "border-radius: 12px; padding: 16px; }\n"
@@ -674,6 +690,18 @@ std::string themeCss(const ThemeData& t) {
          "font-size: 24px; font-weight: 700; }\n"
       << ".admin-space-details-name { font-size: 18px; font-weight: 700; }\n"
       << ".add-existing-user-title { font-size: 20px; font-weight: 700; }\n";
+    // The analytics pages: section headings and cards, the charts' boxes and legends, the insight rows and
+    // the ranked spaces.
+    o << ".admin-analytics-section-title { font-size: 24px; font-weight: 700; color: @on_surface; }\n"
+      << ".admin-analytics-card { background-color: @app_card_surface; border: 1px solid @app_card_border; "
+         "border-radius: 12px; padding: 16px; }\n"
+      << ".admin-analytics-chart { border-radius: 12px; background-color: alpha(@primary, 0.04); }\n"
+      << ".admin-analytics-legend-dot { border-radius: 6px; min-width: 12px; min-height: 12px; }\n"
+      << ".admin-analytics-legend-label { font-weight: 600; color: @on_surface; }\n"
+      << ".admin-analytics-insight { padding: 4px 0; }\n"
+      << ".admin-analytics-insight-tile { border-radius: 8px; padding: 8px; }\n"
+      << ".admin-analytics-top-row { padding: 6px 0; border-bottom: 1px solid @divider_color; }\n"
+      << ".admin-analytics-rank { border-radius: 16px; font-weight: 700; }\n";
     // Connected apps: the app's name, its access line, and the assistant connector's card.
     o << ".connected-apps-name { font-weight: 600; }\n"
       << ".connected-apps-access { font-size: smaller; }\n"
@@ -693,6 +721,55 @@ std::string themeCss(const ThemeData& t) {
     // Privacy: the choice dialog's radio options.
     o << ".privacy-choice-dialog { min-width: 320px; }\n"
       << ".privacy-choice-dialog radiobutton { padding: 6px 0; }\n";
+    // The application wizard: the progress line and header with its step
+    // markers, the footer, the step cards and panels, the review's sections
+    // and the profile preview with its interest chips.
+    o << "progressbar.wizard-progress trough, progressbar.wizard-progress progress { min-height: 6px; }\n"
+      << "progressbar.wizard-progress trough { background-color: alpha(@on_surface, 0.12); }\n"
+      << "progressbar.wizard-progress progress { background-color: @primary; }\n"
+      << ".wizard-progress-header { padding: 16px 16px 0 16px; }\n"
+      << ".wizard-marker { border-radius: 6px; min-height: 12px; background-color: alpha(@outline, 0.3); "
+         "transition: background-color 300ms ease-in-out; }\n"
+      << ".wizard-marker.reached { background-color: @primary; }\n"
+      << ".wizard-step-title { font-size: 22px; font-weight: 600; }\n"
+      << ".wizard-column { padding-bottom: 24px; }\n"
+      << ".wizard-footer { padding: 16px; border-top: 1px solid @outline_variant; background-color: @surface; }\n"
+      << ".wizard-prompt { font-size: 16px; }\n"
+      << ".wizard-heading { font-weight: 600; }\n"
+      << ".wizard-required { color: @error; font-weight: 700; }\n"
+      << ".wizard-muted { font-size: 12px; color: @on_surface_variant; }\n"
+      << ".wizard-caption { font-size: 12px; font-weight: 600; color: @on_surface_variant; }\n"
+      << ".wizard-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 16px; "
+         "background-color: @surface; }\n"
+      << ".wizard-card-title { font-weight: 600; }\n"
+      << ".wizard-accent { color: @primary; }\n"
+      << ".wizard-success { color: @app_success; }\n"
+      << ".wizard-error-panel { border-radius: 8px; padding: 12px; background-color: @error_container; "
+         "color: @on_error_container; }\n"
+      << ".wizard-outlined-panel { border: 1px solid @outline_variant; border-radius: 12px; padding: 16px; }\n"
+      << ".wizard-lock-notice { border-radius: 8px; padding: 8px 12px; background-color: alpha(@primary, 0.08); }\n"
+      << ".wizard-terms-sentence { font-size: 14px; color: @on_surface_variant; }\n"
+      << ".wizard-terms-sentence link { color: @primary; }\n"
+      << ".wizard-program-card { border: 1px solid @outline_variant; border-radius: 8px; padding: 4px 4px 4px 12px; }\n"
+      << "button.wizard-leave label { color: @error; }\n"
+      << ".wizard-review-section { border: 1px solid @outline_variant; border-radius: 12px; padding: 16px; }\n"
+      << ".wizard-section-title { color: @primary; font-weight: 600; }\n"
+      << ".wizard-review-value { font-weight: 600; }\n"
+      << ".wizard-review-note { border-radius: 8px; padding: 8px 12px; background-color: alpha(@primary, 0.08); }\n"
+      << ".wizard-preview-card { border: 1px solid @outline_variant; border-radius: 16px; padding: 24px; "
+         "background-color: @surface; }\n"
+      << ".wizard-preview-photo { border-radius: 50px; border: 3px solid @surface; "
+         "box-shadow: 0 2px 6px alpha(@shadow, 0.25); "
+         "background-image: linear-gradient(135deg, @primary_container, @primary); color: @on_primary; }\n"
+      << ".wizard-preview-name { font-size: 20px; font-weight: 700; }\n"
+      << ".wizard-badge { border-radius: 999px; padding: 4px 12px; background-color: @primary_container; "
+         "color: @on_primary_container; font-weight: 600; }\n"
+      << ".wizard-interest-chip { border-radius: 999px; padding: 4px 10px; border: 1px solid; font-size: 12px; }\n"
+      << ".wizard-interest-chip.wizard-tint-blue { background-color: #e3f2fd; border-color: #90caf9; color: #0d47a1; }\n"
+      << ".wizard-interest-chip.wizard-tint-green { background-color: #e8f5e9; border-color: #a5d6a7; color: #1b5e20; }\n"
+      << ".wizard-interest-chip.wizard-tint-purple { background-color: #f3e5f5; border-color: #ce93d8; color: #4a148c; }\n"
+      << ".wizard-interest-chip.wizard-tint-orange { background-color: #fff3e0; border-color: #ffcc80; color: #e65100; }\n"
+      << ".wizard-interest-chip.wizard-tint-teal { background-color: #e0f2f1; border-color: #80cbc4; color: #004d40; }\n";
     return o.str();
 }
 

@@ -1,6 +1,8 @@
 #include "app/repositories/invite/invite_repository.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
@@ -10,6 +12,7 @@
 #include "app/services/grpc/contract/invite_service_client.h"
 #include "app/services/grpc/contract/wire_time.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
+#include "app/utils/extensions/string_ext.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
 #include "platform/base/ascii.h"
@@ -68,14 +71,18 @@ std::optional<std::string> errorMessageFrom(const platform::Response& r) {
     return std::nullopt;
 }
 
-std::optional<std::string> humanMessageFrom(const platform::Response& r) {
-    const Json* body = r.data.json();
-    if (body == nullptr || !body->is_object()) return std::nullopt;
-    auto it = body->find("message");
-    if (it == body->end() || !it->is_string()) return std::nullopt;
+std::optional<std::string> humanMessageOf(const Json& body) {
+    if (!body.is_object()) return std::nullopt;
+    auto it = body.find("message");
+    if (it == body.end() || !it->is_string()) return std::nullopt;
     std::string text = platform::asciiTrim(it->get_ref<const std::string&>());
     if (text.empty()) return std::nullopt;
     return text;
+}
+
+std::optional<std::string> humanMessageFrom(const platform::Response& r) {
+    const Json* body = r.data.json();
+    return body == nullptr ? std::nullopt : humanMessageOf(*body);
 }
 
 std::optional<bool> emailSentFlag(const Json& value) {
@@ -732,6 +739,326 @@ platform::Future<bool> InviteRepositoryImpl::deleteInvite(std::string inviteId) 
         reportInviteFailure(std::current_exception(), "deleteInvite");
     }
     co_return false;
+}
+
+}  // namespace quorvane
+
+// ---- A newcomer's side: the public invitation, e-mail codes, registration.
+
+namespace quorvane {
+namespace {
+
+// A text of a map answer, when the key holds one.
+std::optional<std::string> inviteTextAt(const Json& body, const char* key) {
+    if (!body.is_object()) return std::nullopt;
+    auto it = body.find(key);
+    if (it == body.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+bool inviteExactlyTrue(const Json& body, const char* key) {
+    if (!body.is_object()) return false;
+    auto it = body.find(key);
+    return it != body.end() && it->is_boolean() && it->get<bool>();
+}
+
+const Json& inviteAt(const Json& body, const char* key, const Json& fallback) {
+    if (!body.is_object()) return fallback;
+    auto it = body.find(key);
+    return it == body.end() ? fallback : *it;
+}
+
+InviteEmailCodeError codeErrorOf(const platform::Response& r) {
+    const Json none;
+    const Json* body = r.data.json();
+    return _emailCodeErrorFrom(r.statusCode, body == nullptr ? none : *body, r.headers);
+}
+
+// The failed case of a code call that raised: a refusal is the answer to
+// show, not a fault to report; without an answer the empty error.
+template <class Failed>
+Failed codeFailureOf(std::exception_ptr failure, const char* operation) {
+    if (const auto* clientFailure = platform::errorAs<platform::VexoException>(failure)) {
+        if (clientFailure->response) return Failed{codeErrorOf(*clientFailure->response)};
+        return Failed{};
+    }
+    reportInviteFailure(failure, operation);
+    return Failed{};
+}
+
+// The read rule of the public invitation: the record's own keys.
+InviteModel publicInviteOf(const Json& body) {
+    if (body.is_object()) {
+        auto data = body.find("data");
+        if (data != body.end() && !data->is_null()) return InviteModel::fromJson(*data);
+    }
+    return InviteModel::fromJson(body);
+}
+
+platform::Future<InviteModel> restGetRegisterInvite(std::shared_ptr<VexoInstance> api, std::string inviteId) {
+    auto pending = api->client()->get(Endpoints::publicInviteById(inviteId), {}, inviteAnyStatus());
+    platform::Response r = co_await std::move(pending);
+    if (r.statusCode != 200) throw std::runtime_error("Failed to get invite by id");
+    const Json fallback = emptyJson();
+    co_return publicInviteOf(bodyOf(r, fallback));
+}
+
+platform::Future<InviteModel> grpcGetRegisterInvite(ChannelInviteGrpc grpc, std::string inviteId) {
+    v1::GetPublicInviteRequest request;
+    request.set_invite_id(inviteId);
+    auto pending = grpc.getPublicInvite(request);
+    v1::GetPublicInviteResponse response = co_await std::move(pending);
+    if (!response.error().empty()) throw std::runtime_error("Failed to get invite by id");
+    co_return InviteModel::fromJson(publicInviteMap(response.invite()));
+}
+
+bool sameIdAndStatus(const InviteModel& a, const InviteModel& b) { return a.id == b.id && a.status == b.status; }
+
+}  // namespace
+
+std::optional<int> _intFrom(const Json& value) {
+    constexpr double low = static_cast<double>(std::numeric_limits<int>::min());
+    constexpr double high = static_cast<double>(std::numeric_limits<int>::max());
+    if (value.is_number_integer()) {
+        const double d = value.get<double>();
+        if (d < low || d > high) return std::nullopt;
+        return value.get<int>();
+    }
+    if (value.is_number_float()) {
+        const double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d) || d < low || d > high) return std::nullopt;
+        return static_cast<int>(d);
+    }
+    if (value.is_string()) {
+        const std::string text = platform::asciiTrim(value.get_ref<const std::string&>());
+        int out = 0;
+        const char* first = text.data();
+        const char* last = text.data() + text.size();
+        if (first != last && *first == '+') ++first;
+        const auto [end, ec] = std::from_chars(first, last, out);
+        if (text.empty() || ec != std::errc() || end != last) return std::nullopt;
+        return out;
+    }
+    return std::nullopt;
+}
+
+InviteEmailCodeError _emailCodeErrorFrom(std::optional<int> status, const Json& body, const platform::Headers& headers) {
+    InviteEmailCodeError e;
+    e.status = status.value_or(0);
+    const Json none;
+    if (body.is_object()) {
+        const Json& error = inviteAt(body, "error", none);
+        if (!error.is_null()) e.error = error.is_string() ? error.get<std::string>() : error.dump();
+        e.retryAfterSeconds = _intFrom(inviteAt(body, "retryAfterSeconds", none));
+        e.attemptsRemaining = _intFrom(inviteAt(body, "attemptsRemaining", none));
+        e.limit = inviteTextAt(body, "limit");
+    }
+    if (!e.retryAfterSeconds) {
+        // Header names are compared without regard to case.
+        if (auto header = headers.value("retry-after")) e.retryAfterSeconds = _intFrom(Json(*header));
+    }
+    e.message = humanMessageOf(body);
+    return e;
+}
+
+Json acceptInviteRegistrationBody(const InviteRegistration& r) {
+    std::optional<std::string> preferred;
+    std::string typed = r.preferredFirstName ? platform::asciiTrim(*r.preferredFirstName) : std::string();
+    if (typed.empty() && r.providerInfo && r.providerInfo->firstName)
+        typed = StringHelpers::titleCaseName(platform::asciiTrim(*r.providerInfo->firstName));
+    if (!typed.empty()) preferred = typed;
+
+    Json body;
+    body["email"] = r.email;
+    // An outside account needs no password; without one an empty one is sent.
+    if (!r.password.empty() || !r.socialLinkToken) body["password"] = r.password;
+    if (r.socialLinkToken) body["socialLinkToken"] = *r.socialLinkToken;
+    for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"firstName", &r.firstName},
+                                     {"lastName", &r.lastName},
+                                     {"phone", &r.phone},
+                                     {"npi", &r.npi}}) {
+        std::string trimmed = platform::asciiTrim(*value);
+        if (!trimmed.empty()) body[key] = std::move(trimmed);
+    }
+    if (r.termsAccepted == true) body["termsAccepted"] = true;
+    if (preferred) body["preferredFirstName"] = *preferred;
+    if (r.pledgeVersion) {
+        body["piiPledgeAccepted"] = true;
+        body["pledgeVersion"] = *r.pledgeVersion;
+    }
+    if (r.dentalSchoolId) body["dentalSchoolId"] = *r.dentalSchoolId;
+    if (r.graduationYear) body["graduationYear"] = *r.graduationYear;
+    if (r.residencyProgram) {
+        std::string program = platform::asciiTrim(*r.residencyProgram);
+        if (!program.empty()) body["residencyProgram"] = std::move(program);
+    }
+    if (r.residencyGraduationYear) body["residencyGraduationYear"] = *r.residencyGraduationYear;
+    body["clientCapabilities"] = Json::array({"invite_email_code"});
+    if (r.emailVerificationToken && !r.emailVerificationToken->empty() && !r.socialLinkToken)
+        body["emailVerificationToken"] = *r.emailVerificationToken;
+    return body;
+}
+
+Json publicInviteMap(const v1::PublicInvite& m) {
+    Json j;
+    j["id"] = m.id();
+    copyIfSet(j, "email", m.has_email(), m.email());
+    copyIfSet(j, "accepted", m.has_accepted(), m.accepted());
+    if (m.has_sent_at()) j["sent_at"] = isoOf(m.sent_at());
+    copyIfSet(j, "invite_type", m.has_invite_type(), m.invite_type());
+    copyIfSet(j, "context_type", m.has_context_type(), m.context_type());
+    copyIfSet(j, "context_id", m.has_context_id(), m.context_id());
+    copyIfSet(j, "role_on_accept", m.has_role_on_accept(), m.role_on_accept());
+    if (m.has_metadata_json()) j["metadata"] = metadataOf(m.metadata_json());
+    copyIfSet(j, "npi_prefill", m.has_npi_prefill(), m.npi_prefill());
+    copyIfSet(j, "inviter_message", m.has_inviter_message(), m.inviter_message());
+    if (m.has_expires_at()) j["expires_at"] = isoOf(m.expires_at());
+    copyIfSet(j, "invite_status", m.has_invite_status(), m.invite_status());
+    // proto3 cannot tell an unset flag from false: only true says something.
+    copyIfSet(j, "expiringSoon", m.expiring_soon(), true);
+    copyIfSet(j, "isExpired", m.is_expired(), true);
+    copyIfSet(j, "inviterName", m.has_inviter_name(), m.inviter_name());
+    copyIfSet(j, "contextName", m.has_context_name(), m.context_name());
+    copyIfSet(j, "existingUser", m.has_existing_user(), m.existing_user());
+    copyIfSet(j, "phoneMasked", m.has_phone_masked(), m.phone_masked());
+    return j;
+}
+
+platform::Future<InviteModel> InviteRepositoryImpl::getRegisterInvite(std::string inviteId) {
+    auto api = api_;
+    auto dispatch = dispatch_;
+    auto grpc = grpc_;
+    // The id is a bearer link: never on a log line or in a report.
+    inviteLog("getRegisterInvite", "started");
+    std::exception_ptr failure;
+    std::optional<int> grpcCode;
+    try {
+        auto rest = [api, inviteId] { return restGetRegisterInvite(api, inviteId); };
+        if (!dispatch) {
+            auto pending = rest();
+            InviteModel invite = co_await std::move(pending);
+            co_return invite;
+        }
+        ReadOptions<InviteModel> options;
+        options.equals = sameIdAndStatus;
+        auto pending = dispatch->read(
+            GrpcArea::invites,
+            [grpc, inviteId] {
+                return replayableOnInternal<InviteModel>([grpc, inviteId] { return grpcGetRegisterInvite(grpc, inviteId); });
+            },
+            "getPublicInvite", rest, std::move(options));
+        InviteModel invite = co_await std::move(pending);
+        co_return invite;
+    } catch (const GrpcStatusError& e) {
+        grpcCode = e.codeNumber();
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (grpcCode) {
+        inviteLog("getRegisterInvite", "gRPC error: " + std::to_string(*grpcCode));
+        reportInviteFailure(failure, "getRegisterInvite");
+        throw std::runtime_error("Failed to get invite by id");
+    }
+    inviteLog("getRegisterInvite", "failed");
+    reportInviteFailure(failure, "getRegisterInvite");
+    std::rethrow_exception(failure);
+}
+
+platform::Future<InviteEmailCodeSendResult> InviteRepositoryImpl::sendInviteEmailCode(std::string inviteId) {
+    auto api = api_;
+    std::exception_ptr failure;
+    try {
+        auto pending = api->client()->post(Endpoints::publicInviteVerification(inviteId), Json::object());
+        platform::Response r = co_await std::move(pending);
+        inviteLog("sendInviteEmailCode", "statusCode: " + std::to_string(r.statusCode));
+        const Json fallback = emptyJson();
+        const Json& body = bodyOf(r, fallback);
+        auto verificationId = inviteTextAt(body, "verificationId");
+        if (r.statusCode == 200 && inviteExactlyTrue(body, "success") && verificationId && !verificationId->empty()) {
+            InviteEmailCodeSent sent;
+            sent.verificationId = *verificationId;
+            sent.resendAfterSeconds = _intFrom(inviteAt(body, "resendAfterSeconds", fallback)).value_or(30);
+            sent.codeLength = _intFrom(inviteAt(body, "codeLength", fallback)).value_or(6);
+            co_return sent;
+        }
+        co_return InviteEmailCodeSendFailed{codeErrorOf(r)};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return codeFailureOf<InviteEmailCodeSendFailed>(failure, "sendInviteEmailCode");
+}
+
+platform::Future<InviteEmailCodeConfirmResult> InviteRepositoryImpl::confirmInviteEmailCode(std::string code,
+                                                                                           std::string inviteId,
+                                                                                           std::string verificationId) {
+    auto api = api_;
+    std::exception_ptr failure;
+    try {
+        const Json body{{"verificationId", verificationId}, {"code", code}};
+        auto pending = api->client()->post(Endpoints::publicInviteVerificationConfirm(inviteId), body);
+        platform::Response r = co_await std::move(pending);
+        inviteLog("confirmInviteEmailCode", "statusCode: " + std::to_string(r.statusCode));
+        const Json fallback = emptyJson();
+        const Json& answer = bodyOf(r, fallback);
+        auto token = inviteTextAt(answer, "emailVerificationToken");
+        if (r.statusCode == 200 && inviteExactlyTrue(answer, "success") && token && !token->empty()) {
+            InviteEmailCodeConfirmed confirmed;
+            confirmed.emailVerificationToken = *token;
+            confirmed.expiresInSeconds = _intFrom(inviteAt(answer, "expiresInSeconds", fallback)).value_or(1800);
+            co_return confirmed;
+        }
+        co_return InviteEmailCodeConfirmFailed{codeErrorOf(r)};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return codeFailureOf<InviteEmailCodeConfirmFailed>(failure, "confirmInviteEmailCode");
+}
+
+platform::Future<std::optional<AcceptInviteResult>> InviteRepositoryImpl::acceptInviteWithRegistration(
+    InviteRegistration registration) {
+    auto api = api_;
+    // The body holds the password and the proof of the address: the line
+    // names the operation only.
+    inviteLog("acceptInviteWithRegistration", "started");
+    const Json body = acceptInviteRegistrationBody(registration);
+    std::exception_ptr failure;
+    try {
+        auto pending = api->client()->post(Endpoints::inviteAccept(registration.inviteId), body);
+        platform::Response r = co_await std::move(pending);
+        inviteLog("acceptInviteWithRegistration", "statusCode: " + std::to_string(r.statusCode));
+        if (r.statusCode != 200) {
+            inviteLog("acceptInviteWithRegistration", "failed");
+            throw requestFailure(r, std::nullopt);
+        }
+        const Json* answer = r.data.json();
+        if (answer == nullptr || !answer->is_object())
+            throw std::invalid_argument("registration answer is not a map");
+        if (!inviteExactlyTrue(*answer, "success")) {
+            // The server's words may carry the address: the line stays plain.
+            inviteLog("acceptInviteWithRegistration", "refused");
+            throw requestFailure(r, std::nullopt);
+        }
+        AcceptInviteResult result;
+        auto created = answer->find("membershipCreated");
+        result.membershipCreated = created == answer->end() || !created->is_boolean() || created->get<bool>();
+        inviteLog("acceptInviteWithRegistration", std::string("success (membershipCreated: ") +
+                                                      (result.membershipCreated ? "true" : "false") + ")");
+        auto user = answer->find("user");
+        if (user != answer->end() && user->is_object()) result.user = *user;
+        result.message = errorMessageFrom(r);
+        co_return result;
+    } catch (const InviteRequestException&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reportInviteFailure(failure, "acceptInviteWithRegistration");
+    const auto* clientFailure = platform::errorAs<platform::VexoException>(failure);
+    if (clientFailure != nullptr && clientFailure->response)
+        throw InviteRequestException(clientFailure->response->statusCode, errorMessageFrom(*clientFailure->response),
+                                     humanMessageFrom(*clientFailure->response));
+    co_return std::nullopt;
 }
 
 }  // namespace quorvane

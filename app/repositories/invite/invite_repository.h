@@ -10,12 +10,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/models/cases/phi_refusal.h"
 #include "app/repositories/invite/invite_model.h"
 #include "app/services/grpc/contract/grpc_status_error.h"
+#include "app/repositories/npi/npi_repository.h"
 #include "platform/async/future.h"
+#include "platform/http/headers.h"
 #include "vorn/v1/invite_service.pb.h"
 
 namespace quorvane {
@@ -70,6 +73,77 @@ struct BatchSpaceInviteResult {
     std::vector<BatchSpaceInviteRowResult> rows;
 };
 
+// Why a code could not be sent or confirmed, as the answer said it; every
+// field absent when no answer came.
+struct InviteEmailCodeError {
+    std::optional<int> status;
+    std::optional<std::string> error;
+    std::optional<std::string> message;
+    std::optional<int> attemptsRemaining;
+    std::optional<int> retryAfterSeconds;
+    std::optional<std::string> limit;
+    bool operator==(const InviteEmailCodeError&) const = default;
+};
+
+struct InviteEmailCodeSent {
+    std::string verificationId;
+    int resendAfterSeconds = 30;
+    int codeLength = 6;
+    bool operator==(const InviteEmailCodeSent&) const = default;
+};
+struct InviteEmailCodeSendFailed {
+    InviteEmailCodeError error;
+    bool operator==(const InviteEmailCodeSendFailed&) const = default;
+};
+using InviteEmailCodeSendResult = std::variant<InviteEmailCodeSent, InviteEmailCodeSendFailed>;
+
+struct InviteEmailCodeConfirmed {
+    std::string emailVerificationToken;
+    int expiresInSeconds = 1800;
+    bool operator==(const InviteEmailCodeConfirmed&) const = default;
+};
+struct InviteEmailCodeConfirmFailed {
+    InviteEmailCodeError error;
+    bool operator==(const InviteEmailCodeConfirmFailed&) const = default;
+};
+using InviteEmailCodeConfirmResult = std::variant<InviteEmailCodeConfirmed, InviteEmailCodeConfirmFailed>;
+
+struct AcceptInviteResult {
+    // The new account as the backend sends it.
+    std::optional<nlohmann::ordered_json> user;
+    bool membershipCreated = true;
+    std::optional<std::string> message;
+};
+
+// The named fields of a registration from an invitation.
+struct InviteRegistration {
+    std::optional<std::string> dentalSchoolId;
+    std::string email;
+    std::optional<std::string> emailVerificationToken;
+    std::string firstName;
+    std::optional<int> graduationYear;
+    std::string inviteId;
+    std::string lastName;
+    std::string npi;
+    std::string password;
+    std::string phone;
+    std::optional<std::string> pledgeVersion;
+    std::optional<std::string> preferredFirstName;
+    std::optional<NpiProviderInfo> providerInfo;
+    std::optional<int> residencyGraduationYear;
+    std::optional<std::string> residencyProgram;
+    std::optional<std::string> socialLinkToken;
+    std::optional<bool> termsAccepted;
+};
+
+// The body of the acceptance, its keys in their order, each under its condition.
+nlohmann::ordered_json acceptInviteRegistrationBody(const InviteRegistration& registration);
+// The error of a code answer: its status (0 without one), body and headers.
+InviteEmailCodeError _emailCodeErrorFrom(std::optional<int> status, const nlohmann::ordered_json& body,
+                                         const platform::Headers& headers);
+// An integer of an answer: a number (truncated) or decimal text; none otherwise.
+std::optional<int> _intFrom(const nlohmann::ordered_json& value);
+
 // A gRPC call that ended INTERNAL or DEADLINE_EXCEEDED fails UNAVAILABLE
 // instead, so the dispatcher replays it over REST where it may.
 template <class T>
@@ -114,6 +188,7 @@ private:
 nlohmann::ordered_json pendingInviteMap(const vorn::v1::PendingInvite& message);
 nlohmann::ordered_json memberInviteMap(const vorn::v1::MemberInvite& message);
 nlohmann::ordered_json spaceInviteMap(const vorn::v1::SpaceInvite& message);
+nlohmann::ordered_json publicInviteMap(const vorn::v1::PublicInvite& message);
 
 class InviteRepository {
 public:
@@ -135,6 +210,17 @@ public:
     virtual platform::Future<bool> declineRegisterInvite(std::string inviteId) = 0;
     virtual platform::Future<ResendOutcome> resendInvite(std::string inviteId) = 0;
     virtual platform::Future<bool> deleteInvite(std::string inviteId) = 0;
+
+    // A newcomer's side, signed out. Raises when the invitation cannot be read.
+    virtual platform::Future<InviteModel> getRegisterInvite(std::string inviteId) = 0;
+    // Never raise: a failure is the failed case.
+    virtual platform::Future<InviteEmailCodeSendResult> sendInviteEmailCode(std::string inviteId) = 0;
+    virtual platform::Future<InviteEmailCodeConfirmResult> confirmInviteEmailCode(std::string code, std::string inviteId,
+                                                                                  std::string verificationId) = 0;
+    // None when the request failed without a refusal to show; a refusal
+    // raises InviteRequestException.
+    virtual platform::Future<std::optional<AcceptInviteResult>> acceptInviteWithRegistration(
+        InviteRegistration registration) = 0;
 };
 
 class InviteRepositoryImpl final : public InviteRepository {
@@ -157,6 +243,12 @@ public:
     platform::Future<bool> declineRegisterInvite(std::string inviteId) override;
     platform::Future<ResendOutcome> resendInvite(std::string inviteId) override;
     platform::Future<bool> deleteInvite(std::string inviteId) override;
+    platform::Future<InviteModel> getRegisterInvite(std::string inviteId) override;
+    platform::Future<InviteEmailCodeSendResult> sendInviteEmailCode(std::string inviteId) override;
+    platform::Future<InviteEmailCodeConfirmResult> confirmInviteEmailCode(std::string code, std::string inviteId,
+                                                                          std::string verificationId) override;
+    platform::Future<std::optional<AcceptInviteResult>> acceptInviteWithRegistration(
+        InviteRegistration registration) override;
 
 private:
     std::shared_ptr<VexoInstance> api_;

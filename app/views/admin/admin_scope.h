@@ -4,7 +4,9 @@
 #include <gtkmm/widget.h>
 
 #include <memory>
+#include <string>
 
+#include "app/widgets/shared/permission_aware.h"
 #include "platform/async/lifetime.h"
 #include "platform/state/async_value.h"
 #include "platform/ui/provider_binding.h"
@@ -30,6 +32,25 @@ void adminBuildWhenScoped(Gtk::Widget& widget, platform::ProviderContainer* give
     };
     widget.signal_hierarchy_changed().connect([attempt](Gtk::Widget*) mutable { attempt(); });
     widget.signal_map().connect([attempt]() mutable { attempt(); });
+}
+
+// A page behind the administrator gate: "Access denied. Only Quorvane
+// Administrators can " with `task` and a full stop for others; for an
+// administrator the page `build` makes with the gate's container, built
+// once the check passes.
+template <class Build>
+Gtk::Widget* adminGatedPage(const std::string& task, Build build) {
+    auto gateOf = std::make_shared<Gtk::Widget*>(nullptr);
+    auto* gate = Gtk::make_managed<PermissionAwareRoute>(PermissionAwareRoute::Params{
+        .permission = "isQuorvaneAdmin",
+        .page = [gateOf, build]() -> Gtk::Widget* {
+            platform::ProviderContainer* container = *gateOf ? platform::ProviderScope::of(**gateOf) : nullptr;
+            if (container == nullptr) return nullptr;
+            return build(*container);
+        },
+        .deniedMessage = "Access denied. Only Quorvane Administrators can " + task + "."});
+    *gateOf = gate;
+    return gate;
 }
 
 // What a source shows: "error" once a load fails (even with an earlier value

@@ -14,7 +14,10 @@
 #include "app/config/router/records/spaces.h"
 #include "app/views/cases/detail/case_detail_page.h"
 #include "app/views/cbde/views/my_progress_page.h"
+#include "app/views/admin/analytics/analytics_pages.h"
 #include "app/views/admin/dashboard/admin_dashboard_page.h"
+#include "app/views/admin/email_templates/email_template_editor_page.h"
+#include "app/views/admin/email_templates/email_templates_page.h"
 #include "app/views/admin/spaces/admin_spaces_pages.h"
 #include "app/views/admin/spaces/space_list_management_page.h"
 #include "app/views/admin/waitlist/waitlist_application_details_page.h"
@@ -180,13 +183,13 @@ Gtk::Widget* DeferredAdminSpaceDetailPage::build(std::shared_ptr<CodeUnits> unit
                 [id, t] { return adminSpaceDetailRoute(id, t); });
 }
 Gtk::Widget* DeferredSpaceAnalyticsPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "space_analytics", [] { return placeholderPage("SpaceAnalyticsPage"); });
+    return wrap(units, "space_analytics", [] { return spaceAnalyticsRoute(); });
 }
 Gtk::Widget* DeferredUserListManagementPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "user_list_management", [] { return placeholderPage("UserListManagementPage"); });
 }
 Gtk::Widget* DeferredUserAnalyticsPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "user_analytics", [] { return placeholderPage("UserAnalyticsPage"); });
+    return wrap(units, "user_analytics", [] { return userAnalyticsRoute(); });
 }
 Gtk::Widget* DeferredAdminManagementPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "admin_management", [] { return placeholderPage("AdminManagementPage"); });
@@ -208,11 +211,17 @@ Gtk::Widget* DeferredWaitlistApplicationDetailsPage::build(std::shared_ptr<CodeU
     return wrap(units, "waitlist_application_details", [c, id] { return waitlistApplicationDetailsRoute(*c, id); });
 }
 Gtk::Widget* DeferredEmailTemplatesPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "email_templates", [] { return placeholderPage("EmailTemplatesPage"); });
+    if (!container) return wrap(units, "email_templates", [] { return placeholderPage("EmailTemplatesPage"); });
+    platform::ProviderContainer* c = container;
+    return wrap(units, "email_templates", [c] { return emailTemplatesRoute(*c); });
 }
 Gtk::Widget* DeferredEmailTemplateEditorPage::build(std::shared_ptr<CodeUnits> units) const {
     std::string id = templateId;
-    return wrap(units, "email_template_editor", [id] { return placeholderPage("EmailTemplateEditorPage", {{"templateId", id}}); });
+    if (!container)
+        return wrap(units, "email_template_editor",
+                    [id] { return placeholderPage("EmailTemplateEditorPage", {{"templateId", id}}); });
+    platform::ProviderContainer* c = container;
+    return wrap(units, "email_template_editor", [c, id] { return emailTemplateEditorRoute(*c, id); });
 }
 Gtk::Widget* DeferredMyProgressPage::build(std::shared_ptr<CodeUnits> units) const {
     if (!container) return wrap(units, "my_progress", [] { return placeholderPage("MyProgressPage"); });

@@ -87,10 +87,14 @@ struct DeferredWaitlistApplicationDetailsPage {
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredEmailTemplatesPage {
+    // The router's container; without one the page names what it would show.
+    platform::ProviderContainer* container = nullptr;
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredEmailTemplateEditorPage {
     std::string templateId;
+    // The router's container; without one the page names what it would show.
+    platform::ProviderContainer* container = nullptr;
     Gtk::Widget* build(std::shared_ptr<CodeUnits> units) const;
 };
 struct DeferredMyProgressPage {
@@ -122,8 +126,8 @@ struct DeferredVeskaChatPage {
 
 // The routed pages above, by the route names of the route tables, each
 // loading its unit through the code units of the router's container; the
-// wiring hands in the router hooks' pages. The waiting list's two pages are
-// put on their routes by the waiting list's own wiring.
+// wiring hands in the router hooks' pages. The waiting list's two pages and
+// the e-mail templates' two are put on their routes by their own wiring.
 using RoutedPages = std::map<std::string, platform::PageBuilder>;
 void addDeferredPages(RoutedPages& pages);
 

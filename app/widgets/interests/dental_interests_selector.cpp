@@ -56,6 +56,8 @@ DentalInterestsSelector::DentalInterestsSelector(std::vector<DentalInterest> sel
             });
             chips_[static_cast<std::size_t>(interest.index())] = chip;
             flow->add(*chip);
+            // Tab stops on the chip, not on the unnamed cell around it.
+            if (Gtk::Widget* cell = chip->get_parent()) cell->set_can_focus(false);
         }
         pack_start(*flow, Gtk::PACK_SHRINK);
     }

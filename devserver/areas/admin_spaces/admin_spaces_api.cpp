@@ -5,7 +5,7 @@
 
 #include "devserver/areas/polls/poll_store.h"
 #include "devserver/areas/postable/post_store.h"
-#include "devserver/areas/space_invites/space_invites_api.h"
+#include "devserver/areas/invites/invite_store.h"
 #include "devserver/areas/spaces/space_store.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/user/member_store.h"
@@ -53,7 +53,7 @@ AdminSpacesApi::AdminSpacesApi(AreaContext& context)
     : audit_(context.store.part<AdminSpacesStore>()),
       spaces_(context.store.part<SpaceStore>()),
       posts_(context.store.part<PostStore>()),
-      invites_(context.store.part<SpaceInviteStore>()),
+      invites_(context.store.part<InviteStore>()),
       polls_(context.store.part<PollStore>()),
       members_(context.store.part<MemberStore>()),
       clock_(context.clock),
@@ -112,7 +112,7 @@ Json AdminSpacesApi::childRowCounts(const std::string& spaceId) const {
     int posts = 0;
     for (const Json& p : posts_.posts) posts += postIn(p, spaceId) ? 1 : 0;
     int invitations = 0;
-    for (const auto& i : invites_.invites) invitations += i.spaceId == spaceId ? 1 : 0;
+    for (const auto& i : invites_.invites) invitations += i.inSpace(spaceId) ? 1 : 0;
     int polls = 0;
     for (const auto& [id, poll] : polls_.polls) polls += poll.spaceId == spaceId ? 1 : 0;
     const StoredSpace* space = spaces_.find(spaceId);
@@ -127,7 +127,7 @@ void AdminSpacesApi::hardDelete(const std::string& spaceId) {
     }
     posts_.posts.eraseIf([&](const Json& p) { return postIn(p, spaceId); });
     posts_.shares.eraseIf([&](const std::string& postId, const auto&) { return gone.count(postId) > 0; });
-    invites_.invites.eraseIf([&](const StoredInvite& i) { return i.spaceId == spaceId; });
+    invites_.invites.eraseIf([&](const StoredInvite& i) { return i.inSpace(spaceId); });
     polls_.polls.eraseIf([&](const std::string&, const StoredPoll& p) { return p.spaceId == spaceId; });
     spaces_.joinRequests.eraseIf([&](const StoredJoinRequest& r) { return r.spaceId == spaceId; });
     spaces_.spaces.eraseIf([&](const StoredSpace& s) { return s.id == spaceId; });

@@ -15,7 +15,7 @@ class MemberStore;
 struct SpaceStore;
 struct StoredSpace;
 struct PostStore;
-struct SpaceInviteStore;
+struct InviteStore;
 struct PollStore;
 
 struct AdminSpacesStore {
@@ -44,7 +44,7 @@ private:
     AdminSpacesStore& audit_;
     SpaceStore& spaces_;
     PostStore& posts_;
-    SpaceInviteStore& invites_;
+    InviteStore& invites_;
     PollStore& polls_;
     const MemberStore& members_;
     Clock clock_;

@@ -92,6 +92,10 @@ void NpiApi::seed(const SeedOptions&) {
         // Listed without any address.
         {"1665544338", demoMemberId("sam-okafor"), "SAM", "OKAFOR", "DMD", "", "", "", "", "", "1223P0221X",
          "Dentist, Pediatric Dentistry", "P-11873", {}, true},
+        // A licensed dentist with no account yet: the invitations area's
+        // newcomer, whose invitation offers this number.
+        {"1765432103", "", "ROSA", "ALVAREZ", "DDS", "88 ELM ST", "PORTLAND", "OR", "97205", "5035550177",
+         "1223G0001X", "Dentist, General Practice", "D-30518"},
     });
     // The members' practices and relationships are the practices area's seed.
 }

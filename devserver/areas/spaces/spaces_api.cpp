@@ -163,7 +163,7 @@ SpacesApi::SpacesApi(AreaContext& context)
       spaces_(context.store.part<SpaceStore>()),
       members_(context.store.part<MemberStore>()),
       posts_(context.store.part<PostStore>()),
-      invites_(context.store.part<SpaceInviteStore>()),
+      invites_(context.store.part<InviteStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       generatedMembers_(generatedCount(context.settings.value("generated-space-members", "0")).value_or(0)) {}
 
@@ -534,7 +534,7 @@ bool SpacesApi::invitedTo(const StoredSpace& space, const std::string& memberId)
     const std::string email = member ? platform::asciiLower(member->record.value("email", "")) : std::string();
     if (email.empty()) return false;
     return std::any_of(invites_.invites.begin(), invites_.invites.end(), [&](const StoredInvite& invite) {
-        return invite.spaceId == space.id && invite.status == "pending" && invite.email &&
+        return invite.inSpace(space.id) && invite.status == "pending" && invite.email &&
                platform::asciiLower(*invite.email) == email;
     });
 }

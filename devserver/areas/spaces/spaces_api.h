@@ -11,7 +11,7 @@
 #include "devserver/server/router.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/user/member_store.h"
-#include "devserver/areas/space_invites/space_invites_api.h"
+#include "devserver/areas/invites/invite_store.h"
 #include "devserver/areas/spaces/space_store.h"
 
 #include <nlohmann/json.hpp>
@@ -79,7 +79,7 @@ private:
     SpaceStore& spaces_;
     const MemberStore& members_;
     PostStore& posts_;
-    const SpaceInviteStore& invites_;
+    const InviteStore& invites_;
     Clock clock_;
     int generatedMembers_ = 0;
 };

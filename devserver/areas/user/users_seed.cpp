@@ -205,10 +205,20 @@ void UsersApi::seed(const SeedOptions& options) {
         if (seeded.email.empty()) record["createdAt"] = utcTimestamp(clock_() - 10 * 24 * 3600);
         if (seeded.name == kAboutYouNewMemberName) record["createdAt"] = utcTimestamp(clock_() - 24 * 3600);
         if (!record.contains("isInternal")) record["isInternal"] = false;
-        // Every member's privacy choices are stated, not left to defaults.
+        // Every member's privacy choices and profile switches are stated,
+        // not left to each reader's default. Those not seeded otherwise can
+        // be found, share their contact details and schedule with
+        // colleagues, and have no public preview; whether to be suggested
+        // they were never asked (null): the search lists them, the rosters
+        // and the app's switch take them as not opted in.
         for (const auto& [key, value] : {std::pair<const char*, Json>{"searchable", true},
                                          {"whoCanMessage", "everyone"},
-                                         {"defaultCaseAudience", "spaces"}})
+                                         {"defaultCaseAudience", "spaces"},
+                                         {"publicProfileEnabled", false},
+                                         {"networkDiscoverable", nullptr},
+                                         {"shareContactWithConnections", true},
+                                         {"sharePhoneWithConnections", true},
+                                         {"showScheduleOnProfile", true}})
             if (!record.contains(key)) record[key] = value;
         // Everyone has made the pledge but the member seeded without one.
         if (seeded.name != kNoPledgeMemberName) {

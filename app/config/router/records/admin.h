@@ -69,6 +69,9 @@ struct EmailTemplateEditorPageRoute : platform::TypedRoute {
     static constexpr const char* kName = "admin-email-template-editor";
     std::string templateId;
     QV_ROUTE_COMMON(EmailTemplateEditorPageRoute);
+    // Asks "Discard your changes?" when the template was changed.
+    platform::Future<bool> onExit(RouteContext& ctx, const RouterState& state) const;
+    static constexpr bool exitGuardAsksUser = true;
 };
 
 }  // namespace quorvane

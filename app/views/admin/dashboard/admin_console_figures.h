@@ -6,6 +6,11 @@
 
 namespace quorvane {
 
+// `n` times `scale` divided by `divisor`, rounded to a whole number with
+// halves away from zero: (7, 2) gives 4, (-7, 2) -4, (1, 8, 100) 13. Zero
+// for a zero divisor.
+std::int64_t consoleRoundedQuotient(std::int64_t n, std::int64_t divisor, std::int64_t scale = 1);
+
 // `n` divided by `divisor`, written with exactly one decimal, the last
 // digit rounded half away from zero: (1050, 1000) gives "1.1".
 std::string consoleTenths(std::int64_t n, std::int64_t divisor);

@@ -6,6 +6,7 @@
 
 #include "app/config/router/records/admin.h"
 #include "app/config/router/records/spaces.h"
+#include "app/repositories/email_template/email_template_providers.h"
 #include "app/repositories/waitlist/waitlist_providers.h"
 #include "app/providers/analytics/analytics_providers.h"
 #include "app/views/admin/admin_scope.h"
@@ -30,6 +31,7 @@ constexpr Color kDashboardBlue = 0xFF2196F3;
 constexpr Color kDashboardOrange = 0xFFFF9800;
 constexpr Color kDashboardGreen = 0xFF4CAF50;
 constexpr Color kDashboardPrimary = 0xFF1565C0;
+constexpr Color kDashboardIndigo = 0xFF3F51B5;
 
 // Tiles replace the current location; creation and the referral queue are
 // pushed on top of the dashboard.
@@ -152,8 +154,8 @@ AdminPeopleTab::AdminPeopleTab(platform::ProviderContainer* container) : contain
                      WaitlistManagementPageRoute{}.location());
     addTile(column_, *this, "admin_panel_settings", "Admin Management", "Promote or revoke administrator privileges",
             AdminManagementPageRoute{}.location());
-    addTile(column_, *this, "email", "Email Templates", "Configure invitation and notification emails",
-            EmailTemplatesPageRoute{}.location());
+    templates_ = addTile(column_, *this, "email", "Email Templates", "Configure invitation and notification emails",
+                         EmailTemplatesPageRoute{}.location());
     addTile(column_, *this, "analytics", "User Analytics", "View user growth and engagement metrics",
             UserAnalyticsPageRoute{}.location());
     add(column_);
@@ -189,6 +191,16 @@ void AdminPeopleTab::build(platform::ProviderContainer& container) {
         } else {
             queue_->setTrailing(state == "error" ? nullptr : badgeSpinner());
         }
+    });
+    platform::ProviderBinding::watch(*this, container, emailTemplatesProvider, [this](const auto& v) {
+        const std::string state = adminStateOf(v);
+        if (state == "data")
+            templates_->setTrailing(Gtk::make_managed<AdminCountBadge>(
+                AdminCountBadge::Params{.count = static_cast<long long>(v.valueOrNull()->size()),
+                                        .color = kDashboardIndigo,
+                                        .label = std::string("templates")}));
+        else
+            templates_->setTrailing(state == "error" ? nullptr : badgeSpinner());
     });
 }
 

@@ -46,6 +46,7 @@ private:
     Gtk::Box column_;
     AdminManagementTile* users_ = nullptr;
     AdminManagementTile* queue_ = nullptr;
+    AdminManagementTile* templates_ = nullptr;
     platform::WidgetLifetime lifetime_;
 };
 

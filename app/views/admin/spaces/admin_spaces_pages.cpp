@@ -8,8 +8,9 @@
 
 #include "app/config/router/records/admin.h"
 #include "app/config/router/records/spaces.h"
-#include "app/core/errors/user_message.h"
+#include "app/core/errors/snack_bar_messenger.h"
 #include "app/providers/spaces/spaces_data_provider.h"
+#include "app/repositories/space/space_repository.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/admin/admin_scope.h"
 #include "app/views/spaces/controller/spaces_mutations.h"
@@ -29,6 +30,7 @@
 #include "app/widgets/shared/permission_aware.h"
 #include "app/widgets/shared/shared_screens.h"
 #include "app/widgets/shared/state_views.h"
+#include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/async/errors.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/time/clock.h"
@@ -138,6 +140,11 @@ std::string adminSpaceCreatedText(const platform::DateTime& created, const platf
     if (days >= 1) return std::to_string(days) + "d ago";
     if (hours >= 1) return std::to_string(hours) + "h ago";
     return "Today";
+}
+
+std::string adminSpaceUpdateFailureText(const std::exception_ptr& error) {
+    if (const auto* refused = platform::errorAs<SpaceUpdateRejectedException>(error)) return refused->error;
+    return "Failed to update space. Please try again.";
 }
 
 Gtk::Widget* adminSpaceDetailsHeader(const SpaceModel& space) {
@@ -281,7 +288,8 @@ void AdminSpaceDetailPage::build(platform::ProviderContainer& container) {
         if (!wasSaving_) return;
         wasSaving_ = false;
         if (state.hasError()) {
-            showSpaceSnackbar(*this, userMessageFor(state.error(), kUpdateSpaceFailedMessage), "danger");
+            WidgetSnackBarContext context(*this);
+            SnackBarMessenger::showError(context, adminSpaceUpdateFailureText(state.error()));
             return;
         }
         const bool logoFailed = platform::notifier(*container_, spacesMutationsProvider)->logoUploadFailed();

@@ -4,6 +4,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -46,6 +47,10 @@ AdminSpaceTabSlot& adminSpaceTabSlot(const std::string& key);
 std::string adminSpaceTimestampText(const platform::DateTime& t);
 // How long ago a space was made: "Today", "5h ago", "30d ago", "1mo ago".
 std::string adminSpaceCreatedText(const platform::DateTime& created, const platform::DateTime& now);
+// What a failed save of the details says: the server's reason for a
+// refused edit, else the fixed sentence (shown through the technical-text
+// filter).
+std::string adminSpaceUpdateFailureText(const std::exception_ptr& error);
 // The Details tab's card: the name's first letter, the name, whether
 // Discover lists it and at most three lines of description.
 Gtk::Widget* adminSpaceDetailsHeader(const SpaceModel& space);

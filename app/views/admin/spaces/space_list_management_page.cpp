@@ -13,6 +13,7 @@
 #include "app/config/router/records/spaces.h"
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/core/errors/user_message.h"
+#include "app/views/admin/admin_scope.h"
 #include "app/views/admin/providers/admin_spaces_bulk_controller.h"
 #include "app/views/admin/providers/admin_spaces_list_provider.h"
 #include "app/views/admin/spaces/space_filter_chips.h"
@@ -21,7 +22,6 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/page_bar.h"
-#include "app/widgets/shared/permission_aware.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -824,18 +824,8 @@ platform::Future<bool> showTypeToConfirmDialog(Gtk::Widget& context, std::size_t
 }
 
 Gtk::Widget* spaceListManagementRoute() {
-    // The page is built once the check passes, in the gate's scope.
-    auto gateOf = std::make_shared<Gtk::Widget*>(nullptr);
-    auto* gate = Gtk::make_managed<PermissionAwareRoute>(PermissionAwareRoute::Params{
-        .permission = "isQuorvaneAdmin",
-        .page = [gateOf]() -> Gtk::Widget* {
-            platform::ProviderContainer* container = *gateOf ? platform::ProviderScope::of(**gateOf) : nullptr;
-            if (container == nullptr) return nullptr;
-            return Gtk::make_managed<SpaceListManagementPage>(*container);
-        },
-        .deniedMessage = "Access denied. Only Quorvane Administrators can access space management."});
-    *gateOf = gate;
-    return gate;
+    return adminGatedPage("access space management",
+                          [](platform::ProviderContainer& c) { return Gtk::make_managed<SpaceListManagementPage>(c); });
 }
 
 }  // namespace quorvane

@@ -14,8 +14,10 @@
 #include "app/services/auth/oauth/oauth_authorize_request.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/services/waitlist/waitlist_service.h"
+#include "app/views/auth/login/apply_hand_off.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/sign_in_form.h"
+#include "app/views/auth/login/terms_sentence.h"
 #include "app/views/auth/widgets/auth_error_banner.h"
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/shared/widgets/c_button.h"
@@ -248,35 +250,10 @@ Gtk::Widget* LoginPage::buildApplySection() {
     a11y::setName(terms_, "I agree to the Terms of Service and Privacy Policy");
     terms_.signal_toggled().connect([this] { controller_->setTermsAccepted(terms_.get_active()); });
     termsRow->pack_start(terms_, Gtk::PACK_SHRINK);
-    auto* sentence = Gtk::make_managed<Gtk::Label>();
-    sentence->set_name("login.termsSentence");
-    sentence->set_xalign(0);
-    sentence->set_line_wrap(true);
-    sentence->set_max_width_chars(1);
-    sentence->set_hexpand(true);
-    sentence->set_markup(escape("I agree to the ") + "<a href=\"terms\"><u>" + escape("Terms of Service") +
-                         "</u></a>" + escape(" and ") + "<a href=\"privacy\"><u>" + escape("Privacy Policy") +
-                         "</u></a>");
-    sentence->signal_activate_link().connect(
-        [this](const Glib::ustring& uri) {
-            linkActivated_ = true;
-            openLink(uri);
-            return true;
-        },
-        false);
-    auto* sentenceBox = Gtk::make_managed<Gtk::EventBox>();
-    sentenceBox->set_visible_window(false);
-    sentenceBox->add(*sentence);
-    sentenceBox->set_hexpand(true);
-    // A press on the words toggles the box; a press on a link opens it
-    // instead (the label reports the link before the press reaches here).
-    sentenceBox->signal_button_release_event().connect([this](GdkEventButton* event) {
-        if (event->button != 1) return false;
-        if (!linkActivated_) terms_.set_active(!terms_.get_active());
-        linkActivated_ = false;
-        return true;
-    });
-    termsRow->pack_start(*sentenceBox, Gtk::PACK_EXPAND_WIDGET);
+    // A press on the words toggles the box; a press on a link opens it instead.
+    TermsSentence sentence = buildTermsSentence(terms_, [this](const std::string& uri) { openLink(uri); });
+    sentence.label->set_name("login.termsSentence");
+    termsRow->pack_start(*sentence.widget, Gtk::PACK_EXPAND_WIDGET);
     section->pack_start(*termsRow, Gtk::PACK_SHRINK);
 
     // The button and what blocks it.
@@ -285,7 +262,10 @@ Gtk::Widget* LoginPage::buildApplySection() {
         [this] {
             if (!controller_->isFormValid()) return;
             recordUiEvent("ApplyButtonPressed");
-            if (router_) router_->push(controller_->applyLocation(), std::any(controller_->trimmedEmail())).ignore();
+            if (router_)
+                router_->push(controller_->applyLocation(),
+                              std::any(ApplyHandOff{controller_->trimmedEmail(), controller_->termsAccepted()}))
+                    .ignore();
         },
         CButton::Type::filled, "login.apply");
     section->pack_start(*apply_, Gtk::PACK_SHRINK);

@@ -70,7 +70,6 @@ private:
     Gtk::CheckButton terms_;
     CButton* apply_ = nullptr;
     Gtk::Label blocker_;
-    bool linkActivated_ = false;
 };
 
 // The builder of the "/login" route.

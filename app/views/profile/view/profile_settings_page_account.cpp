@@ -8,7 +8,6 @@
 #include "app/views/main/me_hub/settings_rows.h"
 #include "app/views/onboarding/about_you/about_you_home.h"
 #include "app/views/profile/view/profile_settings_page_parts.h"
-#include "app/views/settings/connected_apps/connected_apps_page.h"
 #include "app/views/settings/notifications/notification_settings.h"
 #include "app/views/settings/watermarks/watermarks_settings_page.h"
 #include "app/widgets/quorvane/m_rows.h"
@@ -53,11 +52,9 @@ Gtk::Widget* ProfileSettingsPage::buildAccountTab() {
     auto* themeSlot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     // The export mark's row stays here until the settings pages give it a home.
     auto* watermarks = Gtk::make_managed<WatermarksSettingsTile>(container_);
-    // So is the connected apps' row, until the privacy page takes it.
-    auto* connectedApps = Gtk::make_managed<ConnectedAppsSettingsTile>(container_);
     auto* aboutYou = Gtk::make_managed<AboutYouSettingsTile>(container_);
     auto* prefs = Gtk::make_managed<MGroupedSection>(std::string("Preferences"),
-                                                     std::vector<Gtk::Widget*>{themeSlot, aboutYou, watermarks, connectedApps});
+                                                     std::vector<Gtk::Widget*>{themeSlot, aboutYou, watermarks});
     prefs->set_name("settings-section-preferences");
     col->pack_start(*prefs, Gtk::PACK_SHRINK);
     auto alive = lifetime_.token();

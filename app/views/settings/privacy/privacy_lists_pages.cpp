@@ -6,6 +6,7 @@
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/providers/settings/blocked_members.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "app/views/settings/privacy/privacy_row_rebuild.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_page_width.h"
@@ -22,10 +23,6 @@
 namespace quorvane {
 
 namespace {
-
-void listsDestroyChildren(Gtk::Container& box) {
-    for (Gtk::Widget* child : box.get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-}
 
 // The shared frame: the bar with its way back, and a centred body.
 Gtk::Box* listsFrame(Gtk::Box& page, const std::string& title) {
@@ -123,7 +120,7 @@ ActiveSessionsPage::ActiveSessionsPage(platform::ProviderContainer& container)
 ActiveSessionsPage::~ActiveSessionsPage() { lifetime_.end(); }
 
 void ActiveSessionsPage::render() {
-    listsDestroyChildren(*body_);
+    privacyDestroyChildren(*body_);
     const auto& v = platform::read(container_, activeSessionsProvider);
     if (listsStateOnly(*body_, v, "Couldn't load your sessions",
                        [this] { container_.invalidate(activeSessionsProvider.def()); })) {
@@ -158,10 +155,7 @@ void ActiveSessionsPage::render() {
                           .subtitle = std::string(others ? "Keeps you signed in here" : "No other devices are signed in"),
                           .showChevron = false};
     if (busy_) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        a11y::setName(*spinner, "Signing out");
-        p.trailing = spinner;
+        p.trailing = privacyRowSpinner("Signing out");
     }
     if (!busy_ && others) p.onTap = [this] { signOutOthers().ignore(); };
     auto* all = Gtk::make_managed<MGroupedRow>(std::move(p));
@@ -260,7 +254,7 @@ BlockedMembersPage::BlockedMembersPage(platform::ProviderContainer& container)
 BlockedMembersPage::~BlockedMembersPage() { lifetime_.end(); }
 
 void BlockedMembersPage::render() {
-    listsDestroyChildren(*body_);
+    privacyDestroyChildren(*body_);
     const auto& v = platform::read(container_, blockedMembersProvider);
     if (listsStateOnly(*body_, v, "Couldn't load your blocked members",
                        [this] { container_.invalidate(blockedMembersProvider.def()); })) {

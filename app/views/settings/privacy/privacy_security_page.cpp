@@ -21,6 +21,8 @@
 #include "app/views/main/account/confirm_sign_out.h"
 #include "app/views/main/me_hub/settings_rows.h"
 #include "app/views/settings/connected_apps/connected_apps_page.h"
+#include "app/views/settings/privacy/privacy_data_rows.h"
+#include "app/views/settings/privacy/privacy_row_rebuild.h"
 #include "app/views/settings/watermarks/watermarks_settings_page.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -41,36 +43,6 @@ namespace {
 
 constexpr const char* kSaveFailed = "Couldn't save that setting. Please try again.";
 constexpr const char* kContactKey = "shareContactWithConnections";
-
-void privacyDestroyChildren(Gtk::Container& box) {
-    for (Gtk::Widget* child : box.get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-}
-
-// The name of the focused widget inside `box`, so a rebuild can give the
-// keyboard focus back to its successor.
-std::string privacyFocusedName(Gtk::Container& box) {
-    auto* top = dynamic_cast<Gtk::Window*>(box.get_toplevel());
-    Gtk::Widget* focus = top ? top->get_focus() : nullptr;
-    if (!focus || !focus->is_ancestor(box)) return {};
-    for (Gtk::Widget* w = focus; w && w != &box; w = w->get_parent())
-        if (!w->get_name().empty() && w->get_name().find("gtkmm__") != 0 && w->get_name()[0] != 'G') return w->get_name();
-    return {};
-}
-
-void privacyRestoreFocus(Gtk::Widget& root, const std::string& name) {
-    if (name.empty()) return;
-    std::function<bool(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
-        if (w->get_name() == name) {
-            w->grab_focus();
-            return true;
-        }
-        if (auto* c = dynamic_cast<Gtk::Container*>(w))
-            for (Gtk::Widget* child : c->get_children())
-                if (walk(child)) return true;
-        return false;
-    };
-    walk(&root);
-}
 
 bool privacyFlag(const std::optional<bool>& value, bool whenNull) { return value.value_or(whenNull); }
 
@@ -156,6 +128,41 @@ const char* caseAudienceValueText(CaseAudience value) {
 }
 
 }  // namespace
+
+void privacyDestroyChildren(Gtk::Container& box) {
+    for (Gtk::Widget* child : box.get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
+}
+
+Gtk::Widget* privacyRowSpinner(const std::string& name) {
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->start();
+    a11y::setName(*spinner, name);
+    return spinner;
+}
+
+std::string privacyFocusedName(Gtk::Container& box) {
+    auto* top = dynamic_cast<Gtk::Window*>(box.get_toplevel());
+    Gtk::Widget* focus = top ? top->get_focus() : nullptr;
+    if (!focus || !focus->is_ancestor(box)) return {};
+    for (Gtk::Widget* w = focus; w && w != &box; w = w->get_parent())
+        if (!w->get_name().empty() && w->get_name().find("gtkmm__") != 0 && w->get_name()[0] != 'G') return w->get_name();
+    return {};
+}
+
+void privacyRestoreFocus(Gtk::Widget& root, const std::string& name) {
+    if (name.empty()) return;
+    std::function<bool(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+        if (w->get_name() == name) {
+            w->grab_focus();
+            return true;
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children())
+                if (walk(child)) return true;
+        return false;
+    };
+    walk(&root);
+}
 
 // ---------------------------------------------------------------- the switches
 
@@ -338,10 +345,7 @@ void PrivacyChoiceRow<T>::render() {
                           .subtitle = words_.subtitle,
                           .onTap = [this] { pick().ignore(); }};
     if (pending_ && words_.spinnerWhilePending) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        a11y::setName(*spinner, "Saving");
-        p.trailing = spinner;
+        p.trailing = privacyRowSpinner("Saving");
     } else {
         p.value = words_.valueText(shownValue());
     }
@@ -568,6 +572,14 @@ PrivacySecurityPage::PrivacySecurityPage(platform::ProviderContainer& container)
     security->set_name("privacy-section-security");
     column->pack_start(*security, Gtk::PACK_SHRINK);
 
+    auto* data = Gtk::make_managed<MGroupedSection>(
+        std::string("Your data"),
+        std::vector<Gtk::Widget*>{Gtk::make_managed<DownloadMyDataRow>(container_),
+                                  Gtk::make_managed<DeleteAccountSettingsRow>(container_)},
+        std::string("Deleting your account cannot be undone."));
+    data->set_name("privacy-section-data");
+    column->pack_start(*data, Gtk::PACK_SHRINK);
+
     scroller->add(*Gtk::make_managed<MPageWidth>(760, column));
     pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
     show_all();
@@ -590,10 +602,7 @@ void PrivacySecurityPage::renderSignOutRow() {
                           .subtitle = std::string("Ends every session, including this one"),
                           .showChevron = !busy_};
     if (busy_) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        a11y::setName(*spinner, "Signing out");
-        p.trailing = spinner;
+        p.trailing = privacyRowSpinner("Signing out");
     } else {
         p.onTap = [this] { signOutEverywhere().ignore(); };
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The member's one place for privacy and account security at
 // "/settings/privacy": who can find and see them, who can message them,
-// where new cases go, blocked members, connected apps and sign-in.
+// where new cases go, blocked members, connected apps, sign-in and the
+// member's own data.
 #include <gtkmm/box.h>
 
 #include <functional>

@@ -121,7 +121,7 @@ struct TextInviteButtonRequest {
 };
 using TextInviteButtonSlot =
     std::function<Gtk::Widget*(platform::ProviderContainer&, const TextInviteButtonRequest&)>;
-// None until text-message invitations come: no button.
+// None by default (no button); the invitations' wiring fills it.
 extern const platform::Provider<TextInviteButtonSlot> textInviteButtonProvider;
 
 class SpaceInvitesBody : public Gtk::Box {

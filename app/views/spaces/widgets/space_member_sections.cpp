@@ -13,6 +13,7 @@
 #include <gtkmm/switch.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <set>
 
@@ -47,6 +48,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/ui_styles.h"
+#include "platform/ui/widget_watch.h"
 
 namespace quorvane {
 
@@ -798,6 +800,11 @@ AdminSpaceMembersTab::~AdminSpaceMembersTab() { lifetime_.end(); }
 
 platform::Future<void> AdminSpaceMembersTab::transferOwnership() {
     auto alive = lifetime_.token();
+    // The messenger is taken before any wait: the outcome is told there even
+    // when this tab has gone by the time the transfer answers.
+    platform::SnackbarHost* near = platform::SnackbarHost::of(*this);
+    if (!near) near = platform::SnackbarHost::root();
+    const platform::WidgetWatch messenger = near ? platform::WidgetWatch(*near) : platform::WidgetWatch();
     platform::ProviderContainer* c = &container_;
     const std::string spaceId = space_.id;
     std::vector<EnrichedSpaceMember> members;
@@ -823,8 +830,12 @@ platform::Future<void> AdminSpaceMembersTab::transferOwnership() {
         ok = false;
     }
     keep.close();
-    if (!alive) co_return;
-    memberSectionSnackbar(*this, ok ? "Ownership transferred." : "Could not transfer ownership. Try again.");
+    auto* host = dynamic_cast<platform::SnackbarHost*>(messenger.get());
+    if (!host) co_return;
+    platform::SnackbarOptions options;
+    options.message = ok ? "Ownership transferred." : "Could not transfer ownership. Try again.";
+    options.duration = std::chrono::seconds(4);
+    host->showSnackbar(std::move(options));
 }
 
 }  // namespace quorvane

@@ -14,6 +14,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/text_input_formatting.h"
 #include "app/widgets/residency/residency_program_selectors.h"
+#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
@@ -102,6 +103,11 @@ ResidencyProgramSelector* ProfileFormFields::buildResidencyProgramSelector(
 }
 
 Gtk::Box* ProfileFormFields::buildPersonalInfoFieldsWithEmail(PersonalInfo info) {
+    PersonalInfoParts parts;
+    return buildPersonalInfoFieldsWithEmail(std::move(info), parts);
+}
+
+Gtk::Box* ProfileFormFields::buildPersonalInfoFieldsWithEmail(PersonalInfo info, PersonalInfoParts& parts) {
     ensureProfilePickerStyles();
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     column->pack_start(*profilePickerHeading("Email", true), Gtk::PACK_SHRINK);
@@ -110,13 +116,11 @@ Gtk::Box* ProfileFormFields::buildPersonalInfoFieldsWithEmail(PersonalInfo info)
     auto* email = profileEntry(info.email, "Email", "name@example.com", Gtk::INPUT_PURPOSE_EMAIL);
     a11y::setKey(*email, "profile_email_input");
     emailRow->pack_start(*email, Gtk::PACK_EXPAND_WIDGET);
-    if (info.checkingEmail) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->set_size_request(20, 20);
-        spinner->start();
-        a11y::setName(*spinner, "Checking email");
-        emailRow->pack_start(*spinner, Gtk::PACK_SHRINK);
-    }
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->set_size_request(20, 20);
+    a11y::setName(*spinner, "Checking email");
+    spinner->set_no_show_all(true);
+    emailRow->pack_start(*spinner, Gtk::PACK_SHRINK);
     column->pack_start(*emailRow, Gtk::PACK_SHRINK);
     auto* validation = profilePickerLine("", "profile-picker-error");
     validation->set_no_show_all(true);
@@ -134,18 +138,15 @@ Gtk::Box* ProfileFormFields::buildPersonalInfoFieldsWithEmail(PersonalInfo info)
             },
             false);
     }
-    if (info.emailError) {
-        Gtk::Box* errorBox = buildEmailErrorDisplay(*info.emailError, info.onUseDifferentEmail, info.onSignInInstead);
-        errorBox->set_margin_top(8);
-        column->pack_start(*errorBox, Gtk::PACK_SHRINK);
-    }
+    auto* errorSlot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    column->pack_start(*errorSlot, Gtk::PACK_SHRINK);
     auto* names = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     names->set_homogeneous(true);
     names->set_margin_top(16);
-    names->pack_start(*labelledProfileEntry(profileEntry(info.firstName, "First Name", "First Name", Gtk::INPUT_PURPOSE_NAME),
-                                            "First Name"));
-    names->pack_start(*labelledProfileEntry(profileEntry(info.lastName, "Last Name", "Last Name", Gtk::INPUT_PURPOSE_NAME),
-                                            "Last Name"));
+    auto* firstName = profileEntry(info.firstName, "First Name", "First Name", Gtk::INPUT_PURPOSE_NAME);
+    auto* lastName = profileEntry(info.lastName, "Last Name", "Last Name", Gtk::INPUT_PURPOSE_NAME);
+    names->pack_start(*labelledProfileEntry(firstName, "First Name"));
+    names->pack_start(*labelledProfileEntry(lastName, "Last Name"));
     column->pack_start(*names, Gtk::PACK_SHRINK);
     auto* phone = profileEntry(info.phone, "Phone", "(555) 555-5555", Gtk::INPUT_PURPOSE_PHONE);
     attachInputFormatters(*phone, {std::make_shared<PhoneInputFormatter>()});
@@ -153,7 +154,30 @@ Gtk::Box* ProfileFormFields::buildPersonalInfoFieldsWithEmail(PersonalInfo info)
     phoneBox->set_margin_top(16);
     column->pack_start(*phoneBox, Gtk::PACK_SHRINK);
     column->show_all();
+    parts = PersonalInfoParts{email, firstName, lastName, phone, spinner, errorSlot};
+    updatePersonalInfoStatus(parts, info.checkingEmail, info.emailError, info.onUseDifferentEmail,
+                             info.onSignInInstead);
     return column;
+}
+
+void ProfileFormFields::updatePersonalInfoStatus(const PersonalInfoParts& parts, bool checkingEmail,
+                                                 const std::optional<std::string>& emailError,
+                                                 std::function<void()> onUseDifferentEmail,
+                                                 std::function<void()> onSignInInstead) {
+    if (parts.checking) {
+        parts.checking->set_visible(checkingEmail);
+        if (checkingEmail)
+            parts.checking->start();
+        else
+            parts.checking->stop();
+    }
+    if (!parts.errorSlot) return;
+    // The panel's own button may have caused this update.
+    for (Gtk::Widget* old : parts.errorSlot->get_children()) platform::discardChild(*parts.errorSlot, *old);
+    if (!emailError) return;
+    Gtk::Box* errorBox = buildEmailErrorDisplay(*emailError, std::move(onUseDifferentEmail), std::move(onSignInInstead));
+    errorBox->set_margin_top(8);
+    parts.errorSlot->pack_start(*errorBox, Gtk::PACK_SHRINK);
 }
 
 Gtk::Box* ProfileFormFields::buildEmailErrorDisplay(const std::string& error, std::function<void()> onUseDifferentEmail,

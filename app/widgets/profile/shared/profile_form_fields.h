@@ -17,7 +17,9 @@
 
 namespace Gtk {
 class Box;
+class Entry;
 class EntryBuffer;
+class Spinner;
 class Widget;
 }  // namespace Gtk
 
@@ -61,6 +63,22 @@ public:
         std::function<void()> onSignInInstead;
     };
     static Gtk::Box* buildPersonalInfoFieldsWithEmail(PersonalInfo info);
+    // The parts of the block that change while the person types, for a
+    // caller that keeps one block and updates it in place.
+    struct PersonalInfoParts {
+        Gtk::Entry* email = nullptr;
+        Gtk::Entry* firstName = nullptr;
+        Gtk::Entry* lastName = nullptr;
+        Gtk::Entry* phone = nullptr;
+        Gtk::Spinner* checking = nullptr;
+        Gtk::Box* errorSlot = nullptr;
+    };
+    static Gtk::Box* buildPersonalInfoFieldsWithEmail(PersonalInfo info, PersonalInfoParts& parts);
+    // Shows the checking circle and the error panel of a block built above.
+    static void updatePersonalInfoStatus(const PersonalInfoParts& parts, bool checkingEmail,
+                                         const std::optional<std::string>& emailError,
+                                         std::function<void()> onUseDifferentEmail,
+                                         std::function<void()> onSignInInstead);
     static Gtk::Box* buildEmailErrorDisplay(const std::string& error, std::function<void()> onUseDifferentEmail,
                                             std::function<void()> onSignInInstead);
 };

@@ -3,18 +3,33 @@
 // another process reading the window over the accessibility bus:
 // alex-morgan opens the admin tab from the rail and reads the platform's
 // figures, the pending alert and the badges, and the Spaces tab counts the
-// whole directory; a plain member opening "/admin" is turned away and the
-// program refuses that member's token on the console's routes.
+// whole directory; Tab walks the Requests tab, a pending request is
+// approved in its sheet and "Open" leads to the new space; the "Email
+// Templates" tile counts the templates and
+// leads to their list, where one is edited and the list shows it; a plain
+// member opening "/admin" or the templates is turned away and the program
+// refuses that member's token on the console's routes.
 #include "tests/app/config/quorvane_app/program_journey.h"
+
+#include <set>
 
 #include "app/config/router/app_router.h"
 #include "app/views/admin/dashboard/admin_console_figures.h"
 #include "app/views/admin/dashboard/admin_dashboard_page.h"
 #include "app/views/admin/dashboard/admin_dashboard_widgets.h"
 #include "app/views/admin/dashboard/admin_overview_tab.h"
+#include "app/views/admin/email_templates/email_template_editor_page.h"
+#include "app/views/admin/email_templates/email_templates_page.h"
+#include "app/views/admin/space_requests/admin_space_requests_list_body.h"
 #include "app/views/main/nav/c_nav_item.h"
+#include "app/views/shared/widgets/input_field.h"
+#include "devserver/areas/email_templates/email_templates_api.h"
 #include "devserver/server/demo_seed.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
+#include "tests/app/views/hosted_window.h"
+#include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/themed_screenshot.h"
+#include "tests/app/widgets/quorvane/widget_tree.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -130,6 +145,160 @@ TEST_F(AdminConsoleJourneyTest, APlainMemberOpeningTheConsoleIsTurnedAway) {
     EXPECT_EQ(devserver_session::call(port, member, "POST", approve), nlohmann::json(403));
     const auto pending = devserver_session::call(port, bearer, "GET", "/admin/space_requests?status=pending&limit=50&offset=0");
     EXPECT_EQ(pending["data"]["requests"].size(), 1u) << "the member's approval changed nothing";
+}
+
+TEST_F(AdminConsoleJourneyTest, TheAdministratorApprovesARequestAndOpensTheNewSpace) {
+    ASSERT_NO_FATAL_FAILURE(start(kAdminEmail, 1440, 900));
+    const std::string requestId = devserver::demoId("space-request", "lakeside-dso");
+    ASSERT_TRUE(waitFor([&] { return shown<CNavItem>("desktop-rail-admin") != nullptr; }));
+    shown<CNavItem>("desktop-rail-admin")->activate();
+    AdminDashboardContent* content = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (content = shown<AdminDashboardContent>("admin-dashboard-content")) != nullptr; }));
+    content->selectTab("Requests");
+    using Body = AdminSpaceRequestsListBody;
+    Body::RequestCard* card = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (card = shown<Body::RequestCard>(("space-request-card-" + requestId).c_str())); }));
+    auto nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Lakeside Dental Partners, pending", "push button")) << listOf(nodes);
+    shot("admin_console_requests_1440");
+
+    // Tab walks the chips and the cards, each a named control on the bus.
+    auto* body = shown<Body>("admin-space-requests");
+    ASSERT_NE(body, nullptr);
+    const auto focusable = viewtest::focusableUnder(*body);
+    ASSERT_FALSE(focusable.empty());
+    const auto reached = viewtest::tabWalk(*window, loop, *focusable.front());
+    std::set<std::string> tabbed;
+    for (Gtk::Widget* w : reached) {
+        if (!w->is_ancestor(*body) && w != body) continue;
+        const std::string n = viewtest::accessibleName(*w);
+        EXPECT_FALSE(n.empty()) << w->get_name();
+        tabbed.insert(n);
+    }
+    for (const std::string& name : {std::string("All"), std::string("Pending"), std::string("Contacted"),
+                                    std::string("Approved"), std::string("Closed"),
+                                    std::string("Lakeside Dental Partners, pending")}) {
+        EXPECT_TRUE(tabbed.count(name)) << name << " in " << ::testing::PrintToString(tabbed);
+        EXPECT_TRUE(named(nodes, name)) << name << "\n" << listOf(nodes);
+    }
+
+    window->resize(900, 900);
+    shot("admin_console_requests_900");
+    card->clicked();
+    Body::RequestDetailSheet* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (sheet = shown<Body::RequestDetailSheet>("space-request-sheet")) != nullptr; }));
+    shot("admin_console_request_sheet_900");
+    window->resize(1440, 900);
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Approve and create space", "push button")) << listOf(nodes);
+    shot("admin_console_request_sheet_1440");
+    auto* approve = dynamic_cast<Gtk::Button*>(onScreen("space-request-approve"));
+    ASSERT_NE(approve, nullptr);
+    approve->clicked();
+    ASSERT_TRUE(waitFor([&] { return onScreen("space-request-sheet") == nullptr && onScreen("space-request-created"); }));
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Open", "push button")) << listOf(nodes);
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Space created for Lakeside Dental Partners.")) << listOf(nodes);
+    const auto approved = devserver_session::call(port, bearer, "GET", "/admin/space_requests?status=approved&limit=50&offset=0");
+    bool listedApproved = false;
+    for (const auto& r : approved["data"]["requests"])
+        if (r["id"] == requestId) listedApproved = true;
+    EXPECT_TRUE(listedApproved) << approved.dump();
+
+    Gtk::Button* open = nullptr;
+    for (auto* b : uitest::descendantsOf<Gtk::Button>(*onScreen("space-request-created")))
+        if (b->get_label() == "Open" || viewtest::showsText(b, "Open")) open = b;
+    ASSERT_NE(open, nullptr);
+    open->clicked();
+    std::string spaceId;
+    const auto spaces = devserver_session::call(port, bearer, "GET", "/admin/spaces");
+    for (const auto& sp : spaces["data"])
+        if (sp.value("space_name", "") == "Lakeside Dental Partners") spaceId = sp.value("id", "");
+    ASSERT_FALSE(spaceId.empty()) << spaces.dump();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/space/" + spaceId; })) << router().location();
+    EXPECT_TRUE(waitFor([&] { return viewtest::showsText(window.get(), "Lakeside Dental Partners"); }));
+    shot("admin_console_new_space_1440");
+}
+
+TEST_F(AdminConsoleJourneyTest, TheAdministratorEditsATemplateFromThePeopleTabAndTheListShowsIt) {
+    ASSERT_NO_FATAL_FAILURE(start(kAdminEmail, 1440, 900));
+    const auto templates = devserver_session::call(port, bearer, "GET", "/api/admin/emails/templates");
+    ASSERT_TRUE(templates.is_object()) << templates.dump();
+    const std::size_t count = templates["data"]["templates"].size();
+
+    ASSERT_TRUE(waitFor([&] { return shown<CNavItem>("desktop-rail-admin") != nullptr; }));
+    shown<CNavItem>("desktop-rail-admin")->activate();
+    AdminDashboardContent* content = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (content = shown<AdminDashboardContent>("admin-dashboard-content")) != nullptr; }));
+    content->selectTab("People");
+    AdminPeopleTab* people = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        people = shown<AdminPeopleTab>("admin-people-tab");
+        return people && dynamic_cast<AdminCountBadge*>(people->tile("Email Templates")->trailing());
+    }));
+    EXPECT_EQ(dynamic_cast<AdminCountBadge*>(people->tile("Email Templates")->trailing())->shownText(),
+              std::to_string(count) + " templates");
+    auto nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Email Templates. Configure invitation and notification emails", "push button"))
+        << listOf(nodes);
+
+    people->tile("Email Templates")->clicked();
+    EmailTemplatesPage* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        list = shown<EmailTemplatesPage>("email-templates-page");
+        return list && list->shownState() == "list";
+    }));
+    ASSERT_EQ(list->items().size(), count);
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Invitation. {{inviter_name}} invited you to Quorvane", "push button")) << listOf(nodes);
+    shot("admin_email_templates_1440");
+    for (EmailTemplateItem* item : list->items())
+        if (item->emailTemplate().name == "Invitation") item->clicked();
+    EmailTemplateEditorPage* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        editor = shown<EmailTemplateEditorPage>("email-template-editor-page");
+        return editor && editor->shownState() == "editor";
+    }));
+    EXPECT_EQ(editor->templateId(), devserver::EmailTemplatesApi::seededTemplateId("invitation"));
+    window->resize(900, 900);
+    shot("admin_email_template_editor_900");
+    window->resize(1440, 900);
+    editor->nameField()->setText("Colleague Invitation");
+    editor->subjectField()->setText("Join {{inviter_name}} on Quorvane");
+    ASSERT_TRUE(waitFor([&] { return editor->saveButton()->get_visible(); }));
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Save", "push button")) << listOf(nodes);
+    shot("admin_email_template_editor_1440");
+    editor->saveButton()->clicked();
+    ASSERT_TRUE(waitFor([&] {
+        list = shown<EmailTemplatesPage>("email-templates-page");
+        return list && list->shownState() == "list" && !shown<EmailTemplateEditorPage>("email-template-editor-page") &&
+               list->items().size() == count && list->items()[3]->lines()[0] == "Colleague Invitation";
+    }));
+    EXPECT_EQ(list->items()[3]->lines()[1], "Join {{inviter_name}} on Quorvane");
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Colleague Invitation. Join {{inviter_name}} on Quorvane", "push button")) << listOf(nodes);
+    const auto stored = devserver_session::call(
+        port, bearer, "GET", "/api/admin/emails/templates/" + devserver::EmailTemplatesApi::seededTemplateId("invitation"));
+    EXPECT_EQ(stored["data"]["name"], "Colleague Invitation");
+    window->resize(900, 900);
+    shot("admin_email_templates_900");
+}
+
+TEST_F(AdminConsoleJourneyTest, APlainMemberOpeningTheTemplatesIsTurnedAwayAndRefusedByTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(start(kDemoEmail, 1440, 900));
+    router().push("/admin/emails/templates").ignore();
+    ASSERT_TRUE(waitFor([&] { return onScreen("permission-denied") != nullptr; }));
+    EXPECT_EQ(onScreen("email-templates-page"), nullptr);
+    const auto nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Access denied. Only Quorvane Administrators can access email templates.")) << listOf(nodes);
+    const std::string member = devserver_session::signIn(port, kDemoEmail);
+    const std::string one = "/api/admin/emails/templates/" + devserver::EmailTemplatesApi::seededTemplateId("welcome");
+    EXPECT_EQ(devserver_session::call(port, member, "GET", "/api/admin/emails/templates"), nlohmann::json(403));
+    EXPECT_EQ(devserver_session::call(port, member, "GET", one), nlohmann::json(403));
+    EXPECT_EQ(devserver_session::call(port, member, "PUT", one, nlohmann::json{{"name", "N"}, {"subject", "S"}, {"body", "B"}}),
+              nlohmann::json(403));
+    EXPECT_EQ(devserver_session::call(port, bearer, "GET", one)["data"]["name"], "Welcome") << "nothing changed";
 }
 
 }  // namespace

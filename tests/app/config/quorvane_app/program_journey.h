@@ -22,12 +22,10 @@ protected:
         inProcessBackend = false;
         AuthViewTest::SetUp();
         std::vector<std::string> args{"--port", "0", "--ephemeral", "--quiet"};
-        for (std::string& flag : programFlags()) args.push_back(std::move(flag));
+        args.insert(args.end(), programSettings.begin(), programSettings.end());
         ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, args, port));
         backendUrl = "http://127.0.0.1:" + std::to_string(port);
     }
-    // The program's own flags after the port and the throw-away state.
-    virtual std::vector<std::string> programFlags() const { return {}; }
     // A fault for the program started with "--test-faults": POST /test/faults
     // with `plan`.
     void fault(const nlohmann::ordered_json& plan) {
@@ -80,6 +78,8 @@ protected:
 
     devserver_program::Child child;
     int port = 0;
+    // More of the program's settings, set before SetUp ("--test-faults").
+    std::vector<std::string> programSettings;
 };
 
 }  // namespace quorvane::authviewtest

@@ -22,6 +22,9 @@
 #include "app/views/postable/create_menu.h"
 #include "app/services/realtime/realtime_connection_manager.h"
 #include "app/config/quorvane_app/production_wiring.h"
+#include "app/repositories/invite/invite_providers.h"
+#include "app/views/invites/text_invite/text_invite.h"
+#include "app/views/spaces/widgets/space_invites_body.h"
 #include "app/views/profile/providers/profile_seams.h"
 #include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/providers/notifications/notification_providers.h"
@@ -60,6 +63,7 @@
 #include "app/views/discover/discover_page.h"
 #include "app/views/drop/drop_review_page.h"
 #include "app/views/files/files_page.h"
+#include "app/views/jobs/widgets/jobs_entry_points.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/network/network_roster_page.h"
@@ -617,6 +621,29 @@ TEST_F(ProductionWiringTest, ADigestLinkIsReportedOnceAndOpensWithoutItsParamete
     EXPECT_EQ(requestsTo("POST /api/digest/clicked"), 1u);
 }
 
+// The invitations as the app is wired: a space's open invitation gets its
+// text-message button, which texts the row's invitation, and the repository
+// is the one over REST and gRPC.
+TEST_F(ProductionWiringTest, ASpacesOpenInvitationGetsItsTextInviteButton) {
+    start();
+    const TextInviteButtonSlot slot = platform::read(*container, textInviteButtonProvider);
+    ASSERT_TRUE(slot) << "the seam is filled";
+    InviteModel invite;
+    invite.id = "inv-1";
+    invite.metadata = nlohmann::ordered_json{{"firstName", "Ana"}, {"phone", "+1 503 555 0142"}};
+    Gtk::Box holder;
+    Gtk::Widget* made = slot(*container, {invite, "Perio Study Group", true});
+    ASSERT_NE(made, nullptr);
+    holder.add(*made);
+    auto* button = dynamic_cast<TextInviteRowButton*>(made);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->target().firstName, "Ana");
+    EXPECT_EQ(button->target().spaceName, "Perio Study Group");
+    EXPECT_EQ(button->get_tooltip_text(), "Text invite");
+    auto repository = platform::read(*container, inviteRepositoryProvider);
+    EXPECT_NE(dynamic_cast<InviteRepositoryImpl*>(repository.get()), nullptr);
+}
+
 // The import area's purge steps as the production wiring fills them: the
 // one draft list of the process is emptied, and the import folder step is there.
 TEST_F(ProductionWiringTest, TheWiredSignOutEmptiesTheImportDrafts) {
@@ -992,6 +1019,28 @@ TEST_F(ProductionWiringTest, TheAddressSwitchSlotIsFilled) {
     delete tile;
     platform::ProviderContainer bare;
     EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).orgAddressPublic);
+}
+
+// The job board's browse page is on the route "jobs", and the space page's
+// members tab holds its entry card for a practice.
+TEST_F(ProductionWiringTest, TheJobBoardIsOnItsRouteAndTheSpacePageHoldsItsEntryCard) {
+    start();
+    EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count("jobs"));
+    const SpaceDetailSlots slots = platform::read(*container, spaceDetailSlotsProvider);
+    ASSERT_TRUE(slots.jobsEntry);
+    SpaceModel space;
+    space.id = "s-1";
+    space.name = "Smile Dental";
+    space.templateId = "dso";
+    Gtk::Widget* entry = slots.jobsEntry(*container, space);
+    ASSERT_NE(entry, nullptr);
+    auto* card = dynamic_cast<JobsSpaceEntryCard*>(entry);
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(card->card(), nullptr);
+    delete entry;
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count("jobs"));
+    EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).jobsEntry);
 }
 
 // The affiliations route shows the page that has arrived, not its placeholder.

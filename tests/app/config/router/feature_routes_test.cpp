@@ -12,6 +12,7 @@
 
 #include "app/config/router/records/feature_locations.h"
 #include "app/config/router/feature_routes.h"
+#include "app/views/auth/login/apply_hand_off.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "app/views/deferred/deferred_page.h"
 #include "app/widgets/quorvane/m_states.h"
@@ -271,6 +272,17 @@ TEST_F(FeatureRoutesTest, SignedOutRoutesAndTheirEdgeCases) {
     EXPECT_EQ(emailOf(std::string("a@b.c")), "email: a@b.c");
     EXPECT_EQ(emailOf(std::string("")), "email: (none)");
     EXPECT_EQ(emailOf(42), "email: (none)");
+    EXPECT_EQ(emailOf(ApplyHandOff{"a@b.c", true}), "email: a@b.c");
+    // Consent comes with the login page's hand-off only, never from the link.
+    auto termsOf = [&](const std::string& location, std::any extra) {
+        for (auto& s : lines(r, location, std::move(extra)))
+            if (s.rfind("termsAccepted: ", 0) == 0) return s;
+        return std::string("(no terms line)");
+    };
+    EXPECT_EQ(termsOf("/apply?profileType=dentalStudent&termsAccepted=true", {}), "termsAccepted: false");
+    EXPECT_EQ(termsOf("/apply?termsAccepted=true", std::string("a@b.c")), "termsAccepted: false");
+    EXPECT_EQ(termsOf("/apply?termsAccepted=true", ApplyHandOff{"a@b.c", true}), "termsAccepted: true");
+    EXPECT_EQ(termsOf("/apply", ApplyHandOff{"a@b.c", false}), "termsAccepted: false");
     // Referral pages are the signed-in router's only.
     EXPECT_EQ(go(r, "/referrals/vouch"), "/login?intendedRoute=%2Freferrals%2Fvouch");
     EXPECT_EQ(go(r, "/signup?r=x"), "/apply?r=x");

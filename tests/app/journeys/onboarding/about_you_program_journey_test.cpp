@@ -32,7 +32,10 @@ constexpr const char* kIvyEmail = "ivy.novak@quorvane.test";
 
 class AboutYouProgramJourneyTest : public ProgramJourneyTest {
 protected:
-    std::vector<std::string> programFlags() const override { return {"--test-faults", "--onboarding-v2", "on"}; }
+    void SetUp() override {
+        programSettings = {"--test-faults", "--onboarding-v2", "on"};
+        ProgramJourneyTest::SetUp();
+    }
     void start() {
         wireAsTheStartUp();
         openTheApp(1440, 900);

@@ -1,6 +1,7 @@
 // The demo member's connected apps through the application wired as main
-// wires it, in a real window against the local backend: Settings shows the
-// "Connected apps" row with the assistant subtitle, the row opens
+// wires it, in a real window against the local backend: the privacy page
+// shows the "Connected apps" row with the assistant subtitle (Settings no
+// longer does), the row opens
 // "/settings/connected-apps" with the connector card and the seeded app,
 // and Disconnect, once confirmed, leaves the empty state. A consent
 // challenge taken to "/connect-app" opens the consent page, once.
@@ -39,6 +40,9 @@ protected:
 TEST_F(ConnectedAppsJourneyTest, TheRowOpensThePageAndDisconnectRemovesTheApp) {
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
     signedIn().go("/settings");
+    ASSERT_TRUE(waitAnsweringInRealTime([&] { return keyed("settings-section-preferences") != nullptr; }));
+    EXPECT_EQ(keyed("settings.connectedApps.slot"), nullptr) << "the privacy page holds the row";
+    signedIn().go("/settings/privacy");
     ConnectedAppsSettingsTile* tile = nullptr;
     ASSERT_TRUE(waitAnsweringInRealTime([&] {
         tile = dynamic_cast<ConnectedAppsSettingsTile*>(keyed("settings.connectedApps.slot"));

@@ -43,8 +43,8 @@ constexpr const char* kReturnAddress = "http://127.0.0.1:47012/callback";
 
 class ConnectedAppsProgramJourneyTest : public ProgramJourneyTest {
 protected:
-    std::vector<std::string> programFlags() const override { return {"--test-faults"}; }
     void SetUp() override {
+        programSettings = {"--test-faults"};
         ProgramJourneyTest::SetUp();
         // The app's clock and the program's are the same wall clock, as on
         // one machine: the consent request's expiry is the program's.

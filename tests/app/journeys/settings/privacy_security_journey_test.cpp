@@ -2,17 +2,23 @@
 // as main wires it, in a real window against the local backend: Settings
 // shows "Privacy & security", the row opens "/settings/privacy" with its
 // choices loaded, and "Include my phone" saves; the sessions and blocked
-// members pages open under their paths.
+// members pages open under their paths; signing out everywhere and
+// deleting the account end on the login page.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/switch.h>
 
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
 #include "app/config/router/app_router.h"
 #include "app/core/buses/app_buses.h"
 #include "app/providers/user/current_user_controller.h"
+#include "app/views/profile/widgets/delete_account_confirm_dialog.h"
 #include "app/views/settings/privacy/privacy_security_page.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "platform/router/router.h"
+#include "tests/app/views/settings/privacy/privacy_window_reads.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;
@@ -28,16 +34,8 @@ protected:
         openTheApp(1440, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
     }
     platform::Router& signedIn() { return *AppRouter::authenticatedRouterConfig(*container); }
-    Gtk::Widget* keyed(const std::string& key) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), key))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
-    MGroupedRow* rowOf(Gtk::Widget* w) {
-        for (; w; w = w->get_parent())
-            if (auto* r = dynamic_cast<MGroupedRow*>(w)) return r;
-        return nullptr;
-    }
+    Gtk::Widget* keyed(const std::string& key) { return privacy_reads::mappedNamed(window.get(), key); }
+    MGroupedRow* rowOf(Gtk::Widget* w) { return privacy_reads::groupedRowOf(w); }
 };
 
 TEST_F(PrivacySecurityJourneyTest, SettingsOpensThePageAndASwitchSaves) {
@@ -124,6 +122,36 @@ TEST_F(PrivacySecurityJourneyTest, SigningOutEverywhereEndsOnTheSignInPage) {
     const bool out = waitAnsweringInRealTime([&] { return onScreen("login-page") != nullptr; });
     if (!out) saveScreenshot("privacy-journey-sign-out-everywhere");
     EXPECT_TRUE(out);
+}
+
+TEST_F(PrivacySecurityJourneyTest, DeletingTheAccountEndsOnTheSignInPageForGood) {
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    signedIn().go("/settings/privacy");
+    ASSERT_TRUE(waitAnsweringInRealTime([&] {
+        return rowOf(keyed("privacy.deleteAccount")) != nullptr && keyed("privacy-download-my-data") != nullptr;
+    }));
+    // The member's own data, at the foot of the page.
+    rowOf(keyed("privacy.deleteAccount"))->grab_focus();
+    int n = 0;
+    waitAnsweringInRealTime([&] { return ++n > 30; });
+    saveScreenshot("privacy-security-data-1440");
+    rowOf(keyed("privacy.deleteAccount"))->activate();
+    DeleteAccountConfirmDialog* dialog = nullptr;
+    ASSERT_TRUE(waitAnsweringInRealTime([&] {
+        dialog = dynamic_cast<DeleteAccountConfirmDialog*>(keyed("delete_account_dialog"));
+        return dialog != nullptr;
+    }));
+    dialog->confirmField()->set_text("DELETE");
+    dialog->confirmButton()->clicked();
+    const bool out = waitAnsweringInRealTime([&] { return onScreen("login-page") != nullptr; });
+    if (!out) saveScreenshot("privacy-journey-delete-account");
+    ASSERT_TRUE(out);
+    httplib::Client client("127.0.0.1", server->port());
+    auto again = client.Post("/sso/public/auth/v2",
+                             nlohmann::ordered_json{{"email", kDemoEmail}, {"password", kDemoPassword}}.dump(),
+                             "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 401) << "the account is gone";
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // real window, against the local backend: the administrator searches,
 // filters, selects two spaces and makes them private, deletes one for good
 // through the dry run and the typed "DELETE", and sees the directory
-// reload; a plain member is turned away at the gate.
+// reload; a plain member is turned away at the gate. Tab walks the
+// directory and a school's page through the display server, each stop read
+// over the accessibility bus.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
+
+#include <set>
 
 #include "app/api/vexo_instance.h"
 #include "app/core/buses/app_buses.h"
@@ -14,13 +18,16 @@
 #include "app/views/admin/spaces/space_filter_chips.h"
 #include "app/views/admin/spaces/space_list_management_page.h"
 #include "app/views/admin/spaces/space_search_bar.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/http/interceptor.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/virtual_list.h"
+#include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/app/widgets/gtk_test_support.h"
+#include "tests/platform/ui/display_server_input.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -112,6 +119,73 @@ protected:
         ASSERT_NE(check, nullptr);
         ASSERT_TRUE(check->is_visible());
         check->set_active(true);
+    }
+    // One stop of a Tab walk: the focused widget's name, and the focused
+    // node as another process reads it over the bus.
+    struct Stop {
+        std::string key;
+        std::string role;
+        std::string name;
+    };
+    // From `first`, Tab through the display server until `last` holds the
+    // focus (or `most` presses); `first` is the first stop.
+    std::vector<Stop> tabWalk(const std::string& first, const std::string& last, int most = 40) {
+        std::vector<Stop> stops;
+        Gtk::Widget* start = onScreen(first);
+        if (start == nullptr) return stops;
+        window->present();
+        start->grab_focus();
+        waitAnsweringInRealTime([&] { return start->has_focus(); });
+        for (int i = 0; i <= most; ++i) {
+            Gtk::Widget* focus = window->get_focus();
+            Stop stop{focus ? focus->get_name().raw() : std::string(), "", ""};
+            std::string failure;
+            const auto wait = [&](const auto& done) { return waitAnsweringInRealTime(done); };
+            auto nodes = a11y_probe::readTree(QUORVANE_ATSPI_TREE_PROBE, "+focused", wait, &failure);
+            if (nodes && !nodes->empty()) {
+                stop.role = nodes->front().role;
+                stop.name = nodes->front().name;
+            }
+            stops.push_back(stop);
+            if (stop.key == last) break;
+            if (!quorvane::testing::keyThroughTheDisplayServer(window->get_window()->gobj(), GDK_KEY_Tab)) break;
+            waitAnsweringInRealTime([&] { return window->get_focus() != focus; });
+        }
+        return stops;
+    }
+    static std::string walkText(const std::vector<Stop>& stops) {
+        std::string out;
+        for (const Stop& s : stops) out += s.key + " = " + s.role + " '" + s.name + "'\n";
+        return out;
+    }
+    static long stopAt(const std::vector<Stop>& stops, const std::string& key) {
+        for (std::size_t i = 0; i < stops.size(); ++i)
+            if (stops[i].key == key) return static_cast<long>(i);
+        return -1;
+    }
+    // The names and glyphs of the icons on screen, never fit to be heard.
+    std::set<std::string> iconNames() {
+        std::set<std::string> out;
+        std::vector<Gtk::Widget*> todo{window.get()};
+        while (!todo.empty()) {
+            Gtk::Widget* w = todo.back();
+            todo.pop_back();
+            if (auto* icon = dynamic_cast<MIcon*>(w)) {
+                out.insert(icon->iconName());
+                out.insert(icon->get_text());
+            }
+            if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : c->get_children()) todo.push_back(child);
+        }
+        return out;
+    }
+    // Each stop reached over the bus, under a name that says what it does.
+    void expectHeard(const std::vector<Stop>& stops) {
+        const auto icons = iconNames();
+        for (const Stop& s : stops) {
+            EXPECT_FALSE(s.role.empty()) << s.key << " is not the focused node on the bus\n" << walkText(stops);
+            EXPECT_EQ(a11y_probe::unfitName(s.name, icons), "") << s.key << "\n" << walkText(stops);
+        }
     }
     std::set<std::string> snacks;
     std::vector<Json> bulkBodies;
@@ -230,6 +304,55 @@ TEST_F(AdminSpacesJourneyTest, ASchoolOpensOnItsRubricsOnceLoadedAndTakesAnExist
     dynamic_cast<Gtk::Button*>(onScreen("add-existing-user-close"))->clicked();
     ASSERT_TRUE(sawSnack("Added 1 new member(s)"));
     EXPECT_EQ(requestsTo("POST /api/spaces/" + school + "/members"), 1u);
+}
+
+TEST_F(AdminSpacesJourneyTest, TabWalksTheDirectoryAndASchoolsPageAndTheBusNamesEveryStop) {
+    start();
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("alex.morgan@quorvane.test"));
+    go("/admin/spaces");
+    ASSERT_TRUE(runAdvancing([&] { return page() != nullptr && page()->shownState() == "list"; }));
+    const AdminSpaceModel* first = page()->filterAndSort().front();
+    const std::string row = first->id;
+    viewtest::paintFrames(*window, loop, 6);
+
+    // The bar, the search, the filters, then the first row's own controls.
+    auto stops = tabWalk("admin-spaces-refresh", "admin-space-row-open-" + row);
+    ASSERT_EQ(stops.back().key, "admin-space-row-open-" + row) << walkText(stops);
+    expectHeard(stops);
+    const long selection = stopAt(stops, "admin-spaces-selection-mode");
+    const long sort = stopAt(stops, "admin-spaces-sort");
+    const long search = stopAt(stops, page()->searchBar().entry().get_name());
+    EXPECT_LT(0, selection) << walkText(stops);
+    EXPECT_LT(selection, sort) << walkText(stops);
+    EXPECT_LT(sort, search) << walkText(stops);
+    bool chip = false;
+    for (long i = search + 1; i >= 1 && i < static_cast<long>(stops.size()); ++i)
+        chip = chip || stops[static_cast<std::size_t>(i)].key.rfind("admin-spaces-template-", 0) == 0;
+    EXPECT_TRUE(chip) << "a filter chip after the search\n" << walkText(stops);
+    EXPECT_EQ(stops.back().name, "Open space " + first->name) << walkText(stops);
+    EXPECT_EQ(stops[stops.size() - 2].name.rfind("Change template, now ", 0), 0u) << walkText(stops);
+
+    // A school's page: the bar's two actions, then its seven tabs in order.
+    const std::string school = devserver::demoSpaceId("umich-dentistry");
+    go("/admin/spaces/" + school);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-space-tab-calibration") != nullptr; }));
+    viewtest::paintFrames(*window, loop, 6);
+    stops = tabWalk("admin-space-open-space", "admin-space-tab-calibration");
+    ASSERT_EQ(stops.back().key, "admin-space-tab-calibration") << walkText(stops);
+    expectHeard(stops);
+    const std::vector<std::pair<std::string, std::string>> inOrder = {
+        {"admin-space-open-space", "Open space"}, {"admin-space-refresh", "Refresh Data"},
+        {"admin-space-tab-details", "Details"}, {"admin-space-tab-members", "Members"},
+        {"admin-space-tab-subspaces", "Subspaces"}, {"admin-space-tab-about", "About"},
+        {"admin-space-tab-pending_signoffs", "Pending sign-offs"}, {"admin-space-tab-rubrics", "Rubrics"},
+        {"admin-space-tab-calibration", "Calibration"}};
+    long previous = -1;
+    for (const auto& [key, name] : inOrder) {
+        const long at = stopAt(stops, key);
+        EXPECT_GT(at, previous) << key << "\n" << walkText(stops);
+        if (at >= 0) EXPECT_EQ(stops[static_cast<std::size_t>(at)].name, name) << walkText(stops);
+        previous = std::max(previous, at);
+    }
 }
 
 TEST_F(AdminSpacesJourneyTest, APlainMemberIsTurnedAwayAndAsksNothing) {

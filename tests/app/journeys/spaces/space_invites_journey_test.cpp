@@ -20,13 +20,17 @@
 #include "app/views/main/nav/c_nav_item.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/spaces/detail/space_detail_view.h"
+#include "app/views/invites/text_invite/text_invite.h"
+#include "app/views/shared/npi/npi_links.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "devserver/areas/space_invites/space_invites_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
+#include "platform/router/uri.h"
 #include "platform/ui/capture.h"
+#include "platform/ui/snackbar_host.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;
@@ -110,7 +114,16 @@ protected:
 };
 
 TEST_F(SpaceInvitesJourneyTest, TheOwnerFindsEntriesInvitationsAndTheWelcomeAndAPlainMemberNoneOfThem) {
-    openTheApp(1280, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
+    std::vector<std::string> launched;
+    openTheApp(1280, 860,
+               {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>()),
+                // No messaging app on this desktop: every address is refused.
+                externalUrlLauncherProvider.overrideWithValue(ExternalUrlLauncher{
+                    [](const std::string&) { return platform::makeReadyFuture(false); },
+                    [&launched](const std::string& url) {
+                        launched.push_back(url);
+                        return platform::makeReadyFuture(false);
+                    }})});
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
     const std::string club = devserver::demoSpaceId("implant-study-club");
     const std::string pending = devserver::demoInviteId("implant-pending");
@@ -140,6 +153,35 @@ TEST_F(SpaceInvitesJourneyTest, TheOwnerFindsEntriesInvitationsAndTheWelcomeAndA
     EXPECT_EQ(nameOf("cancel-row-" + pending), "Cancel invite");
     EXPECT_EQ(nameOf("invites-show-resolved"), "Show resolved");
     shot("club-invitations-table");
+
+    // The pending invitation's text button: Messages does not open here, so
+    // the notice offers the link instead.
+    ASSERT_TRUE(runOpen([&] { return shown("text-row-" + pending) != nullptr; }));
+    EXPECT_EQ(nameOf("text-row-" + pending), "Text invite");
+    auto* textButton = dynamic_cast<Gtk::Button*>(shown("text-row-" + pending));
+    ASSERT_NE(textButton, nullptr);
+    platform::SnackbarHost* notices = platform::SnackbarHost::of(*textButton);
+    if (!notices) notices = platform::SnackbarHost::root();
+    ASSERT_NE(notices, nullptr);
+    textButton->clicked();
+    ASSERT_TRUE(runOpen([&] {
+        return notices->currentMessage() == "Couldn't open Messages. Copy the invite link and paste it instead.";
+    }));
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].rfind("sms:?body=Hey%20Nora%2C%20it%27s%20", 0), 0u) << launched[0];
+    EXPECT_NE(launched[0].find(platform::encodeComponent(TextInvite::inviteLink(pending))), std::string::npos);
+    shot("club-invitations-text-refused");
+
+    // Wide and narrow: the row's icon button in the table, the labelled one on a card.
+    window->resize(1440, 900);
+    ASSERT_TRUE(runOpen([&] { return shown("text-row-" + pending) != nullptr; }));
+    shot("club-invitations-text-1440");
+    window->resize(600, 860);
+    ASSERT_TRUE(runOpen([&] { return shown("text-card-" + pending) != nullptr; }));
+    EXPECT_EQ(shown("text-row-" + pending), nullptr);
+    shot("club-invitations-text-narrow");
+    window->resize(1280, 860);
+    ASSERT_TRUE(runOpen([&] { return shown("text-row-" + pending) != nullptr; }));
 
     // Her own space has no posts yet: the welcome.
     go("/space/" + devserver::demoSpaceId("reyes-dental"));

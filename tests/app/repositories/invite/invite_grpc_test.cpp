@@ -69,9 +69,22 @@ public:
         return grpc::Status::OK;
     }
 
+    grpc::Status GetPublicInvite(grpc::ServerContext*, const v1::GetPublicInviteRequest* request,
+                                 v1::GetPublicInviteResponse* response) override {
+        ++calls;
+        if (failWith) return grpc::Status(*failWith, "scripted");
+        if (request->invite_id() != publicInvite.id()) {
+            response->set_error("not_found");
+            return grpc::Status::OK;
+        }
+        *response->mutable_invite() = publicInvite;
+        return grpc::Status::OK;
+    }
+
     std::atomic<int> calls{0};
     std::optional<grpc::StatusCode> failWith;
     v1::SpaceInvite spaceInvite;
+    v1::PublicInvite publicInvite;
 };
 
 class InviteGrpcTest : public ::testing::Test {
@@ -95,6 +108,14 @@ protected:
         rest.server().Delete(R"(/invites/[^/]+)", counted("DELETE"));
         rest.server().Post(R"(/invites/[^/]+/resend)", counted("RESEND"));
         rest.server().Get("/invites", counted("LIST"));
+        rest.server().Get(R"(/public/invites/[^/]+)", [this](const httplib::Request&, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                restCalls.push_back("PUBLIC");
+            }
+            res.status = 404;
+            res.set_content(R"({"error": "not_found"})", "application/json");
+        });
         rest.start();
         session.bearer = "member-token";
     }
@@ -263,6 +284,61 @@ TEST_F(InviteGrpcTest, ASpaceInvitationPastItsExpiryIsExpiredWhenTheFlagIsUnset)
         ASSERT_EQ(f.get().size(), 1u);
         EXPECT_EQ(f.get()[0].isExpired(), c.expired);
     }
+}
+
+TEST_F(InviteGrpcTest, APublicInvitationPastItsExpiryIsExpiredWhenTheFlagIsUnset) {
+    const auto past = platform::DateTime::parse("2020-01-01T00:00:00Z");
+    ASSERT_TRUE(past);
+    struct Case {
+        const char* name;
+        bool flag;
+        bool expired;
+    };
+    for (const Case& c : {Case{"flag unset, past expiry", false, true}, Case{"flag set", true, true}}) {
+        SCOPED_TRACE(c.name);
+        v1::PublicInvite message;
+        message.set_id("p1");
+        message.set_email("new@example.org");
+        message.set_inviter_name("Grace Liu");
+        message.set_existing_user(false);
+        message.set_phone_masked("***-***-0177");
+        message.set_metadata_json(R"({"memberType": "dentist"})");
+        *message.mutable_expires_at() = toTimestamp(past->toWallTime());
+        message.set_is_expired(c.flag);
+        const Json map = publicInviteMap(message);
+        EXPECT_EQ(map.contains("isExpired"), c.flag);
+        EXPECT_FALSE(map.contains("expiringSoon"));
+        EXPECT_FALSE(map.contains("status")) << "no status key: the plain reader gives pending";
+        EXPECT_EQ(map["inviterName"], "Grace Liu");
+        EXPECT_EQ(map["existingUser"], false);
+        EXPECT_EQ(map["metadata"]["memberType"], "dentist");
+
+        service.publicInvite = message;
+        service.failWith.reset();
+        auto f = repository()->getRegisterInvite("p1");
+        ASSERT_TRUE(settle(f));
+        ASSERT_FALSE(f.hasError());
+        EXPECT_EQ(f.get().status, InviteStatus::pending);
+        EXPECT_EQ(f.get().phoneMasked, "***-***-0177");
+        EXPECT_EQ(f.get().isExpired(), c.expired);
+        EXPECT_FALSE(f.get().isActionable());
+    }
+    // An in-band refusal is the plain failure, never a record.
+    auto missing = repository()->getRegisterInvite("other");
+    ASSERT_TRUE(settle(missing));
+    ASSERT_TRUE(missing.hasError());
+    try {
+        std::rethrow_exception(missing.error());
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Failed to get invite by id");
+    }
+    // INTERNAL is replayed over REST, which knows no such invitation either.
+    service.failWith = grpc::StatusCode::INTERNAL;
+    auto replayed = repository()->getRegisterInvite("p1");
+    ASSERT_TRUE(settle(replayed));
+    ASSERT_TRUE(replayed.hasError());
+    EXPECT_TRUE(replayed.error());
+    EXPECT_EQ(restSeen(), (std::vector<std::string>{"PUBLIC"}));
 }
 
 TEST_F(InviteGrpcTest, TheMembersListRaisesWhenTheServerCannotBeReached) {

@@ -5,7 +5,8 @@
 // (checked "1", "0" or "-" for nodes that cannot be checked; the text of a
 // text node, line feeds as spaces) and exits 0; 2 when the program or the
 // id is not on the bus. The id "-" stands for the whole program, what of it
-// is on screen (nodes not showing are left out with what is under them).
+// is on screen (nodes not showing are left out with what is under them);
+// the id "+focused" prints only the node on screen that holds the focus.
 #include <atspi/atspi.h>
 
 #include <cstdio>
@@ -64,6 +65,36 @@ void print(AtspiAccessible* node, int depth) {
     }
 }
 
+bool hasState(AtspiAccessible* node, AtspiStateType state) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool has = states && atspi_state_set_contains(states, state);
+    if (states) g_object_unref(states);
+    return has;
+}
+
+// The focused node among those showing, printed alone.
+bool findFocused(AtspiAccessible* node, int depth) {
+    if (depth > 96) return false;
+    if (depth >= 1 && !hasState(node, ATSPI_STATE_SHOWING)) return false;
+    if (depth >= 1 && hasState(node, ATSPI_STATE_FOCUSED)) {
+        const AtspiRole role = atspi_accessible_get_role(node, nullptr);
+        std::printf("node\t0\t%s\t%s\t%s\t%s\t%s\n", owned(atspi_accessible_get_role_name(node, nullptr)).c_str(),
+                    owned(atspi_accessible_get_accessible_id(node, nullptr)).c_str(),
+                    owned(atspi_accessible_get_name(node, nullptr)).c_str(), checkedOf(node, role).c_str(),
+                    textOf(node).c_str());
+        return true;
+    }
+    const int n = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < n; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+        if (!child) continue;
+        const bool found = findFocused(child, depth + 1);
+        g_object_unref(child);
+        if (found) return true;
+    }
+    return false;
+}
+
 bool find(AtspiAccessible* node, const std::string& id, int depth) {
     if (depth > 96) return false;
     if (owned(atspi_accessible_get_accessible_id(node, nullptr)) == id) {
@@ -97,7 +128,9 @@ int main(int argc, char** argv) {
         AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
         if (!app) continue;
         if (atspi_accessible_get_process_id(app, nullptr) == static_cast<guint>(pid)) {
-            if (std::string(argv[2]) == "-") {
+            if (std::string(argv[2]) == "+focused") {
+                found = findFocused(app, 0) || found;
+            } else if (std::string(argv[2]) == "-") {
                 onlyShowing = true;
                 print(app, 0);
                 found = true;

@@ -10,6 +10,7 @@
 #include "app/models/admin/admin_space_model.h"
 #include "app/providers/analytics/analytics_providers.h"
 #include "app/providers/spaces/quorvane_admin_provider.h"
+#include "app/repositories/email_template/email_template_providers.h"
 #include "app/repositories/waitlist/waitlist_providers.h"
 #include "app/views/admin/dashboard/admin_console_figures.h"
 #include "app/views/admin/dashboard/admin_dashboard_page.h"
@@ -22,6 +23,7 @@
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
+#include "tests/app/views/admin/answered_source.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
 
@@ -71,22 +73,8 @@ TEST(AdminConsoleFigures, TheTrendPillTakesItsDirectionsIconAndColour) {
     EXPECT_FALSE(AnalyticsMetricCard::trendColor(TrendDirection::stable)) << "stable is drawn in the muted colour";
 }
 
-// A source the test answers: pending until `answer` or `fail`, counting
-// each fetch.
 template <class T>
-struct Source {
-    int fetches = 0;
-    std::optional<platform::Promise<T>> promise;
-    ProviderOverride over(const platform::FutureProvider<T>& p) {
-        return p.overrideWith([this](platform::Ref) {
-            ++fetches;
-            promise.emplace();
-            return promise->future();
-        });
-    }
-    void answer(T value) { promise->setValue(std::move(value)); }
-    void fail() { promise->setError(std::make_exception_ptr(std::runtime_error("down"))); }
-};
+using Source = testing_admin::AnsweredSource<T>;
 
 AdminSpaceModel space(int i, bool isPrivate) {
     AdminSpaceModel s;
@@ -107,6 +95,7 @@ protected:
     Source<ActivityStatsModel> activityStats;
     Source<int> pending;
     Source<std::vector<AdminSpaceModel>> spaces;
+    Source<std::vector<EmailTemplate>> templates;
     std::unique_ptr<platform::ProviderContainer> container_;
     std::unique_ptr<Gtk::Window> window_;
     std::shared_ptr<platform::Router> router_;
@@ -122,7 +111,8 @@ protected:
                                                 contentStats.over(contentStatsProvider),
                                                 activityStats.over(activityStatsProvider),
                                                 pending.over(pendingApplicationsCountProvider),
-                                                spaces.over(adminSpacesListProvider)};
+                                                spaces.over(adminSpacesListProvider),
+                                                templates.over(emailTemplatesProvider)};
         for (auto& o : extra) overrides.push_back(std::move(o));
         container_ = std::make_unique<platform::ProviderContainer>(
             platform::ProviderContainer::Options{.overrides = std::move(overrides)});
@@ -286,6 +276,39 @@ TEST_F(AdminDashboardTest, ThePeopleTabsBadgesFollowTheirSources) {
     platformStats.fail();
     settle();
     EXPECT_EQ(users->trailing(), nullptr) << "a failed source shows no badge";
+}
+
+TEST_F(AdminDashboardTest, TheEmailTemplatesBadgeCountsTheTemplatesWithItsLabel) {
+    start();
+    auto* tab = Gtk::make_managed<AdminPeopleTab>();
+    show(tab);
+    AdminManagementTile* tile = tab->tile("Email Templates");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_NE(dynamic_cast<Gtk::Spinner*>(tile->trailing()), nullptr) << "a spinner while the templates load";
+    struct Case {
+        std::size_t count;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0 templates"}, Case{1, "1 templates"}, Case{1500, "1500 templates"}}) {
+        if (c.count != 0) {
+            container_->invalidate(emailTemplatesProvider.def());
+            settle();
+        }
+        std::vector<EmailTemplate> list;
+        for (std::size_t i = 0; i < c.count; ++i) list.push_back(EmailTemplate{.id = std::to_string(i), .name = "T"});
+        templates.answer(std::move(list));
+        settle();
+        auto* badge = dynamic_cast<AdminCountBadge*>(tile->trailing());
+        ASSERT_NE(badge, nullptr) << c.text;
+        EXPECT_EQ(badge->shownText(), c.text);
+        EXPECT_FALSE(badge->params().emphasised);
+        EXPECT_EQ(badge->params().color, Color(0xFF3F51B5));
+    }
+    container_->invalidate(emailTemplatesProvider.def());
+    settle();
+    templates.fail();
+    settle();
+    EXPECT_EQ(tile->trailing(), nullptr) << "a failed source shows no badge";
 }
 
 TEST_F(AdminDashboardTest, TheSpaceStatisticsCountTheWholeDirectory) {

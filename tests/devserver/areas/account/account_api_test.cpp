@@ -81,5 +81,23 @@ TEST_F(DevserverAccountTest, DeletingTheAccountForgetsTheMemberAndItsSessions) {
     EXPECT_EQ(api().get("/users/profile/" + demoId(), viewer).status, 200);
 }
 
+// As a hostile member would try it: no token, a body naming another member,
+// and the spent token of a deleted account.
+TEST_F(DevserverAccountTest, AnAccountIsDeletedOnlyByItsOwnLiveToken) {
+    const std::string grace = demoMemberId("grace-liu");
+    std::string viewer = api().signIn().access;
+    EXPECT_EQ(api().del("/sso/users/me", std::nullopt).status, 401);
+    EXPECT_EQ(api().get("/users/profile/" + grace, viewer).status, 200);
+
+    Tokens marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword);
+    Answer gone = api().del("/sso/users/me", marcus.access, Json{{"id", grace}, {"userId", grace}});
+    EXPECT_EQ(gone.status, 200);
+    EXPECT_EQ(api().get("/users/profile/" + grace, viewer).status, 200) << "only the caller's own account goes";
+    EXPECT_EQ(api().get("/users/profile/" + demoMemberId("marcus-chen"), viewer).status, 404);
+    // A second deletion with the spent token finds no session to act for.
+    EXPECT_EQ(api().del("/sso/users/me", marcus.access).status, 401);
+    EXPECT_EQ(api().get("/users/profile/" + demoId(), viewer).status, 200);
+}
+
 }  // namespace
 }  // namespace quorvane::devserver::testing

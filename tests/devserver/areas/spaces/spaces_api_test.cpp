@@ -477,10 +477,10 @@ TEST(DevserverGeneratedSpace, ASettingMakesASpaceOfThatManyRosterMembersTheDemoM
     }
 }
 
-// Invitations a test sends (the invites area has no route that makes one).
+// Invitations a test puts in the store as they are, without a manager.
 class TestInvitesArea : public Area {
 public:
-    explicit TestInvitesArea(AreaContext& context) : invites_(context.store.part<SpaceInviteStore>()) {}
+    explicit TestInvitesArea(AreaContext& context) : invites_(context.store.part<InviteStore>()) {}
     std::string name() const override { return "test_invites"; }
     void addRoutes(Router& router) override {
         router.add("POST", "/test/invites", Access::open(), [this](ApiRequest& request) {
@@ -489,7 +489,8 @@ public:
             if (!body) return error;
             StoredInvite invite;
             invite.id = "test-invite";
-            invite.spaceId = body->value("spaceId", "");
+            invite.contextType = "space";
+            invite.contextId = body->value("spaceId", "");
             invite.email = body->value("email", "");
             invites_.invites.push_back(invite);
             return jsonReply(Json::object());
@@ -497,7 +498,7 @@ public:
     }
 
 private:
-    SpaceInviteStore& invites_;
+    InviteStore& invites_;
 };
 
 class DevserverHiddenSpaceTest : public DevServerTest {

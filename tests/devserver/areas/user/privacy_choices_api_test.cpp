@@ -30,6 +30,27 @@ TEST_F(DevserverPrivacyChoicesTest, EverySeededMemberStatesTheChoices) {
         EXPECT_TRUE(record.body.contains(key)) << key;
 }
 
+// Each profile switch is stated in every seeded record, so no reader's own
+// default decides it; being suggested is unanswered (null) unless seeded.
+TEST_F(DevserverPrivacyChoicesTest, EverySeededMemberStatesEveryProfileSwitch) {
+    for (const char* name : {"dana-reyes", "marcus-chen", "priya-natarajan", "sam-okafor", "lena-fischer", "jonah-park",
+                             "helen-brooks", "rafael-ortiz", "grace-liu", "omar-haddad", "alex-morgan", "ivan-jovic"}) {
+        Answer record = api().get("/users/profile/" + demoMemberId(name), grace_);
+        ASSERT_EQ(record.status, 200) << name;
+        for (const char* key : {"publicProfileEnabled", "shareContactWithConnections", "sharePhoneWithConnections",
+                                "showScheduleOnProfile"})
+            EXPECT_TRUE(record.body.contains(key) && record.body[key].is_boolean()) << name << " " << key;
+        EXPECT_TRUE(record.body.contains("networkDiscoverable")) << name;
+    }
+    Answer priya = api().get("/users/profile/" + demoMemberId("priya-natarajan"), dana_);
+    EXPECT_EQ(priya.body["sharePhoneWithConnections"], false) << "as seeded";
+    EXPECT_EQ(priya.body["shareContactWithConnections"], true);
+    EXPECT_EQ(priya.body["publicProfileEnabled"], false);
+    Answer rafael = api().get("/users/profile/" + demoMemberId("rafael-ortiz"), dana_);
+    EXPECT_TRUE(rafael.body["networkDiscoverable"].is_null());
+    EXPECT_EQ(rafael.body["showScheduleOnProfile"], true);
+}
+
 TEST_F(DevserverPrivacyChoicesTest, TheProfileChangeTakesTheWireWordsOnly) {
     const std::string path = "/users/profile/" + demoId();
     Answer changed = api().patch(path, Json{{"whoCanMessage", "following"}, {"defaultCaseAudience", "feed"}}, dana_);

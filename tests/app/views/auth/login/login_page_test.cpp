@@ -9,6 +9,7 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/router_hooks.h"
 #include "app/services/auth/session/session_state.h"
+#include "app/views/auth/login/apply_hand_off.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/login/login_modal_dialog.h"
 #include "app/views/auth/login/login_page.h"
@@ -258,6 +259,12 @@ TEST_F(LoginPageTest, AFreeSchoolAddressAndTheTermsOpenTheApplication) {
     page()->applyButton().clicked();
     viewtest::runUntil(loop, [&] { return router->location() != "/login"; });
     EXPECT_EQ(router->location(), "/apply?profileType=dentalStudent&termsAccepted=true");
+    // The e-mail and the box's consent travel beside the link.
+    ASSERT_NE(router->top(), nullptr);
+    const auto* handOff = std::any_cast<ApplyHandOff>(&router->top()->state.extra);
+    ASSERT_NE(handOff, nullptr);
+    EXPECT_EQ(handOff->email, "new.student@school.edu");
+    EXPECT_TRUE(handOff->termsAccepted);
 }
 
 TEST_F(LoginPageTest, TheTermsLinksOpenOutsideAndTheHelpLinksNavigate) {

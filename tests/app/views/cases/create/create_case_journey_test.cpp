@@ -282,7 +282,10 @@ TEST_F(CreateCaseJourneyTest, AfterASignOutTheNextMemberMeetsNothingOfTheFormerD
 // The program started with its test faults, so one space can refuse.
 class CreateCaseFaultsJourneyTest : public CreateCaseJourneyTest {
 protected:
-    std::vector<std::string> programFlags() const override { return {"--test-faults"}; }
+    void SetUp() override {
+        programSettings = {"--test-faults"};
+        ProgramJourneyTest::SetUp();
+    }
     void failCasesOf(const std::string& spaceId) {
         httplib::Client client("127.0.0.1", port);
         const std::string body = R"({"method": "POST", "route": "/cases", "status": 503, "count": 1, "bodyMatch": {"spaceId": ")" +

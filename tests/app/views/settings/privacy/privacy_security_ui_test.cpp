@@ -16,6 +16,9 @@
 #include <thread>
 
 #include "app/db/db_helper.h"
+#include "app/services/auth/store/credential_keys.h"
+#include "app/views/profile/widgets/delete_account_confirm_dialog.h"
+#include "app/views/settings/privacy/privacy_data_rows.h"
 #include "app/providers/settings/blocked_members.h"
 #include "app/providers/settings/privacy_choices.h"
 #include "app/repositories/connected_apps/connected_apps_repository.h"
@@ -34,7 +37,9 @@
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/main/account/account_test_support.h"
 #include "tests/app/views/settings/demo_member_backend.h"
+#include "tests/app/views/settings/privacy/privacy_window_reads.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
@@ -134,17 +139,18 @@ protected:
         }
         return done();
     }
-    Gtk::Widget* find(const std::string& name) {
-        for (Gtk::Widget* w : vt::findAll(window.get(), name))
-            if (w->get_mapped()) return w;
-        return nullptr;
+    // The loop and GTK without waiting for an answer held on the wire.
+    template <class P>
+    bool whileHeld(P done, int rounds = 250) {
+        for (int i = 0; i < rounds && !done(); ++i) {
+            loop.runUntil(done, std::chrono::milliseconds(20));
+            while (!done() && gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        }
+        return done();
     }
+    Gtk::Widget* find(const std::string& name) { return privacy_reads::mappedNamed(window.get(), name); }
     Gtk::Switch* sw(const std::string& id) { return dynamic_cast<Gtk::Switch*>(find(id)); }
-    MGroupedRow* rowOf(Gtk::Widget* w) {
-        for (; w; w = w->get_parent())
-            if (auto* r = dynamic_cast<MGroupedRow*>(w)) return r;
-        return nullptr;
-    }
+    MGroupedRow* rowOf(Gtk::Widget* w) { return privacy_reads::groupedRowOf(w); }
     std::vector<std::string> labelsIn(Gtk::Widget* w) {
         std::vector<std::string> out;
         std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* x) {
@@ -174,19 +180,7 @@ protected:
         if (!r || r->status != 200) return Json::object();
         return Json::parse(r->body).value("data", Json::object());
     }
-    // The dialog's own button with that label, not the rows' design-system ones.
-    Gtk::Button* dialogButton(const std::string& label) {
-        Gtk::Button* found = nullptr;
-        std::function<void(Gtk::Widget*)> w = [&](Gtk::Widget* x) {
-            if (auto* b = dynamic_cast<Gtk::Button*>(x); b && !dynamic_cast<MButton*>(x) && x->get_mapped() &&
-                                                         has(labelsIn(b), label))
-                found = b;
-            if (auto* c = dynamic_cast<Gtk::Container*>(x))
-                for (Gtk::Widget* child : c->get_children()) w(child);
-        };
-        w(window.get());
-        return found;
-    }
+    Gtk::Button* dialogButton(const std::string& label) { return privacy_reads::dialogButton(window.get(), label); }
     int patches() { return backend.requests("PATCH /users/profile/"); }
     bool loaded() { return sw("privacy-share-phone") && rowOf(find("privacy-who-can-message")) &&
                            rowOf(find("privacy-who-can-message"))->is_sensitive(); }
@@ -207,7 +201,8 @@ TEST_F(PrivacySecurityUiTest, TheSectionsComeInOrderWithTheirTitles) {
     const std::vector<std::pair<std::string, std::string>> sections{
         {"privacy-section-visibility", "Who can see me"},       {"privacy-section-messages", "Messages"},
         {"privacy-section-cases", "My cases"},                  {"privacy-section-blocked", "Blocked members"},
-        {"privacy-section-apps", "Connected apps & AI assistants"}, {"privacy-section-security", "Sign-in & security"}};
+        {"privacy-section-apps", "Connected apps & AI assistants"}, {"privacy-section-security", "Sign-in & security"},
+        {"privacy-section-data", "Your data"}};
     int lastY = -1;
     for (const auto& [id, title] : sections) {
         Gtk::Widget* s = find(id);
@@ -229,7 +224,14 @@ TEST_F(PrivacySecurityUiTest, TheSectionsComeInOrderWithTheirTitles) {
     EXPECT_TRUE(has(security, "Change password"));
     EXPECT_TRUE(has(security, "Set a new password for your account"));
     EXPECT_TRUE(has(security, "Active sessions"));
-    // Both contact fields are unset for the demo member: both switches on.
+    const auto data = labelsIn(find("privacy-section-data"));
+    EXPECT_TRUE(has(data, "Download my data"));
+    EXPECT_TRUE(has(data, "A copy of your profile, cases, posts, comments and CE records, by email link"));
+    EXPECT_TRUE(has(data, "Delete account"));
+    EXPECT_TRUE(has(data, "Permanently remove your account and cases"));
+    EXPECT_TRUE(has(data, "Deleting your account cannot be undone."));
+    EXPECT_TRUE(rowOf(find("privacy.deleteAccount"))->get_style_context()->has_class("destructive"));
+    // Both contact fields are on for the demo member: both switches on.
     EXPECT_TRUE(sw("privacy-share-contact")->get_active());
     EXPECT_TRUE(sw("privacy-share-phone")->get_active());
     EXPECT_TRUE(rowOf(sw("privacy-share-phone"))->is_sensitive());
@@ -494,6 +496,174 @@ TEST_F(PrivacySecurityUiTest, AnUnreadableBlockedListOffersToTryAgain) {
     EXPECT_TRUE(has(labelsIn(find("privacy-list-failed")), "Tap to try again"));
     rowOf(find("privacy-list-failed"))->activate();
     ASSERT_TRUE(until([&] { return find("blocked-members-empty"); }));
+}
+
+TEST(PrivacyDataRules, TheExportSubtitleFollowsTheLatestExport) {
+    const auto now = std::chrono::system_clock::time_point(std::chrono::hours(500000));
+    const std::string idle = "A copy of your profile, cases, posts, comments and CE records, by email link";
+    const std::string preparing = "Preparing your file. We'll email you when it is ready.";
+    const std::string ready = "Ready. The link is in your email.";
+    const auto state = [](std::string status, std::optional<std::chrono::system_clock::time_point> expires) {
+        DataExportState s;
+        s.status = std::move(status);
+        s.linkExpiresAt = expires;
+        return std::optional<DataExportState>(s);
+    };
+    const std::vector<std::pair<std::optional<DataExportState>, std::string>> cases{
+        {std::nullopt, idle},
+        {state("pending", std::nullopt), preparing},
+        {state("running", now - std::chrono::hours(1)), preparing},
+        {state("ready", now + std::chrono::hours(1)), ready},
+        {state("ready", now - std::chrono::hours(24)), idle},
+        {state("ready", now), idle},
+        {state("ready", std::nullopt), idle},
+        {state("failed", now + std::chrono::hours(1)), idle},
+        {state("Ready", now + std::chrono::hours(1)), idle},
+    };
+    for (const auto& [s, text] : cases)
+        EXPECT_EQ(downloadMyDataSubtitle(s, now), text) << (s ? s->status : std::string("none"));
+}
+
+TEST_F(PrivacySecurityUiTest, DownloadMyDataAsksFirstAndSaysHowEachRequestEnded) {
+    accounttest::RecordedBreadcrumbs crumbs;
+    crumbs.start();
+    start();
+    ASSERT_TRUE(until([&] { return loaded() && find("privacy-download-my-data"); }));
+    auto row = [&] { return rowOf(find("privacy-download-my-data")); };
+    EXPECT_TRUE(row()->tappable());
+    EXPECT_TRUE(row()->showsChevron());
+
+    // Cancelled: nothing sent, nothing recorded.
+    row()->activate();
+    ASSERT_TRUE(until([&] { return has(labelsIn(window.get()), "Download my data?"); }));
+    EXPECT_TRUE(has(labelsIn(window.get()),
+                    "We put your profile, your cases and the files you uploaded to them, your posts, comments, CE "
+                    "records and settings in one file. When it is ready we email you a link that works for 24 hours. "
+                    "Your cases may contain clinical images you uploaded, so keep the file somewhere safe."));
+    ASSERT_NE(dialogButton("Request"), nullptr);
+    dialogButton("Cancel")->clicked();
+    vt::settle(loop, 3);
+    EXPECT_EQ(backend.requests("POST /users/me/data-export"), 0);
+    const auto events = crumbs.ui();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "DownloadMyDataRequested"), 0);
+
+    // Each refusal becomes its own words; the state is read again each time.
+    const std::vector<std::pair<int, std::string>> refusals{
+        {429, "You can request your data once a day. Check your email for the last link."},
+        {404, "Download my data is not available yet. Contact support and we will send it to you."},
+        {501, "Download my data is not available yet. Contact support and we will send it to you."},
+        {503, "Download my data is not available yet. Contact support and we will send it to you."},
+        {409, "Couldn't start your download. Please try again."},
+        {500, "Couldn't start your download. Please try again."},
+    };
+    int reads = backend.requests("GET /users/me/data-export");
+    for (const auto& [status, text] : refusals) {
+        backend.server->faults().failNext("POST", "/users/me/data-export", status, 1);
+        row()->activate();
+        ASSERT_TRUE(until([&] { return dialogButton("Request") != nullptr; })) << status;
+        dialogButton("Request")->clicked();
+        ASSERT_TRUE(until([&] { return snackbars->currentMessage() == text; })) << status << " " << snackbars->currentMessage();
+        ASSERT_TRUE(until([&] { return backend.requests("GET /users/me/data-export") > reads; })) << status;
+        reads = backend.requests("GET /users/me/data-export");
+        ASSERT_TRUE(until([&] { return row() && row()->tappable(); })) << status;
+        snackbars->clearSnackbars();
+    }
+
+    // Started: the spinner while it runs, then the export is being prepared
+    // and the row stops taking taps.
+    backend.server->faults().holdNext("POST", "/users/me/data-export");
+    row()->activate();
+    ASSERT_TRUE(until([&] { return dialogButton("Request") != nullptr; }));
+    dialogButton("Request")->clicked();
+    ASSERT_TRUE(whileHeld([&] { return backend.server->faults().holding("POST", "/users/me/data-export"); }));
+    whileHeld([] { return false; }, 5);
+    auto* requesting = dynamic_cast<DownloadMyDataRow*>(find("privacy-download-my-data")->get_parent());
+    ASSERT_NE(requesting, nullptr);
+    EXPECT_TRUE(requesting->requesting());
+    EXPECT_FALSE(row()->tappable());
+    backend.server->faults().release("POST", "/users/me/data-export");
+    ASSERT_TRUE(until([&] {
+        return snackbars->currentMessage() == "We're preparing your data. We'll email you a link when it is ready.";
+    })) << snackbars->currentMessage();
+    ASSERT_TRUE(until([&] { return has(labelsIn(row()), "Preparing your file. We'll email you when it is ready."); }));
+    EXPECT_FALSE(row()->tappable());
+    EXPECT_FALSE(row()->showsChevron());
+    const auto after = crumbs.ui();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "DownloadMyDataRequested"), 7);
+}
+
+TEST_F(PrivacySecurityUiTest, AnUnreadableExportStateReadsAsIdle) {
+    start([&](platform::ProviderContainer& c) {
+        backend.server->faults().failNext("GET", "/users/me/data-export", 500, 4);
+        return Gtk::make_managed<DownloadMyDataRow>(c);
+    });
+    ASSERT_TRUE(until([&] { return find("privacy-download-my-data") && backend.requests("GET /users/me/data-export") > 0; }));
+    vt::settle(loop, 3);
+    EXPECT_TRUE(has(labelsIn(find("privacy-download-my-data")),
+                    "A copy of your profile, cases, posts, comments and CE records, by email link"));
+    EXPECT_TRUE(rowOf(find("privacy-download-my-data"))->tappable());
+}
+
+// The account is gone after the first deletion: while it runs the row takes
+// no second one, which could only fail and say so for an account that is gone.
+TEST_F(PrivacySecurityUiTest, OneAccountDeletionAtATimeAndAFailureKeepsTheMemberHere) {
+    accounttest::RecordedBreadcrumbs crumbs;
+    crumbs.start();
+    start();
+    ASSERT_TRUE(until([&] { return loaded() && find("privacy.deleteAccount"); }));
+    auto prefs = platform::read(*container, sharedPreferencesProvider);
+    auto storing = prefs->setString(kAuthenticatedUserId, devserver::demoMemberId("dana-reyes"));
+    ASSERT_TRUE(testing_repositories::settleOn(loop, storing));
+    auto row = [&] { return rowOf(find("privacy.deleteAccount")); };
+    auto dialog = [&]() -> DeleteAccountConfirmDialog* {
+        for (Gtk::Widget* w : vt::findAll(window.get(), "delete_account_dialog"))
+            if (auto* d = dynamic_cast<DeleteAccountConfirmDialog*>(w); d && w->get_mapped()) return d;
+        return nullptr;
+    };
+    row()->activate();
+    ASSERT_TRUE(until([&] { return dialog() != nullptr; }));
+    EXPECT_FALSE(dialog()->confirmButton()->is_sensitive());
+    dialog()->confirmField()->set_text("delete ");
+    ASSERT_TRUE(dialog()->confirmButton()->is_sensitive());
+
+    backend.server->faults().failNext("DELETE", "/sso/users/me", 409, 1);
+    backend.server->faults().holdNext("DELETE", "/sso/users/me");
+    dialog()->confirmButton()->clicked();
+    ASSERT_TRUE(whileHeld([&] { return backend.server->faults().holding("DELETE", "/sso/users/me"); }));
+    whileHeld([] { return false; }, 5);
+    EXPECT_FALSE(row()->is_sensitive());
+    row()->activate();
+    whileHeld([] { return false; }, 10);
+    EXPECT_EQ(dialog(), nullptr) << "a second deletion was offered while the first runs";
+    backend.server->faults().release("DELETE", "/sso/users/me");
+    ASSERT_TRUE(until([&] {
+        return snackbars->currentMessage() ==
+               "Account deletion failed. Please try again or contact support@quorvane.app.";
+    })) << snackbars->currentMessage();
+    EXPECT_EQ(backend.requests("DELETE /sso/users/me"), 1);
+    EXPECT_TRUE(row()->is_sensitive());
+    EXPECT_TRUE(row()->tappable());
+    EXPECT_EQ(platform::read(*container, sharedPreferencesProvider)->getString(kAuthenticatedUserId),
+              devserver::demoMemberId("dana-reyes"))
+        << "still signed in";
+    const auto events = crumbs.ui();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "DeleteAccountDialogOpened"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "DeleteAccountConfirmButtonPressed"), 1);
+
+    // Cancelled: nothing sent.
+    row()->activate();
+    ASSERT_TRUE(until([&] { return dialog() != nullptr; }));
+    dialog()->cancelButton()->clicked();
+    vt::settle(loop, 3);
+    EXPECT_EQ(backend.requests("DELETE /sso/users/me"), 1);
+}
+
+TEST_F(PrivacySecurityUiTest, NoDeletionDialogWithoutASignedInMember) {
+    start();
+    ASSERT_TRUE(until([&] { return loaded() && find("privacy.deleteAccount"); }));
+    rowOf(find("privacy.deleteAccount"))->activate();
+    vt::settle(loop, 4);
+    EXPECT_TRUE(vt::findAll(window.get(), "delete_account_dialog").empty());
 }
 
 }  // namespace

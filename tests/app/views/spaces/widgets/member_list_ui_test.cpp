@@ -3,7 +3,8 @@
 // role change and a removal, each after its confirmation (and nothing sent
 // on Cancel), the in-place and scrolling layouts on each side of 50 rows,
 // join requests, adding members, the ownership transfer, the students tab
-// and a student's portfolio (its paging, its private view and its dates).
+// and a student's portfolio (its paging, its private view and its dates);
+// and what the administration page says of a failed save.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -11,6 +12,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/switch.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
 #include <httplib.h>
@@ -28,6 +30,7 @@
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/organization/organization_by_id.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/views/admin/spaces/admin_spaces_pages.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/spaces/providers/space_providers.h"
 #include "app/views/spaces/widgets/simple_member_list.h"
@@ -46,6 +49,7 @@
 #include "platform/ui/virtual_list.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/repositories/signed_in_devserver.h"
+#include "tests/app/session/wire_hold.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/platform/prefs/memory_preferences.h"
 
@@ -479,7 +483,9 @@ protected:
     void SetUp() override {
         vt::startGtk();
         devserver::DevServerOptions options = testing_repositories::devserverOptions();
+        options.testFaults = true;
         options.bodyTap = [this](const std::string& method, const std::string& path, const std::string& body) {
+            if (method == "POST" && path.size() > 6 && path.substr(path.size() - 6) == "/owner") ownerHold.pass();
             if (method != "POST" || path.size() < 8 || path.substr(path.size() - 8) != "/members") return;
             std::lock_guard lock(logMutex);
             const Json sent = Json::parse(body, nullptr, false);
@@ -498,11 +504,31 @@ protected:
         EXPECT_TRUE(until([&] { return label("member-list-header") != nullptr; }));
         return tab;
     }
+    void TearDown() override {
+        ownerHold.release();
+        MemberListUiTest::TearDown();
+    }
     std::vector<std::string> addedIds() {
         std::lock_guard lock(logMutex);
         return added;
     }
+    // The next answer of the route gets `status` (the backend's test faults).
+    void failNext(const std::string& method, const std::string& route, int status) {
+        httplib::Client faults("127.0.0.1", server->port());
+        auto set = faults.Post("/test/faults", Json{{"method", method}, {"route", route}, {"status", status}}.dump(),
+                               "application/json");
+        ASSERT_TRUE(set && set->status == 200);
+    }
+    void makeAdmin(const std::string& spaceId, const std::string& member) {
+        httplib::Client direct("127.0.0.1", server->port());
+        auto made = direct.Put(("/api/spaces/" + spaceId + "/members/" + demoMemberId(member)).c_str(),
+                               httplib::Headers{{"Authorization", "Bearer " + *session->bearer}},
+                               Json{{"role", "admin"}}.dump(), "application/json");
+        ASSERT_TRUE(made && made->status < 300);
+    }
     std::vector<std::string> added;
+    // The answers to ownership transfers, held while a test wants.
+    two_member::WireHold ownerHold;
 };
 
 TEST_F(AdminMembersTabTest, TheHeaderAddsTwoPickedUsersOneAfterAnotherAndNeverAnActiveMember) {
@@ -602,6 +628,78 @@ TEST_F(AdminMembersTabTest, AnOrdinarySpaceInvitesWithoutASchool) {
     EXPECT_EQ(opened[0].schoolExternalId, std::nullopt);
     EXPECT_EQ(opened[0].schoolName, std::nullopt);
     EXPECT_FALSE(opened[0].school);
+}
+
+// The tab goes while the transfer is on the wire; its outcome is still told,
+// for four seconds, on the messenger the tab had when it was pressed.
+TEST_F(AdminMembersTabTest, TheTransferOutcomeIsToldForFourSecondsWhereTheGoneTabAskedForIt) {
+    signIn();
+    const std::string implant = demoSpaceId("implant-study-club");
+    const std::string marcus = demoMemberId("marcus-chen");
+    ASSERT_NO_FATAL_FAILURE(makeAdmin(implant, "marcus-chen"));
+    struct Case {
+        int faultStatus;  // 0: the backend answers itself
+        const char* told;
+    };
+    // The refused one first: the second hands the club on.
+    const Case cases[] = {{500, "Could not transfer ownership. Try again."}, {0, "Ownership transferred."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        if (c.faultStatus) ASSERT_NO_FATAL_FAILURE(failNext("POST", "/api/spaces/:id/owner", c.faultStatus));
+        AdminSpaceMembersTab* tab = showTab(implant);
+        const int arrived = ownerHold.arrived();
+        ownerHold.hold();
+        auto moving = tab->transferOwnership();
+        ASSERT_TRUE(until([&] { return find("transfer-owner-" + marcus) != nullptr; }));
+        dynamic_cast<Gtk::Button*>(find("transfer-owner-" + marcus))->clicked();
+        dynamic_cast<Gtk::Button*>(find("transfer-confirm"))->clicked();
+        // Waited for without waiting on the held answer itself.
+        ASSERT_TRUE(loop.runUntil([&] { return ownerHold.arrived() == arrived + 1; }));
+        gtk_widget_destroy(GTK_WIDGET(tab->gobj()));
+        ownerHold.release();
+        ASSERT_TRUE(until([&] { return moving.isReady(); }));
+        EXPECT_EQ(snackbar(), c.told);
+        loop.advanceOpen(std::chrono::milliseconds(3800));
+        vt::settle(loop);
+        EXPECT_EQ(snackbar(), c.told) << "still up before four seconds";
+        loop.advanceOpen(std::chrono::milliseconds(400));
+        vt::settle(loop);
+        EXPECT_EQ(snackbar(), "") << "gone after four seconds";
+    }
+    EXPECT_EQ(requests("POST /api/spaces/" + implant + "/owner"), 2);
+}
+
+// A failed save of the administration page's details: the server's own
+// reason for a refused edit, the fixed sentence for any other failure.
+TEST_F(AdminMembersTabTest, AFailedSaveOfThePageSaysTheServersReasonOrTheFixedSentence) {
+    const std::string circle = demoSpaceId("restorative-circle");
+    struct Case {
+        const char* member;
+        int faultStatus;  // 0: the backend answers itself
+        const char* told;
+    };
+    const Case cases[] = {
+        {"helen-brooks", 0, "forbidden"},
+        {"dana-reyes", 500, "Failed to update space. Please try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        window.reset();
+        vt::settle(loop);
+        container.reset();
+        loop.runUntilIdle();
+        signIn({}, c.member);
+        if (c.faultStatus) ASSERT_NO_FATAL_FAILURE(failNext("PATCH", "/spaces/:id", c.faultStatus));
+        holder->pack_start(*Gtk::make_managed<AdminSpaceDetailPage>(circle, std::nullopt, container.get()),
+                           Gtk::PACK_SHRINK);
+        window->show_all();
+        ASSERT_TRUE(until([&] { return find("space-name") != nullptr && find("space-details-submit") != nullptr; }));
+        dynamic_cast<Gtk::Entry*>(find("space-name"))->set_text("Restorative Circle West");
+        dynamic_cast<Gtk::TextView*>(find("space-description"))->get_buffer()->set_text("Monthly case reviews");
+        dynamic_cast<Gtk::Button*>(find("space-details-submit"))->clicked();
+        ASSERT_TRUE(until([&] { return !snackbar().empty(); }));
+        EXPECT_EQ(snackbar(), c.told);
+    }
 }
 
 SpaceModel transferCase(std::optional<SpaceRole> role, bool recordAdmin, std::optional<std::string> templateId) {

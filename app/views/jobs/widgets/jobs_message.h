@@ -1,0 +1,33 @@
+#pragma once
+// The job board's full-page messages: an icon, a title, a text and an
+// optional button, centred; and the one every board page shows while the
+// board is switched off here.
+#include <gtkmm/box.h>
+
+#include <optional>
+#include <string>
+
+namespace quorvane {
+
+class JobsMessage : public Gtk::Box {
+public:
+    // A managed button, shown 16 pixels below the text.
+    JobsMessage(const std::string& icon, const std::string& title, const std::string& text,
+                Gtk::Widget* button = nullptr);
+    const std::string& title() const { return title_; }
+    const std::string& text() const { return text_; }
+    Gtk::Widget* button() const { return button_; }
+
+private:
+    std::string title_;
+    std::string text_;
+    Gtk::Widget* button_ = nullptr;
+};
+
+class JobsUnavailableView : public JobsMessage {
+public:
+    static constexpr const char* kTitle = "Job listings are not available yet";
+    JobsUnavailableView();
+};
+
+}  // namespace quorvane

@@ -1,0 +1,99 @@
+#include "app/views/registration/application_wizard/wizard_step_view.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+
+#include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_icon.h"
+#include "platform/async/event_loop.h"
+#include "platform/time/date_time.h"
+
+namespace quorvane {
+
+namespace {
+constexpr const char* kNoWizardYear = "none";
+
+void nameInnerButtons(GtkWidget* widget, const std::string& name) {
+    if (!GTK_IS_CONTAINER(widget)) return;
+    struct Walk {
+        const std::string* name;
+    } walk{&name};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            const std::string& n = *static_cast<Walk*>(data)->name;
+            if (GTK_IS_TOGGLE_BUTTON(child)) atk_object_set_name(gtk_widget_get_accessible(child), n.c_str());
+            nameInnerButtons(child, n);
+        },
+        &walk);
+}
+
+}  // namespace
+
+const platform::Provider<WizardStepSlots> wizardStepSlotsProvider(
+    "wizardStepSlotsProvider", [](platform::Ref) { return WizardStepSlots{}; }, platform::Lifetime::kept);
+
+WizardYearDropDown::WizardYearDropDown(std::string accessibleName, std::function<void(int)> onChosen)
+    : onChosen_(std::move(onChosen)) {
+    a11y::setName(*this, accessibleName);
+    set_size_request(-1, 44);
+    // Tab lands on the drop-down's own button, which says nothing by itself.
+    nameInnerButtons(GTK_WIDGET(gobj()), accessibleName);
+    signal_changed().connect([this] {
+        if (filling_) return;
+        const std::string id = get_active_id().raw();
+        if (id.empty() || id == kNoWizardYear || !onChosen_) return;
+        onChosen_(std::stoi(id));
+    });
+}
+
+void WizardYearDropDown::show(const std::vector<int>& years, std::optional<int> selected) {
+    if (selected && std::find(years.begin(), years.end(), *selected) == years.end()) selected.reset();
+    if (years == years_ && shownYear() == selected && get_active_row_number() >= 0) return;
+    filling_ = true;
+    if (years != years_ || get_model()->children().empty()) {
+        remove_all();
+        append(kNoWizardYear, "Year");
+        for (int y : years) append(std::to_string(y), std::to_string(y));
+        years_ = years;
+    }
+    set_active_id(selected ? std::to_string(*selected) : std::string(kNoWizardYear));
+    filling_ = false;
+}
+
+std::optional<int> WizardYearDropDown::shownYear() const {
+    const std::string id = const_cast<WizardYearDropDown*>(this)->get_active_id().raw();
+    if (id.empty() || id == kNoWizardYear) return std::nullopt;
+    return std::stoi(id);
+}
+
+Gtk::Label* wizardText(const std::string& text, const char* styleClass) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_use_markup(false);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(1);
+    label->set_hexpand(true);
+    if (styleClass) label->get_style_context()->add_class(styleClass);
+    return label;
+}
+
+Gtk::Box* wizardCard(const std::string& title, const std::string& icon) {
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    card->get_style_context()->add_class("wizard-card");
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* glyph = Gtk::make_managed<MIcon>(icon, 20);
+    glyph->get_style_context()->add_class("wizard-accent");
+    header->pack_start(*glyph, Gtk::PACK_SHRINK);
+    header->pack_start(*wizardText(title, "wizard-card-title"), Gtk::PACK_EXPAND_WIDGET);
+    card->pack_start(*header, Gtk::PACK_SHRINK);
+    return card;
+}
+
+int wizardCurrentYear() {
+    return platform::DateTime::fromWallTime(platform::EventLoop::current().wallNow()).toLocal().year();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,175 @@
+// Applying for access end to end: the application built and wired as main()
+// does, in a real window, against the local backend program, with another
+// process reading the window over the accessibility bus. From the login
+// page's apply section a dental student goes to the wizard, fills the
+// contact fields, gets the school from the e-mail, picks the year and
+// interests, reviews and submits; "Application received" names the e-mail,
+// "OK" lands on the login page and the program holds the application. Tab
+// reaches every control of each step and each is named by what it does.
+#include "tests/app/config/quorvane_app/program_journey.h"
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/togglebutton.h>
+
+#include <set>
+
+#include "app/config/router/app_router.h"
+#include "app/views/registration/application_wizard/application_wizard_page.h"
+#include "app/views/registration/application_wizard/wizard_steps.h"
+#include "app/views/registration/providers/application_controller.h"
+#include "app/widgets/interests/dental_interests_selector.h"
+#include "app/widgets/shared/page_bar.h"
+#include "platform/state/providers.h"
+#include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/registration/application_wizard/wizard_window.h"
+#include "tests/app/views/visible_labels.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+
+namespace {
+
+using BusNode = a11y_probe::TreeNode;
+constexpr const char* kApplicantEmail = "rowan.applicant@umich.edu";
+
+class ApplicationWizardJourneyTest : public ProgramJourneyTest {
+protected:
+    ApplicationWizardPage* page() { return wizardtest::shownWizard(window.get()); }
+    Gtk::Widget* keyed(const std::string& key) { return wizardtest::keyedIn(window.get(), key); }
+    bool shows(const std::string& text) {
+        const auto all = viewtest::visibleLabels(window.get());
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    // At 1440 by 900 and narrow, for a person to look at.
+    void shots(const std::string& name) {
+        int rounds = 0;
+        waitFor([&] { return ++rounds > 20 && (!page() || page()->pagerAtRest()); });
+        viewtest::screenshotIfAsked(*window, name + "-1440");
+        window->resize(600, 900);
+        rounds = 0;
+        waitFor([&] { return ++rounds > 20; });
+        viewtest::screenshotIfAsked(*window, name + "-600");
+        window->resize(1440, 900);
+        rounds = 0;
+        waitFor([&] { return ++rounds > 20; });
+    }
+    // Every control Tab reaches on the page has a name; the named ones must all be reached.
+    void everyControlReachedAndNamed(const std::vector<std::string>& mustReach) {
+        ApplicationWizardPage* p = page();
+        ASSERT_NE(p, nullptr);
+        std::vector<Gtk::Widget*> reached = viewtest::tabWalk(*window, loop, *p->bar().leadingButton(), 80);
+        std::set<std::string> names;
+        for (Gtk::Widget* w : reached) {
+            if (!w || !w->is_ancestor(*p)) continue;
+            const std::string name = accessibleName(*w);
+            std::string where;
+            for (Gtk::Widget* up = w->get_parent(); up && where.size() < 200; up = up->get_parent())
+                where += std::string(" < ") + G_OBJECT_TYPE_NAME(up->gobj()) + "(" + accessibleName(*up) + ")";
+            EXPECT_FALSE(name.empty()) << G_OBJECT_TYPE_NAME(w->gobj()) << " has no name" << where;
+            names.insert(name);
+        }
+        for (const auto& n : mustReach) EXPECT_TRUE(names.count(n)) << "Tab does not reach " << n;
+    }
+};
+
+TEST_F(ApplicationWizardJourneyTest, AStudentAppliesFromTheLoginPageAndTheProgramHoldsTheApplication) {
+    wireAsTheStartUp(true);
+    openTheApp(1440, 900);
+    ASSERT_TRUE(waitFor([&] { return loginPage() != nullptr; }));
+    LoginPage* login = loginPage();
+    Gtk::Menu* menu = login->profileTypeButton().get_popup();
+    ASSERT_NE(menu, nullptr);
+    for (Gtk::Widget* child : menu->get_children())
+        if (child->get_name() == "login.profileType.dentalStudent") dynamic_cast<Gtk::MenuItem*>(child)->activate();
+    login->applicantEmailField().entry().set_text(kApplicantEmail);
+    login->applicantEmailField().entry().activate();
+    login->termsCheck().set_active(true);
+    ASSERT_TRUE(waitFor([&] { return loginPage()->applyButton().enabled(); }));
+    loginPage()->applyButton().clicked();
+    ASSERT_TRUE(waitFor([&] { return page() != nullptr; }));
+    ApplicationWizardPage* p = page();
+    EXPECT_EQ(p->header().stepLine().get_text(), "Step 1 of 3");
+    EXPECT_EQ(keyed("applicationWizard.profileTypeChooser"), nullptr) << "the login page chose the type";
+
+    // Step 1: the contact fields, the school from the e-mail, the year.
+    auto* email = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.email"));
+    ASSERT_NE(email, nullptr);
+    EXPECT_EQ(email->get_text(), kApplicantEmail);
+    dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.firstName"))->set_text("Rowan");
+    dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.lastName"))->set_text("Ellery");
+    dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.phone"))->set_text("7345550100");
+    auto* personal = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.secondaryEmail"));
+    ASSERT_NE(personal, nullptr) << "a student gives a personal e-mail";
+    personal->set_text("rowan.ellery@example.com");
+    ASSERT_TRUE(waitFor([&] { return shows("Dental school automatically detected"); }));
+    auto controller = platform::notifier(*container, applicationControllerProvider);
+    ASSERT_TRUE(waitFor([&] {
+        return controller->state().dentalSchool && controller->state().dentalSchool->id.rfind("auto-select-", 0) != 0;
+    }));
+    auto* year = dynamic_cast<WizardYearDropDown*>(keyed("applicationWizard.graduationYear"));
+    ASSERT_NE(year, nullptr);
+    year->set_active_id(std::to_string(year->years().back()));
+    waitFor([&] { return controller->state().graduationYear.has_value(); });
+    ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed(
+        {"Back to sign in", "Choose a profile photo", "Email", "First Name", "Last Name", "Phone", "Secondary email",
+         "Expected Graduation",
+         "Already have an account? Sign in", "Next"}));
+    shots("application-wizard-professional");
+
+    // Step 2: interests.
+    waitFor([&] { return !controller->state().isCheckingSecondaryEmail && !controller->state().isCheckingEmail; });
+    ASSERT_TRUE(controller->validateCurrentStep()) << controller->currentStepBlocker().value_or("");
+    p->footer().primary().clicked();
+    ASSERT_TRUE(waitFor([&] { return p->shownStep() == "interests" && p->header().stepLine().get_text() == "Step 2 of 3"; }));
+    auto* interests = dynamic_cast<WizardInterestsStep*>(p->step("interests"));
+    ASSERT_NE(interests, nullptr);
+    const DentalInterest chosen = DentalInterest::values().front();
+    interests->selector().chip(chosen)->clicked();
+    ASSERT_TRUE(waitFor([&] { return controller->state().selectedInterests.size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed({"Previous step", "Previous", "Next", std::string(chosen.label())}));
+    shots("application-wizard-interests");
+
+    // Step 3: the review, then the submission.
+    p->footer().primary().clicked();
+    ASSERT_TRUE(waitFor([&] { return p->shownStep() == "review"; }));
+    EXPECT_TRUE(shows("Review your application"));
+    EXPECT_TRUE(shows("Rowan Ellery"));
+    EXPECT_TRUE(shows("Email: ") || shows("Email"));
+    EXPECT_TRUE(shows(std::string(chosen.label())));
+    EXPECT_EQ(keyed("applicationWizard.termsCheckbox"), nullptr) << "accepted on the login page";
+    EXPECT_EQ(p->footer().primary().label(), "Submit application");
+    ASSERT_TRUE(p->footer().primary().enabled());
+    ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed({"Previous step", "Previous", "Submit application"}));
+    shots("application-wizard-review");
+    p->footer().primary().clicked();
+    ASSERT_TRUE(waitFor([&] { return keyed("applicationWizard.receivedMessage") != nullptr; }))
+        << controller->state().submitError.value_or("(no error)");
+    EXPECT_TRUE(shows("Application received"));
+    EXPECT_EQ(dynamic_cast<Gtk::Label*>(keyed("applicationWizard.receivedMessage"))->get_text().raw(),
+              std::string("We'll review it and email you at ") + kApplicantEmail +
+                  ", usually within 1 business day. Once you're approved, that email has a link to set your password.");
+    const std::vector<BusNode> nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Application received")) << listOf(nodes);
+    EXPECT_TRUE(named(nodes, "OK", "push button")) << listOf(nodes);
+    shots("application-wizard-received");
+    dynamic_cast<Gtk::Button*>(keyed("applicationWizard.receivedOk"))->clicked();
+    ASSERT_TRUE(waitFor([&] { return loginPage() != nullptr && page() == nullptr; }));
+    EXPECT_EQ(AppRouter::loginRouterConfig(*container)->location(), "/login");
+
+    // The program holds it, pending.
+    const std::string bearer = devserver_session::signIn(port, "alex.morgan@quorvane.test");
+    ASSERT_FALSE(bearer.empty());
+    auto listed = devserver_session::call(port, bearer, "GET", "/api/admin/waitlist?sortBy=applied_at&sortOrder=desc&limit=5");
+    bool held = false;
+    for (const auto& a : listed["data"]["applications"])
+        if (a.value("email", "") == kApplicantEmail) {
+            held = true;
+            EXPECT_EQ(a.value("status", ""), "pending");
+            EXPECT_EQ(a.value("firstName", a.value("first_name", "")), "Rowan");
+        }
+    EXPECT_TRUE(held) << listed.dump();
+}
+
+}  // namespace
