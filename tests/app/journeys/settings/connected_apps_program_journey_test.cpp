@@ -4,8 +4,9 @@
 // Signed out, the demo member opens the authorize link of the app that asks
 // for consent; signs in; says Continue; the consent page names the app, what
 // it may read and how long the request stays; Allow sends the browser back
-// to the app's return address (the launcher records it); the app is listed
-// on the connected apps page and Disconnect removes it, on the program too.
+// to the app's return address (the launcher records it); from Settings and
+// Privacy & security the connected apps page lists it, and Disconnect
+// removes it, on the program too.
 // In the same program the demo member has no test push row, alex-morgan
 // sends one and reads the device summary, and a digest switch the program
 // refuses to save jumps back.
@@ -225,14 +226,23 @@ TEST_F(ConnectedAppsProgramJourneyTest, AnAppIsConnectedAndDisconnectedAndTheNot
     EXPECT_TRUE(named(nodes, connected, "notification")) << listOf(nodes);
     ASSERT_TRUE(waitFor([&] { return snackbar() != connected; }));
 
-    // Settings lists it, and Disconnect removes it.
+    // Settings, then Privacy & security, lists it, and Disconnect removes it.
     ASSERT_NO_FATAL_FAILURE(openSettings());
-    ASSERT_TRUE(waitFor([&] { return mapped("settings.connectedApps") != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return mapped("settings.privacySecurity") && mapped("settings.digest"); }));
+    nodes = readWindow();
+    EXPECT_TRUE(mentioned(nodes, "Weekly digest push")) << listOf(nodes);
+    EXPECT_FALSE(mentioned(nodes, "Send test notification")) << "the demo member is not staff\n" << listOf(nodes);
+    EXPECT_EQ(mapped("settings.pushTest"), nullptr);
+    ASSERT_NO_FATAL_FAILURE(activateRow("settings.privacySecurity"));
+    ASSERT_TRUE(waitFor([&] { return mapped("settings.connectedApps") != nullptr; })) << signedIn().location();
+    // Below the fold: its focus brings it into view, as Tab would.
+    mapped("settings.connectedApps")->grab_focus();
+    int frames = 0;
+    waitFor([&] { return ++frames > 10; });
     nodes = readWindow();
     EXPECT_TRUE(named(nodes, "Connected apps, Connect Claude, ChatGPT and other AI assistants", "push button"))
         << listOf(nodes);
-    EXPECT_FALSE(mentioned(nodes, "Send test notification")) << "the demo member is not staff\n" << listOf(nodes);
-    EXPECT_EQ(mapped("settings.pushTest"), nullptr);
+    controlsOn(nodes);
     ASSERT_NO_FATAL_FAILURE(activateRow("settings.connectedApps"));
     ConnectedAppsPage* page = nullptr;
     ASSERT_TRUE(waitFor([&] {
