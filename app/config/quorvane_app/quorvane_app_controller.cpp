@@ -152,6 +152,11 @@ void QuorvaneAppController::onStatusChanged(const AuthStatus* previous, AuthStat
                 } catch (...) {
                     log("[QuorvaneApp] post-sign-in navigation failed: " + platform::describeError(std::current_exception()));
                 }
+                // The link the sign-in page was opened with is spent: shown
+                // again after a sign-out, it would hand its request to
+                // whoever signs in next.
+                platform::bestEffort("signed-out router reset",
+                                     [&] { AppRouter::loginRouterConfig(*container)->go("/login"); });
                 const QuorvaneAppHooks hooks = platform::read(*container, quorvaneAppHooksProvider);
                 if (hooks.completePendingOAuthAuthorize) hooks.completePendingOAuthAuthorize(*container);
             }));

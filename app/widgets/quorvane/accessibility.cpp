@@ -277,6 +277,14 @@ GType derivedType(GType parent) {
     return t;
 }
 
+// Giving a class its accessible type forgets the role the toolkit gave it
+// (a switch would be announced as "unknown"): the role comes back. A box's
+// filler stays forgotten: a box that is named is a panel.
+void keepRole(GtkWidgetClass* klass, AtkRole role) {
+    if (role == ATK_ROLE_INVALID || role == ATK_ROLE_UNKNOWN || role == ATK_ROLE_FILLER) return;
+    gtk_widget_class_set_accessible_role(klass, role);
+}
+
 // Makes sure the widget's accessible is one of ours, so extra states and
 // attributes are reported. Applies to the widget's class.
 void ensureOurAccessible(GtkWidget* w) {
@@ -287,6 +295,7 @@ void ensureOurAccessible(GtkWidget* w) {
     // the nearest GTK type (our C++ widgets share the GTK type's accessible).
     GType probeType = type;
     GType current = 0;
+    AtkRole role = ATK_ROLE_INVALID;
     while (probeType && !current) {
         const char* name = g_type_name(probeType);
         const bool ours = name && std::string(name).rfind("gtkmm__", 0) == 0;
@@ -297,7 +306,9 @@ void ensureOurAccessible(GtkWidget* w) {
         } else if (!ours && !G_TYPE_IS_ABSTRACT(probeType)) {
             GtkWidget* probe = GTK_WIDGET(g_object_new(probeType, nullptr));
             g_object_ref_sink(probe);
-            current = G_OBJECT_TYPE(gtk_widget_get_accessible(probe));
+            AtkObject* accessible = gtk_widget_get_accessible(probe);
+            current = G_OBJECT_TYPE(accessible);
+            role = atk_object_get_role(accessible);
             gtk_widget_destroy(probe);
             g_object_unref(probe);
         } else {
@@ -305,7 +316,9 @@ void ensureOurAccessible(GtkWidget* w) {
         }
     }
     if (!current) return;
-    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(G_OBJECT_GET_CLASS(w)), derivedType(current));
+    GtkWidgetClass* klass = GTK_WIDGET_CLASS(G_OBJECT_GET_CLASS(w));
+    gtk_widget_class_set_accessible_type(klass, derivedType(current));
+    keepRole(klass, role);
     g_type_set_qdata(type, classDone, GINT_TO_POINTER(1));
 }
 
@@ -314,13 +327,20 @@ void ensureOurAccessible(GtkWidget* w) {
 void guardType(GType type, const char* gtkmmName) {
     GtkWidget* probe = GTK_WIDGET(g_object_new(type, nullptr));
     g_object_ref_sink(probe);
-    const GType current = G_OBJECT_TYPE(gtk_widget_get_accessible(probe));
+    AtkObject* accessible = gtk_widget_get_accessible(probe);
+    const GType current = G_OBJECT_TYPE(accessible);
+    const AtkRole role = atk_object_get_role(accessible);
     gtk_widget_destroy(probe);
     g_object_unref(probe);
     const GType ours = derivedType(current);
-    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(g_type_class_ref(type)), ours);
-    if (GType wrapped = g_type_from_name(gtkmmName))
-        gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(g_type_class_ref(wrapped)), ours);
+    GtkWidgetClass* klass = GTK_WIDGET_CLASS(g_type_class_ref(type));
+    gtk_widget_class_set_accessible_type(klass, ours);
+    keepRole(klass, role);
+    if (GType wrapped = g_type_from_name(gtkmmName)) {
+        GtkWidgetClass* wrappedClass = GTK_WIDGET_CLASS(g_type_class_ref(wrapped));
+        gtk_widget_class_set_accessible_type(wrappedClass, ours);
+        keepRole(wrappedClass, role);
+    }
 }
 
 AtkObject* atkOf(Gtk::Widget& w) {

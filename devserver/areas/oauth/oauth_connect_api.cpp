@@ -103,7 +103,17 @@ ApiReply OAuthConnectApi::authorize(const ApiRequest& request) {
     if (std::find(client->redirectUris.begin(), client->redirectUris.end(), redirectUri) == client->redirectUris.end())
         return invalidRequest("That redirect address is not registered for this client.");
 
-    if (request.memberId.empty()) return redirectReply("/login?next=" + encoded(request.path));
+    if (request.memberId.empty()) {
+        // The whole request goes along, so the sign-in page can finish it.
+        std::string next = request.path;
+        char sep = '?';
+        for (const auto& [key, value] : request.query) {
+            next += sep;
+            next += encoded(key) + "=" + encoded(value);
+            sep = '&';
+        }
+        return redirectReply("/login?next=" + encoded(next));
+    }
     const std::string* memberId = &request.memberId;
 
     const std::string state = request.queryValue("state").value_or("");

@@ -1,13 +1,18 @@
 #pragma once
 // What the program journeys read of the window over the accessibility bus:
 // the nodes on screen as another process reads them, whether one of them
-// has a name, and a list of the named ones for a failure's message.
+// has a name, a list of the named ones for a failure's message, and the
+// icons' names a control must not be read by.
 #include <gtest/gtest.h>
+#include <gtkmm/container.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/widgets/quorvane/m_icon.h"
 #include "tests/app/views/a11y/atspi_probe_run.h"
 
 namespace quorvane::bus_reads {
@@ -32,6 +37,21 @@ inline std::string listOf(const std::vector<BusNode>& nodes) {
     std::string out;
     for (const BusNode& n : nodes)
         if (!n.name.empty()) out += n.role + " '" + n.name + "'\n";
+    return out;
+}
+
+// The names and glyph texts of the icons under `root`.
+inline std::set<std::string> iconNamesUnder(Gtk::Widget* root) {
+    std::set<std::string> out;
+    std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
+        if (auto* icon = dynamic_cast<MIcon*>(w)) {
+            out.insert(icon->iconName());
+            out.insert(icon->get_text());
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) walk(child);
+    };
+    if (root) walk(root);
     return out;
 }
 

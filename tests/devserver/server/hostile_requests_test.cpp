@@ -10,6 +10,7 @@
 #include "devserver/areas/notifications/notifications_api.h"
 #include "devserver/server/router.h"
 #include "devserver/server/store.h"
+#include "tests/devserver/raw_connection.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -52,38 +53,6 @@ protected:
     }
     std::string dana_;
     std::string marcus_;
-};
-
-// A loopback connection that sends raw bytes.
-class RawConnection {
-public:
-    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawConnection() { ::close(fd_); }
-    bool connected() const { return connected_; }
-    int fd() const { return fd_; }
-    void send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
-    // What arrives within `ms`, until the peer closes or nothing more comes.
-    std::string receive(int ms) {
-        std::string out;
-        pollfd fd{fd_, POLLIN, 0};
-        while (::poll(&fd, 1, ms) > 0) {
-            char buffer[4096];
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
-
-private:
-    int fd_;
-    bool connected_ = false;
 };
 
 TEST_F(DevserverHostileRequestsTest, ABodyNestedTooDeeplyIsRefusedAndTheServerLives) {

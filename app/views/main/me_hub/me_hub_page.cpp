@@ -314,6 +314,26 @@ MeHubPage::~MeHubPage() {
 }
 
 void MeHubPage::rebuild() {
+    // A read while drawing can build a provider whose news asks for another
+    // drawing: that one follows this one, never inside it.
+    if (drawing_) {
+        drawAgain_ = true;
+        return;
+    }
+    drawing_ = true;
+    try {
+        do {
+            drawAgain_ = false;
+            draw();
+        } while (drawAgain_);
+    } catch (...) {
+        drawing_ = false;
+        throw;
+    }
+    drawing_ = false;
+}
+
+void MeHubPage::draw() {
     if (Gtk::Widget* old = viewport_->get_child()) {
         viewport_->remove();
         delete old;

@@ -45,12 +45,15 @@ public:
 
 private:
     void rebuild();
+    void draw();
     platform::ProviderSubscription toGradeWatch_;
     platform::ProviderSubscription accountRowsWatch_;
     std::shared_ptr<bool> toGradeAlive_;
     platform::ProviderContainer& container_;
     Gtk::Box* list_ = nullptr;
     Gtk::Bin* viewport_ = nullptr;
+    bool drawing_ = false;
+    bool drawAgain_ = false;
 };
 
 // Makes the me tab show this page.

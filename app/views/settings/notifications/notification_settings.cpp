@@ -11,6 +11,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
+#include "platform/async/event_loop.h"
 #include "platform/http/vexo.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/router/gtk/navigator.h"
@@ -203,8 +204,12 @@ void DigestSettingsTile::render() {
         a11y::setName(*toggle, label);
         toggle->property_active().signal_changed().connect([this, toggle, email] {
             const bool to = toggle->get_active();
-            save(email ? std::optional<bool>(to) : std::nullopt, email ? std::nullopt : std::optional<bool>(to))
-                .ignore();
+            // On the next turn: the save draws the rows again, and the
+            // switch still works on itself after its change.
+            platform::EventLoop::current().post(lifetime_.guard([this, email, to] {
+                save(email ? std::optional<bool>(to) : std::nullopt, email ? std::nullopt : std::optional<bool>(to))
+                    .ignore();
+            }));
         });
         auto* row = Gtk::make_managed<MGroupedRow>(MGroupedRow::Params{
             .icon = icon,

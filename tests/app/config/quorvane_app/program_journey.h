@@ -1,6 +1,10 @@
 #pragma once
 // A journey against the local backend program itself, started on a free
 // port in place of the backend in this process.
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -21,6 +25,13 @@ protected:
         args.insert(args.end(), programSettings.begin(), programSettings.end());
         ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, args, port));
         backendUrl = "http://127.0.0.1:" + std::to_string(port);
+    }
+    // A fault for the program started with "--test-faults": POST /test/faults
+    // with `plan`.
+    void fault(const nlohmann::ordered_json& plan) {
+        httplib::Client client("127.0.0.1", port);
+        auto r = client.Post("/test/faults", plan.dump(), "application/json");
+        ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
     }
     // The loop, virtual time moving on while the program answers in real
     // time, until `done` holds; at most about thirty seconds.
@@ -48,6 +59,16 @@ protected:
         return bus_reads::windowOverTheBus(QUORVANE_ATSPI_TREE_PROBE, [&](const auto& done) { return waitFor(done); });
     }
 #endif
+    // The first widget of that name that is on screen, as the member sees it.
+    Gtk::Widget* mapped(const std::string& name) {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
+            if (w->get_mapped()) return w;
+        return nullptr;
+    }
+    template <class W>
+    W* shown(const std::string& name) {
+        return dynamic_cast<W*>(mapped(name));
+    }
     static bool named(const std::vector<a11y_probe::TreeNode>& nodes, const std::string& name,
                       const std::string& role = "") {
         return bus_reads::named(nodes, name, role);

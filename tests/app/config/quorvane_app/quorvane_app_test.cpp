@@ -255,6 +255,25 @@ TEST_F(QuorvaneAppTest, SigningOutAfterASignInShowsAFreshLoginPageReadyToSignIn)
     EXPECT_TRUE(runAdvancing([&] { return mainPageShown(); }));
 }
 
+// The sign-in page opened by another app's authorize link: the link is
+// spent by that sign-in. After a sign-out the plain sign-in page shows and
+// no request waits for whoever signs in next.
+TEST_F(QuorvaneAppTest, AnAuthorizeLinkIsNotTakenUpAgainAfterTheSignOut) {
+    mount();
+    viewtest::runUntil(loop, [&] { return loginPage() != nullptr; });
+    platform::Router& signedOut = *AppRouter::loginRouterConfig(*container);
+    signedOut.go("/login?client_id=case-helper&redirect_uri=http%3A%2F%2F127.0.0.1%3A47012%2Fcallback"
+                 "&code_challenge=abc");
+    ASSERT_TRUE(runAdvancing([&] { return PendingOAuthAuthorize::pending() && loginPage() != nullptr; }));
+    signInFromThePage();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    runLogoutFromTap(*container).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(PendingOAuthAuthorize::pending()) << signedOut.location();
+    EXPECT_EQ(signedOut.location(), "/login");
+}
+
 TEST_F(QuorvaneAppTest, AWrongPasswordStaysOnTheLoginPage) {
     mount();
     viewtest::runUntil(loop, [&] { return loginPage() != nullptr; });

@@ -39,11 +39,6 @@ protected:
         ASSERT_FALSE(bearer.empty());
     }
     platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
-    Gtk::Widget* mapped(const std::string& name) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
     NotificationsButton* bell() { return dynamic_cast<NotificationsButton*>(mapped("notifications-button")); }
     NotificationsView* view() { return dynamic_cast<NotificationsView*>(mapped("notifications-view")); }
     std::optional<NotificationsState> listed() { return listedIn(*container); }

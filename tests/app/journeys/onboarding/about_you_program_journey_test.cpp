@@ -33,31 +33,14 @@ constexpr const char* kIvyEmail = "ivy.novak@quorvane.test";
 class AboutYouProgramJourneyTest : public ProgramJourneyTest {
 protected:
     void SetUp() override {
-        inProcessBackend = false;
-        AuthViewTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(
-            child, {"--port", "0", "--ephemeral", "--quiet", "--test-faults", "--onboarding-v2", "on"}, port));
-        backendUrl = "http://127.0.0.1:" + std::to_string(port);
-    }
-    void TearDown() override {
-        window.reset();
-        viewtest::settle(loop, 2);
-        ProgramJourneyTest::TearDown();
+        programSettings = {"--test-faults", "--onboarding-v2", "on"};
+        ProgramJourneyTest::SetUp();
     }
     void start() {
         wireAsTheStartUp();
         openTheApp(1440, 900);
     }
     std::string location() { return AppRouter::authenticatedRouterConfig(*container)->location(); }
-    Gtk::Widget* mapped(const std::string& name) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
-    template <class W>
-    W* shown(const std::string& name) {
-        return dynamic_cast<W*>(mapped(name));
-    }
     AboutYouFrame* frame() {
         auto* page = shown<AboutYouPage>(AboutYouPage::kName);
         return page ? page->frame() : nullptr;
@@ -74,11 +57,6 @@ protected:
     }
     Json recordOf(const std::string& bearer, const std::string& member) {
         return devserver_session::call(port, bearer, "GET", "/users/profile/" + devserver::demoMemberId(member));
-    }
-    void fault(const Json& plan) {
-        httplib::Client client("127.0.0.1", port);
-        auto r = client.Post("/test/faults", plan.dump(), "application/json");
-        ASSERT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
     }
 };
 

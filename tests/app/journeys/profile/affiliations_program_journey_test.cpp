@@ -110,19 +110,6 @@ protected:
         if (!nodes) ADD_FAILURE() << id << ": " << failure;
         return nodes.value_or(std::vector<AffiliationsBusNode>{});
     }
-    std::set<std::string> iconNames(Gtk::Widget* under) {
-        std::set<std::string> out;
-        std::function<void(Gtk::Widget*)> walk = [&](Gtk::Widget* w) {
-            if (auto* icon = dynamic_cast<MIcon*>(w)) {
-                out.insert(icon->iconName());
-                out.insert(icon->get_text());
-            }
-            if (auto* c = dynamic_cast<Gtk::Container*>(w))
-                for (Gtk::Widget* child : c->get_children()) walk(child);
-        };
-        walk(under);
-        return out;
-    }
     // The names of the widgets Tab reaches from `from`, in the window.
     std::vector<std::string> tabbedFrom(Gtk::Widget& from, int presses) {
         std::vector<std::string> out;
@@ -281,7 +268,7 @@ TEST_F(AffiliationsProgramJourneyTest, AddSetPrimaryEditAndRemoveThenGraceLiuTur
     EXPECT_TRUE(reached(tabbed, "organization-memberships-add", "Add Affiliation")) << ::testing::PrintToString(tabbed);
     EXPECT_TRUE(reached(tabbed, "membership-card-menu", "Actions for Harvard School of Dental Medicine"))
         << ::testing::PrintToString(tabbed);
-    const auto icons = iconNames(page());
+    const auto icons = bus_reads::iconNamesUnder(page());
     const auto nodes = overTheBus("organization-memberships-page");
     std::set<std::string> buttons;
     for (const AffiliationsBusNode& n : nodes) {

@@ -52,11 +52,6 @@ protected:
                         std::static_pointer_cast<SaveLocationDialog>(dialog))});
         ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
     }
-    Gtk::Widget* mapped(const std::string& name) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
     CaseGenUiSheet* sheet() { return dynamic_cast<CaseGenUiSheet*>(onScreen("case-genui-sheet")); }
     DentalDraftNoteEditor* editor() { return dynamic_cast<DentalDraftNoteEditor*>(onScreen("dental-draft-note-editor")); }
     void press(const std::string& name) {

@@ -514,6 +514,39 @@ TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
     EXPECT_EQ(router->location(), invite.location());
 }
 
+// A read while the hub draws itself can bring news that draws it again (a
+// provider built for the first time then): the hub still shows each row once.
+TEST_F(MainChromeTest, TheMeHubDrawnAgainWhileItDrawsShowsEachRowOnce) {
+    MainPageSlots slots;
+    addMeHubPage(slots);
+    std::function<void()> news;
+    bool bringNewsWhileDrawing = false;
+    MeHubHooks hooks;
+    hooks.watchAccountRows = [&](platform::ProviderContainer&, std::function<void()> changed) {
+        news = std::move(changed);
+        return platform::ProviderSubscription{};
+    };
+    hooks.accountRows = [&](Gtk::Widget&, platform::ProviderContainer&) {
+        if (bringNewsWhileDrawing && news) {
+            bringNewsWhileDrawing = false;
+            news();
+        }
+        return std::vector<Gtk::Widget*>{};
+    };
+    mount({adminIs(false), mainPageSlotsProvider.overrideWithValue(slots), meHubHooksProvider.overrideWithValue(hooks)});
+    go("/?tab=me");
+    finishAnimations();
+    ASSERT_TRUE(news);
+    bringNewsWhileDrawing = true;
+    news();
+    settle(loop, 2);
+    EXPECT_FALSE(bringNewsWhileDrawing);
+    for (const char* key : {"me-name", "me-section-account", "me-settings", "me-section-help", "me-sign-out"})
+        EXPECT_EQ(findAll(window.get(), key).size(), 1u) << key;
+    EXPECT_NE(named("me-settings"), nullptr);
+    EXPECT_TRUE(named("me-settings")->get_mapped());
+}
+
 // Where a widget is drawn in the window, and the box assistive technology
 // reports for it (its accessible extents in window coordinates).
 struct Box {

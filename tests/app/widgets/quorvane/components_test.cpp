@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/scale.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/textview.h>
+#include <gtkmm/togglebutton.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "app/widgets/quorvane/accessibility.h"
@@ -435,6 +439,35 @@ TEST_F(Components, ReleasedNodesOfTheToolkitsOwnControlsReportThemDefunct) {
         EXPECT_TRUE(atk_state_set_contains_state(set, ATK_STATE_DEFUNCT));
         g_object_unref(set);
         g_object_unref(node);
+    }
+}
+
+// A control named for assistive technology is still announced as what it
+// is: a switch as a toggle, a check button as a check box.
+TEST_F(Components, ANamedControlKeepsTheToolkitsRole) {
+    a11y::guardReleasedNodes();
+    const std::vector<std::tuple<const char*, std::function<Gtk::Widget*()>, AtkRole>> made = {
+        {"switch", [] { return Gtk::make_managed<Gtk::Switch>(); }, ATK_ROLE_TOGGLE_BUTTON},
+        {"check button", [] { return Gtk::make_managed<Gtk::CheckButton>("Remember"); }, ATK_ROLE_CHECK_BOX},
+        {"toggle button", [] { return Gtk::make_managed<Gtk::ToggleButton>("Bold"); }, ATK_ROLE_TOGGLE_BUTTON},
+        {"scale", [] { return Gtk::make_managed<Gtk::Scale>(); }, ATK_ROLE_SLIDER},
+        {"button", [] { return Gtk::make_managed<Gtk::Button>("Send"); }, ATK_ROLE_PUSH_BUTTON},
+        {"entry", [] { return Gtk::make_managed<Gtk::Entry>(); }, ATK_ROLE_TEXT},
+        {"text view", [] { return Gtk::make_managed<Gtk::TextView>(); }, ATK_ROLE_TEXT},
+    };
+    for (const auto& [what, make, role] : made) {
+        SCOPED_TRACE(what);
+        // The first of its kind named and one made after.
+        for (int round = 0; round < 2; ++round) {
+            Gtk::Box holder;
+            Gtk::Widget* w = make();
+            holder.pack_start(*w);
+            a11y::setName(*w, "Named");
+            AtkObject* node = gtk_widget_get_accessible(w->gobj());
+            EXPECT_EQ(atk_object_get_role(node), role) << atk_role_get_name(atk_object_get_role(node)) << " for "
+                                                        << atk_role_get_name(role);
+            EXPECT_STREQ(atk_object_get_name(node), "Named");
+        }
     }
 }
 

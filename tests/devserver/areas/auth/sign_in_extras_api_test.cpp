@@ -8,6 +8,7 @@
 #include "devserver/areas/password_reset/password_reset_api.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/areas/waitlist/waitlist_api.h"
+#include "tests/devserver/raw_connection.h"
 
 namespace quorvane::devserver::testing {
 namespace {
@@ -187,7 +188,23 @@ TEST_F(DevserverSignInExtrasTest, AuthorizeAnswersWithACodeAConsentChallengeOrTh
 
     Answer bounce = api().get(notes + pkce);
     EXPECT_EQ(bounce.status, 302);
-    EXPECT_EQ(bounce.header("Location").rfind("/login?next=", 0), 0u);
+    // Read as sent: the HTTP client would decode its Location.
+    const std::string signInPage = rawLocation(server_->port(), notes + pkce);
+    ASSERT_EQ(signInPage.rfind("/login?next=", 0), 0u) << signInPage;
+    // The sign-in page gets the whole request back, to finish it after.
+    httplib::Params outer, request;
+    httplib::detail::parse_query_text(signInPage.substr(signInPage.find('?') + 1), outer);
+    ASSERT_EQ(outer.count("next"), 1u) << signInPage;
+    const std::string next = outer.find("next")->second;
+    ASSERT_EQ(next.rfind("/sso/oauth/authorize?", 0), 0u) << next << " in " << signInPage;
+    httplib::detail::parse_query_text(next.substr(next.find('?') + 1), request);
+    EXPECT_EQ(request, (httplib::Params{{"client_id", "chairside-notes"},
+                                        {"code_challenge", "abc"},
+                                        {"code_challenge_method", "S256"},
+                                        {"redirect_uri", "http://127.0.0.1:47011/callback"},
+                                        {"response_type", "code"},
+                                        {"state", "s1"}}))
+        << next;
     // Never to an address the client did not register.
     EXPECT_EQ(api().get("/sso/oauth/authorize?client_id=chairside-notes&redirect_uri=https%3A%2F%2Fevil.example" + pkce,
                         demo.access)

@@ -283,11 +283,8 @@ TEST_F(CreateCaseJourneyTest, AfterASignOutTheNextMemberMeetsNothingOfTheFormerD
 class CreateCaseFaultsJourneyTest : public CreateCaseJourneyTest {
 protected:
     void SetUp() override {
-        inProcessBackend = false;
-        AuthViewTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(
-            devserver_session::start(child, {"--port", "0", "--ephemeral", "--quiet", "--test-faults"}, port));
-        backendUrl = "http://127.0.0.1:" + std::to_string(port);
+        programSettings = {"--test-faults"};
+        ProgramJourneyTest::SetUp();
     }
     void failCasesOf(const std::string& spaceId) {
         httplib::Client client("127.0.0.1", port);

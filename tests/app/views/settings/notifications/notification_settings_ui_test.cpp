@@ -237,6 +237,36 @@ TEST_F(NotificationSettingsUiTest, TheSwitchesSaveAtOnceAndJumpBackWhenTheSaveFa
     EXPECT_EQ(reading.get(), (DigestSettings{false, false}));
 }
 
+// A switch moved by the member is still the toolkit's own while its change
+// runs (it tells assistive technology and lays itself out after): the
+// rows are drawn again only after that, then the save goes out.
+TEST_F(NotificationSettingsUiTest, AMovedSwitchOutlivesItsOwnChange) {
+    start();
+    ASSERT_TRUE(until([&] { return digest() && digest()->emailSwitch() && digest()->pushSwitch(); }));
+    int saves = 0;
+    for (const bool email : {true, false}) {
+        SCOPED_TRACE(email ? "email" : "push");
+        Gtk::Switch* moved = email ? digest()->emailSwitch() : digest()->pushSwitch();
+        ASSERT_TRUE(moved->get_active());
+        gpointer alive = moved->gobj();
+        g_object_add_weak_pointer(G_OBJECT(alive), &alive);
+        moved->set_active(false);
+        EXPECT_NE(alive, nullptr) << "released inside its own change";
+        if (alive) g_object_remove_weak_pointer(G_OBJECT(alive), &alive);
+        ++saves;
+        ASSERT_TRUE(until([&] {
+            return backend.requests("PATCH /api/me/digest-settings") == saves && !digest()->saving();
+        }));
+        EXPECT_FALSE(digest()->failed());
+        Gtk::Switch* shown = email ? digest()->emailSwitch() : digest()->pushSwitch();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->get_active());
+    }
+    auto reading = platform::read(*container, digestSettingsApiProvider)->load();
+    ASSERT_TRUE(until([&] { return reading.isReady(); }));
+    EXPECT_EQ(reading.get(), (DigestSettings{false, false}));
+}
+
 TEST_F(NotificationSettingsUiTest, WithTheWeeklyDigestOffOnlyTheReminderEmailsShow) {
     start({{"weekly-digest", "off"}});
     ASSERT_TRUE(until([&] { return find("settings.digest.email") != nullptr; }));
