@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/providers/user/user_lookups.h"
+#include "platform/async/errors.h"
 #include "platform/base/hash.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/state/providers.h"
@@ -27,13 +28,8 @@ bool containsLayer(const std::vector<MapLayer>& list, MapLayer layer) {
 }
 
 bool isMapCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::VexoException& e) {
-        return e.type == platform::VexoExceptionType::cancel;
-    } catch (...) {
-        return false;
-    }
+    const auto* e = platform::errorAs<platform::VexoException>(failure);
+    return e != nullptr && e->type == platform::VexoExceptionType::cancel;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "app/views/map/map_regions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -39,12 +40,6 @@ constexpr std::array<MapRegion, 51> kMapRegions{{
 
 constexpr MapRegion kMapCountry{"US", "the United States", 39.5, -98.35};
 
-std::string lowerRegionText(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 }  // namespace
@@ -54,13 +49,10 @@ const MapRegion& mapCountryRegion() { return kMapCountry; }
 
 std::optional<MapRegion> mapRegionFor(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    std::size_t b = 0, e = text->size();
-    while (b < e && std::isspace(static_cast<unsigned char>((*text)[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>((*text)[e - 1]))) --e;
-    const std::string wanted = lowerRegionText(std::string_view(*text).substr(b, e - b));
+    const std::string wanted = platform::asciiLower(platform::asciiTrim(*text));
     if (wanted.empty()) return std::nullopt;
     for (const MapRegion& r : kMapRegions)
-        if (lowerRegionText(r.code) == wanted || lowerRegionText(r.name) == wanted) return r;
+        if (platform::asciiLower(r.code) == wanted || platform::asciiLower(r.name) == wanted) return r;
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/base/ascii.h"
 #include "platform/base/hash.h"
 
 namespace quorvane {
@@ -41,12 +42,7 @@ const LayerRow& layerRow(MapLayer layer) { return kLayerRows[static_cast<std::si
 constexpr std::array<std::string_view, 6> kActionWire{"open_space",       "view_job",         "refer_patient",
                                                       "manage_meeting",   "invite_colleague", "find_people"};
 
-std::string trimmed(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string trimmed(std::string_view s) { return platform::asciiTrim(s); }
 
 std::size_t codePoints(const std::string& s) {
     std::size_t n = 0;
