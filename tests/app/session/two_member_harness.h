@@ -26,42 +26,12 @@
 #include "app/services/auth/store/jwt_utils.h"
 #include "app/views/auth/pledge/pii_pledge.h"
 #include "tests/app/services/auth/session/session_test_support.h"
+#include "tests/app/session/wire_hold.h"
 #include "tests/app/views/postable/fake_backend.h"
 
 namespace quorvane::two_member {
 
 using namespace std::chrono_literals;
-
-// One route's answers held on the server's thread until the test lets them go.
-class WireHold {
-public:
-    void hold() {
-        std::lock_guard lock(mutex_);
-        holding_ = true;
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        holding_ = false;
-        cv_.notify_all();
-    }
-    // On the server's thread: counts the request and waits (at most 10 s).
-    void pass() {
-        std::unique_lock lock(mutex_);
-        ++arrived_;
-        cv_.notify_all();
-        cv_.wait_for(lock, 10s, [&] { return !holding_; });
-    }
-    int arrived() {
-        std::lock_guard lock(mutex_);
-        return arrived_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool holding_ = false;
-    int arrived_ = 0;
-};
 
 // The post fakes, with a case create that can wait for the test.
 class HeldPosts : public postable_fakes::FakePosts {

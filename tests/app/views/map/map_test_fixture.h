@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +24,7 @@
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
+#include "tests/app/session/wire_hold.h"
 #include "tests/platform/http/loopback_server.h"
 
 namespace quorvane::map_test {
@@ -32,28 +32,7 @@ namespace quorvane::map_test {
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-// Holds answers of the map route on the server's thread.
-class AnswerHold {
-public:
-    void hold() {
-        std::lock_guard lock(mutex_);
-        holding_ = true;
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        holding_ = false;
-        cv_.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, 10s, [&] { return !holding_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool holding_ = false;
-};
+using AnswerHold = two_member::WireHold;
 
 class MapFixture : public ::testing::Test {
 protected:
