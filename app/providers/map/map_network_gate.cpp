@@ -5,11 +5,14 @@
 
 namespace quorvane {
 
+bool mapNetworkAllowed(const RemoteFlags& flags) { return flags.switchOn("map_network"); }
+
 const platform::Provider<MapGate> mapNetworkGateProvider("mapNetworkGateProvider", [](platform::Ref ref) {
     const auto& flags = ref.watch(grpcRemoteFlagsProvider);
+    // A map held while the flags are fetched again may be another member's.
+    if (flags.isLoading()) return MapGate::pending;
     if (flags.hasError()) return MapGate::off;
-    // A map held while it is fetched again still counts.
-    if (const RemoteFlags* map = flags.valueOrNull()) return map->switchOn("map_network") ? MapGate::on : MapGate::off;
+    if (const RemoteFlags* map = flags.valueOrNull()) return mapNetworkAllowed(*map) ? MapGate::on : MapGate::off;
     return MapGate::pending;
 });
 

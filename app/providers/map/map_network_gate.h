@@ -4,10 +4,15 @@
 
 namespace quorvane {
 
+class RemoteFlags;
+
 enum class MapGate { pending, on, off };
 
-// On when the flag, trimmed and lower-cased, is "on"; off for anything else
-// or when the flag map failed to load; pending while it loads.
+// The flag, when it is text, trimmed and lower-cased, is "on".
+bool mapNetworkAllowed(const RemoteFlags& flags);
+
+// Pending while the flags are fetched (a re-fetch too); then on or off by
+// the flag; off when the fetch failed.
 extern const platform::Provider<MapGate> mapNetworkGateProvider;
 // The gate is on (pending reads as off).
 extern const platform::Provider<bool> mapNetworkEnabledProvider;
