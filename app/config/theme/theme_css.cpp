@@ -741,7 +741,27 @@ std::string themeCss(const ThemeData& t) {
       << ".wizard-interest-chip.wizard-tint-green { background-color: #e8f5e9; border-color: #a5d6a7; color: #1b5e20; }\n"
       << ".wizard-interest-chip.wizard-tint-purple { background-color: #f3e5f5; border-color: #ce93d8; color: #4a148c; }\n"
       << ".wizard-interest-chip.wizard-tint-orange { background-color: #fff3e0; border-color: #ffcc80; color: #e65100; }\n"
-      << ".wizard-interest-chip.wizard-tint-teal { background-color: #e0f2f1; border-color: #80cbc4; color: #004d40; }\n";
+      << ".wizard-interest-chip.wizard-tint-teal { background-color: #e0f2f1; border-color: #80cbc4; color: #004d40; }\n"
+      << ".wizard-optional { font-size: 12px; color: @on_surface_variant; }\n"
+      << ".wizard-npi-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 16px; "
+         "background-color: @surface; }\n"
+      << ".wizard-npi-value { border-radius: 8px; padding: 8px 12px; background-color: alpha(@on_surface, 0.04); }\n"
+      << ".wizard-npi-text { font-weight: 500; }\n"
+      << ".wizard-npi-mono { font-family: monospace; font-weight: 500; }\n"
+      << ".wizard-npi-note { font-size: 12px; font-style: italic; color: @on_surface_variant; }\n"
+      << "button.wizard-npi-link label { color: @primary; font-weight: 500; text-decoration-line: underline; }\n"
+      << "button.wizard-text-button label { color: @primary; font-weight: 500; }\n"
+      << "button.wizard-outlined-button { border: 1px solid @outline; border-radius: 20px; padding: 0 16px; }\n"
+      << ".wizard-licence { border: 1px solid @outline_variant; border-radius: 8px; padding: 8px 12px; }\n"
+      << ".wizard-licence-primary { border: 2px solid @primary; border-radius: 8px; padding: 8px 12px; }\n"
+      << ".wizard-licence-state { border-radius: 999px; padding: 2px 8px; font-size: 12px; "
+         "background-color: @primary_container; color: @on_primary_container; }\n"
+      << ".npi-registry-explanation { font-size: 12px; color: @on_surface_variant; }\n"
+      << "radiobutton.wizard-primary-option, radiobutton.wizard-primary-option-selected { border-radius: 8px; "
+         "padding: 8px; }\n"
+      << "radiobutton.wizard-primary-option-selected { background-color: alpha(@primary, 0.08); }\n"
+      << ".wizard-primary-title { font-weight: 500; }\n"
+      << ".wizard-primary-title-selected { font-weight: 700; color: @primary; }\n";
     return o.str();
 }
 

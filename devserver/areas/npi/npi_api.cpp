@@ -92,6 +92,12 @@ void NpiApi::seed(const SeedOptions&) {
         // Listed without any address.
         {"1665544338", demoMemberId("sam-okafor"), "SAM", "OKAFOR", "DMD", "", "", "", "", "", "1223P0221X",
          "Dentist, Pediatric Dentistry", "P-11873", {}, true},
+        // Applicants, not members: a general dentist whose record holds
+        // neither credentials, licence nor phone, and a resident without a phone.
+        {"1776655445", "", "AVERY", "QUINN", "", "77 ELM ST", "DETROIT", "MI", "48201", "", "1223G0001X",
+         "Dentist, General Practice", ""},
+        {"1887766552", "", "JORDAN", "PATEL", "DDS", "1500 E MEDICAL CENTER DR", "ANN ARBOR", "MI", "48109", "",
+         "1223G0001X", "Dentist, General Practice", "R-33017"},
     });
     // The members' practices and relationships are the practices area's seed.
 }

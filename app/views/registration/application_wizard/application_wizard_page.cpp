@@ -449,7 +449,9 @@ void ApplicationWizardPage::refresh(const ApplicationState& state) {
 }
 
 void ApplicationWizardPage::onState(const ApplicationState* previous, const ApplicationState& next) {
-    controllers_->syncFromState(next);
+    // While the registry fill runs it owns the fields, and pushes them once
+    // at its end: the state it changes meanwhile would put back the old text.
+    if (!autoFill_->isAutoPopulating()) controllers_->syncFromState(next);
     if (previous) {
         const ApplicationState before = *previous;
         autoFill_->onNpiStateChanged(before, next).ignore();

@@ -32,9 +32,6 @@ void nameInnerButtons(GtkWidget* widget, const std::string& name) {
 
 }  // namespace
 
-const platform::Provider<WizardStepSlots> wizardStepSlotsProvider(
-    "wizardStepSlotsProvider", [](platform::Ref) { return WizardStepSlots{}; }, platform::Lifetime::kept);
-
 WizardYearDropDown::WizardYearDropDown(std::string accessibleName, std::function<void(int)> onChosen)
     : onChosen_(std::move(onChosen)) {
     a11y::setName(*this, accessibleName);

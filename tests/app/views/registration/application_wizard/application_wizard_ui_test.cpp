@@ -13,13 +13,20 @@
 #include <set>
 
 #include "app/config/router/app_router.h"
+#include "app/views/auth/invite_registration/npi_identity_lock.h"
 #include "app/views/auth/login/apply_hand_off.h"
+#include "app/views/auth/login/profile_type.h"
 #include "app/views/registration/application_wizard/application_wizard_page.h"
 #include "app/views/registration/application_wizard/wizard_form_controllers.h"
 #include "app/views/registration/application_wizard/wizard_helpers.h"
+#include "app/views/registration/application_wizard/wizard_npi_sections.h"
+#include "app/views/registration/application_wizard/wizard_practice_step.h"
 #include "app/views/registration/application_wizard/wizard_steps.h"
 #include "app/views/registration/providers/application_controller.h"
+#include "app/views/registration/providers/application_rules.h"
 #include "app/views/shared/npi/npi_links.h"
+#include "app/views/shared/npi/npi_locked_name_field.h"
+#include "app/views/shared/widgets/profile_fields.h"
 #include "app/widgets/dental_school/dental_school_selector_compact.h"
 #include "app/widgets/residency/residency_program_selectors.h"
 #include "platform/router/router.h"
@@ -101,9 +108,32 @@ protected:
         viewtest::settle(loop);
     }
 
+    // Types a seeded NPI and waits until it is verified and the registry's
+    // names are in the fields.
+    void verifyNpi(ApplicationWizardPage* p, const std::string& npi) {
+        type(p->controllers().npiController, npi);
+        advance(std::chrono::milliseconds(900));
+        ASSERT_TRUE(runAdvancing([&] {
+            return controller()->state().npiVerified && !WizardFormControllers::text(p->controllers().lastNameController).empty();
+        })) << npi << " verified " << controller()->state().npiVerified << " error "
+                << controller()->state().npiError.value_or("-") << " validating " << controller()->state().isValidatingNPI
+                << " first '" << WizardFormControllers::text(p->controllers().firstNameController) << "'";
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::settle(loop);
+    }
+
     std::vector<std::string> launched;
     int currentYear = 0;
 };
+
+ApplicationState npiState(ProfileType type, bool verified, bool skip) {
+    ApplicationState s;
+    s.profileType = type;
+    s.npiNumber = "1234567893";
+    s.npiVerified = verified;
+    s.skipNPI = skip;
+    return s;
+}
 
 TEST_F(ApplicationWizardUiTest, TheHeaderCountsTheStepsOfTheType) {
     struct Case {
@@ -615,3 +645,255 @@ TEST_F(ApplicationWizardSubmitTest, ASecondApplicationForTheAddressShowsTheBanne
 }
 
 }  // namespace
+
+TEST(WizardNpiBlocks, TheBlockShownFollowsTheTypeTheVerificationAndTheSkip) {
+    struct Case {
+        ProfileType type;
+        bool verified;
+        bool skip;
+        bool credentials;
+        const char* first;
+        bool contactLeftEmpty;
+        WizardNpiBlock block;
+    };
+    using B = WizardNpiBlock;
+    const Case cases[] = {
+        {ProfileType::generalDentist, false, false, true, "Dana", false, B::none},
+        {ProfileType::generalDentist, true, false, true, "Dana", false, B::professionalInfo},
+        {ProfileType::specialist, true, true, true, "Dana", false, B::professionalInfo},
+        // Names only count for a resident.
+        {ProfileType::generalDentist, true, false, false, "Dana", false, B::none},
+        {ProfileType::dentalResident, true, false, false, "Dana", false, B::professionalInfo},
+        // A record that left the phone or a name empty still brings the fields.
+        {ProfileType::generalDentist, false, false, false, "Dana", true, B::none},
+        {ProfileType::generalDentist, true, false, false, "Dana", true, B::professionalInfo},
+        {ProfileType::specialist, true, false, false, "", true, B::professionalInfo},
+        {ProfileType::dentalResident, true, false, false, "", true, B::professionalInfo},
+        {ProfileType::dentalResident, false, false, true, "Dana", false, B::npiEntry},
+        {ProfileType::dentalResident, false, true, true, "Dana", false, B::manualEntry},
+        {ProfileType::dentalResident, true, true, true, "Dana", false, B::professionalInfo},
+        {ProfileType::dentalStudent, true, false, true, "Dana", true, B::none},
+    };
+    for (const Case& c : cases) {
+        ApplicationState s = npiState(c.type, c.verified, c.skip);
+        if (c.credentials) s.credentials = "DDS";
+        EXPECT_EQ(wizardNpiBlockFor(s, c.first, "Reyes", c.contactLeftEmpty), c.block)
+            << profileTypeName(c.type) << " verified " << c.verified << " skip " << c.skip << " first '" << c.first
+            << "' contact left empty " << c.contactLeftEmpty;
+    }
+}
+
+TEST(WizardNpiBlocks, WhatCountsAsShownDataByType) {
+    struct Case {
+        ProfileType type;
+        std::function<void(ApplicationState&)> record;
+        const char* first;
+        bool shown;
+    };
+    const Case cases[] = {
+        {ProfileType::generalDentist, [](ApplicationState&) {}, "", false},
+        {ProfileType::generalDentist, [](ApplicationState&) {}, "Dana", false},
+        {ProfileType::generalDentist, [](ApplicationState& s) { s.credentials = "DDS"; }, "", true},
+        {ProfileType::specialist, [](ApplicationState& s) { s.licenseNumber = "D-1"; }, "", true},
+        {ProfileType::specialist, [](ApplicationState& s) { s.licenseState = "MI"; }, "", true},
+        {ProfileType::generalDentist, [](ApplicationState& s) { s.licenses = {{"D-1", "MI", std::nullopt, true}}; }, "", true},
+        {ProfileType::dentalResident, [](ApplicationState&) {}, "", false},
+        {ProfileType::dentalResident, [](ApplicationState&) {}, "  ", false},
+        {ProfileType::dentalResident, [](ApplicationState&) {}, "Dana", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ApplicationState s = npiState(c.type, true, false);
+        c.record(s);
+        EXPECT_EQ(wizardRecordCountsAsShownData(s, c.first, ""), c.shown) << "case " << n;
+        ++n;
+    }
+    ApplicationState resident = npiState(ProfileType::dentalResident, true, false);
+    EXPECT_TRUE(wizardRecordCountsAsShownData(resident, "", "Reyes"));
+}
+
+TEST(WizardPrimaryLocations, TheOptionsFollowTheSelectionAndSkipAnIndexBeyondTheList) {
+    ApplicationState s;
+    s.practiceLocations = {{.address1 = std::string("1200 5TH AVE"), .city = std::string("SEATTLE"), .state = std::string("WA")},
+                           {.address1 = std::string("2101 N NORTHLAKE WAY"), .city = std::string("SEATTLE"), .state = std::string("WA")}};
+    s.selectedPracticeLocationIndices = {1, 7, 0};
+    s.enhancedLocationData[1]["google_name"] = "Northlake Dental";
+    s.enhancedLocationData[0]["google_name"] = 42;
+    auto options = wizardPrimaryLocationOptions(s, "  Liu Family Dentistry ");
+    ASSERT_EQ(options.size(), 2U);
+    EXPECT_EQ(options[0].id, "practice_1");
+    EXPECT_EQ(options[0].title, "Northlake Dental");
+    EXPECT_EQ(options[0].addressLine, s.practiceLocations[1].formattedAddress());
+    EXPECT_EQ(options[0].icon, "business");
+    // A place name that is not text gives way to the practice name typed.
+    EXPECT_EQ(options[1].id, "practice_0");
+    EXPECT_EQ(options[1].title, "Liu Family Dentistry");
+    EXPECT_EQ(wizardPrimaryLocationOptions(s, "")[1].title, "Practice");
+    UserLocationModel home;
+    home.addressLine1 = "9 Pine St";
+    home.city = "Seattle";
+    home.state = "WA";
+    s.homeAddress = home;
+    options = wizardPrimaryLocationOptions(s, "");
+    ASSERT_EQ(options.size(), 3U);
+    EXPECT_EQ(options[2].id, "home");
+    EXPECT_EQ(options[2].title, "Home");
+    EXPECT_EQ(options[2].addressLine, "9 Pine St, Seattle, WA");
+    EXPECT_EQ(wizardPracticeIndexOf("practice_12"), 12);
+    EXPECT_EQ(wizardPracticeIndexOf("home"), std::nullopt);
+    EXPECT_EQ(wizardPracticeIndexOf("practice_"), std::nullopt);
+    EXPECT_EQ(wizardPracticeIndexOf("practice_1x"), std::nullopt);
+}
+
+TEST_F(ApplicationWizardUiTest, TheRequiredNpiNoticeThenTheRegistryCardWithTheLockedNamesAndTheLicence) {
+    ApplicationWizardPage* p = open("/apply?profileType=generalDentist");
+    ASSERT_NE(keyed("applicationWizard.requiredNpi"), nullptr);
+    EXPECT_TRUE(shows(window.get(), "All practicing dentists in the United States are required to have an NPI. Please "
+                                    "enter your NPI number to continue."));
+    EXPECT_EQ(keyed("applicationWizard.npiProfessionalCard"), nullptr);
+    // The lookup link opens the registry's search page.
+    auto* lookup = dynamic_cast<Gtk::Button*>(keyed("applicationWizard.npiLookupLink"));
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_GE(lookup->get_allocated_height(), 48);
+    lookup->clicked();
+    viewtest::settle(loop);
+    ASSERT_FALSE(launched.empty());
+    EXPECT_EQ(launched.back(), WizardNpiLookupHelp::searchPage());
+    EXPECT_NE(launched.back().find("/search"), std::string::npos);
+
+    verifyNpi(p, "1234567893");
+    ASSERT_NE(keyed("applicationWizard.npiProfessionalCard"), nullptr);
+    EXPECT_TRUE(shows(window.get(), "Professional Information"));
+    EXPECT_TRUE(shows(window.get(), "DDS"));
+    EXPECT_TRUE(shows(window.get(), "Professional Licenses"));
+    EXPECT_TRUE(shows(window.get(), "License #D-10442"));
+    EXPECT_FALSE(shows(window.get(), "License Number"));
+    EXPECT_TRUE(shows(window.get(), NpiRegistryExplanationLine::copyFor("1234567893")));
+    // The registry's names are locked with their note; the phone is filled.
+    auto* first = firstOf<NpiLockedNameField>(keyed("applicationWizard.npiProfessionalCard"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->locked());
+    EXPECT_FALSE(first->entry().get_editable());
+    EXPECT_EQ(first->entry().get_text(), "Dana");
+    EXPECT_NE(accessibleName(first->entry()).find("read only"), std::string::npos);
+    EXPECT_TRUE(shows(window.get(), "From your NPI record"));
+    EXPECT_FALSE(WizardFormControllers::text(p->controllers().phoneController).empty());
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().cityController), "Ann Arbor");
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::screenshotIfAsked(*window, "application-wizard-npi-professional-1440");
+    window->resize(600, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::screenshotIfAsked(*window, "application-wizard-npi-professional-600");
+    window->resize(1440, 900);
+    // Another NPI clears what the registry filled.
+    type(p->controllers().npiController, "1234567890");
+    viewtest::settle(loop);
+    EXPECT_FALSE(controller()->state().npiVerified);
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().firstNameController), "");
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().lastNameController), "");
+    EXPECT_EQ(keyed("applicationWizard.npiProfessionalCard"), nullptr);
+}
+
+TEST_F(ApplicationWizardUiTest, ARecordWithoutCredentialsOrPhoneStillGivesTheContactFieldsUnlockedWhereEmpty) {
+    ApplicationWizardPage* p = open("/apply?profileType=generalDentist");
+    verifyNpi(p, "1776655445");
+    EXPECT_TRUE(controller()->state().credentials.empty());
+    EXPECT_TRUE(controller()->state().licenses.empty());
+    ASSERT_NE(keyed("applicationWizard.npiProfessionalCard"), nullptr)
+        << "the step asks for a phone it has no field for; phone '" << WizardFormControllers::text(p->controllers().phoneController)
+        << "' state phone '" << controller()->state().phone << "' licence state '" << controller()->state().licenseState << "'";
+    auto* phone = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.phone"));
+    ASSERT_NE(phone, nullptr);
+    EXPECT_TRUE(phone->get_editable());
+    EXPECT_EQ(phone->get_text(), "");
+    auto* first = firstOf<NpiLockedNameField>(keyed("applicationWizard.npiProfessionalCard"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->locked()) << "the record gave the first name";
+    // The phone typed stays and the block stays.
+    type(p->controllers().phoneController, "3135550123");
+    viewtest::settle(loop);
+    EXPECT_FALSE(controller()->state().phone.empty());
+    EXPECT_NE(keyed("applicationWizard.npiProfessionalCard"), nullptr);
+}
+
+TEST_F(ApplicationWizardUiTest, TheResidentSwitchesBetweenItsThreeBlocks) {
+    ApplicationWizardPage* p = open("/apply?profileType=dentalResident");
+    auto* section = firstOf<WizardDentalResidentNpiSection>(window.get());
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->shownBlock(), WizardNpiBlock::npiEntry);
+    EXPECT_TRUE(shows(window.get(), "Dental residents can optionally provide their NPI to auto-fill information"));
+    EXPECT_TRUE(shows(window.get(), " (Optional)"));
+    type(p->controllers().npiController, "12345");
+    section->noNpiButton().clicked();
+    viewtest::settle(loop);
+    EXPECT_TRUE(controller()->state().skipNPI);
+    EXPECT_EQ(section->shownBlock(), WizardNpiBlock::manualEntry);
+    EXPECT_TRUE(shows(window.get(), "Personal Information"));
+    EXPECT_TRUE(section->haveNpiButton().is_visible());
+    EXPECT_FALSE(section->noNpiButton().is_visible());
+    // The manual block takes only a .edu address.
+    auto says = [](InputField& field, const std::string& text) {
+        field.setText(text);
+        field.validate();
+        return field.errorText();
+    };
+    EXPECT_EQ(says(section->manualEmail(), "avery@gmail.com"), "Dental residents must use a .edu email address");
+    EXPECT_EQ(says(section->manualEmail(), "avery@umich.edu"), std::nullopt);
+    section->haveNpiButton().clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(section->shownBlock(), WizardNpiBlock::npiEntry);
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().npiController), "12345");
+    // A verified record: the information fields, whose e-mail has no .edu rule.
+    verifyNpi(p, "1887766552");
+    EXPECT_EQ(section->shownBlock(), WizardNpiBlock::professionalInfo);
+    ASSERT_NE(section->info(), nullptr);
+    EXPECT_EQ(says(section->info()->email(), "avery@gmail.com"), std::nullopt);
+    EXPECT_FALSE(section->noNpiButton().is_visible());
+    // The record has no phone: the resident types it.
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().phoneController), "");
+    type(p->controllers().phoneController, "7345550188");
+    EXPECT_FALSE(controller()->state().phone.empty());
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::screenshotIfAsked(*window, "application-wizard-npi-resident-1440");
+    window->resize(600, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::screenshotIfAsked(*window, "application-wizard-npi-resident-600");
+}
+
+TEST_F(ApplicationWizardUiTest, TheSinglePrimaryOptionIsChosenByItselfAndAChosenPracticeIsTheSubmittedOne) {
+    ApplicationWizardPage* p = open("/apply?profileType=generalDentist");
+    ApplicationController::PracticeInfo info;
+    info.practiceLocations = std::vector<NPIPracticeLocation>{
+        {.address1 = std::string("1200 5TH AVE"), .city = std::string("SEATTLE"), .state = std::string("WA")},
+        {.address1 = std::string("2101 N NORTHLAKE WAY"), .city = std::string("SEATTLE"), .state = std::string("WA")}};
+    info.selectedPracticeLocationIndices = std::vector<int>{1};
+    controller()->updatePracticeInfo(info);
+    WizardStepContext ctx;
+    ctx.container = container.get();
+    ctx.controller = controller();
+    ctx.controllers = &p->controllers();
+    auto* selector = Gtk::make_managed<WizardPrimaryLocationSelector>(ctx);
+    p->pack_start(*selector, Gtk::PACK_SHRINK);
+    selector->update(controller()->state());
+    selector->show_all();
+    ASSERT_EQ(selector->radios().size(), 1U);
+    EXPECT_TRUE(selector->radios()[0]->get_active());
+    EXPECT_EQ(accessibleName(*selector->radios()[0]), "Practice, " + info.practiceLocations->at(1).formattedAddress());
+    // Stored once drawn, not while building.
+    EXPECT_FALSE(controller()->state().primaryLocationId.has_value());
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().primaryLocationId, "practice_1");
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndex, 1);
+    // With two options the one chosen is the submitted primary practice.
+    ApplicationController::PracticeInfo more;
+    more.selectedPracticeLocationIndices = std::vector<int>{1, 0};
+    controller()->updatePracticeInfo(more);
+    selector->update(controller()->state());
+    ASSERT_EQ(selector->radios().size(), 2U);
+    selector->radios()[1]->set_active(true);
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().primaryLocationId, "practice_0");
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndex, 0);
+    EXPECT_EQ(ApplicationRules::applicationForm(controller()->state(), "").selectedPracticeLocationIndex, 0);
+}
