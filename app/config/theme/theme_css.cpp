@@ -761,7 +761,20 @@ std::string themeCss(const ThemeData& t) {
          "padding: 8px; }\n"
       << "radiobutton.wizard-primary-option-selected { background-color: alpha(@primary, 0.08); }\n"
       << ".wizard-primary-title { font-weight: 500; }\n"
-      << ".wizard-primary-title-selected { font-weight: 700; color: @primary; }\n";
+      << ".wizard-primary-title-selected { font-weight: 700; color: @primary; }\n"
+      << ".wizard-optional-badge { border-radius: 4px; padding: 2px 6px; font-size: 10px; font-weight: 700; "
+         "background-color: alpha(@on_surface, 0.08); color: @on_surface_variant; }\n"
+      << ".wizard-card.wizard-mailing-primary { border: 2px solid @primary; background-color: alpha(@primary, 0.06); }\n"
+      << ".wizard-card.wizard-mailing { background-color: @surface; }\n"
+      << ".wizard-filled-chip { border-radius: 999px; padding: 2px 10px; background-color: alpha(@app_success, 0.12); }\n"
+      << ".wizard-chip-text { font-size: 12px; color: @app_success; }\n"
+      << ".wizard-location { border: 1px solid @outline_variant; border-radius: 8px; padding: 12px; }\n"
+      << ".wizard-location-selected { border: 2px solid @primary; border-radius: 8px; padding: 11px; "
+         "background-color: alpha(@primary, 0.06); }\n"
+      << ".wizard-saved-home { border: 1px solid @outline_variant; border-radius: 8px; padding: 8px 12px; }\n"
+      << "button.wizard-remove-button .m-icon { color: @error; }\n"
+      << ".wizard-warning-notice { border-radius: 8px; padding: 12px; background-color: @app_warning_container; "
+         "color: @app_warning_text; }\n";
     return o.str();
 }
 

@@ -268,6 +268,7 @@ ApplicationWizardPage::ApplicationWizardPage(platform::ProviderContainer& contai
     ctx_.currentYear = wizardCurrentYear();
     ctx_.showLoginModal = lifetime_.guard([this] { showLoginModal(); });
     ctx_.updateBasicInfo = lifetime_.guard([this] { updateBasicInfo(); });
+    ctx_.updatePracticeInfo = lifetime_.guard([this] { updatePracticeInfo(); });
     ctx_.onSecondaryEmailChanged = lifetime_.guard([this](const std::string& t) { onSecondaryEmailChanged(t); });
     ctx_.openLink = lifetime_.guard([this](const std::string& which) { openLink(which); });
 

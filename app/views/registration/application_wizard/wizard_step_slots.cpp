@@ -15,6 +15,9 @@ WizardStepSlots wizardBuiltSlots() {
     slots.requiredNpiField = [](WizardStepContext& ctx) -> WizardStepView* {
         return Gtk::make_managed<WizardRequiredNpiField>(ctx);
     };
+    slots.practiceInfoStep = [](WizardStepContext& ctx) -> WizardStepView* {
+        return Gtk::make_managed<WizardPracticeInfoStep>(ctx);
+    };
     slots.primaryLocationSelector = [](WizardStepContext& ctx) -> WizardStepView* {
         return Gtk::make_managed<WizardPrimaryLocationSelector>(ctx);
     };

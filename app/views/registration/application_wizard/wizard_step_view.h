@@ -51,6 +51,12 @@ struct WizardStepContext {
     std::function<void(const std::string&)> onSecondaryEmailChanged;
     // "terms" or "privacy".
     std::function<void(const std::string&)> openLink;
+    // Copies the page's practice fields into the state.
+    std::function<void()> updatePracticeInfo;
+    // The home address form is open; and an imported home address was
+    // removed, so it is not imported again. Both live as long as the page.
+    std::shared_ptr<bool> homeAddressFormOpen = std::make_shared<bool>(false);
+    std::shared_ptr<bool> importedHomeAddressRemoved = std::make_shared<bool>(false);
     // The e-mail domains whose school was already fetched.
     std::shared_ptr<std::set<std::string>> fetchedSchoolDomains = std::make_shared<std::set<std::string>>();
 };

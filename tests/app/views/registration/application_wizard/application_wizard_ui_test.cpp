@@ -28,6 +28,7 @@
 #include "app/views/shared/npi/npi_locked_name_field.h"
 #include "app/views/shared/widgets/profile_fields.h"
 #include "app/widgets/dental_school/dental_school_selector_compact.h"
+#include "app/widgets/location/home_address_form_widget.h"
 #include "app/widgets/residency/residency_program_selectors.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -896,4 +897,155 @@ TEST_F(ApplicationWizardUiTest, TheSinglePrimaryOptionIsChosenByItselfAndAChosen
     EXPECT_EQ(controller()->state().primaryLocationId, "practice_0");
     EXPECT_EQ(controller()->state().selectedPracticeLocationIndex, 0);
     EXPECT_EQ(ApplicationRules::applicationForm(controller()->state(), "").selectedPracticeLocationIndex, 0);
+}
+
+TEST(WizardPracticeLocations, SelectionRoleAndStatusAreKeptInStep) {
+    ApplicationState s;
+    s.practiceLocations.resize(3);
+    auto apply = [&s](const ApplicationController::PracticeInfo& p) {
+        s.selectedPracticeLocationIndices = *p.selectedPracticeLocationIndices;
+        s.locationRoleAssignments = *p.locationRoleAssignments;
+        s.locationTemporalStatus = *p.locationTemporalStatus;
+    };
+    apply(wizardToggledLocation(s, 2));
+    apply(wizardToggledLocation(s, 0));
+    EXPECT_EQ(s.selectedPracticeLocationIndices, (std::vector<int>{2, 0}));
+    EXPECT_EQ(s.locationTemporalStatus, (std::map<int, bool>{{2, true}, {0, true}}));
+    s.locationRoleAssignments.insert_or_assign(2, PracticeRelationType::owner);
+    s.locationTemporalStatus[2] = false;
+    apply(wizardToggledLocation(s, 2));
+    EXPECT_EQ(s.selectedPracticeLocationIndices, (std::vector<int>{0}));
+    EXPECT_TRUE(s.locationRoleAssignments.empty());
+    EXPECT_EQ(s.locationTemporalStatus, (std::map<int, bool>{{0, true}}));
+    // Selected again: current, and no role.
+    apply(wizardToggledLocation(s, 2));
+    EXPECT_EQ(s.selectedPracticeLocationIndices, (std::vector<int>{0, 2}));
+    EXPECT_EQ(s.locationTemporalStatus.at(2), true);
+    EXPECT_EQ(s.locationRoleAssignments.count(2), 0U);
+    apply(wizardToggledLocation(s, 0));
+    apply(wizardToggledLocation(s, 2));
+    EXPECT_TRUE(s.selectedPracticeLocationIndices.empty());
+    EXPECT_TRUE(s.locationTemporalStatus.empty());
+    std::vector<std::string> labels;
+    for (PracticeRelationType r : wizardLocationRoles()) labels.emplace_back(r.displayName());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Owner", "Partner", "Associate", "Employee", "Past Employee", "Interested In"}));
+}
+
+TEST(WizardPracticeLocations, TheMailingAddressAgainstThePracticesAfterNormalising) {
+    struct Case {
+        const char* street;
+        const char* city;
+        bool differs;
+    };
+    const Case cases[] = {
+        {"120 Main St.", "Ann Arbor", false},
+        {"  120   MAIN ST ", "ANN  ARBOR", false},
+        {"120 Main St #2", "Ann Arbor", true},
+        {"400 Broad St", "Ann Arbor", true},
+        {"120 Main St", "Ypsilanti", true},
+    };
+    for (const Case& c : cases) {
+        ApplicationState s;
+        s.practiceLocations = {{.address1 = std::string("120 MAIN ST"), .city = std::string("ANN ARBOR"), .state = std::string("MI")}};
+        s.primaryMailingAddress = NPIPracticeLocation{.address1 = std::string(c.street), .city = std::string(c.city),
+                                                      .state = std::string("mi")};
+        EXPECT_EQ(mailingAddressDiffersFromPractices(s), c.differs) << c.street << " / " << c.city;
+    }
+}
+
+TEST_F(ApplicationWizardUiTest, PracticeLocationsTakeARoleAndAStatusAndTheHomeAddressIsImportedOnce) {
+    ApplicationWizardPage* p = open("/apply?profileType=generalDentist");
+    ApplicationController::PracticeInfo info;
+    info.practiceLocations = std::vector<NPIPracticeLocation>{
+        {.address1 = std::string("500 S STATE ST"), .city = std::string("ANN ARBOR"), .state = std::string("MI"),
+         .phone = std::string("(734) 555-0150")},
+        {.address1 = std::string("3900 JACKSON RD"), .city = std::string("ANN ARBOR"), .state = std::string("MI")},
+        {.address1 = std::string("1 CAMPUS DR"), .city = std::string(""), .state = std::string("MI")}};
+    info.primaryMailingAddress = NPIPracticeLocation{.address1 = std::string("PO BOX 2200"), .city = std::string("ANN ARBOR"),
+                                                     .state = std::string("MI"), .postalCode = std::string("48106")};
+    controller()->updatePracticeInfo(info);
+    WizardStepContext ctx;
+    ctx.container = container.get();
+    ctx.controller = controller();
+    ctx.controllers = &p->controllers();
+    auto* step = Gtk::make_managed<WizardPracticeInfoStep>(ctx);
+    platform::ProviderSubscription following = platform::listen(
+        *container, applicationControllerProvider,
+        [step](const ApplicationState*, const ApplicationState& next) { step->update(next); });
+    p->pack_start(*step, Gtk::PACK_SHRINK);
+    step->show_all();
+    step->update(controller()->state());
+    EXPECT_FALSE(controller()->state().homeAddress.has_value()) << "not while building";
+    EXPECT_TRUE(shows(window.get(), "Your mailing address above will be used by default. You can optionally select a "
+                                    "different practice location below if you prefer."));
+    EXPECT_TRUE(shows(window.get(), "CURRENT PRIMARY"));
+    ASSERT_EQ(step->locations().cards().size(), 3U);
+    // Tapping a card selects it, fills the location field and offers role and status.
+    step->locations().cards()[1]->checkbox().set_active(true);
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndices, (std::vector<int>{1}));
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().practiceLocationController), "ANN ARBOR, MI");
+    ASSERT_NE(step->locations().cards()[1]->role(), nullptr);
+    EXPECT_EQ(step->locations().cards()[0]->role(), nullptr);
+    step->locations().cards()[1]->role()->set_active_id("associate");
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().locationRoleAssignments.at(1), PracticeRelationType::associate);
+    ASSERT_NE(step->locations().cards()[1]->status(), nullptr);
+    EXPECT_EQ(step->locations().cards()[1]->status()->selected(), "current");
+    step->locations().cards()[1]->status()->segment("previous")->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().locationTemporalStatus.at(1), false);
+    // A location without a city leaves the field as it was.
+    step->locations().cards()[2]->checkbox().set_active(true);
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndices, (std::vector<int>{1, 2}));
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().practiceLocationController), "ANN ARBOR, MI");
+
+    // The mailing address differs from every practice: imported once drawn.
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::settle(loop);
+    ASSERT_TRUE(controller()->state().homeAddress.has_value());
+    EXPECT_TRUE(controller()->state().homeAddressFromNPI);
+    EXPECT_EQ(controller()->state().homeAddress->addressLine1, "PO BOX 2200");
+    ASSERT_NE(step->home().saved(), nullptr);
+    EXPECT_TRUE(shows(window.get(), "Imported from NPI"));
+    EXPECT_TRUE(shows(window.get(), "Your NPI mailing address was imported as your home address. You can edit or remove it."));
+    viewtest::screenshotIfAsked(*window, "application-wizard-practice-1440");
+    window->resize(600, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::screenshotIfAsked(*window, "application-wizard-practice-600");
+    window->resize(1440, 900);
+    // Edited and saved, it keeps its mark.
+    step->home().saved()->edit().clicked();
+    viewtest::settle(loop);
+    ASSERT_NE(step->home().form(), nullptr);
+    step->home().form()->street()->set_text("12 Oak Ave");
+    step->home().form()->save();
+    ASSERT_TRUE(runAdvancing([&] { return controller()->state().homeAddress->addressLine1 == "12 Oak Ave"; }));
+    EXPECT_TRUE(controller()->state().homeAddressFromNPI);
+    ASSERT_NE(step->home().saved(), nullptr);
+    // Removed, it stays removed.
+    step->home().saved()->remove().clicked();
+    viewtest::settle(loop);
+    EXPECT_FALSE(controller()->state().homeAddress.has_value());
+    EXPECT_FALSE(controller()->state().homeAddressFromNPI);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::settle(loop);
+    EXPECT_FALSE(controller()->state().homeAddress.has_value());
+    ASSERT_NE(step->home().addButton(), nullptr);
+    // Unselecting leaves the first selection still held in the field.
+    step->locations().cards()[1]->checkbox().set_active(false);
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndices, (std::vector<int>{2}));
+    EXPECT_EQ(controller()->state().locationRoleAssignments.count(1), 0U);
+    // "Use Mailing Address as Primary" after a practice was primary.
+    controller()->updatePracticeInfo({.selectedPracticeLocationIndex = 1});
+    viewtest::settle(loop);
+    ASSERT_NE(step->mailing(), nullptr);
+    ASSERT_NE(step->mailing()->useAsPrimary(), nullptr);
+    step->mailing()->useAsPrimary()->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndex, -1);
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().practiceLocationController), "");
+    following.close();
 }
