@@ -98,6 +98,12 @@ void NpiApi::seed(const SeedOptions&) {
          "Dentist, General Practice", ""},
         {"1887766552", "", "JORDAN", "PATEL", "DDS", "1500 E MEDICAL CENTER DR", "ANN ARBOR", "MI", "48109", "",
          "1223G0001X", "Dentist, General Practice", "R-33017"},
+        // An applicant's record with two practices and a separate mailing address.
+        {"1667788990", "", "MORGAN", "ELLIS", "DDS", "500 S STATE ST", "ANN ARBOR", "MI", "48109", "7345550150",
+         "1223G0001X", "Dentist, General Practice", "D-20417",
+         {{"LOCATION", "500 S STATE ST", "ANN ARBOR", "MI", "48109", "7345550150"},
+          {"MAILING", "PO BOX 2200", "ANN ARBOR", "MI", "48106", ""},
+          {"LOCATION", "3900 JACKSON RD", "ANN ARBOR", "MI", "48103", "7345550151"}}},
     });
     // The members' practices and relationships are the practices area's seed.
 }

@@ -15,7 +15,7 @@ namespace quorvane {
 namespace {
 constexpr const char* kNoWizardYear = "none";
 
-void nameInnerButtons(GtkWidget* widget, const std::string& name) {
+void nameInnerButtonsOf(GtkWidget* widget, const std::string& name) {
     if (!GTK_IS_CONTAINER(widget)) return;
     struct Walk {
         const std::string* name;
@@ -25,7 +25,7 @@ void nameInnerButtons(GtkWidget* widget, const std::string& name) {
         [](GtkWidget* child, gpointer data) {
             const std::string& n = *static_cast<Walk*>(data)->name;
             if (GTK_IS_TOGGLE_BUTTON(child)) atk_object_set_name(gtk_widget_get_accessible(child), n.c_str());
-            nameInnerButtons(child, n);
+            nameInnerButtonsOf(child, n);
         },
         &walk);
 }
@@ -37,7 +37,7 @@ WizardYearDropDown::WizardYearDropDown(std::string accessibleName, std::function
     a11y::setName(*this, accessibleName);
     set_size_request(-1, 44);
     // Tab lands on the drop-down's own button, which says nothing by itself.
-    nameInnerButtons(GTK_WIDGET(gobj()), accessibleName);
+    wizardNameDropDown(*this, accessibleName);
     signal_changed().connect([this] {
         if (filling_) return;
         const std::string id = get_active_id().raw();
@@ -87,6 +87,11 @@ Gtk::Box* wizardCard(const std::string& title, const std::string& icon) {
     header->pack_start(*wizardText(title, "wizard-card-title"), Gtk::PACK_EXPAND_WIDGET);
     card->pack_start(*header, Gtk::PACK_SHRINK);
     return card;
+}
+
+void wizardNameDropDown(Gtk::ComboBox& dropDown, const std::string& name) {
+    a11y::setName(dropDown, name);
+    nameInnerButtonsOf(GTK_WIDGET(dropDown.gobj()), name);
 }
 
 int wizardCurrentYear() {
