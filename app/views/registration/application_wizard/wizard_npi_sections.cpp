@@ -9,6 +9,7 @@
 #include "app/utils/unicode_text.h"
 #include "app/views/auth/invite_registration/npi_identity_lock.h"
 #include "app/views/registration/application_wizard/wizard_auto_fill.h"
+#include "app/views/registration/application_wizard/wizard_faculty_section.h"
 #include "app/views/registration/application_wizard/wizard_form_controllers.h"
 #include "app/views/registration/application_wizard/wizard_helpers.h"
 #include "app/views/registration/application_wizard/wizard_steps.h"
@@ -218,6 +219,7 @@ WizardNpiProfessionalCard::WizardNpiProfessionalCard(WizardStepContext& ctx) : W
     update->pack_start(*Gtk::make_managed<MIcon>("update", 16), Gtk::PACK_SHRINK);
     auto* need = wizardText("Need to update your NPI information? ", "wizard-muted");
     need->set_hexpand(false);
+    need->set_line_wrap(false);
     update->pack_start(*need, Gtk::PACK_SHRINK);
     nppes_ = Gtk::make_managed<Gtk::Button>("Update at NPPES");
     nppes_->set_relief(Gtk::RELIEF_NONE);
@@ -298,6 +300,7 @@ void WizardNpiProfessionalCard::rebuildRecord(const ApplicationState& s) {
         row->pack_start(*npiValueBox("City", city.empty() ? "Not provided" : city), Gtk::PACK_EXPAND_WIDGET);
         auto* st = npiValueBox("State", state.empty() ? "N/A" : state);
         st->set_size_request(100, -1);
+        st->set_hexpand(false);
         row->pack_start(*st, Gtk::PACK_SHRINK);
         record_->pack_start(*row, Gtk::PACK_SHRINK);
         record_->pack_start(*wizardText("Professional Licenses", "wizard-caption"), Gtk::PACK_SHRINK);
@@ -312,6 +315,7 @@ void WizardNpiProfessionalCard::rebuildRecord(const ApplicationState& s) {
             }
             auto* number = wizardText("License #" + l.licenseNumber, "wizard-npi-mono");
             number->set_hexpand(false);
+            number->set_line_wrap(false);
             number->set_selectable(true);
             top->pack_start(*number, Gtk::PACK_SHRINK);
             auto* chip = wizardText(l.licenseState, "wizard-licence-state");
@@ -396,6 +400,10 @@ WizardProfessionalInfoFields::WizardProfessionalInfoFields(WizardStepContext& ct
     secondary_->set_no_show_all(true);
     parts_.push_back(secondary_);
     pack_start(*secondary_, Gtk::PACK_SHRINK);
+
+    faculty_ = Gtk::make_managed<WizardFacultyRoleSection>(ctx);
+    faculty_->set_no_show_all(true);
+    pack_start(*faculty_, Gtk::PACK_SHRINK);
     show_all();
 }
 
@@ -418,6 +426,12 @@ void WizardProfessionalInfoFields::update(const ApplicationState& s) {
     }
     const bool personal = isSecondaryEmailRequired(s);
     if (secondary_->get_visible() != personal) secondary_->set_visible(personal);
+    const bool faculty = s.npiVerified && npiPractising(s);
+    if (faculty_->get_visible() != faculty) {
+        faculty_->set_visible(faculty);
+        if (faculty) faculty_->show_all();
+    }
+    if (faculty) faculty_->update(s);
 }
 
 // ---- Dentists and specialists

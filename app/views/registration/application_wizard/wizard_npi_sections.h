@@ -22,6 +22,7 @@ class InputField;
 class NPIVerificationCard;
 class NpiLockedNameField;
 class WizardAutoFill;
+class WizardFacultyRoleSection;
 
 // Which block the NPI part shows under the NPI entry (dentists) or instead
 // of it (residents).
@@ -81,6 +82,7 @@ public:
     WizardNpiProfessionalCard& card() { return *card_; }
     EmailField& email() { return *email_; }
     InputField& phone() { return *phone_; }
+    WizardFacultyRoleSection& faculty() { return *faculty_; }
 
 private:
     WizardStepContext& ctx_;
@@ -91,6 +93,7 @@ private:
     Gtk::Label* errorText_ = nullptr;
     InputField* phone_ = nullptr;
     WizardStepView* secondary_ = nullptr;
+    WizardFacultyRoleSection* faculty_ = nullptr;
     std::vector<WizardStepView*> parts_;
 };
 

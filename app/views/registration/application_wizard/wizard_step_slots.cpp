@@ -1,5 +1,6 @@
 // The wizard's NPI, practice and primary-location blocks, as the steps find
 // them; a test may put others in their place.
+#include "app/views/registration/application_wizard/wizard_faculty_section.h"
 #include "app/views/registration/application_wizard/wizard_npi_sections.h"
 #include "app/views/registration/application_wizard/wizard_practice_step.h"
 #include "app/views/registration/application_wizard/wizard_step_view.h"
@@ -21,6 +22,7 @@ WizardStepSlots wizardBuiltSlots() {
     slots.primaryLocationSelector = [](WizardStepContext& ctx) -> WizardStepView* {
         return Gtk::make_managed<WizardPrimaryLocationSelector>(ctx);
     };
+    slots.facultyLines = [](const ApplicationState& state) { return wizardFacultyLines(state); };
     return slots;
 }
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/views/auth/login/apply_hand_off.h"
 #include "app/views/auth/login/profile_type.h"
 #include "app/views/registration/application_wizard/application_wizard_page.h"
+#include "app/views/registration/application_wizard/wizard_faculty_section.h"
 #include "app/views/registration/application_wizard/wizard_form_controllers.h"
 #include "app/views/registration/application_wizard/wizard_helpers.h"
 #include "app/views/registration/application_wizard/wizard_npi_sections.h"
@@ -29,6 +30,7 @@
 #include "app/views/shared/widgets/profile_fields.h"
 #include "app/widgets/dental_school/dental_school_selector_compact.h"
 #include "app/widgets/location/home_address_form_widget.h"
+#include "app/widgets/profile/shared/academic_affiliation_form_fields.h"
 #include "app/widgets/residency/residency_program_selectors.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -1048,4 +1050,84 @@ TEST_F(ApplicationWizardUiTest, PracticeLocationsTakeARoleAndAStatusAndTheHomeAd
     EXPECT_EQ(controller()->state().selectedPracticeLocationIndex, -1);
     EXPECT_EQ(WizardFormControllers::text(p->controllers().practiceLocationController), "");
     following.close();
+}
+
+TEST(WizardFaculty, ATitleOfTheOtherKindClearsTheDepartment) {
+    using T = InviteFacultyTitle;
+    struct Case {
+        std::optional<InviteFacultyTitle> current;
+        std::optional<InviteFacultyTitle> picked;
+        bool clears;
+    };
+    const Case cases[] = {
+        {T::professor, T::assistantProfessor, false},
+        {T::professor, T::dean, true},
+        {T::dean, T::associateDean, false},
+        {T::assistantDean, T::professor, true},
+        {std::nullopt, T::professor, false},
+        {std::nullopt, T::dean, true},
+    };
+    for (const Case& c : cases) {
+        const auto p = wizardFacultyTitleChange(c.current, c.picked);
+        EXPECT_EQ(p.facultyTitle, c.picked);
+        EXPECT_EQ(p.department.has_value(), c.clears)
+            << (c.current ? std::string(c.current->label()) : "none") << " to " << std::string(c.picked->label());
+        if (c.clears) EXPECT_FALSE(p.department->has_value());
+    }
+}
+
+TEST(WizardFaculty, TheReviewLinesLeaveOutTheEndDateWhileStillThere) {
+    ApplicationState s;
+    s.isFaculty = true;
+    DentalSchoolModel school;
+    school.name = "University of Michigan School of Dentistry";
+    s.facultyDentalSchool = school;
+    s.facultyTitle = InviteFacultyTitle::professor;
+    s.department = "Periodontics";
+    s.facultyIsPrimary = true;
+    s.facultyEndDate = platform::DateTime::fromWallTime(platform::WallTime{});
+    s.facultyIsCurrent = true;
+    auto lines = wizardFacultyLines(s);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[0], "Academic Affiliation: University of Michigan School of Dentistry");
+    EXPECT_EQ(lines[1], "Faculty Title: " + std::string(InviteFacultyTitle(InviteFacultyTitle::professor).label()));
+    EXPECT_EQ(lines[2], "Department: Periodontics");
+    EXPECT_EQ(lines[3], "Primary Affiliation: Yes");
+    EXPECT_EQ(lines[4], "Status: Currently working here");
+    s.facultyIsCurrent = false;
+    lines = wizardFacultyLines(s);
+    EXPECT_EQ(lines.back().rfind("End Date: ", 0), 0U);
+}
+
+TEST_F(ApplicationWizardUiTest, AFacultyDentistGetsTheTeachingSchoolFromTheEmailLocked) {
+    ApplicationWizardPage* p = open("/apply?profileType=generalDentist", ApplyHandOff{"morgan.ellis@umich.edu", true});
+    verifyNpi(p, "1667788990");
+    auto* info = firstOf<WizardProfessionalInfoFields>(window.get());
+    ASSERT_NE(info, nullptr);
+    WizardFacultyRoleSection& faculty = info->faculty();
+    ASSERT_TRUE(faculty.is_visible());
+    if (!controller()->state().isFaculty) faculty.facultyBox().set_active(true);
+    viewtest::settle(loop);
+    EXPECT_TRUE(controller()->state().isFaculty);
+    ASSERT_TRUE(controller()->state().detectedDentalSchoolDomain.has_value());
+    // Stored once drawn, then shown locked in place of a picker.
+    viewtest::paintFrames(*window, loop, 3);
+    ASSERT_TRUE(runAdvancing([&] { return controller()->state().facultyDentalSchool.has_value(); }));
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::settle(loop);
+    EXPECT_NE(keyed("applicationWizard.facultyInstitutionLocked"), nullptr);
+    EXPECT_EQ(faculty.schoolSelector(), nullptr);
+    ASSERT_NE(faculty.form(), nullptr);
+    // "I currently work here" hides the end date.
+    EXPECT_FALSE(faculty.form()->endDateShown());
+    ApplicationController::ProfessionalProfile previous;
+    previous.facultyIsCurrent = false;
+    controller()->updateProfessionalProfile(previous);
+    viewtest::settle(loop);
+    EXPECT_TRUE(faculty.form()->endDateShown());
+    // Unticked, the form goes and the values stay.
+    faculty.facultyBox().set_active(false);
+    viewtest::settle(loop);
+    EXPECT_FALSE(controller()->state().isFaculty);
+    EXPECT_TRUE(controller()->state().facultyDentalSchool.has_value());
 }
