@@ -189,7 +189,7 @@ WizardPracticeLocationCard::WizardPracticeLocationCard(WizardStepContext& ctx, c
         role_->set_active_id(chosen == s.locationRoleAssignments.end() ? std::string()
                                                                        : std::string(chosen->second.relationshipType()));
         a11y::setKey(*role_, "applicationWizard.locationRole." + std::to_string(index));
-        wizardNameDropDown(*role_, "Your role at " + (title.empty() ? address : title));
+        a11y::nameDropDown(*role_, "Your role at " + (title.empty() ? address : title));
         role_->signal_changed().connect([this] {
             const std::string id = role_->get_active_id();
             for (PracticeRelationType r : wizardLocationRoles()) {

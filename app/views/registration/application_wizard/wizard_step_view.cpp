@@ -1,6 +1,5 @@
 #include "app/views/registration/application_wizard/wizard_step_view.h"
 
-#include <gtk/gtk.h>
 #include <gtkmm/label.h>
 
 #include <algorithm>
@@ -14,30 +13,13 @@ namespace quorvane {
 
 namespace {
 constexpr const char* kNoWizardYear = "none";
-
-void nameInnerButtonsOf(GtkWidget* widget, const std::string& name) {
-    if (!GTK_IS_CONTAINER(widget)) return;
-    struct Walk {
-        const std::string* name;
-    } walk{&name};
-    gtk_container_forall(
-        GTK_CONTAINER(widget),
-        [](GtkWidget* child, gpointer data) {
-            const std::string& n = *static_cast<Walk*>(data)->name;
-            if (GTK_IS_TOGGLE_BUTTON(child)) atk_object_set_name(gtk_widget_get_accessible(child), n.c_str());
-            nameInnerButtonsOf(child, n);
-        },
-        &walk);
-}
-
 }  // namespace
 
 WizardYearDropDown::WizardYearDropDown(std::string accessibleName, std::function<void(int)> onChosen)
     : onChosen_(std::move(onChosen)) {
-    a11y::setName(*this, accessibleName);
     set_size_request(-1, 44);
     // Tab lands on the drop-down's own button, which says nothing by itself.
-    wizardNameDropDown(*this, accessibleName);
+    a11y::nameDropDown(*this, accessibleName);
     signal_changed().connect([this] {
         if (filling_) return;
         const std::string id = get_active_id().raw();
@@ -87,11 +69,6 @@ Gtk::Box* wizardCard(const std::string& title, const std::string& icon) {
     header->pack_start(*wizardText(title, "wizard-card-title"), Gtk::PACK_EXPAND_WIDGET);
     card->pack_start(*header, Gtk::PACK_SHRINK);
     return card;
-}
-
-void wizardNameDropDown(Gtk::ComboBox& dropDown, const std::string& name) {
-    a11y::setName(dropDown, name);
-    nameInnerButtonsOf(GTK_WIDGET(dropDown.gobj()), name);
 }
 
 int wizardCurrentYear() {

@@ -91,8 +91,6 @@ private:
 // Small shared pieces of the steps.
 Gtk::Label* wizardText(const std::string& text, const char* styleClass = nullptr);
 Gtk::Box* wizardCard(const std::string& title, const std::string& icon);
-// Names a drop-down and the button inside it that Tab lands on.
-void wizardNameDropDown(Gtk::ComboBox& dropDown, const std::string& name);
 int wizardCurrentYear();
 
 }  // namespace quorvane

@@ -17,12 +17,15 @@
 
 #include "app/config/router/app_router.h"
 #include "app/views/registration/application_wizard/application_wizard_page.h"
+#include "app/views/registration/application_wizard/wizard_faculty_section.h"
 #include "app/views/registration/application_wizard/wizard_form_controllers.h"
+#include "app/views/registration/application_wizard/wizard_npi_sections.h"
 #include "app/views/registration/application_wizard/wizard_practice_step.h"
 #include "app/views/registration/application_wizard/wizard_steps.h"
 #include "app/views/registration/providers/application_controller.h"
 #include "app/views/shared/npi/npi_locked_name_field.h"
 #include "app/widgets/dental_school/dental_school_selector_compact.h"
+#include "app/widgets/profile/shared/academic_affiliation_form_fields.h"
 #include "app/widgets/interests/dental_interests_selector.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/state/providers.h"
@@ -38,7 +41,7 @@ namespace {
 
 using BusNode = a11y_probe::TreeNode;
 constexpr const char* kApplicantEmail = "rowan.applicant@umich.edu";
-constexpr const char* kDentistEmail = "morgan.ellis@example.com";
+constexpr const char* kDentistEmail = "morgan.ellis@umich.edu";
 
 template <class T>
 T* firstIn(Gtk::Widget* root) {
@@ -231,6 +234,28 @@ TEST_F(ApplicationWizardJourneyTest, AGeneralDentistAppliesWithTheRegistryRecord
         {"Back to sign in", "NPI Number", "Look up your NPI in the NPI registry", "First Name, read only, from your NPI record",
          "Last Name, read only, from your NPI record", "Update at NPPES", "Email", "Phone", "Next"}));
     shots("application-wizard-npi-professional");
+
+    // Faculty: the teaching school from the e-mail, locked; a title and a department.
+    auto* faculty = dynamic_cast<Gtk::CheckButton*>(keyed("applicationWizard.isFaculty"));
+    ASSERT_NE(faculty, nullptr);
+    if (!faculty->get_active()) faculty->set_active(true);
+    ASSERT_TRUE(waitFor([&] { return controller->state().isFaculty && controller->state().facultyDentalSchool.has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return keyed("applicationWizard.facultyInstitutionLocked") != nullptr; }));
+    auto* form = firstIn<AcademicAffiliationFormFields>(keyed("applicationWizard.facultySection"));
+    ASSERT_NE(form, nullptr);
+    std::size_t professor = 0;
+    for (std::size_t i = 0; i < form->titleEntries().size(); ++i)
+        if (form->titleEntries()[i].title == InviteFacultyTitle::professor) professor = i;
+    form->pickTitleEntry(professor);
+    ASSERT_TRUE(waitFor([&] { return controller->state().facultyTitle == InviteFacultyTitle::professor; }));
+    form = firstIn<AcademicAffiliationFormFields>(keyed("applicationWizard.facultySection"));
+    form->pickDepartment(form->departmentOptions().front());
+    ASSERT_TRUE(waitFor([&] { return controller->state().department.has_value(); }));
+    if (auto* personal = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.secondaryEmail")); personal && personal->is_visible()) {
+        personal->set_text("morgan.ellis@example.com");
+        ASSERT_TRUE(waitFor([&] { return controller->state().secondaryEmailAvailable; }));
+    }
+    ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed({"I am dental faculty", "Next"}));
     waitFor([&] { return !controller->state().isCheckingEmail; });
     ASSERT_TRUE(controller->validateCurrentStep()) << controller->currentStepBlocker().value_or("");
     p->footer().primary().clicked();
@@ -283,6 +308,8 @@ TEST_F(ApplicationWizardJourneyTest, AGeneralDentistAppliesWithTheRegistryRecord
     auto* radio = dynamic_cast<Gtk::RadioButton*>(keyed("applicationWizard.primaryLocation.practice_0"));
     ASSERT_NE(radio, nullptr);
     EXPECT_TRUE(radio->get_active());
+    EXPECT_TRUE(shows("Faculty Information"));
+    EXPECT_TRUE(shows("Currently working here"));
     ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed({"Previous step", accessibleName(*radio), "Submit application"}));
     shots("application-wizard-dentist-review");
     p->footer().primary().clicked();
@@ -305,6 +332,7 @@ TEST_F(ApplicationWizardJourneyTest, AGeneralDentistAppliesWithTheRegistryRecord
             EXPECT_EQ(data.value("npiNumber", ""), "1667788990");
             EXPECT_EQ(data.value("selectedPracticeLocationIndex", -2), 0) << data.dump();
             EXPECT_EQ(data.value("primaryLocationId", ""), "practice_0") << data.dump();
+            EXPECT_EQ(data.value("isFaculty", false), true) << data.dump();
         }
     EXPECT_TRUE(held) << listed.dump();
 }
