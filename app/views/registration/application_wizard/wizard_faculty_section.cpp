@@ -2,7 +2,6 @@
 
 #include <gtkmm/label.h>
 
-#include "app/repositories/dental_schools/email_domain_detection_service.h"
 #include "app/views/registration/application_wizard/wizard_auto_fill.h"
 #include "app/views/registration/application_wizard/wizard_helpers.h"
 #include "app/widgets/dental_school/dental_school_selector_compact.h"
@@ -10,43 +9,9 @@
 #include "app/widgets/profile/shared/profile_form_fields.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
-#include "platform/async/event_loop.h"
-#include "platform/time/clock.h"
-#include "platform/ui/discard_child.h"
 #include "platform/ui/frame_callbacks.h"
 
 namespace quorvane {
-
-namespace {
-
-void clearFacultyBox(Gtk::Box& box) {
-    for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
-}
-
-DentalSchoolModel facultyPlaceholder(const std::string& domain, const std::string& name) {
-    DentalSchoolModel school;
-    school.id = "auto-select-faculty-" + domain;
-    school.name = name;
-    school.shortName = wizardSchoolShortName(name);
-    school.country = "United States";
-    school.isActive = true;
-    const platform::DateTime now = platform::LoopClock(platform::EventLoop::current()).now();
-    school.createdAt = now;
-    school.updatedAt = now;
-    school.institutionType = InstitutionType::public_;
-    return school;
-}
-
-std::optional<std::string> facultySchoolName(platform::ProviderContainer& container, const ApplicationState& s) {
-    if (!s.detectedDentalSchoolDomain) return std::nullopt;
-    auto services = platform::read(container, applicationServicesProvider);
-    if (!services || !services->emailDomains) return std::nullopt;
-    auto name = services->emailDomains->getSchoolNameForDomain(*s.detectedDentalSchoolDomain);
-    if (!name || name->empty()) return std::nullopt;
-    return name;
-}
-
-}  // namespace
 
 ApplicationController::ProfessionalProfile wizardFacultyTitleChange(std::optional<InviteFacultyTitle> current,
                                                                     std::optional<InviteFacultyTitle> picked) {
@@ -76,28 +41,20 @@ std::vector<std::string> wizardFacultyLines(const ApplicationState& s) {
 WizardFacultySchoolSelector::WizardFacultySchoolSelector(WizardStepContext& ctx) : WizardStepView(Gtk::ORIENTATION_VERTICAL, 6), ctx_(ctx) {
     pickerSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     pack_start(*pickerSlot_, Gtk::PACK_SHRINK);
-    lockNotice_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    lockNotice_->get_style_context()->add_class("wizard-lock-notice");
-    lockNotice_->pack_start(*Gtk::make_managed<MIcon>("lock", 16), Gtk::PACK_SHRINK);
-    auto* words = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    words->pack_start(*wizardText("Teaching institution automatically detected", "wizard-heading"), Gtk::PACK_SHRINK);
-    lockDomain_ = wizardText("", "wizard-muted");
-    words->pack_start(*lockDomain_, Gtk::PACK_SHRINK);
-    lockNotice_->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
-    lockNotice_->set_no_show_all(true);
-    words->show_all();
+    lockNotice_ = wizardLockNotice("Teaching institution automatically detected", &lockDomain_);
     pack_start(*lockNotice_, Gtk::PACK_SHRINK);
     show_all();
 }
 
 void WizardFacultySchoolSelector::update(const ApplicationState& s) {
     std::optional<DentalSchoolModel> shown = s.facultyDentalSchool;
-    const std::optional<std::string> name =
-        s.facultyDentalSchool ? std::nullopt : facultySchoolName(*ctx_.container, s);
+    const std::optional<std::string> name = s.facultyDentalSchool || !s.detectedDentalSchoolDomain
+                                                ? std::nullopt
+                                                : wizardSchoolNameForDomain(*ctx_.container, *s.detectedDentalSchoolDomain);
     detected_ = name.has_value();
     if (detected_) {
         const std::string& domain = *s.detectedDentalSchoolDomain;
-        shown = facultyPlaceholder(domain, *name);
+        shown = wizardDetectedSchool("auto-select-faculty-", domain, *name);
         const std::string key = "faculty:" + domain;
         if (!ctx_.fetchedSchoolDomains->count(key)) {
             ctx_.fetchedSchoolDomains->insert(key);
@@ -130,7 +87,7 @@ void WizardFacultySchoolSelector::update(const ApplicationState& s) {
         p.facultyDentalSchool = school;
         controller->updateProfessionalProfile(p);
     };
-    clearFacultyBox(*pickerSlot_);
+    wizardClearBox(*pickerSlot_);
     picker_ = ProfileFormFields::buildDentalSchoolSelector(*ctx_.container, !locked, s.isFaculty, onChosen, shown);
     a11y::setKey(*picker_, "applicationWizard.facultySchool");
     pickerSlot_->pack_start(*picker_, Gtk::PACK_SHRINK);
@@ -219,7 +176,7 @@ AcademicAffiliationFormFields::Params WizardFacultyRoleSection::formParams(const
 }
 
 void WizardFacultyRoleSection::rebuildForm(const ApplicationState& s) {
-    clearFacultyBox(*formSlot_);
+    wizardClearBox(*formSlot_);
     form_ = nullptr;
     selector_ = nullptr;
     if (institutionLocked(s)) {

@@ -22,10 +22,8 @@
 #include "app/widgets/profile/shared/profile_form_fields.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
-#include "platform/async/event_loop.h"
 #include "platform/http/url.h"
 #include "platform/async/best_effort.h"
-#include "platform/ui/discard_child.h"
 #include "platform/ui/snackbar_host.h"
 
 namespace quorvane {
@@ -36,9 +34,6 @@ bool npiPractising(const ApplicationState& s) {
     return s.profileType == ProfileType::generalDentist || s.profileType == ProfileType::specialist;
 }
 
-void clearNpiBox(Gtk::Box& box) {
-    for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
-}
 
 Gtk::Box* npiHeading(const std::string& text, const std::string& after, const char* afterClass) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
@@ -254,7 +249,7 @@ WizardNpiProfessionalCard::WizardNpiProfessionalCard(WizardStepContext& ctx) : W
 }
 
 void WizardNpiProfessionalCard::rebuildNames(bool lockFirst, bool lockLast, const std::string& npi) {
-    clearNpiBox(*names_);
+    wizardClearBox(*names_);
     if (lockFirst || lockLast) names_->pack_start(*Gtk::make_managed<NpiRegistryExplanationLine>(npi), Gtk::PACK_SHRINK);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     row->set_homogeneous(true);
@@ -285,7 +280,7 @@ void WizardNpiProfessionalCard::rebuildNames(bool lockFirst, bool lockLast, cons
 }
 
 void WizardNpiProfessionalCard::rebuildRecord(const ApplicationState& s) {
-    clearNpiBox(*record_);
+    wizardClearBox(*record_);
     const bool positionShown = s.position != JobPosition::other;
     if (positionShown || !s.credentials.empty()) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
@@ -410,7 +405,7 @@ WizardProfessionalInfoFields::WizardProfessionalInfoFields(WizardStepContext& ct
 void WizardProfessionalInfoFields::update(const ApplicationState& s) {
     for (WizardStepView* part : parts_) part->update(s);
     showChecking(*checking_, s.isCheckingEmail);
-    clearNpiBox(*errorPanel_);
+    wizardClearBox(*errorPanel_);
     if (s.emailError) {
         auto controller = ctx_.controller;
         WizardFormControllers* fields = ctx_.controllers;
@@ -461,7 +456,7 @@ void WizardRequiredNpiField::update(const ApplicationState& s) {
         infoSlot_->pack_start(*info_, Gtk::PACK_SHRINK);
         infoSlot_->show_all();
     } else if (!shown && info_) {
-        clearNpiBox(*infoSlot_);
+        wizardClearBox(*infoSlot_);
         info_ = nullptr;
     }
     if (info_) info_->update(s);
@@ -560,7 +555,7 @@ void WizardDentalResidentNpiSection::update(const ApplicationState& s) {
             infoSlot_->pack_start(*info_, Gtk::PACK_SHRINK);
             infoSlot_->show_all();
         } else if (block != WizardNpiBlock::professionalInfo && info_) {
-            clearNpiBox(*infoSlot_);
+            wizardClearBox(*infoSlot_);
             info_ = nullptr;
         }
     }

@@ -13,16 +13,12 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_chip.h"
 #include "app/widgets/quorvane/m_icon.h"
-#include "platform/ui/discard_child.h"
 #include "platform/ui/frame_callbacks.h"
 
 namespace quorvane {
 
 namespace {
 
-void clearPracticeBox(Gtk::Box& box) {
-    for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
-}
 
 std::string homeLine(const UserLocationModel& home) {
     std::string line = home.addressLine1.value_or("") + ", " + home.city + ", " + home.state + " " +
@@ -278,7 +274,7 @@ void WizardPracticeLocationSelector::update(const ApplicationState& s) {
     for (int i : s.selectedPracticeLocationIndices) signature += std::to_string(i) + ",";
     if (signature == shown_) return;
     shown_ = signature;
-    clearPracticeBox(*list_);
+    wizardClearBox(*list_);
     cards_.clear();
     for (std::size_t i = 0; i < s.practiceLocations.size(); ++i) {
         auto* card = Gtk::make_managed<WizardPracticeLocationCard>(ctx_, s, static_cast<int>(i), s.practiceLocations[i]);
@@ -359,7 +355,7 @@ void WizardHomeAddressSection::update(const ApplicationState& s) {
                      "|" + s.homeAddress->postalCode.value_or("") + (s.homeAddressFromNPI ? "|npi" : "");
     if (signature != shown_) {
         shown_ = signature;
-        clearPracticeBox(*body_);
+        wizardClearBox(*body_);
         form_ = nullptr;
         saved_ = nullptr;
         add_ = nullptr;
@@ -455,7 +451,7 @@ void WizardPracticeInfoStep::update(const ApplicationState& s) {
         mailing = locationSignature(*s.primaryMailingAddress) + "|" + std::to_string(s.selectedPracticeLocationIndex.value_or(-1));
     if (mailing != mailingShown_) {
         mailingShown_ = mailing;
-        clearPracticeBox(*mailingSlot_);
+        wizardClearBox(*mailingSlot_);
         mailing_ = nullptr;
         if (s.primaryMailingAddress) {
             mailing_ = Gtk::make_managed<WizardMailingAddressCard>(ctx_, s);
@@ -465,7 +461,7 @@ void WizardPracticeInfoStep::update(const ApplicationState& s) {
     const std::string note = s.practiceLocations.empty() ? "none" : (s.primaryMailingAddress ? "mailing" : "plain");
     if (note != noteShown_) {
         noteShown_ = note;
-        clearPracticeBox(*noteSlot_);
+        wizardClearBox(*noteSlot_);
         Gtk::Box* line = nullptr;
         if (note == "none") {
             line = practiceIconLine("info_outline", "No practice addresses found in NPI registry", nullptr);
@@ -569,7 +565,7 @@ void WizardPrimaryLocationSelector::update(const ApplicationState& s) {
     for (const auto& o : options) signature += "\n" + o.id + "|" + o.title + "|" + o.addressLine;
     if (signature != shown_) {
         shown_ = signature;
-        clearPracticeBox(*rows_);
+        wizardClearBox(*rows_);
         radios_.clear();
         if (!options.empty()) {
             auto* card = wizardCard("Primary Location for Map Visibility", "location_on");

@@ -92,5 +92,15 @@ private:
 Gtk::Label* wizardText(const std::string& text, const char* styleClass = nullptr);
 Gtk::Box* wizardCard(const std::string& title, const std::string& icon);
 int wizardCurrentYear();
+// A lock with `title` and a line under it for the e-mail domain; hidden
+// until shown.
+Gtk::Box* wizardLockNotice(const std::string& title, Gtk::Label** domainLine);
+// Takes every child out of `box` for good.
+void wizardClearBox(Gtk::Box& box);
+// The school record shown while the real one for a detected e-mail domain
+// is looked up: `idPrefix` and the domain make its id.
+DentalSchoolModel wizardDetectedSchool(const std::string& idPrefix, const std::string& domain, const std::string& name);
+// The school the known-domain table names for the domain, if any.
+std::optional<std::string> wizardSchoolNameForDomain(platform::ProviderContainer& container, const std::string& domain);
 
 }  // namespace quorvane

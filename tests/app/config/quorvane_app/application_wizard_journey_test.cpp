@@ -111,20 +111,7 @@ protected:
 };
 
 TEST_F(ApplicationWizardJourneyTest, AStudentAppliesFromTheLoginPageAndTheProgramHoldsTheApplication) {
-    wireAsTheStartUp(true);
-    openTheApp(1440, 900);
-    ASSERT_TRUE(waitFor([&] { return loginPage() != nullptr; }));
-    LoginPage* login = loginPage();
-    Gtk::Menu* menu = login->profileTypeButton().get_popup();
-    ASSERT_NE(menu, nullptr);
-    for (Gtk::Widget* child : menu->get_children())
-        if (child->get_name() == "login.profileType.dentalStudent") dynamic_cast<Gtk::MenuItem*>(child)->activate();
-    login->applicantEmailField().entry().set_text(kApplicantEmail);
-    login->applicantEmailField().entry().activate();
-    login->termsCheck().set_active(true);
-    ASSERT_TRUE(waitFor([&] { return loginPage()->applyButton().enabled(); }));
-    loginPage()->applyButton().clicked();
-    ASSERT_TRUE(waitFor([&] { return page() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(applyAs("dentalStudent", kApplicantEmail));
     ApplicationWizardPage* p = page();
     EXPECT_EQ(p->header().stepLine().get_text(), "Step 1 of 3");
     EXPECT_EQ(keyed("applicationWizard.profileTypeChooser"), nullptr) << "the login page chose the type";
