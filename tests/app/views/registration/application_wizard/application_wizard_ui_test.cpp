@@ -782,6 +782,14 @@ TEST_F(ApplicationWizardUiTest, TheRequiredNpiNoticeThenTheRegistryCardWithTheLo
     EXPECT_TRUE(shows(window.get(), "From your NPI record"));
     EXPECT_FALSE(WizardFormControllers::text(p->controllers().phoneController).empty());
     EXPECT_EQ(WizardFormControllers::text(p->controllers().cityController), "Ann Arbor");
+    // "Update at NPPES" opens the NPPES sign-in page once it may be opened.
+    auto* card = firstOf<WizardNpiProfessionalCard>(window.get());
+    ASSERT_NE(card, nullptr);
+    card->nppesLink().clicked();
+    viewtest::settle(loop);
+    ASSERT_FALSE(launched.empty());
+    EXPECT_EQ(launched.back().substr(launched.back().size() - 6), "/login");
+    EXPECT_EQ(launched.back().rfind(npiLinkConfig().nppesUrl.substr(0, 8), 0), 0U);
     viewtest::paintFrames(*window, loop, 2);
     viewtest::screenshotIfAsked(*window, "application-wizard-npi-professional-1440");
     window->resize(600, 900);
