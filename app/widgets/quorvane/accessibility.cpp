@@ -388,6 +388,25 @@ void setRole(Gtk::Widget& widget, AtkRole role) { atk_object_set_role(atkOf(widg
 
 void setName(Gtk::Widget& widget, const std::string& name) { atk_object_set_name(atkOf(widget), name.c_str()); }
 
+namespace {
+void nameToggleButtonsIn(GtkWidget* widget, const std::string& name) {
+    if (!GTK_IS_CONTAINER(widget)) return;
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            const std::string& n = *static_cast<const std::string*>(data);
+            if (GTK_IS_TOGGLE_BUTTON(child)) atk_object_set_name(gtk_widget_get_accessible(child), n.c_str());
+            nameToggleButtonsIn(child, n);
+        },
+        const_cast<std::string*>(&name));
+}
+}  // namespace
+
+void nameDropDown(Gtk::Widget& dropDown, const std::string& name) {
+    setName(dropDown, name);
+    nameToggleButtonsIn(dropDown.gobj(), name);
+}
+
 void setDescription(Gtk::Widget& widget, const std::string& d) { atk_object_set_description(atkOf(widget), d.c_str()); }
 
 void setKey(Gtk::Widget& widget, const std::string& key) {

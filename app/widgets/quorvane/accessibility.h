@@ -17,6 +17,8 @@ namespace quorvane::a11y {
 void setRole(Gtk::Widget& widget, AtkRole role);
 void setName(Gtk::Widget& widget, const std::string& name);
 void setDescription(Gtk::Widget& widget, const std::string& description);
+// Names a drop-down and the button inside it that Tab lands on.
+void nameDropDown(Gtk::Widget& dropDown, const std::string& name);
 // The stable key of a control: its widget name and its accessible id, so
 // tests and assistive tools find it by the same text.
 void setKey(Gtk::Widget& widget, const std::string& key);

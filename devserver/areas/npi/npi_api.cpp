@@ -96,6 +96,18 @@ void NpiApi::seed(const SeedOptions&) {
         // newcomer, whose invitation offers this number.
         {"1765432103", "", "ROSA", "ALVAREZ", "DDS", "88 ELM ST", "PORTLAND", "OR", "97205", "5035550177",
          "1223G0001X", "Dentist, General Practice", "D-30518"},
+        // Applicants, not members: a general dentist whose record holds
+        // neither credentials, licence nor phone, and a resident without a phone.
+        {"1776655445", "", "AVERY", "QUINN", "", "77 ELM ST", "DETROIT", "MI", "48201", "", "1223G0001X",
+         "Dentist, General Practice", ""},
+        {"1887766552", "", "JORDAN", "PATEL", "DDS", "1500 E MEDICAL CENTER DR", "ANN ARBOR", "MI", "48109", "",
+         "1223G0001X", "Dentist, General Practice", "R-33017"},
+        // An applicant's record with two practices and a separate mailing address.
+        {"1667788990", "", "MORGAN", "ELLIS", "DDS", "500 S STATE ST", "ANN ARBOR", "MI", "48109", "7345550150",
+         "1223G0001X", "Dentist, General Practice", "D-20417",
+         {{"LOCATION", "500 S STATE ST", "ANN ARBOR", "MI", "48109", "7345550150"},
+          {"MAILING", "PO BOX 2200", "ANN ARBOR", "MI", "48106", ""},
+          {"LOCATION", "3900 JACKSON RD", "ANN ARBOR", "MI", "48103", "7345550151"}}},
     });
     // The members' practices and relationships are the practices area's seed.
 }

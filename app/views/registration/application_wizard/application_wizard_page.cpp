@@ -268,6 +268,7 @@ ApplicationWizardPage::ApplicationWizardPage(platform::ProviderContainer& contai
     ctx_.currentYear = wizardCurrentYear();
     ctx_.showLoginModal = lifetime_.guard([this] { showLoginModal(); });
     ctx_.updateBasicInfo = lifetime_.guard([this] { updateBasicInfo(); });
+    ctx_.updatePracticeInfo = lifetime_.guard([this] { updatePracticeInfo(); });
     ctx_.onSecondaryEmailChanged = lifetime_.guard([this](const std::string& t) { onSecondaryEmailChanged(t); });
     ctx_.openLink = lifetime_.guard([this](const std::string& which) { openLink(which); });
 
@@ -449,7 +450,9 @@ void ApplicationWizardPage::refresh(const ApplicationState& state) {
 }
 
 void ApplicationWizardPage::onState(const ApplicationState* previous, const ApplicationState& next) {
-    controllers_->syncFromState(next);
+    // While the registry fill runs it owns the fields, and pushes them once
+    // at its end: the state it changes meanwhile would put back the old text.
+    if (!autoFill_->isAutoPopulating()) controllers_->syncFromState(next);
     if (previous) {
         const ApplicationState before = *previous;
         autoFill_->onNpiStateChanged(before, next).ignore();

@@ -179,6 +179,7 @@ platform::Future<void> WizardAutoFill::autoPopulateFromNPI() {
                             start.profileType == ProfileType::specialist;
     if (!start.npiVerified || !practising) co_return;
     autoPopulating_ = true;
+    filledFirstName_ = filledLastName_ = filledPhone_ = false;
     bool wroteIdentity = false;
     try {
         const auto services = platform::read(*options_.container, applicationServicesProvider);
@@ -190,16 +191,19 @@ platform::Future<void> WizardAutoFill::autoPopulateFromNPI() {
             if (auto first = TextFormatter::formatNPIText(record.firstName, TextFieldType::name);
                 first && !first->empty()) {
                 WizardFormControllers::setText(fields.firstNameController, *first);
+                filledFirstName_ = true;
                 wroteIdentity = true;
             }
             if (auto last = TextFormatter::formatNPIText(record.lastName, TextFieldType::name);
                 last && !last->empty()) {
                 WizardFormControllers::setText(fields.lastNameController, *last);
+                filledLastName_ = true;
                 wroteIdentity = true;
             }
             if (const NPIPracticeLocation* primary = record.primaryLocation(); primary && primary->phone &&
                                                                                !primary->phone->empty()) {
                 WizardFormControllers::setText(fields.phoneController, formatRegistryPhone(*primary->phone));
+                filledPhone_ = true;
                 wroteIdentity = true;
             }
             std::optional<JobPosition> position;
@@ -264,6 +268,9 @@ platform::Future<void> WizardAutoFill::fillPracticeData(NPIProviderInfo record) 
             WizardFormControllers::setText(fields.cityController, autoFillCityCase(*source.city));
         if (source.state && !source.state->empty())
             WizardFormControllers::setText(fields.stateController, text::toUpper(*source.state));
+        if ((source.city && !source.city->empty()) || (source.state && !source.state->empty()))
+            app->updateMailingAddress(WizardFormControllers::text(fields.cityController),
+                                      WizardFormControllers::text(fields.stateController));
         std::string locationText;
         if (main.city && !main.city->empty() && main.state && !main.state->empty())
             locationText = *main.city + ", " + *main.state;
@@ -325,6 +332,7 @@ void WizardAutoFill::setLocationFromDentalSchool(const DentalSchoolModel& school
 platform::Future<void> WizardAutoFill::onNpiStateChanged(const ApplicationState& previous,
                                                          const ApplicationState& next) {
     const bool npiChanged = previous.npiNumber != next.npiNumber;
+    if (npiChanged) filledFirstName_ = filledLastName_ = filledPhone_ = false;
     if (npiChanged && previous.npiVerified) {
         controller()->clearNPIAutoPopulatedData();
         WizardFormControllers& fields = *options_.controllers;

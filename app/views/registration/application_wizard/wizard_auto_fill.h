@@ -55,6 +55,11 @@ public:
     // True while `autoPopulateFromNPI` runs: the page then leaves the identity
     // fields to the fill, which pushes them once at the end.
     bool isAutoPopulating() const { return autoPopulating_; }
+    // Which of the names and the phone the last fill took from the registry record; both false
+    // again once the NPI changes.
+    bool filledFirstName() const { return filledFirstName_; }
+    bool filledLastName() const { return filledLastName_; }
+    bool filledPhone() const { return filledPhone_; }
 
     // The page's NPI listener: an NPI changed after a verification clears what
     // the registry filled; a fresh verification fills again.
@@ -74,6 +79,9 @@ private:
 
     Options options_;
     bool autoPopulating_ = false;
+    bool filledFirstName_ = false;
+    bool filledLastName_ = false;
+    bool filledPhone_ = false;
     // Last: the background enrichment may outlive this object.
     platform::WidgetLifetime lifetime_;
 };

@@ -1,6 +1,5 @@
 #include <gtkmm/button.h>
 
-#include "app/repositories/dental_schools/email_domain_detection_service.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/registration/application_wizard/wizard_auto_fill.h"
 #include "app/views/registration/application_wizard/wizard_helpers.h"
@@ -14,7 +13,6 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/residency/residency_program_selectors.h"
 #include "platform/state/providers.h"
-#include "platform/time/clock.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/frame_callbacks.h"
@@ -28,31 +26,9 @@ std::string lowerText(std::string s) {
     return s;
 }
 
-void emptyBox(Gtk::Box& box) {
-    for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
-}
-
-DentalSchoolModel detectedPlaceholder(const std::string& domain, const std::string& name) {
-    DentalSchoolModel school;
-    school.id = "auto-select-" + domain;
-    school.name = name;
-    school.shortName = wizardSchoolShortName(name);
-    school.country = "United States";
-    school.isActive = true;
-    const platform::DateTime now = platform::LoopClock(platform::EventLoop::current()).now();
-    school.createdAt = now;
-    school.updatedAt = now;
-    school.institutionType = InstitutionType::public_;
-    return school;
-}
-
 std::optional<std::string> detectedSchoolName(platform::ProviderContainer& container, const ApplicationState& state) {
     if (state.profileType != ProfileType::dentalStudent || !state.detectedDentalSchoolDomain) return std::nullopt;
-    auto services = platform::read(container, applicationServicesProvider);
-    if (!services || !services->emailDomains) return std::nullopt;
-    auto name = services->emailDomains->getSchoolNameForDomain(*state.detectedDentalSchoolDomain);
-    if (!name || name->empty()) return std::nullopt;
-    return name;
+    return wizardSchoolNameForDomain(container, *state.detectedDentalSchoolDomain);
 }
 
 Gtk::Box* captionedBox(const std::string& caption, Gtk::Widget& inside, int width) {
@@ -82,16 +58,7 @@ std::string programsSignature(const std::optional<std::vector<ResidencyProgram>>
 WizardDentalSchoolSelector::WizardDentalSchoolSelector(WizardStepContext& ctx) : WizardStepView(Gtk::ORIENTATION_VERTICAL, 6), ctx_(ctx) {
     pickerSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     pack_start(*pickerSlot_, Gtk::PACK_SHRINK);
-    lockNotice_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    lockNotice_->get_style_context()->add_class("wizard-lock-notice");
-    lockNotice_->pack_start(*Gtk::make_managed<MIcon>("lock", 16), Gtk::PACK_SHRINK);
-    auto* words = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    words->pack_start(*wizardText("Dental school automatically detected", "wizard-heading"), Gtk::PACK_SHRINK);
-    lockDomain_ = wizardText("", "wizard-muted");
-    words->pack_start(*lockDomain_, Gtk::PACK_SHRINK);
-    lockNotice_->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
-    lockNotice_->set_no_show_all(true);
-    words->show_all();
+    lockNotice_ = wizardLockNotice("Dental school automatically detected", &lockDomain_);
     pack_start(*lockNotice_, Gtk::PACK_SHRINK);
     show_all();
 }
@@ -109,17 +76,17 @@ void WizardDentalSchoolSelector::update(const ApplicationState& state) {
             const bool fetched = ctx_.fetchedSchoolDomains->count(domain) > 0;
             if (!fetched) {
                 ctx_.fetchedSchoolDomains->insert(domain);
-                shown = detectedPlaceholder(domain, *detected);
+                shown = wizardDetectedSchool("auto-select-", domain, *detected);
                 if (ctx_.autoFill) ctx_.autoFill->fetchAndUpdateDentalSchoolData(state.email, *detected).ignore();
             } else if (!state.dentalSchool) {
-                shown = detectedPlaceholder(domain, *detected);
+                shown = wizardDetectedSchool("auto-select-", domain, *detected);
             }
         }
         if (!state.dentalSchool && !placeholderPending_) {
             // Stored once drawn, never while building.
             placeholderPending_ = true;
             auto controller = ctx_.controller;
-            DentalSchoolModel placeholder = detectedPlaceholder(domain, *detected);
+            DentalSchoolModel placeholder = wizardDetectedSchool("auto-select-", domain, *detected);
             platform::addPostFrameCallback(lifetime_.guard([controller, placeholder, this] {
                 placeholderPending_ = false;
                 if (controller->state().dentalSchool) return;
@@ -161,7 +128,7 @@ void WizardDentalSchoolSelector::update(const ApplicationState& state) {
         picker_->setParams(std::move(params));
         return;
     }
-    emptyBox(*pickerSlot_);
+    wizardClearBox(*pickerSlot_);
     picker_ = ProfileFormFields::buildDentalSchoolSelector(*ctx_.container, !isLocked, true, onChosen, shown);
     a11y::setKey(*picker_, "applicationWizard.dentalSchool");
     pickerSlot_->pack_start(*picker_, Gtk::PACK_SHRINK);
@@ -194,7 +161,7 @@ void WizardAdditionalResidencyPrograms::update(const ApplicationState& state) {
     }
     if (signature == shown_ && rowYears_.size() == state.additionalResidencyPrograms.size()) return;
     shown_ = signature;
-    emptyBox(*rows_);
+    wizardClearBox(*rows_);
     rowYears_.clear();
     auto controller = ctx_.controller;
     // The same years as the add dialog, so a completion still to come shows.
@@ -244,7 +211,7 @@ void WizardAdditionalResidencyPrograms::openAddDialog() {
         addButton->set_sensitive(false);
         auto refresh = [choice, addButton] { addButton->set_sensitive(choice->program && choice->year); };
         auto showYear = [choice, yearSlot, refresh] {
-            emptyBox(*yearSlot);
+            wizardClearBox(*yearSlot);
             auto* picker = ProfileFormFields::buildGraduationYearPicker(
                 [choice, refresh](int y) {
                     choice->year = y;
@@ -366,7 +333,7 @@ void WizardEducationFields::update(const ApplicationState& state) {
     const std::string signature = programsSignature(state.filteredResidencyPrograms, state.residencyProgram, required);
     if (signature != residencyShown_) {
         residencyShown_ = signature;
-        emptyBox(*residencySlot_);
+        wizardClearBox(*residencySlot_);
         auto controller = ctx_.controller;
         auto* selector = ProfileFormFields::buildResidencyProgramSelector(
             state.filteredResidencyPrograms,

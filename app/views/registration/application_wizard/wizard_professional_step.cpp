@@ -16,7 +16,6 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_chip.h"
 #include "app/widgets/quorvane/m_icon.h"
-#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
@@ -36,9 +35,6 @@ Gtk::Box* requiredHeading(const std::string& text, Gtk::Label** mark = nullptr) 
     return row;
 }
 
-void clearChildren(Gtk::Box& box) {
-    for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
-}
 
 }  // namespace
 
@@ -105,7 +101,7 @@ WizardProfilePhotoPicker::WizardProfilePhotoPicker(WizardStepContext& ctx) : Wiz
 }
 
 void WizardProfilePhotoPicker::rebuild(const std::optional<std::string>& file) {
-    clearChildren(*slot_);
+    wizardClearBox(*slot_);
     std::optional<PickedFile> picked;
     if (file) picked = PickedFile::onDisk(*file);
     auto controller = ctx_.controller;
@@ -272,7 +268,7 @@ void WizardProfessionalFields::update(const ApplicationState& state) {
     if (!bodyType_ || *bodyType_ != state.profileType) {
         // A new type shows other fields; the text stays in the page's fields.
         bodyType_ = state.profileType;
-        clearChildren(*body_);
+        wizardClearBox(*body_);
         parts_.clear();
         auto add = [this](WizardStepView* view) {
             if (!view) return;

@@ -11,15 +11,11 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/async/best_effort.h"
 #include "platform/state/providers.h"
-#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
 namespace {
 
-void emptyReviewBox(Gtk::Box& box) {
-    for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
-}
 
 // The value part of a line: between the first ": " and the next, trimmed.
 std::string lineValue(const std::string& line) {
@@ -282,7 +278,7 @@ void WizardReviewStep::update(const ApplicationState& state) {
     const std::string preview = WizardProfilePreviewCard::signature(state);
     if (preview != previewShown_) {
         previewShown_ = preview;
-        emptyReviewBox(*preview_);
+        wizardClearBox(*preview_);
         preview_->pack_start(*Gtk::make_managed<WizardProfilePreviewCard>(state), Gtk::PACK_SHRINK);
     }
     const WizardStepSlots slots = platform::read(*ctx_.container, wizardStepSlotsProvider);
@@ -296,7 +292,7 @@ void WizardReviewStep::update(const ApplicationState& state) {
     if (studentLocation) signature += "@" + state.dentalSchool->locationString() + "|" + state.dentalSchool->name;
     if (signature != sectionsShown_) {
         sectionsShown_ = signature;
-        emptyReviewBox(*sections_);
+        wizardClearBox(*sections_);
         for (const auto& [title, lines] : listed) {
             auto* section = Gtk::make_managed<WizardReviewSection>(title, lines);
             sections_->pack_start(*section, Gtk::PACK_SHRINK);
@@ -319,7 +315,7 @@ void WizardReviewStep::update(const ApplicationState& state) {
     if (terms_) terms_->update(state);
     if (!bannerShown_ || *bannerShown_ != state.submitError) {
         bannerShown_ = state.submitError;
-        emptyReviewBox(*banner_);
+        wizardClearBox(*banner_);
         if (state.submitError)
             banner_->pack_start(*Gtk::make_managed<WizardSubmitErrorBanner>(
                                     *state.submitError, state.submitErrorIsAlreadyRegistered(), ctx_.showLoginModal),

@@ -1,46 +1,31 @@
 #include "app/views/registration/application_wizard/wizard_step_view.h"
 
-#include <gtk/gtk.h>
 #include <gtkmm/label.h>
 
 #include <algorithm>
 
+#include "app/repositories/dental_schools/email_domain_detection_service.h"
+#include "app/views/registration/application_wizard/wizard_helpers.h"
+#include "app/views/registration/providers/application_controller.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/async/event_loop.h"
+#include "platform/state/providers.h"
+#include "platform/time/clock.h"
 #include "platform/time/date_time.h"
+#include "platform/ui/discard_child.h"
 
 namespace quorvane {
 
 namespace {
 constexpr const char* kNoWizardYear = "none";
-
-void nameInnerButtons(GtkWidget* widget, const std::string& name) {
-    if (!GTK_IS_CONTAINER(widget)) return;
-    struct Walk {
-        const std::string* name;
-    } walk{&name};
-    gtk_container_forall(
-        GTK_CONTAINER(widget),
-        [](GtkWidget* child, gpointer data) {
-            const std::string& n = *static_cast<Walk*>(data)->name;
-            if (GTK_IS_TOGGLE_BUTTON(child)) atk_object_set_name(gtk_widget_get_accessible(child), n.c_str());
-            nameInnerButtons(child, n);
-        },
-        &walk);
-}
-
 }  // namespace
-
-const platform::Provider<WizardStepSlots> wizardStepSlotsProvider(
-    "wizardStepSlotsProvider", [](platform::Ref) { return WizardStepSlots{}; }, platform::Lifetime::kept);
 
 WizardYearDropDown::WizardYearDropDown(std::string accessibleName, std::function<void(int)> onChosen)
     : onChosen_(std::move(onChosen)) {
-    a11y::setName(*this, accessibleName);
     set_size_request(-1, 44);
     // Tab lands on the drop-down's own button, which says nothing by itself.
-    nameInnerButtons(GTK_WIDGET(gobj()), accessibleName);
+    a11y::nameDropDown(*this, accessibleName);
     signal_changed().connect([this] {
         if (filling_) return;
         const std::string id = get_active_id().raw();
@@ -90,6 +75,46 @@ Gtk::Box* wizardCard(const std::string& title, const std::string& icon) {
     header->pack_start(*wizardText(title, "wizard-card-title"), Gtk::PACK_EXPAND_WIDGET);
     card->pack_start(*header, Gtk::PACK_SHRINK);
     return card;
+}
+
+Gtk::Box* wizardLockNotice(const std::string& title, Gtk::Label** domainLine) {
+    auto* notice = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    notice->get_style_context()->add_class("wizard-lock-notice");
+    notice->pack_start(*Gtk::make_managed<MIcon>("lock", 16), Gtk::PACK_SHRINK);
+    auto* words = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    words->pack_start(*wizardText(title, "wizard-heading"), Gtk::PACK_SHRINK);
+    *domainLine = wizardText("", "wizard-muted");
+    words->pack_start(**domainLine, Gtk::PACK_SHRINK);
+    notice->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+    notice->set_no_show_all(true);
+    words->show_all();
+    return notice;
+}
+
+void wizardClearBox(Gtk::Box& box) {
+    for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
+}
+
+DentalSchoolModel wizardDetectedSchool(const std::string& idPrefix, const std::string& domain, const std::string& name) {
+    DentalSchoolModel school;
+    school.id = idPrefix + domain;
+    school.name = name;
+    school.shortName = wizardSchoolShortName(name);
+    school.country = "United States";
+    school.isActive = true;
+    const platform::DateTime now = platform::LoopClock(platform::EventLoop::current()).now();
+    school.createdAt = now;
+    school.updatedAt = now;
+    school.institutionType = InstitutionType::public_;
+    return school;
+}
+
+std::optional<std::string> wizardSchoolNameForDomain(platform::ProviderContainer& container, const std::string& domain) {
+    auto services = platform::read(container, applicationServicesProvider);
+    if (!services || !services->emailDomains) return std::nullopt;
+    auto name = services->emailDomains->getSchoolNameForDomain(domain);
+    if (!name || name->empty()) return std::nullopt;
+    return name;
 }
 
 int wizardCurrentYear() {

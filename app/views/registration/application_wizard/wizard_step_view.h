@@ -51,6 +51,12 @@ struct WizardStepContext {
     std::function<void(const std::string&)> onSecondaryEmailChanged;
     // "terms" or "privacy".
     std::function<void(const std::string&)> openLink;
+    // Copies the page's practice fields into the state.
+    std::function<void()> updatePracticeInfo;
+    // The home address form is open; and an imported home address was
+    // removed, so it is not imported again. Both live as long as the page.
+    std::shared_ptr<bool> homeAddressFormOpen = std::make_shared<bool>(false);
+    std::shared_ptr<bool> importedHomeAddressRemoved = std::make_shared<bool>(false);
     // The e-mail domains whose school was already fetched.
     std::shared_ptr<std::set<std::string>> fetchedSchoolDomains = std::make_shared<std::set<std::string>>();
 };
@@ -86,5 +92,15 @@ private:
 Gtk::Label* wizardText(const std::string& text, const char* styleClass = nullptr);
 Gtk::Box* wizardCard(const std::string& title, const std::string& icon);
 int wizardCurrentYear();
+// A lock with `title` and a line under it for the e-mail domain; hidden
+// until shown.
+Gtk::Box* wizardLockNotice(const std::string& title, Gtk::Label** domainLine);
+// Takes every child out of `box` for good.
+void wizardClearBox(Gtk::Box& box);
+// The school record shown while the real one for a detected e-mail domain
+// is looked up: `idPrefix` and the domain make its id.
+DentalSchoolModel wizardDetectedSchool(const std::string& idPrefix, const std::string& domain, const std::string& name);
+// The school the known-domain table names for the domain, if any.
+std::optional<std::string> wizardSchoolNameForDomain(platform::ProviderContainer& container, const std::string& domain);
 
 }  // namespace quorvane

@@ -478,7 +478,8 @@ const platform::Provider<std::shared_ptr<ApplicationServices>> applicationServic
         auto services = std::make_shared<ApplicationServices>();
         services->waitlist = std::make_shared<WaitlistService>(base, std::move(referral));
         services->photos = std::make_shared<WaitlistPhotoService>(base);
-        services->npi = std::make_shared<NPIValidationService>(ref.read(vexoInstanceProvider(std::nullopt)));
+        services->npi = std::make_shared<NPIValidationService>(ref.read(vexoInstanceProvider(std::nullopt)),
+                                                               ref.read(apiConfigProvider));
         try {
             services->emailDomains = ref.read(emailDomainDetectionServiceProvider);
         } catch (...) {

@@ -155,7 +155,7 @@ AcademicAffiliationFormFields::AcademicAffiliationFormFields(platform::ProviderC
 
     pack_start(*profilePickerHeading("Faculty Title", true), Gtk::PACK_SHRINK);
     pack_start(*hintedCombo(title_, titleHint_, "Select your title", "academic_title"), Gtk::PACK_SHRINK);
-    a11y::setName(*title_, "Faculty Title");
+    a11y::nameDropDown(*title_, "Faculty Title");
     title_->signal_changed().connect([this, alive] {
         if (!alive || refreshing_) return;
         const int row = title_->get_active_row_number();
@@ -290,7 +290,7 @@ void AcademicAffiliationFormFields::refresh() {
     department_->set_active(shownDepartment);
     departmentHint_->set_text(administrative ? "Select area of oversight" : "Select department");
     departmentHint_->set_visible(shownDepartment < 0);
-    a11y::setName(*department_, administrative ? "Administrative Area" : "Department");
+    a11y::nameDropDown(*department_, administrative ? "Administrative Area" : "Department");
 
     primary_->set_active(params_.isPrimary);
     current_->set_active(params_.isCurrent);

@@ -17,13 +17,21 @@
 
 #include "app/config/router/app_router.h"
 #include "app/views/registration/application_wizard/application_wizard_page.h"
+#include "app/views/registration/application_wizard/wizard_faculty_section.h"
+#include "app/views/registration/application_wizard/wizard_form_controllers.h"
+#include "app/views/registration/application_wizard/wizard_npi_sections.h"
+#include "app/views/registration/application_wizard/wizard_practice_step.h"
 #include "app/views/registration/application_wizard/wizard_steps.h"
 #include "app/views/registration/providers/application_controller.h"
+#include "app/views/shared/npi/npi_locked_name_field.h"
+#include "app/widgets/dental_school/dental_school_selector_compact.h"
+#include "app/widgets/profile/shared/academic_affiliation_form_fields.h"
 #include "app/widgets/interests/dental_interests_selector.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/state/providers.h"
 #include "tests/app/views/keyboard_walk.h"
 #include "tests/app/views/registration/application_wizard/wizard_window.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/visible_labels.h"
 
 using namespace quorvane;
@@ -33,6 +41,17 @@ namespace {
 
 using BusNode = a11y_probe::TreeNode;
 constexpr const char* kApplicantEmail = "rowan.applicant@umich.edu";
+constexpr const char* kDentistEmail = "morgan.ellis@umich.edu";
+
+template <class T>
+T* firstIn(Gtk::Widget* root) {
+    if (!root) return nullptr;
+    if (auto* t = dynamic_cast<T*>(root)) return t;
+    if (auto* c = dynamic_cast<Gtk::Container*>(root))
+        for (Gtk::Widget* child : c->get_children())
+            if (T* found = firstIn<T>(child)) return found;
+    return nullptr;
+}
 
 class ApplicationWizardJourneyTest : public ProgramJourneyTest {
 protected:
@@ -55,6 +74,23 @@ protected:
         rounds = 0;
         waitFor([&] { return ++rounds > 20; });
     }
+    // From the login page's apply section into the wizard, for this type and e-mail.
+    void applyAs(const std::string& type, const std::string& email) {
+        wireAsTheStartUp(true);
+        openTheApp(1440, 900);
+        ASSERT_TRUE(waitFor([&] { return loginPage() != nullptr; }));
+        LoginPage* login = loginPage();
+        Gtk::Menu* menu = login->profileTypeButton().get_popup();
+        ASSERT_NE(menu, nullptr);
+        for (Gtk::Widget* child : menu->get_children())
+            if (child->get_name() == "login.profileType." + type) dynamic_cast<Gtk::MenuItem*>(child)->activate();
+        login->applicantEmailField().entry().set_text(email);
+        login->applicantEmailField().entry().activate();
+        login->termsCheck().set_active(true);
+        ASSERT_TRUE(waitFor([&] { return loginPage()->applyButton().enabled(); }));
+        loginPage()->applyButton().clicked();
+        ASSERT_TRUE(waitFor([&] { return page() != nullptr; }));
+    }
     // Every control Tab reaches on the page has a name; the named ones must all be reached.
     void everyControlReachedAndNamed(const std::vector<std::string>& mustReach) {
         ApplicationWizardPage* p = page();
@@ -75,20 +111,7 @@ protected:
 };
 
 TEST_F(ApplicationWizardJourneyTest, AStudentAppliesFromTheLoginPageAndTheProgramHoldsTheApplication) {
-    wireAsTheStartUp(true);
-    openTheApp(1440, 900);
-    ASSERT_TRUE(waitFor([&] { return loginPage() != nullptr; }));
-    LoginPage* login = loginPage();
-    Gtk::Menu* menu = login->profileTypeButton().get_popup();
-    ASSERT_NE(menu, nullptr);
-    for (Gtk::Widget* child : menu->get_children())
-        if (child->get_name() == "login.profileType.dentalStudent") dynamic_cast<Gtk::MenuItem*>(child)->activate();
-    login->applicantEmailField().entry().set_text(kApplicantEmail);
-    login->applicantEmailField().entry().activate();
-    login->termsCheck().set_active(true);
-    ASSERT_TRUE(waitFor([&] { return loginPage()->applyButton().enabled(); }));
-    loginPage()->applyButton().clicked();
-    ASSERT_TRUE(waitFor([&] { return page() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(applyAs("dentalStudent", kApplicantEmail));
     ApplicationWizardPage* p = page();
     EXPECT_EQ(p->header().stepLine().get_text(), "Step 1 of 3");
     EXPECT_EQ(keyed("applicationWizard.profileTypeChooser"), nullptr) << "the login page chose the type";
@@ -170,6 +193,161 @@ TEST_F(ApplicationWizardJourneyTest, AStudentAppliesFromTheLoginPageAndTheProgra
             EXPECT_EQ(a.value("firstName", a.value("first_name", "")), "Rowan");
         }
     EXPECT_TRUE(held) << listed.dump();
+}
+
+TEST_F(ApplicationWizardJourneyTest, AGeneralDentistAppliesWithTheRegistryRecordAndNamesThePrimaryPractice) {
+    ASSERT_NO_FATAL_FAILURE(applyAs("generalDentist", kDentistEmail));
+    ApplicationWizardPage* p = page();
+    EXPECT_EQ(p->header().stepLine().get_text(), "Step 1 of 4");
+    EXPECT_TRUE(shows("All practicing dentists in the United States are required to have an NPI. Please enter your NPI "
+                      "number to continue."));
+    auto controller = platform::notifier(*container, applicationControllerProvider);
+
+    // The seeded NPI: the registry card, the locked names, the filled phone, city and state.
+    p->controllers().npiController->set_text("1667788990");
+    ASSERT_TRUE(waitFor([&] {
+        return controller->state().npiVerified && !WizardFormControllers::text(p->controllers().phoneController).empty();
+    })) << controller->state().npiError.value_or("(no error)");
+    ASSERT_TRUE(waitFor([&] { return keyed("applicationWizard.npiProfessionalCard") != nullptr; }));
+    auto* first = firstIn<NpiLockedNameField>(keyed("applicationWizard.npiProfessionalCard"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->locked());
+    EXPECT_EQ(first->entry().get_text(), "Morgan");
+    EXPECT_TRUE(viewtest::hasLabel(keyed("applicationWizard.npiProfessionalCard"), "License #D-20417"));
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().phoneController), "(734) 555-0150");
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().cityController), "Ann Arbor");
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().stateController), "MI");
+    ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed(
+        {"Back to sign in", "NPI Number", "Look up your NPI in the NPI registry", "First Name, read only, from your NPI record",
+         "Last Name, read only, from your NPI record", "Update at NPPES", "Email", "Phone", "Next"}));
+    shots("application-wizard-npi-professional");
+
+    // Faculty: the teaching school from the e-mail, locked; a title and a department.
+    auto* faculty = dynamic_cast<Gtk::CheckButton*>(keyed("applicationWizard.isFaculty"));
+    ASSERT_NE(faculty, nullptr);
+    if (!faculty->get_active()) faculty->set_active(true);
+    ASSERT_TRUE(waitFor([&] { return controller->state().isFaculty && controller->state().facultyDentalSchool.has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return keyed("applicationWizard.facultyInstitutionLocked") != nullptr; }));
+    auto* form = firstIn<AcademicAffiliationFormFields>(keyed("applicationWizard.facultySection"));
+    ASSERT_NE(form, nullptr);
+    std::size_t professor = 0;
+    for (std::size_t i = 0; i < form->titleEntries().size(); ++i)
+        if (form->titleEntries()[i].title == InviteFacultyTitle::professor) professor = i;
+    form->pickTitleEntry(professor);
+    ASSERT_TRUE(waitFor([&] { return controller->state().facultyTitle == InviteFacultyTitle::professor; }));
+    form = firstIn<AcademicAffiliationFormFields>(keyed("applicationWizard.facultySection"));
+    form->pickDepartment(form->departmentOptions().front());
+    ASSERT_TRUE(waitFor([&] { return controller->state().department.has_value(); }));
+    if (auto* personal = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.secondaryEmail")); personal && personal->is_visible()) {
+        personal->set_text("morgan.ellis@example.com");
+        ASSERT_TRUE(waitFor([&] { return controller->state().secondaryEmailAvailable; }));
+    }
+    ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed({"I am dental faculty", "Next"}));
+    waitFor([&] { return !controller->state().isCheckingEmail; });
+    ASSERT_TRUE(controller->validateCurrentStep()) << controller->currentStepBlocker().value_or("");
+    p->footer().primary().clicked();
+    ASSERT_TRUE(waitFor([&] { return p->shownStep() == "education"; }));
+
+    // Education: a school and the year.
+    auto* school = dynamic_cast<DentalSchoolSelectorCompact*>(keyed("applicationWizard.dentalSchool"));
+    ASSERT_NE(school, nullptr);
+    school->setExpanded(true);
+    ASSERT_TRUE(waitFor([&] { return !school->visibleSchools().empty(); }));
+    ASSERT_TRUE(school->pick(school->visibleSchools().front().id));
+    ASSERT_TRUE(waitFor([&] { return controller->state().dentalSchool.has_value(); }));
+    auto* year = dynamic_cast<WizardYearDropDown*>(keyed("applicationWizard.graduationYear"));
+    ASSERT_NE(year, nullptr);
+    year->set_active_id(std::to_string(year->years().at(10)));
+    ASSERT_TRUE(waitFor([&] { return controller->state().graduationYear.has_value(); }));
+    ASSERT_TRUE(controller->validateCurrentStep()) << controller->currentStepBlocker().value_or("");
+    p->footer().primary().clicked();
+    ASSERT_TRUE(waitFor([&] { return p->shownStep() == "practice"; }));
+
+    // The practice: the registry's location, chosen with a role.
+    EXPECT_TRUE(shows("Select your primary practice address"));
+    auto* practice = dynamic_cast<WizardPracticeInfoStep*>(p->step("practice"));
+    ASSERT_NE(practice, nullptr);
+    ASSERT_FALSE(practice->locations().cards().empty());
+    auto* card = dynamic_cast<Gtk::CheckButton*>(keyed("applicationWizard.practiceLocation.0"));
+    ASSERT_NE(card, nullptr);
+    const std::string cardName = accessibleName(*card);
+    EXPECT_NE(cardName.find("500 S STATE ST"), std::string::npos) << cardName;
+    card->set_active(true);
+    ASSERT_TRUE(waitFor([&] { return controller->state().selectedPracticeLocationIndices == std::vector<int>{0}; }));
+    auto* role = dynamic_cast<Gtk::ComboBoxText*>(keyed("applicationWizard.locationRole.0"));
+    ASSERT_NE(role, nullptr);
+    role->set_active_id("owner");
+    ASSERT_TRUE(waitFor([&] { return controller->state().locationRoleAssignments.count(0) == 1; }));
+    // The card is drawn again with its role.
+    role = dynamic_cast<Gtk::ComboBoxText*>(keyed("applicationWizard.locationRole.0"));
+    ASSERT_NE(role, nullptr);
+    EXPECT_EQ(role->get_active_id(), "owner");
+    ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed({"Previous step", cardName, accessibleName(*role), "Add Home Address", "Next"}));
+    shots("application-wizard-practice");
+    p->footer().primary().clicked();
+    ASSERT_TRUE(waitFor([&] { return p->shownStep() == "review"; }));
+
+    // The review: the one location is the primary one, once drawn.
+    ASSERT_TRUE(waitFor([&] { return controller->state().primaryLocationId.has_value(); }));
+    EXPECT_EQ(controller->state().primaryLocationId, "practice_0");
+    EXPECT_EQ(controller->state().selectedPracticeLocationIndex, 0);
+    EXPECT_TRUE(shows("Primary Location for Map Visibility"));
+    auto* radio = dynamic_cast<Gtk::RadioButton*>(keyed("applicationWizard.primaryLocation.practice_0"));
+    ASSERT_NE(radio, nullptr);
+    EXPECT_TRUE(radio->get_active());
+    EXPECT_TRUE(shows("Faculty Information"));
+    EXPECT_TRUE(shows("Currently working here"));
+    ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed({"Previous step", accessibleName(*radio), "Submit application"}));
+    shots("application-wizard-dentist-review");
+    p->footer().primary().clicked();
+    ASSERT_TRUE(waitFor([&] { return keyed("applicationWizard.receivedMessage") != nullptr; }))
+        << controller->state().submitError.value_or("(no error)");
+    const std::vector<BusNode> nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Application received")) << listOf(nodes);
+    dynamic_cast<Gtk::Button*>(keyed("applicationWizard.receivedOk"))->clicked();
+    ASSERT_TRUE(waitFor([&] { return loginPage() != nullptr && page() == nullptr; }));
+
+    // The program holds it with that practice as the primary one.
+    const std::string bearer = devserver_session::signIn(port, "alex.morgan@quorvane.test");
+    ASSERT_FALSE(bearer.empty());
+    auto listed = devserver_session::call(port, bearer, "GET", "/api/admin/waitlist?sortBy=applied_at&sortOrder=desc&limit=5");
+    bool held = false;
+    for (const auto& a : listed["data"]["applications"])
+        if (a.value("email", "") == kDentistEmail) {
+            held = true;
+            const auto& data = a["applicationData"];
+            EXPECT_EQ(data.value("npiNumber", ""), "1667788990");
+            EXPECT_EQ(data.value("selectedPracticeLocationIndex", -2), 0) << data.dump();
+            EXPECT_EQ(data.value("primaryLocationId", ""), "practice_0") << data.dump();
+            EXPECT_EQ(data.value("isFaculty", false), true) << data.dump();
+        }
+    EXPECT_TRUE(held) << listed.dump();
+}
+
+TEST_F(ApplicationWizardJourneyTest, AResidentWithAPhonelessRecordTypesThePhoneAndLeavesTheFirstStep) {
+    ASSERT_NO_FATAL_FAILURE(applyAs("dentalResident", "jordan.patel@umich.edu"));
+    ApplicationWizardPage* p = page();
+    auto controller = platform::notifier(*container, applicationControllerProvider);
+    p->controllers().npiController->set_text("1887766552");
+    ASSERT_TRUE(waitFor([&] {
+        return controller->state().npiVerified && !WizardFormControllers::text(p->controllers().lastNameController).empty();
+    })) << controller->state().npiError.value_or("(no error)");
+    auto* phone = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.phone"));
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->get_text(), "");
+    waitFor([&] { return !controller->state().isCheckingEmail; });
+    EXPECT_FALSE(controller->validateCurrentStep()) << "a phone is asked for";
+    phone->set_text("7345550188");
+    ASSERT_TRUE(waitFor([&] { return !controller->state().phone.empty(); }));
+    // A resident with a school address gives a personal one too.
+    auto* personal = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.secondaryEmail"));
+    ASSERT_NE(personal, nullptr);
+    personal->set_text("jordan.patel@example.com");
+    ASSERT_TRUE(waitFor([&] { return controller->state().secondaryEmailAvailable && !controller->state().isCheckingSecondaryEmail; }));
+    ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed({"Back to sign in", "Email", "Phone", "Next"}));
+    ASSERT_TRUE(controller->validateCurrentStep()) << controller->currentStepBlocker().value_or("");
+    p->footer().primary().clicked();
+    ASSERT_TRUE(waitFor([&] { return p->shownStep() == "education"; }));
 }
 
 }  // namespace

@@ -13,14 +13,24 @@
 #include <set>
 
 #include "app/config/router/app_router.h"
+#include "app/views/auth/invite_registration/npi_identity_lock.h"
 #include "app/views/auth/login/apply_hand_off.h"
+#include "app/views/auth/login/profile_type.h"
 #include "app/views/registration/application_wizard/application_wizard_page.h"
+#include "app/views/registration/application_wizard/wizard_faculty_section.h"
 #include "app/views/registration/application_wizard/wizard_form_controllers.h"
 #include "app/views/registration/application_wizard/wizard_helpers.h"
+#include "app/views/registration/application_wizard/wizard_npi_sections.h"
+#include "app/views/registration/application_wizard/wizard_practice_step.h"
 #include "app/views/registration/application_wizard/wizard_steps.h"
 #include "app/views/registration/providers/application_controller.h"
+#include "app/views/registration/providers/application_rules.h"
 #include "app/views/shared/npi/npi_links.h"
+#include "app/views/shared/npi/npi_locked_name_field.h"
+#include "app/views/shared/widgets/profile_fields.h"
 #include "app/widgets/dental_school/dental_school_selector_compact.h"
+#include "app/widgets/location/home_address_form_widget.h"
+#include "app/widgets/profile/shared/academic_affiliation_form_fields.h"
 #include "app/widgets/residency/residency_program_selectors.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -101,9 +111,32 @@ protected:
         viewtest::settle(loop);
     }
 
+    // Types a seeded NPI and waits until it is verified and the registry's
+    // names are in the fields.
+    void verifyNpi(ApplicationWizardPage* p, const std::string& npi) {
+        type(p->controllers().npiController, npi);
+        advance(std::chrono::milliseconds(900));
+        ASSERT_TRUE(runAdvancing([&] {
+            return controller()->state().npiVerified && !WizardFormControllers::text(p->controllers().lastNameController).empty();
+        })) << npi << " verified " << controller()->state().npiVerified << " error "
+                << controller()->state().npiError.value_or("-") << " validating " << controller()->state().isValidatingNPI
+                << " first '" << WizardFormControllers::text(p->controllers().firstNameController) << "'";
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::settle(loop);
+    }
+
     std::vector<std::string> launched;
     int currentYear = 0;
 };
+
+ApplicationState npiState(ProfileType type, bool verified, bool skip) {
+    ApplicationState s;
+    s.profileType = type;
+    s.npiNumber = "1234567893";
+    s.npiVerified = verified;
+    s.skipNPI = skip;
+    return s;
+}
 
 TEST_F(ApplicationWizardUiTest, TheHeaderCountsTheStepsOfTheType) {
     struct Case {
@@ -615,3 +648,494 @@ TEST_F(ApplicationWizardSubmitTest, ASecondApplicationForTheAddressShowsTheBanne
 }
 
 }  // namespace
+
+TEST(WizardNpiBlocks, TheBlockShownFollowsTheTypeTheVerificationAndTheSkip) {
+    struct Case {
+        ProfileType type;
+        bool verified;
+        bool skip;
+        bool credentials;
+        const char* first;
+        bool contactLeftEmpty;
+        WizardNpiBlock block;
+    };
+    using B = WizardNpiBlock;
+    const Case cases[] = {
+        {ProfileType::generalDentist, false, false, true, "Dana", false, B::none},
+        {ProfileType::generalDentist, true, false, true, "Dana", false, B::professionalInfo},
+        {ProfileType::specialist, true, true, true, "Dana", false, B::professionalInfo},
+        // Names only count for a resident.
+        {ProfileType::generalDentist, true, false, false, "Dana", false, B::none},
+        {ProfileType::dentalResident, true, false, false, "Dana", false, B::professionalInfo},
+        // A record that left the phone or a name empty still brings the fields.
+        {ProfileType::generalDentist, false, false, false, "Dana", true, B::none},
+        {ProfileType::generalDentist, true, false, false, "Dana", true, B::professionalInfo},
+        {ProfileType::specialist, true, false, false, "", true, B::professionalInfo},
+        {ProfileType::dentalResident, true, false, false, "", true, B::professionalInfo},
+        {ProfileType::dentalResident, false, false, true, "Dana", false, B::npiEntry},
+        {ProfileType::dentalResident, false, true, true, "Dana", false, B::manualEntry},
+        {ProfileType::dentalResident, true, true, true, "Dana", false, B::professionalInfo},
+        {ProfileType::dentalStudent, true, false, true, "Dana", true, B::none},
+    };
+    for (const Case& c : cases) {
+        ApplicationState s = npiState(c.type, c.verified, c.skip);
+        if (c.credentials) s.credentials = "DDS";
+        EXPECT_EQ(wizardNpiBlockFor(s, c.first, "Reyes", c.contactLeftEmpty), c.block)
+            << profileTypeName(c.type) << " verified " << c.verified << " skip " << c.skip << " first '" << c.first
+            << "' contact left empty " << c.contactLeftEmpty;
+    }
+}
+
+TEST(WizardNpiBlocks, WhatCountsAsShownDataByType) {
+    struct Case {
+        ProfileType type;
+        std::function<void(ApplicationState&)> record;
+        const char* first;
+        bool shown;
+    };
+    const Case cases[] = {
+        {ProfileType::generalDentist, [](ApplicationState&) {}, "", false},
+        {ProfileType::generalDentist, [](ApplicationState&) {}, "Dana", false},
+        {ProfileType::generalDentist, [](ApplicationState& s) { s.credentials = "DDS"; }, "", true},
+        {ProfileType::specialist, [](ApplicationState& s) { s.licenseNumber = "D-1"; }, "", true},
+        {ProfileType::specialist, [](ApplicationState& s) { s.licenseState = "MI"; }, "", true},
+        {ProfileType::generalDentist, [](ApplicationState& s) { s.licenses = {{"D-1", "MI", std::nullopt, true}}; }, "", true},
+        {ProfileType::dentalResident, [](ApplicationState&) {}, "", false},
+        {ProfileType::dentalResident, [](ApplicationState&) {}, "  ", false},
+        {ProfileType::dentalResident, [](ApplicationState&) {}, "Dana", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ApplicationState s = npiState(c.type, true, false);
+        c.record(s);
+        EXPECT_EQ(wizardRecordCountsAsShownData(s, c.first, ""), c.shown) << "case " << n;
+        ++n;
+    }
+    ApplicationState resident = npiState(ProfileType::dentalResident, true, false);
+    EXPECT_TRUE(wizardRecordCountsAsShownData(resident, "", "Reyes"));
+}
+
+TEST(WizardPrimaryLocations, TheOptionsFollowTheSelectionAndSkipAnIndexBeyondTheList) {
+    ApplicationState s;
+    s.practiceLocations = {{.address1 = std::string("1200 5TH AVE"), .city = std::string("SEATTLE"), .state = std::string("WA")},
+                           {.address1 = std::string("2101 N NORTHLAKE WAY"), .city = std::string("SEATTLE"), .state = std::string("WA")}};
+    s.selectedPracticeLocationIndices = {1, 7, 0};
+    s.enhancedLocationData[1]["google_name"] = "Northlake Dental";
+    s.enhancedLocationData[0]["google_name"] = 42;
+    auto options = wizardPrimaryLocationOptions(s, "  Liu Family Dentistry ");
+    ASSERT_EQ(options.size(), 2U);
+    EXPECT_EQ(options[0].id, "practice_1");
+    EXPECT_EQ(options[0].title, "Northlake Dental");
+    EXPECT_EQ(options[0].addressLine, s.practiceLocations[1].formattedAddress());
+    EXPECT_EQ(options[0].icon, "business");
+    // A place name that is not text gives way to the practice name typed.
+    EXPECT_EQ(options[1].id, "practice_0");
+    EXPECT_EQ(options[1].title, "Liu Family Dentistry");
+    EXPECT_EQ(wizardPrimaryLocationOptions(s, "")[1].title, "Practice");
+    UserLocationModel home;
+    home.addressLine1 = "9 Pine St";
+    home.city = "Seattle";
+    home.state = "WA";
+    s.homeAddress = home;
+    options = wizardPrimaryLocationOptions(s, "");
+    ASSERT_EQ(options.size(), 3U);
+    EXPECT_EQ(options[2].id, "home");
+    EXPECT_EQ(options[2].title, "Home");
+    EXPECT_EQ(options[2].addressLine, "9 Pine St, Seattle, WA");
+    EXPECT_EQ(wizardPracticeIndexOf("practice_12"), 12);
+    EXPECT_EQ(wizardPracticeIndexOf("home"), std::nullopt);
+    EXPECT_EQ(wizardPracticeIndexOf("practice_"), std::nullopt);
+    EXPECT_EQ(wizardPracticeIndexOf("practice_1x"), std::nullopt);
+}
+
+TEST_F(ApplicationWizardUiTest, TheRequiredNpiNoticeThenTheRegistryCardWithTheLockedNamesAndTheLicence) {
+    ApplicationWizardPage* p = open("/apply?profileType=generalDentist");
+    ASSERT_NE(keyed("applicationWizard.requiredNpi"), nullptr);
+    EXPECT_TRUE(shows(window.get(), "All practicing dentists in the United States are required to have an NPI. Please "
+                                    "enter your NPI number to continue."));
+    EXPECT_EQ(keyed("applicationWizard.npiProfessionalCard"), nullptr);
+    // The lookup link opens the registry's search page.
+    auto* lookup = dynamic_cast<Gtk::Button*>(keyed("applicationWizard.npiLookupLink"));
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_GE(lookup->get_allocated_height(), 48);
+    lookup->clicked();
+    viewtest::settle(loop);
+    ASSERT_FALSE(launched.empty());
+    EXPECT_EQ(launched.back(), WizardNpiLookupHelp::searchPage());
+    EXPECT_NE(launched.back().find("/search"), std::string::npos);
+
+    verifyNpi(p, "1234567893");
+    ASSERT_NE(keyed("applicationWizard.npiProfessionalCard"), nullptr);
+    EXPECT_TRUE(shows(window.get(), "Professional Information"));
+    EXPECT_TRUE(shows(window.get(), "DDS"));
+    EXPECT_TRUE(shows(window.get(), "Professional Licenses"));
+    EXPECT_TRUE(shows(window.get(), "License #D-10442"));
+    EXPECT_FALSE(shows(window.get(), "License Number"));
+    EXPECT_TRUE(shows(window.get(), NpiRegistryExplanationLine::copyFor("1234567893")));
+    // The registry's names are locked with their note; the phone is filled.
+    auto* first = firstOf<NpiLockedNameField>(keyed("applicationWizard.npiProfessionalCard"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->locked());
+    EXPECT_FALSE(first->entry().get_editable());
+    EXPECT_EQ(first->entry().get_text(), "Dana");
+    EXPECT_NE(accessibleName(first->entry()).find("read only"), std::string::npos);
+    EXPECT_TRUE(shows(window.get(), "From your NPI record"));
+    EXPECT_FALSE(WizardFormControllers::text(p->controllers().phoneController).empty());
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().cityController), "Ann Arbor");
+    // "Update at NPPES" opens the NPPES sign-in page once it may be opened.
+    auto* card = firstOf<WizardNpiProfessionalCard>(window.get());
+    ASSERT_NE(card, nullptr);
+    card->nppesLink().clicked();
+    viewtest::settle(loop);
+    ASSERT_FALSE(launched.empty());
+    EXPECT_EQ(launched.back().substr(launched.back().size() - 6), "/login");
+    EXPECT_EQ(launched.back().rfind(npiLinkConfig().nppesUrl.substr(0, 8), 0), 0U);
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::screenshotIfAsked(*window, "application-wizard-npi-professional-1440");
+    window->resize(600, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::screenshotIfAsked(*window, "application-wizard-npi-professional-600");
+    window->resize(1440, 900);
+    // Another NPI clears what the registry filled.
+    type(p->controllers().npiController, "1234567890");
+    viewtest::settle(loop);
+    EXPECT_FALSE(controller()->state().npiVerified);
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().firstNameController), "");
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().lastNameController), "");
+    EXPECT_EQ(keyed("applicationWizard.npiProfessionalCard"), nullptr);
+}
+
+TEST_F(ApplicationWizardUiTest, ARecordWithoutCredentialsOrPhoneStillGivesTheContactFieldsUnlockedWhereEmpty) {
+    ApplicationWizardPage* p = open("/apply?profileType=generalDentist");
+    verifyNpi(p, "1776655445");
+    EXPECT_TRUE(controller()->state().credentials.empty());
+    EXPECT_TRUE(controller()->state().licenses.empty());
+    ASSERT_NE(keyed("applicationWizard.npiProfessionalCard"), nullptr)
+        << "the step asks for a phone it has no field for; phone '" << WizardFormControllers::text(p->controllers().phoneController)
+        << "' state phone '" << controller()->state().phone << "' licence state '" << controller()->state().licenseState << "'";
+    auto* phone = dynamic_cast<Gtk::Entry*>(keyed("applicationWizard.phone"));
+    ASSERT_NE(phone, nullptr);
+    EXPECT_TRUE(phone->get_editable());
+    EXPECT_EQ(phone->get_text(), "");
+    auto* first = firstOf<NpiLockedNameField>(keyed("applicationWizard.npiProfessionalCard"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->locked()) << "the record gave the first name";
+    // The phone typed stays and the block stays.
+    type(p->controllers().phoneController, "3135550123");
+    viewtest::settle(loop);
+    EXPECT_FALSE(controller()->state().phone.empty());
+    EXPECT_NE(keyed("applicationWizard.npiProfessionalCard"), nullptr);
+}
+
+TEST_F(ApplicationWizardUiTest, TheResidentSwitchesBetweenItsThreeBlocks) {
+    ApplicationWizardPage* p = open("/apply?profileType=dentalResident");
+    auto* section = firstOf<WizardDentalResidentNpiSection>(window.get());
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->shownBlock(), WizardNpiBlock::npiEntry);
+    EXPECT_TRUE(shows(window.get(), "Dental residents can optionally provide their NPI to auto-fill information"));
+    EXPECT_TRUE(shows(window.get(), " (Optional)"));
+    type(p->controllers().npiController, "12345");
+    section->noNpiButton().clicked();
+    viewtest::settle(loop);
+    EXPECT_TRUE(controller()->state().skipNPI);
+    EXPECT_EQ(section->shownBlock(), WizardNpiBlock::manualEntry);
+    EXPECT_TRUE(shows(window.get(), "Personal Information"));
+    EXPECT_TRUE(section->haveNpiButton().is_visible());
+    EXPECT_FALSE(section->noNpiButton().is_visible());
+    // The manual block takes only a .edu address.
+    auto says = [](InputField& field, const std::string& text) {
+        field.setText(text);
+        field.validate();
+        return field.errorText();
+    };
+    EXPECT_EQ(says(section->manualEmail(), "avery@gmail.com"), "Dental residents must use a .edu email address");
+    EXPECT_EQ(says(section->manualEmail(), "avery@umich.edu"), std::nullopt);
+    section->haveNpiButton().clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(section->shownBlock(), WizardNpiBlock::npiEntry);
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().npiController), "12345");
+    // A verified record: the information fields, whose e-mail has no .edu rule.
+    verifyNpi(p, "1887766552");
+    EXPECT_EQ(section->shownBlock(), WizardNpiBlock::professionalInfo);
+    ASSERT_NE(section->info(), nullptr);
+    EXPECT_EQ(says(section->info()->email(), "avery@gmail.com"), std::nullopt);
+    EXPECT_FALSE(section->noNpiButton().is_visible());
+    // The record has no phone: the resident types it.
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().phoneController), "");
+    type(p->controllers().phoneController, "7345550188");
+    EXPECT_FALSE(controller()->state().phone.empty());
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::screenshotIfAsked(*window, "application-wizard-npi-resident-1440");
+    window->resize(600, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::screenshotIfAsked(*window, "application-wizard-npi-resident-600");
+}
+
+TEST_F(ApplicationWizardUiTest, TheSinglePrimaryOptionIsChosenByItselfAndAChosenPracticeIsTheSubmittedOne) {
+    ApplicationWizardPage* p = open("/apply?profileType=generalDentist");
+    ApplicationController::PracticeInfo info;
+    info.practiceLocations = std::vector<NPIPracticeLocation>{
+        {.address1 = std::string("1200 5TH AVE"), .city = std::string("SEATTLE"), .state = std::string("WA")},
+        {.address1 = std::string("2101 N NORTHLAKE WAY"), .city = std::string("SEATTLE"), .state = std::string("WA")}};
+    info.selectedPracticeLocationIndices = std::vector<int>{1};
+    controller()->updatePracticeInfo(info);
+    WizardStepContext ctx;
+    ctx.container = container.get();
+    ctx.controller = controller();
+    ctx.controllers = &p->controllers();
+    auto* selector = Gtk::make_managed<WizardPrimaryLocationSelector>(ctx);
+    p->pack_start(*selector, Gtk::PACK_SHRINK);
+    selector->update(controller()->state());
+    selector->show_all();
+    ASSERT_EQ(selector->radios().size(), 1U);
+    EXPECT_TRUE(selector->radios()[0]->get_active());
+    EXPECT_EQ(accessibleName(*selector->radios()[0]), "Practice, " + info.practiceLocations->at(1).formattedAddress());
+    // Stored once drawn, not while building.
+    EXPECT_FALSE(controller()->state().primaryLocationId.has_value());
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().primaryLocationId, "practice_1");
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndex, 1);
+    // With two options the one chosen is the submitted primary practice.
+    ApplicationController::PracticeInfo more;
+    more.selectedPracticeLocationIndices = std::vector<int>{1, 0};
+    controller()->updatePracticeInfo(more);
+    selector->update(controller()->state());
+    ASSERT_EQ(selector->radios().size(), 2U);
+    selector->radios()[1]->set_active(true);
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().primaryLocationId, "practice_0");
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndex, 0);
+    EXPECT_EQ(ApplicationRules::applicationForm(controller()->state(), "").selectedPracticeLocationIndex, 0);
+}
+
+TEST(WizardPracticeLocations, SelectionRoleAndStatusAreKeptInStep) {
+    ApplicationState s;
+    s.practiceLocations.resize(3);
+    auto apply = [&s](const ApplicationController::PracticeInfo& p) {
+        s.selectedPracticeLocationIndices = *p.selectedPracticeLocationIndices;
+        s.locationRoleAssignments = *p.locationRoleAssignments;
+        s.locationTemporalStatus = *p.locationTemporalStatus;
+    };
+    apply(wizardToggledLocation(s, 2));
+    apply(wizardToggledLocation(s, 0));
+    EXPECT_EQ(s.selectedPracticeLocationIndices, (std::vector<int>{2, 0}));
+    EXPECT_EQ(s.locationTemporalStatus, (std::map<int, bool>{{2, true}, {0, true}}));
+    s.locationRoleAssignments.insert_or_assign(2, PracticeRelationType::owner);
+    s.locationTemporalStatus[2] = false;
+    apply(wizardToggledLocation(s, 2));
+    EXPECT_EQ(s.selectedPracticeLocationIndices, (std::vector<int>{0}));
+    EXPECT_TRUE(s.locationRoleAssignments.empty());
+    EXPECT_EQ(s.locationTemporalStatus, (std::map<int, bool>{{0, true}}));
+    // Selected again: current, and no role.
+    apply(wizardToggledLocation(s, 2));
+    EXPECT_EQ(s.selectedPracticeLocationIndices, (std::vector<int>{0, 2}));
+    EXPECT_EQ(s.locationTemporalStatus.at(2), true);
+    EXPECT_EQ(s.locationRoleAssignments.count(2), 0U);
+    apply(wizardToggledLocation(s, 0));
+    apply(wizardToggledLocation(s, 2));
+    EXPECT_TRUE(s.selectedPracticeLocationIndices.empty());
+    EXPECT_TRUE(s.locationTemporalStatus.empty());
+    std::vector<std::string> labels;
+    for (PracticeRelationType r : wizardLocationRoles()) labels.emplace_back(r.displayName());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Owner", "Partner", "Associate", "Employee", "Past Employee", "Interested In"}));
+}
+
+TEST(WizardPracticeLocations, TheMailingAddressAgainstThePracticesAfterNormalising) {
+    struct Case {
+        const char* street;
+        const char* city;
+        bool differs;
+    };
+    const Case cases[] = {
+        {"120 Main St.", "Ann Arbor", false},
+        {"  120   MAIN ST ", "ANN  ARBOR", false},
+        {"120 Main St #2", "Ann Arbor", true},
+        {"400 Broad St", "Ann Arbor", true},
+        {"120 Main St", "Ypsilanti", true},
+    };
+    for (const Case& c : cases) {
+        ApplicationState s;
+        s.practiceLocations = {{.address1 = std::string("120 MAIN ST"), .city = std::string("ANN ARBOR"), .state = std::string("MI")}};
+        s.primaryMailingAddress = NPIPracticeLocation{.address1 = std::string(c.street), .city = std::string(c.city),
+                                                      .state = std::string("mi")};
+        EXPECT_EQ(mailingAddressDiffersFromPractices(s), c.differs) << c.street << " / " << c.city;
+    }
+}
+
+TEST_F(ApplicationWizardUiTest, PracticeLocationsTakeARoleAndAStatusAndTheHomeAddressIsImportedOnce) {
+    ApplicationWizardPage* p = open("/apply?profileType=generalDentist");
+    ApplicationController::PracticeInfo info;
+    info.practiceLocations = std::vector<NPIPracticeLocation>{
+        {.address1 = std::string("500 S STATE ST"), .city = std::string("ANN ARBOR"), .state = std::string("MI"),
+         .phone = std::string("(734) 555-0150")},
+        {.address1 = std::string("3900 JACKSON RD"), .city = std::string("ANN ARBOR"), .state = std::string("MI")},
+        {.address1 = std::string("1 CAMPUS DR"), .city = std::string(""), .state = std::string("MI")}};
+    info.primaryMailingAddress = NPIPracticeLocation{.address1 = std::string("PO BOX 2200"), .city = std::string("ANN ARBOR"),
+                                                     .state = std::string("MI"), .postalCode = std::string("48106")};
+    controller()->updatePracticeInfo(info);
+    WizardStepContext ctx;
+    ctx.container = container.get();
+    ctx.controller = controller();
+    ctx.controllers = &p->controllers();
+    auto* step = Gtk::make_managed<WizardPracticeInfoStep>(ctx);
+    platform::ProviderSubscription following = platform::listen(
+        *container, applicationControllerProvider,
+        [step](const ApplicationState*, const ApplicationState& next) { step->update(next); });
+    p->pack_start(*step, Gtk::PACK_SHRINK);
+    step->show_all();
+    step->update(controller()->state());
+    EXPECT_FALSE(controller()->state().homeAddress.has_value()) << "not while building";
+    EXPECT_TRUE(shows(window.get(), "Your mailing address above will be used by default. You can optionally select a "
+                                    "different practice location below if you prefer."));
+    EXPECT_TRUE(shows(window.get(), "CURRENT PRIMARY"));
+    ASSERT_EQ(step->locations().cards().size(), 3U);
+    // Tapping a card selects it, fills the location field and offers role and status.
+    step->locations().cards()[1]->checkbox().set_active(true);
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndices, (std::vector<int>{1}));
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().practiceLocationController), "ANN ARBOR, MI");
+    ASSERT_NE(step->locations().cards()[1]->role(), nullptr);
+    EXPECT_EQ(step->locations().cards()[0]->role(), nullptr);
+    step->locations().cards()[1]->role()->set_active_id("associate");
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().locationRoleAssignments.at(1), PracticeRelationType::associate);
+    ASSERT_NE(step->locations().cards()[1]->status(), nullptr);
+    EXPECT_EQ(step->locations().cards()[1]->status()->selected(), "current");
+    step->locations().cards()[1]->status()->segment("previous")->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().locationTemporalStatus.at(1), false);
+    // A location without a city leaves the field as it was.
+    step->locations().cards()[2]->checkbox().set_active(true);
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndices, (std::vector<int>{1, 2}));
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().practiceLocationController), "ANN ARBOR, MI");
+
+    // The mailing address differs from every practice: imported once drawn.
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::settle(loop);
+    ASSERT_TRUE(controller()->state().homeAddress.has_value());
+    EXPECT_TRUE(controller()->state().homeAddressFromNPI);
+    EXPECT_EQ(controller()->state().homeAddress->addressLine1, "PO BOX 2200");
+    ASSERT_NE(step->home().saved(), nullptr);
+    EXPECT_TRUE(shows(window.get(), "Imported from NPI"));
+    EXPECT_TRUE(shows(window.get(), "Your NPI mailing address was imported as your home address. You can edit or remove it."));
+    viewtest::screenshotIfAsked(*window, "application-wizard-practice-1440");
+    window->resize(600, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::screenshotIfAsked(*window, "application-wizard-practice-600");
+    window->resize(1440, 900);
+    // Edited and saved, it keeps its mark.
+    step->home().saved()->edit().clicked();
+    viewtest::settle(loop);
+    ASSERT_NE(step->home().form(), nullptr);
+    step->home().form()->street()->set_text("12 Oak Ave");
+    step->home().form()->save();
+    ASSERT_TRUE(runAdvancing([&] { return controller()->state().homeAddress->addressLine1 == "12 Oak Ave"; }));
+    EXPECT_TRUE(controller()->state().homeAddressFromNPI);
+    ASSERT_NE(step->home().saved(), nullptr);
+    // Removed, it stays removed.
+    step->home().saved()->remove().clicked();
+    viewtest::settle(loop);
+    EXPECT_FALSE(controller()->state().homeAddress.has_value());
+    EXPECT_FALSE(controller()->state().homeAddressFromNPI);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::settle(loop);
+    EXPECT_FALSE(controller()->state().homeAddress.has_value());
+    ASSERT_NE(step->home().addButton(), nullptr);
+    // Unselecting leaves the first selection still held in the field.
+    step->locations().cards()[1]->checkbox().set_active(false);
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndices, (std::vector<int>{2}));
+    EXPECT_EQ(controller()->state().locationRoleAssignments.count(1), 0U);
+    // "Use Mailing Address as Primary" after a practice was primary.
+    controller()->updatePracticeInfo({.selectedPracticeLocationIndex = 1});
+    viewtest::settle(loop);
+    ASSERT_NE(step->mailing(), nullptr);
+    ASSERT_NE(step->mailing()->useAsPrimary(), nullptr);
+    step->mailing()->useAsPrimary()->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(controller()->state().selectedPracticeLocationIndex, -1);
+    EXPECT_EQ(WizardFormControllers::text(p->controllers().practiceLocationController), "");
+    following.close();
+}
+
+TEST(WizardFaculty, ATitleOfTheOtherKindClearsTheDepartment) {
+    using T = InviteFacultyTitle;
+    struct Case {
+        std::optional<InviteFacultyTitle> current;
+        std::optional<InviteFacultyTitle> picked;
+        bool clears;
+    };
+    const Case cases[] = {
+        {T::professor, T::assistantProfessor, false},
+        {T::professor, T::dean, true},
+        {T::dean, T::associateDean, false},
+        {T::assistantDean, T::professor, true},
+        {std::nullopt, T::professor, false},
+        {std::nullopt, T::dean, true},
+    };
+    for (const Case& c : cases) {
+        const auto p = wizardFacultyTitleChange(c.current, c.picked);
+        EXPECT_EQ(p.facultyTitle, c.picked);
+        EXPECT_EQ(p.department.has_value(), c.clears)
+            << (c.current ? std::string(c.current->label()) : "none") << " to " << std::string(c.picked->label());
+        if (c.clears) EXPECT_FALSE(p.department->has_value());
+    }
+}
+
+TEST(WizardFaculty, TheReviewLinesLeaveOutTheEndDateWhileStillThere) {
+    ApplicationState s;
+    s.isFaculty = true;
+    DentalSchoolModel school;
+    school.name = "University of Michigan School of Dentistry";
+    s.facultyDentalSchool = school;
+    s.facultyTitle = InviteFacultyTitle::professor;
+    s.department = "Periodontics";
+    s.facultyIsPrimary = true;
+    s.facultyEndDate = platform::DateTime::fromWallTime(platform::WallTime{});
+    s.facultyIsCurrent = true;
+    auto lines = wizardFacultyLines(s);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[0], "Academic Affiliation: University of Michigan School of Dentistry");
+    EXPECT_EQ(lines[1], "Faculty Title: " + std::string(InviteFacultyTitle(InviteFacultyTitle::professor).label()));
+    EXPECT_EQ(lines[2], "Department: Periodontics");
+    EXPECT_EQ(lines[3], "Primary Affiliation: Yes");
+    EXPECT_EQ(lines[4], "Status: Currently working here");
+    s.facultyIsCurrent = false;
+    lines = wizardFacultyLines(s);
+    EXPECT_EQ(lines.back().rfind("End Date: ", 0), 0U);
+}
+
+TEST_F(ApplicationWizardUiTest, AFacultyDentistGetsTheTeachingSchoolFromTheEmailLocked) {
+    ApplicationWizardPage* p = open("/apply?profileType=generalDentist", ApplyHandOff{"morgan.ellis@umich.edu", true});
+    verifyNpi(p, "1667788990");
+    auto* info = firstOf<WizardProfessionalInfoFields>(window.get());
+    ASSERT_NE(info, nullptr);
+    WizardFacultyRoleSection& faculty = info->faculty();
+    ASSERT_TRUE(faculty.is_visible());
+    if (!controller()->state().isFaculty) faculty.facultyBox().set_active(true);
+    viewtest::settle(loop);
+    EXPECT_TRUE(controller()->state().isFaculty);
+    ASSERT_TRUE(controller()->state().detectedDentalSchoolDomain.has_value());
+    // Stored once drawn, then shown locked in place of a picker.
+    viewtest::paintFrames(*window, loop, 3);
+    ASSERT_TRUE(runAdvancing([&] { return controller()->state().facultyDentalSchool.has_value(); }));
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::settle(loop);
+    EXPECT_NE(keyed("applicationWizard.facultyInstitutionLocked"), nullptr);
+    EXPECT_EQ(faculty.schoolSelector(), nullptr);
+    ASSERT_NE(faculty.form(), nullptr);
+    // "I currently work here" hides the end date.
+    EXPECT_FALSE(faculty.form()->endDateShown());
+    ApplicationController::ProfessionalProfile previous;
+    previous.facultyIsCurrent = false;
+    controller()->updateProfessionalProfile(previous);
+    viewtest::settle(loop);
+    EXPECT_TRUE(faculty.form()->endDateShown());
+    // Unticked, the form goes and the values stay.
+    faculty.facultyBox().set_active(false);
+    viewtest::settle(loop);
+    EXPECT_FALSE(controller()->state().isFaculty);
+    EXPECT_TRUE(controller()->state().facultyDentalSchool.has_value());
+}
