@@ -4,8 +4,12 @@
 // share copies by kind, and a text post's tile.
 #include <gtest/gtest.h>
 
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
 #include <nlohmann/json.hpp>
@@ -347,6 +351,87 @@ TEST_F(PostableTileUiTest, ACardCastsItsRestingShadowOnceJustPastIt) {
     const int expected = alphaBelow([&](cairo_t* cr) { paintTileShadowWhole(cr, 0, 0, w, h, 1); });
     ASSERT_GT(expected, 8);
     EXPECT_NEAR(alphaBelow([&](cairo_t* cr) { gtk_widget_draw(GTK_WIDGET(tile->gobj()), cr); }), expected, 2);
+}
+
+// The pixels of `w` drawn on its own.
+std::vector<std::uint32_t> tileWidgetPixels(Gtk::Widget& w) {
+    const int width = w.get_allocated_width(), height = w.get_allocated_height();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(s);
+    gtk_widget_draw(w.gobj(), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                                 y * cairo_image_surface_get_stride(s));
+        out.insert(out.end(), row, row + width);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// The like target paints its icon itself, beside its count: the same pixels
+// as a button holding an image (in the error colour once liked) and a dim
+// count label in a row.
+TEST_F(PostableTileUiTest, TheLikeTargetLooksLikeAButtonHoldingItsIconAndCount) {
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("@define-color error #e01b24; .postable-action.liked image { color: @error; }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_USER);
+    struct Case {
+        std::vector<std::string> likers;
+        const char* icon;
+        int count;
+        bool active;
+    };
+    for (const Case& c : {Case{{}, "non-starred-symbolic", 0, false}, Case{{"me", "u3"}, "emblem-favorite-symbolic", 2, false},
+                          Case{{"u3"}, "non-starred-symbolic", 1, false}, Case{{"me"}, "emblem-favorite-symbolic", 1, true},
+                          Case{{}, "non-starred-symbolic", 0, true}}) {
+        SCOPED_TRACE(c.icon + std::string(" ") + std::to_string(c.count) + (c.active ? " active" : ""));
+        PostableTile::Options o;
+        if (c.active) o.onLike = [] {};
+        auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, c.likers), "me", o);
+        show(*tile, 520, 800);
+        auto* like = dynamic_cast<Gtk::Button*>(find("postable-like"));
+        ASSERT_NE(like, nullptr);
+        // The same target made the plain way, in a window of its own.
+        Gtk::Window plain;
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_size_request(like->get_allocated_width(), like->get_allocated_height());
+        button->get_style_context()->add_class("postable-action");
+        button->set_sensitive(like->get_sensitive());
+        if (!c.likers.empty() && c.likers[0] == "me") button->get_style_context()->add_class("liked");
+        auto* image = Gtk::make_managed<Gtk::Image>();
+        image->set_from_icon_name(c.icon, Gtk::ICON_SIZE_BUTTON);
+        if (c.count > 0) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+            row->pack_start(*image, Gtk::PACK_SHRINK);
+            auto* n = Gtk::make_managed<Gtk::Label>(std::to_string(c.count));
+            n->get_style_context()->add_class("dim-label");
+            row->pack_start(*n, Gtk::PACK_SHRINK);
+            button->add(*row);
+        } else {
+            button->add(*image);
+        }
+        box->pack_start(*button, Gtk::PACK_SHRINK);
+        plain.add(*box);
+        plain.show_all();
+        viewtest::paintFrames(plain, loop, 2);
+        ASSERT_EQ(button->get_allocated_width(), like->get_allocated_width());
+        ASSERT_EQ(button->get_allocated_height(), like->get_allocated_height());
+        const auto painted = tileWidgetPixels(*like), expected = tileWidgetPixels(*button);
+        ASSERT_EQ(painted.size(), expected.size());
+        int differ = 0, inked = 0;
+        for (std::size_t i = 0; i < painted.size(); ++i) {
+            differ += painted[i] != expected[i];
+            inked += (expected[i] >> 24) != 0;
+        }
+        EXPECT_GT(inked, 20) << "the icon is drawn";
+        EXPECT_EQ(differ, 0);
+    }
+    Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css);
 }
 
 TEST_F(PostableTileUiTest, ATextPostTileNamesItsLikeAndOpenTargets) {
