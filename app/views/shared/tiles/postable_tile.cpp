@@ -560,16 +560,26 @@ void TileButton::showHover(bool on) {
 }
 
 void LiftingTile::hoverChanged(bool on) {
+    hoverChangedAt_ = g_get_monotonic_time();
     if (on) get_style_context()->add_class("hovered");
     else get_style_context()->remove_class("hovered");
     liftTile(lift_, on);
 }
 
 bool LiftingTile::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const Gtk::Border m = get_style_context()->get_margin(get_state_flags());
-    paintTileShadow(cr->cobj(), m.get_left(), m.get_top(), get_allocated_width() - m.get_left() - m.get_right(),
-                    get_allocated_height() - m.get_top() - m.get_bottom());
-    return TileButton::on_draw(cr);
+    auto style = get_style_context();
+    const Gtk::Border m = style->get_margin(get_state_flags());
+    const int x = m.get_left(), y = m.get_top();
+    const int w = get_allocated_width() - m.get_left() - m.get_right();
+    const int h = get_allocated_height() - m.get_top() - m.get_bottom();
+    paintTileShadow(cr->cobj(), x, y, w, h);
+    // At rest the card is painted from its pieces; under the pointer, and
+    // while the raised shadow fades (200 ms), the theme draws it.
+    constexpr gint64 kHoverFade = 300 * 1000;
+    const bool atRest = !style->has_class("hovered") && g_get_monotonic_time() - hoverChangedAt_ > kHoverFade;
+    if (!atRest || !paintTileCard(style->gobj(), cr->cobj(), x, y, w, h)) return TileButton::on_draw(cr);
+    if (Gtk::Widget* child = get_child()) propagate_draw(*child, cr);
+    return false;
 }
 
 void LiftingTile::on_size_allocate(Gtk::Allocation& allocation) {

@@ -353,6 +353,71 @@ TEST_F(PostableTileUiTest, ACardCastsItsRestingShadowOnceJustPastIt) {
     EXPECT_NEAR(alphaBelow([&](cairo_t* cr) { gtk_widget_draw(GTK_WIDGET(tile->gobj()), cr); }), expected, 2);
 }
 
+// The resting card painted from its pieces: the same pixels as the theme's
+// background and border drawn whole, at every size and scale; nothing, and
+// false, for a card under the pointer or too small for the pieces.
+TEST_F(PostableTileUiTest, TheCardPaintedFromItsPiecesIsTheCardTheThemeDraws) {
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
+    show(*tile, 520, 700);
+    GtkStyleContext* style = tile->get_style_context()->gobj();
+    struct Case {
+        int w, h;
+        double scale;
+        bool painted;
+    };
+    const Case cases[] = {{860, 330, 1, true}, {300, 200, 1, true}, {120, 48, 2, true}, {37, 37, 1, true},
+                          {36, 120, 1, false}};
+    const int margin = 4;
+    auto canvas = [&](const Case& c) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int((c.w + 2 * margin) * c.scale),
+                                                        int((c.h + 2 * margin) * c.scale));
+        cairo_surface_set_device_scale(s, c.scale, c.scale);
+        return s;
+    };
+    auto channels = [](cairo_surface_t* s) {
+        cairo_surface_flush(s);
+        std::vector<int> out;
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+            out.insert(out.end(), row, row + 4 * w);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.scale));
+        cairo_surface_t* pieces = canvas(c);
+        cairo_surface_t* whole = canvas(c);
+        cairo_t* cr = cairo_create(pieces);
+        EXPECT_EQ(paintTileCard(style, cr, margin, margin, c.w, c.h), c.painted);
+        cairo_destroy(cr);
+        cr = cairo_create(whole);
+        if (c.painted) {
+            gtk_render_background(style, cr, margin, margin, c.w, c.h);
+            gtk_render_frame(style, cr, margin, margin, c.w, c.h);
+        }
+        cairo_destroy(cr);
+        const auto a = channels(pieces), b = channels(whole);
+        int worst = 0, inked = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            worst = std::max(worst, std::abs(a[i] - b[i]));
+            inked += b[i] != 0;
+        }
+        EXPECT_LE(worst, 2);
+        if (c.painted) EXPECT_GT(inked, c.w * c.h / 2) << "the card is drawn";
+        cairo_surface_destroy(pieces);
+        cairo_surface_destroy(whole);
+    }
+    // Under the pointer the theme draws the card (and its raised shadow).
+    tile->set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
+    cairo_surface_t* s = canvas(cases[0]);
+    cairo_t* cr = cairo_create(s);
+    EXPECT_FALSE(paintTileCard(style, cr, margin, margin, cases[0].w, cases[0].h));
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    tile->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
+}
+
 // The pixels of `w` drawn on its own.
 std::vector<std::uint32_t> tileWidgetPixels(Gtk::Widget& w) {
     const int width = w.get_allocated_width(), height = w.get_allocated_height();
