@@ -65,6 +65,7 @@ std::string PostableTile::locationOf(const Postable& post) {
 namespace {
 
 constexpr int kTilePhotoDecodeWidth = 1080;
+constexpr int kTileTitleLeastChars = 10;
 constexpr int kTilePhotoMaxFrameWidth = 480;
 
 // The text with every case-insensitive match of `highlight` in bold, as markup.
@@ -722,6 +723,11 @@ void PostableTile::build() {
         title_->set_line_wrap(true);
         title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
         title_->set_max_width_chars(40);
+        // The narrowest the title asks to be. Without it GTK measures, for the
+        // title's minimum, the title wrapped at every character: the most
+        // costly part of measuring a tile, for a minimum the author and
+        // action rows are wider than anyway.
+        title_->set_width_chars(kTileTitleLeastChars);
         title_->get_style_context()->add_class("postable-tile-title");
     }
     if (isCase) title_->set_markup("<b>" + tileMarkup(title, options_.highlightText) + "</b>");

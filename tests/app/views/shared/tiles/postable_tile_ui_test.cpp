@@ -131,6 +131,32 @@ TEST_F(PostableTileUiTest, ANarrowTilePadsFourteenAndHoldsItsTitleToFourLines) {
     viewtest::screenshotIfAsked(*window, "postable-tile-narrow");
 }
 
+// The title asks for little width of its own: a tile is as narrow with a
+// long title as with a short one, and its rows, not its title, set how
+// narrow that is.
+TEST_F(PostableTileUiTest, ATilesTitleDoesNotWidenItsNarrowest) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    std::vector<PostableTile*> tiles;
+    for (const std::string& title : {std::string("W"), std::string(400, 'w'), std::string("Crown on an upper molar")}) {
+        auto* tile = Gtk::make_managed<PostableTile>(tileCase(title, 1, {}), "me");
+        box->pack_start(*tile, Gtk::PACK_SHRINK);
+        tiles.push_back(tile);
+    }
+    show(*box, 520, 900);
+    std::vector<int> least;
+    for (PostableTile* tile : tiles) {
+        int min = 0, nat = 0;
+        tile->get_preferred_width(min, nat);
+        least.push_back(min);
+    }
+    EXPECT_EQ(least[0], least[1]);
+    EXPECT_EQ(least[0], least[2]);
+    EXPECT_LT(least[0], 260);
+    int title = 0, nat = 0;
+    tiles[1]->titleLabel()->get_preferred_width(title, nat);
+    EXPECT_LT(title + 2 * tiles[1]->sidePadding(), least[1]) << "the title is not what the tile's minimum waits on";
+}
+
 TEST_F(PostableTileUiTest, AShortTileLetsItsPhotoFillWhatIsLeftAboveTheActions) {
     PostableTile::Options o;
     o.availableHeight = 300;
