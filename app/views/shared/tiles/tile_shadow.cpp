@@ -106,6 +106,30 @@ struct TileShadowPieces {
     std::array<cairo_surface_t*, 8> part{};
 };
 
+// The corners (`corner` square) and the edges (`edge` along, `corner`
+// across) of `whole`, a box of two corners and an edge each way: top left,
+// top right, bottom left, bottom right, top, bottom, left, right, each on
+// the side of `target` (server pixmaps on X11).
+std::array<cairo_surface_t*, 8> cutTilePieces(cairo_surface_t* target, cairo_surface_t* whole, int corner, int edge) {
+    struct Cut {
+        int x, y, w, h;
+    };
+    const int c = corner, e = edge, far = corner + edge;
+    const Cut cuts[8] = {{0, 0, c, c}, {far, 0, c, c}, {0, far, c, c}, {far, far, c, c},
+                         {c, 0, e, c}, {c, far, e, c}, {0, c, c, e}, {far, c, c, e}};
+    std::array<cairo_surface_t*, 8> parts{};
+    for (int i = 0; i < 8; ++i) {
+        cairo_surface_t* part = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, cuts[i].w, cuts[i].h);
+        cairo_t* cr = cairo_create(part);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, whole, -cuts[i].x, -cuts[i].y);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        parts[static_cast<std::size_t>(i)] = part;
+    }
+    return parts;
+}
+
 const TileShadowPieces& tileShadowPiecesFor(cairo_surface_t* target, double scale) {
     static std::vector<TileShadowPieces> made;
     cairo_device_t* device = cairo_surface_get_device(target);
@@ -114,25 +138,12 @@ const TileShadowPieces& tileShadowPiecesFor(cairo_surface_t* target, double scal
         if (p.device == device && p.type == type && p.scale == scale) return p;
     constexpr int box = 2 * (kShadowCorner - kShadowReach) + kShadowEdge;
     cairo_surface_t* whole = tileShadowImage(box, box, scale);
-    constexpr int c = kShadowCorner, e = kShadowEdge, far = kShadowCorner + kShadowEdge;
-    struct Cut {
-        int x, y, w, h;
-    };
-    const Cut cuts[8] = {{0, 0, c, c}, {far, 0, c, c}, {0, far, c, c}, {far, far, c, c},
-                         {c, 0, e, c}, {c, far, e, c}, {0, c, c, e}, {far, c, c, e}};
+    constexpr int c = kShadowCorner, e = kShadowEdge;
     TileShadowPieces p;
     p.device = device ? cairo_device_reference(device) : nullptr;
     p.type = type;
     p.scale = scale;
-    for (int i = 0; i < 8; ++i) {
-        cairo_surface_t* part = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, cuts[i].w, cuts[i].h);
-        cairo_t* cr = cairo_create(part);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, whole, -cuts[i].x, -cuts[i].y);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        p.part[static_cast<std::size_t>(i)] = part;
-    }
+    p.part = cutTilePieces(target, whole, c, e);
     cairo_surface_destroy(whole);
     made.push_back(p);
     return made.back();
@@ -269,7 +280,7 @@ bool paintTileCard(GtkStyleContext* style, cairo_t* cr, double x, double y, int 
             pieces = &p;
             break;
         }
-    const int c = want.corner, far = c + 1;
+    const int c = want.corner;
     if (!pieces) {
         // A card one pixel wider and higher than two corners, drawn by the
         // theme, cut into its corners and its middle rows and columns.
@@ -279,22 +290,8 @@ bool paintTileCard(GtkStyleContext* style, cairo_t* cr, double x, double y, int 
         gtk_render_background(style, painting, 0, 0, box, box);
         gtk_render_frame(style, painting, 0, 0, box, box);
         cairo_destroy(painting);
-        struct Cut {
-            int x, y, w, h;
-        };
-        const Cut cuts[8] = {{0, 0, c, c}, {far, 0, c, c}, {0, far, c, c}, {far, far, c, c},
-                             {c, 0, 1, c}, {c, far, 1, c}, {0, c, c, 1}, {far, c, c, 1}};
         if (want.device) cairo_device_reference(want.device);
-        for (int i = 0; i < 8; ++i) {
-            cairo_surface_t* part =
-                cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, cuts[i].w, cuts[i].h);
-            cairo_t* cut = cairo_create(part);
-            cairo_set_operator(cut, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_surface(cut, whole, -cuts[i].x, -cuts[i].y);
-            cairo_paint(cut);
-            cairo_destroy(cut);
-            want.part[static_cast<std::size_t>(i)] = part;
-        }
+        want.part = cutTilePieces(target, whole, c, 1);
         cairo_surface_destroy(whole);
         constexpr std::size_t kKeptLooks = 8;
         if (made.size() >= kKeptLooks) {
