@@ -199,11 +199,24 @@ Cairo::RefPtr<Cairo::Surface> shimmerSweepFor(const Cairo::RefPtr<Cairo::Surface
 
 }  // namespace
 
-bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+bool AppShimmer::drawShapes(const Cairo::RefPtr<Cairo::Context>& cr) {
     Gtk::Widget* child = get_child();
     if (!child) return false;
+    propagate_draw(*child, cr);
+    return true;
+}
+
+bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int w = get_allocated_width(), h = get_allocated_height();
     if (w <= 0 || h <= 0) return true;
+    // The shapes become the mask (only their coverage counts); the gradient
+    // is what shows.
+    if (!fillsBox_ && !mask_) {
+        auto mask = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_ALPHA, w, h);
+        auto shapes = Cairo::Context::create(mask);
+        if (!drawShapes(shapes)) return false;
+        mask_ = mask;
+    }
     auto sweep = shimmerSweepFor(cr->get_target(), w, h, gradientOf(*this), twoColour_);
     // Sweeps from left to right: the gradient starts `shift` from the left
     // edge, whole pixels so that the copy needs no filtering.
@@ -213,13 +226,6 @@ bool AppShimmer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->rectangle(0, 0, w, h);
         cr->fill();
         return true;
-    }
-    // The child's shapes become the mask (only their coverage counts); the
-    // gradient is what shows.
-    if (!mask_) {
-        mask_ = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_ALPHA, w, h);
-        auto shapes = Cairo::Context::create(mask_);
-        propagate_draw(*child, shapes);
     }
     cr->set_source(sweep, shift - w, 0);
     cr->mask(mask_, 0, 0);
@@ -231,15 +237,18 @@ AppTextShimmer::AppTextShimmer() : AppShimmer(Gtk::make_managed<Gtk::Label>("Loa
     a11y::setName(*this, "Loading...");
 }
 
-FeedImageShimmer::FeedImageShimmer() : AppShimmer(Gtk::make_managed<SkeletonShape>(1, 1, 0)) {
+FeedImageShimmer::FeedImageShimmer() {
     setFillsBox(true);
     set_hexpand(true);
     set_vexpand(true);
-    if (auto* c = get_child()) {
-        c->set_hexpand(true);
-        c->set_vexpand(true);
-    }
     a11y::exclude(*this);
+}
+
+// At least a pixel, as the one-pixel shape it once held asked.
+void FeedImageShimmer::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = 1; }
+void FeedImageShimmer::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = 1; }
+void FeedImageShimmer::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    minimum = natural = 1;
 }
 
 SkeletonShape::SkeletonShape(int width, int height, double radius)
@@ -271,22 +280,46 @@ SkeletonMemberRow::SkeletonMemberRow(int side, double radius)
 }
 
 void SkeletonMemberRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
-    minimum = natural = side_ + 8 + kSkeletonBarsWidth;
+    minimum = natural = widthFor(side_);
 }
 void SkeletonMemberRow::get_preferred_height_vfunc(int& minimum, int& natural) const {
-    minimum = natural = std::max(side_, kSkeletonBarsHeight);
+    minimum = natural = heightFor(side_);
 }
 
-bool SkeletonMemberRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const int h = get_allocated_height();
+void SkeletonMemberRow::paint(const Cairo::RefPtr<Cairo::Context>& cr, int side, double radius, int h, Color color) {
     // The disc takes the row's height, as a shape in a row box would.
-    roundedRectPath(cr, 0, 0, side_, h, radius_);
-    const int x = side_ + 8, y = (h - kSkeletonBarsHeight) / 2;
+    roundedRectPath(cr, 0, 0, side, h, radius);
+    const int x = side + 8, y = (h - kSkeletonBarsHeight) / 2;
     roundedRectPath(cr, x, y, kSkeletonBarsWidth, 10, 4);
     roundedRectPath(cr, x, y + 14, kSkeletonBarsWidth, 8, 4);
-    fill(cr, AppColorsContext::appColors(*this).shimmerBase);
+    fill(cr, color);
     cr->fill();
+}
+
+int SkeletonMemberRow::widthFor(int side) { return side + 8 + kSkeletonBarsWidth; }
+int SkeletonMemberRow::heightFor(int side) { return std::max(side, kSkeletonBarsHeight); }
+
+bool SkeletonMemberRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    paint(cr, side_, radius_, get_allocated_height(), AppColorsContext::appColors(*this).shimmerBase);
     return true;
+}
+
+MemberRowShimmer::MemberRowShimmer(int side, double radius)
+    : Glib::ObjectBase("QuorvaneMemberRowShimmer"), side_(side), radius_(radius) {}
+
+bool MemberRowShimmer::drawShapes(const Cairo::RefPtr<Cairo::Context>& cr) {
+    SkeletonMemberRow::paint(cr, side_, radius_, get_allocated_height(), AppColorsContext::appColors(*this).shimmerBase);
+    return true;
+}
+
+void MemberRowShimmer::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = natural = SkeletonMemberRow::widthFor(side_);
+}
+void MemberRowShimmer::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = natural = SkeletonMemberRow::heightFor(side_);
+}
+void MemberRowShimmer::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    minimum = natural = SkeletonMemberRow::heightFor(side_);
 }
 
 }  // namespace quorvane

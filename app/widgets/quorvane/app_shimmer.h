@@ -39,6 +39,9 @@ protected:
     // (a mask the size of a photo frame costs the display server a buffer
     // cleared, filled and read for every tile).
     void setFillsBox(bool fills) { fillsBox_ = fills; }
+    // Draws the shapes whose coverage the sweep shows through (the child's,
+    // unless a shimmer draws its own); false with none.
+    virtual bool drawShapes(const Cairo::RefPtr<Cairo::Context>& cr);
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_map() override;
     void on_unmap() override;
@@ -69,10 +72,16 @@ public:
     AppTextShimmer();
 };
 
-// A shimmering box that fills all the space it is given.
+// A shimmering box that fills all the space it is given: the sweep painted
+// straight across it, with no shapes of its own.
 class FeedImageShimmer : public AppShimmer {
 public:
     FeedImageShimmer();
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 };
 
 // A shape in the resting skeleton colour: a circle or a rounded bar.
@@ -97,11 +106,33 @@ private:
 class SkeletonMemberRow : public Gtk::Widget {
 public:
     SkeletonMemberRow(int side, double radius);
+    // The row's shapes, `height` high, from (0, 0).
+    static void paint(const Cairo::RefPtr<Cairo::Context>& cr, int side, double radius, int height, Color fill);
+    static int widthFor(int side);
+    static int heightFor(int side);
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+
+private:
+    int side_;
+    double radius_;
+};
+
+// A member row's skeleton under its shimmer as one widget (the shimmer
+// draws the row's shapes itself): what AppShimmer around a SkeletonMemberRow
+// shows, for the author headers of a page of tiles.
+class MemberRowShimmer : public AppShimmer {
+public:
+    MemberRowShimmer(int side, double radius);
+
+protected:
+    bool drawShapes(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 
 private:
     int side_;

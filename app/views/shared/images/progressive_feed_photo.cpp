@@ -172,13 +172,7 @@ platform::Future<void> precacheFeedThumb(const PhotoModel& photo, platform::Prov
         [](std::exception_ptr) {});
 }
 
-FeedImagePlaceholder::FeedImagePlaceholder()
-    : Glib::ObjectBase("QuorvaneFeedImagePlaceholder"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
-    auto* shimmer = Gtk::make_managed<FeedImageShimmer>();
-    shimmer->set_hexpand(true);
-    shimmer->set_vexpand(true);
-    pack_start(*shimmer, Gtk::PACK_EXPAND_WIDGET);
-}
+FeedImagePlaceholder::FeedImagePlaceholder() : Glib::ObjectBase("QuorvaneFeedImagePlaceholder") {}
 
 Gtk::SizeRequestMode FeedImagePlaceholder::get_request_mode_vfunc() const {
     return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;

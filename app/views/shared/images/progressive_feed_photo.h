@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/models/photo/photo_model.h"
+#include "app/widgets/quorvane/app_shimmer.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 #include "platform/async/lifetime.h"
@@ -104,7 +105,8 @@ private:
 // `container`. Failures are ignored.
 platform::Future<void> precacheFeedThumb(const PhotoModel& photo, platform::ProviderContainer* container);
 
-class FeedImagePlaceholder : public Gtk::Box {
+// One widget: many of these stand in a page of tiles still loading.
+class FeedImagePlaceholder : public FeedImageShimmer {
 public:
     FeedImagePlaceholder();
 

@@ -65,6 +65,7 @@ std::string PostableTile::locationOf(const Postable& post) {
 namespace {
 
 constexpr int kTilePhotoDecodeWidth = 1080;
+constexpr int kTileTitleLeastChars = 10;
 constexpr int kTilePhotoMaxFrameWidth = 480;
 
 // The text with every case-insensitive match of `highlight` in bold, as markup.
@@ -100,8 +101,7 @@ void ensureTileStyles() {
         " padding: 2px 8px; margin: 8px; font-size: smaller; }"
         ".postable-chip { border-radius: 8px; padding: 2px 8px; background-color: alpha(@theme_fg_color, 0.07);"
         " font-size: smaller; }"
-        ".postable-chip.accent { color: @accent_color; background-color: alpha(@accent_color, 0.12); }"
-        ".postable-action.liked image { color: @error; }");
+        ".postable-chip.accent { color: @accent_color; background-color: alpha(@accent_color, 0.12); }");
 }
 
 // Hover follows the pointer, not the content: a tile that a scroll (or a row
@@ -311,29 +311,152 @@ Gtk::Widget* tilePhotoSource(const PhotoModel& photo) {
     return Gtk::make_managed<SignedNetworkImage>(p);
 }
 
-// The child of an action target: its icon alone, or beside its count.
-Gtk::Widget* tileActionContent(const char* icon, int count) {
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-    if (count <= 0) return image;
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    row->pack_start(*image, Gtk::PACK_SHRINK);
-    auto* n = Gtk::make_managed<Gtk::Label>(std::to_string(count));
-    n->get_style_context()->add_class("dim-label");
-    row->pack_start(*n, Gtk::PACK_SHRINK);
-    return row;
+constexpr int kTileActionIconSize = 16;
+constexpr int kTileActionIconGap = 4;
+
+// The symbolic icon in `fg` at `scale`, made once (a page of tiles paints
+// the same few icons dozens of times).
+cairo_surface_t* tileActionIconSurface(const std::string& icon, const GdkRGBA& fg, int scale) {
+    struct Kept {
+        std::string icon;
+        GdkRGBA fg;
+        int scale;
+        cairo_surface_t* surface;
+    };
+    static std::vector<Kept> kept;
+    for (const Kept& k : kept)
+        if (k.icon == icon && k.scale == scale && gdk_rgba_equal(&k.fg, &fg)) return k.surface;
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    GtkIconInfo* info = gtk_icon_theme_lookup_icon_for_scale(
+        theme, icon.c_str(), kTileActionIconSize, scale,
+        static_cast<GtkIconLookupFlags>(GTK_ICON_LOOKUP_USE_BUILTIN | GTK_ICON_LOOKUP_DIR_LTR));
+    if (!info) return nullptr;
+    GdkPixbuf* pixbuf = gtk_icon_info_load_symbolic(info, &fg, nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_object_unref(info);
+    if (!pixbuf) return nullptr;
+    cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
+    g_object_unref(pixbuf);
+    // A handful of icons in a few colours; start over should a theme change
+    // pile up colours.
+    if (kept.size() >= 32) {
+        for (Kept& k : kept) cairo_surface_destroy(k.surface);
+        kept.clear();
+    }
+    kept.push_back({icon, fg, scale, surface});
+    return surface;
 }
+
+// A target of the action row. It paints its symbolic icon itself, in the
+// colour an image inside it would take (the error colour once liked), with
+// its count beside it when it has one: a page of tiles holds dozens of
+// these, and a widget less for each is a style, a realize and a size query
+// less.
+class TileActionButton final : public Gtk::Button {
+public:
+    explicit TileActionButton(const char* icon) : icon_(icon) {}
+
+    void setIcon(const char* icon) {
+        if (icon_ == icon) return;
+        icon_ = icon;
+        queue_draw();
+    }
+    const std::string& icon() const { return icon_; }
+
+    void setCount(int count) {
+        if (count <= 0) {
+            if (count_) delete count_;
+            count_ = nullptr;
+            return;
+        }
+        if (!count_) {
+            count_ = Gtk::make_managed<Gtk::Label>();
+            count_->get_style_context()->add_class("dim-label");
+            add(*count_);
+            count_->show();
+        }
+        count_->set_text(std::to_string(count));
+    }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+        const int icon = kTileActionIconSize + (count_ ? kTileActionIconGap : 0);
+        minimum += icon;
+        natural += icon;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_height_vfunc(minimum, natural);
+        const int least = kTileActionIconSize + frameHeight();
+        minimum = std::max(minimum, least);
+        natural = std::max(natural, least);
+    }
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_height_vfunc(minimum, natural);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        Gtk::Button::on_size_allocate(allocation);
+        if (!count_ || !count_->get_visible()) return;
+        // The count stands after the icon, at its own width, as in a row of
+        // the two.
+        const GdkRectangle box = contentBox();
+        int min = 0, nat = 0;
+        count_->get_preferred_width(min, nat);
+        const int x = box.x + kTileActionIconSize + kTileActionIconGap;
+        Gtk::Allocation label(allocation.get_x() + x, allocation.get_y() + box.y,
+                              std::max(0, std::min(nat, box.width - (x - box.x))), box.height);
+        count_->size_allocate(label);
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        Gtk::Button::on_draw(cr);
+        GtkStyleContext* style = get_style_context()->gobj();
+        GdkRGBA fg;
+        gtk_style_context_get_color(style, gtk_style_context_get_state(style), &fg);
+        GdkRGBA error;
+        if (gtk_style_context_has_class(style, "liked") && gtk_style_context_lookup_color(style, "error", &error))
+            fg = error;
+        cairo_surface_t* icon = tileActionIconSurface(icon_, fg, std::max(1, get_scale_factor()));
+        if (!icon) return false;
+        const GdkRectangle box = contentBox();
+        const int x = count_ ? box.x : box.x + (box.width - kTileActionIconSize) / 2;
+        const int y = box.y + (box.height - kTileActionIconSize) / 2;
+        gtk_render_icon_surface(style, cr->cobj(), icon, x, y);
+        return false;
+    }
+
+private:
+    // The button's box inside its border and padding, from its own origin.
+    GdkRectangle contentBox() const {
+        auto style = get_style_context();
+        const Gtk::StateFlags state = get_state_flags();
+        const Gtk::Border border = style->get_border(state), padding = style->get_padding(state);
+        GdkRectangle r;
+        r.x = border.get_left() + padding.get_left();
+        r.y = border.get_top() + padding.get_top();
+        r.width = std::max(0, get_allocated_width() - r.x - border.get_right() - padding.get_right());
+        r.height = std::max(0, get_allocated_height() - r.y - border.get_bottom() - padding.get_bottom());
+        return r;
+    }
+    int frameHeight() const {
+        auto style = get_style_context();
+        const Gtk::StateFlags state = get_state_flags();
+        const Gtk::Border border = style->get_border(state), padding = style->get_padding(state);
+        return border.get_top() + border.get_bottom() + padding.get_top() + padding.get_bottom();
+    }
+
+    std::string icon_;
+    Gtk::Label* count_ = nullptr;
+};
 
 // A target of the action row: at least 48 by 48, named, inactive without
 // an action.
 Gtk::Button* tileAction(const char* name, const char* icon, int count, const std::string& label,
                         std::function<void()> action) {
-    auto* b = Gtk::make_managed<Gtk::Button>();
+    auto* b = Gtk::make_managed<TileActionButton>(icon);
     b->set_name(name);
     b->set_relief(Gtk::RELIEF_NONE);
     b->set_size_request(48, 48);
     b->get_style_context()->add_class("postable-action");
-    b->add(*tileActionContent(icon, count));
+    b->setCount(count);
     a11y::setName(*b, label);
     b->set_tooltip_text(label);
     if (action) b->signal_clicked().connect(std::move(action));
@@ -438,16 +561,26 @@ void TileButton::showHover(bool on) {
 }
 
 void LiftingTile::hoverChanged(bool on) {
+    hoverChangedAt_ = g_get_monotonic_time();
     if (on) get_style_context()->add_class("hovered");
     else get_style_context()->remove_class("hovered");
     liftTile(lift_, on);
 }
 
 bool LiftingTile::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const Gtk::Border m = get_style_context()->get_margin(get_state_flags());
-    paintTileShadow(cr->cobj(), m.get_left(), m.get_top(), get_allocated_width() - m.get_left() - m.get_right(),
-                    get_allocated_height() - m.get_top() - m.get_bottom());
-    return TileButton::on_draw(cr);
+    auto style = get_style_context();
+    const Gtk::Border m = style->get_margin(get_state_flags());
+    const int x = m.get_left(), y = m.get_top();
+    const int w = get_allocated_width() - m.get_left() - m.get_right();
+    const int h = get_allocated_height() - m.get_top() - m.get_bottom();
+    paintTileShadow(cr->cobj(), x, y, w, h);
+    // At rest the card is painted from its pieces; under the pointer, and
+    // while the raised shadow fades (200 ms), the theme draws it.
+    constexpr gint64 kHoverFade = 300 * 1000;
+    const bool atRest = !style->has_class("hovered") && g_get_monotonic_time() - hoverChangedAt_ > kHoverFade;
+    if (!atRest || !paintTileCard(style->gobj(), cr->cobj(), x, y, w, h)) return TileButton::on_draw(cr);
+    if (Gtk::Widget* child = get_child()) propagate_draw(*child, cr);
+    return false;
 }
 
 void LiftingTile::on_size_allocate(Gtk::Allocation& allocation) {
@@ -544,26 +677,9 @@ Gtk::Label* tileTextPart(Gtk::Label*& part, const char* name) {
 
 // The icon, count and name of an action target made by tileAction.
 void setTileAction(Gtk::Button& b, const char* icon, int count, const std::string& label, bool active) {
-    auto* row = dynamic_cast<Gtk::Box*>(b.get_child());
-    auto* image = static_cast<Gtk::Image*>(row ? row->get_children()[0] : b.get_child());
-    Gtk::Label* n = row && row->get_children().size() > 1 ? static_cast<Gtk::Label*>(row->get_children()[1]) : nullptr;
-    if (count > 0 && !row) {
-        b.remove();
-        b.add(*tileActionContent(icon, count));
-        b.get_child()->show_all();
-    } else {
-        const gchar* shown = nullptr;
-        gtk_image_get_icon_name(image->gobj(), &shown, nullptr);
-        if (!shown || std::strcmp(shown, icon) != 0) image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-        if (count > 0 && !n) {
-            n = Gtk::make_managed<Gtk::Label>();
-            n->get_style_context()->add_class("dim-label");
-            row->pack_start(*n, Gtk::PACK_SHRINK);
-            n->show();
-        }
-        if (count > 0) n->set_text(std::to_string(count));
-        else if (n) delete n;
-    }
+    auto& target = static_cast<TileActionButton&>(b);
+    target.setIcon(icon);
+    target.setCount(count);
     a11y::setName(b, label);
     b.set_tooltip_text(label);
     b.set_sensitive(active);
@@ -607,6 +723,11 @@ void PostableTile::build() {
         title_->set_line_wrap(true);
         title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
         title_->set_max_width_chars(40);
+        // The narrowest the title asks to be. Without it GTK measures, for the
+        // title's minimum, the title wrapped at every character: the most
+        // costly part of measuring a tile, for a minimum the author and
+        // action rows are wider than anyway.
+        title_->set_width_chars(kTileTitleLeastChars);
         title_->get_style_context()->add_class("postable-tile-title");
     }
     if (isCase) title_->set_markup("<b>" + tileMarkup(title, options_.highlightText) + "</b>");

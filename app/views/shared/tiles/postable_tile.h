@@ -65,6 +65,11 @@ protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
 
     platform::TransformBin lift_;
+
+private:
+    // When the pointer last came or went (monotonic µs): the theme's raised
+    // shadow fades in and out for a while after.
+    gint64 hoverChangedAt_ = 0;
 };
 
 class PostableTile : public LiftingTile {

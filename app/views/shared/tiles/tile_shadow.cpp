@@ -106,6 +106,30 @@ struct TileShadowPieces {
     std::array<cairo_surface_t*, 8> part{};
 };
 
+// The corners (`corner` square) and the edges (`edge` along, `corner`
+// across) of `whole`, a box of two corners and an edge each way: top left,
+// top right, bottom left, bottom right, top, bottom, left, right, each on
+// the side of `target` (server pixmaps on X11).
+std::array<cairo_surface_t*, 8> cutTilePieces(cairo_surface_t* target, cairo_surface_t* whole, int corner, int edge) {
+    struct Cut {
+        int x, y, w, h;
+    };
+    const int c = corner, e = edge, far = corner + edge;
+    const Cut cuts[8] = {{0, 0, c, c}, {far, 0, c, c}, {0, far, c, c}, {far, far, c, c},
+                         {c, 0, e, c}, {c, far, e, c}, {0, c, c, e}, {far, c, c, e}};
+    std::array<cairo_surface_t*, 8> parts{};
+    for (int i = 0; i < 8; ++i) {
+        cairo_surface_t* part = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, cuts[i].w, cuts[i].h);
+        cairo_t* cr = cairo_create(part);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, whole, -cuts[i].x, -cuts[i].y);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        parts[static_cast<std::size_t>(i)] = part;
+    }
+    return parts;
+}
+
 const TileShadowPieces& tileShadowPiecesFor(cairo_surface_t* target, double scale) {
     static std::vector<TileShadowPieces> made;
     cairo_device_t* device = cairo_surface_get_device(target);
@@ -114,25 +138,12 @@ const TileShadowPieces& tileShadowPiecesFor(cairo_surface_t* target, double scal
         if (p.device == device && p.type == type && p.scale == scale) return p;
     constexpr int box = 2 * (kShadowCorner - kShadowReach) + kShadowEdge;
     cairo_surface_t* whole = tileShadowImage(box, box, scale);
-    constexpr int c = kShadowCorner, e = kShadowEdge, far = kShadowCorner + kShadowEdge;
-    struct Cut {
-        int x, y, w, h;
-    };
-    const Cut cuts[8] = {{0, 0, c, c}, {far, 0, c, c}, {0, far, c, c}, {far, far, c, c},
-                         {c, 0, e, c}, {c, far, e, c}, {0, c, c, e}, {far, c, c, e}};
+    constexpr int c = kShadowCorner, e = kShadowEdge;
     TileShadowPieces p;
     p.device = device ? cairo_device_reference(device) : nullptr;
     p.type = type;
     p.scale = scale;
-    for (int i = 0; i < 8; ++i) {
-        cairo_surface_t* part = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, cuts[i].w, cuts[i].h);
-        cairo_t* cr = cairo_create(part);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, whole, -cuts[i].x, -cuts[i].y);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        p.part[static_cast<std::size_t>(i)] = part;
-    }
+    p.part = cutTilePieces(target, whole, c, e);
     cairo_surface_destroy(whole);
     made.push_back(p);
     return made.back();
@@ -193,6 +204,119 @@ void paintTileShadow(cairo_t* cr, double x, double y, int w, int h) {
         paintTileShadowPiece(cr, p.part[7], right, top + c, c, down);
     }
     cairo_restore(cr);
+}
+
+namespace {
+
+struct TileCardPieces {
+    cairo_device_t* device = nullptr;
+    cairo_surface_type_t type = CAIRO_SURFACE_TYPE_IMAGE;
+    double scale = 1;
+    GdkRGBA background{}, border{};
+    int width = 0, radius = 0;
+    GtkStateFlags state{};
+    // The corner side: the radius, the border and a pixel to spare.
+    int corner = 0;
+    // Top left, top right, bottom left, bottom right, top, bottom, left, right.
+    std::array<cairo_surface_t*, 8> part{};
+};
+
+}  // namespace
+
+bool paintTileCard(GtkStyleContext* style, cairo_t* cr, double x, double y, int w, int h) {
+    const GtkStateFlags state = gtk_style_context_get_state(style);
+    constexpr int kMoving = GTK_STATE_FLAG_ACTIVE | GTK_STATE_FLAG_PRELIGHT | GTK_STATE_FLAG_SELECTED |
+                            GTK_STATE_FLAG_INSENSITIVE | GTK_STATE_FLAG_FOCUSED | GTK_STATE_FLAG_CHECKED |
+                            GTK_STATE_FLAG_DROP_ACTIVE | GTK_STATE_FLAG_INCONSISTENT;
+    if (state & kMoving) return false;
+    GdkRGBA *background = nullptr, *top = nullptr, *right = nullptr, *bottom = nullptr, *left = nullptr;
+    cairo_pattern_t* image = nullptr;
+    int radius = 0;
+    GtkBorderStyle tops = GTK_BORDER_STYLE_NONE, rights = tops, bottoms = tops, lefts = tops;
+    gtk_style_context_get(style, state, "background-color", &background, "border-top-color", &top,
+                          "border-right-color", &right, "border-bottom-color", &bottom, "border-left-color", &left,
+                          "background-image", &image, "border-radius", &radius, "border-top-style", &tops,
+                          "border-right-style", &rights, "border-bottom-style", &bottoms, "border-left-style", &lefts,
+                          nullptr);
+    GtkBorder width{};
+    gtk_style_context_get_border(style, state, &width);
+    const bool solid = [&] {
+        for (GtkBorderStyle s : {tops, rights, bottoms, lefts})
+            if (s != GTK_BORDER_STYLE_SOLID && s != GTK_BORDER_STYLE_NONE) return false;
+        return tops == rights && tops == bottoms && tops == lefts;
+    }();
+    const bool plain = background && top && right && bottom && left && !image && solid &&
+                       gdk_rgba_equal(top, right) && gdk_rgba_equal(top, bottom) && gdk_rgba_equal(top, left) &&
+                       width.top == width.right && width.top == width.bottom && width.top == width.left &&
+                       radius >= 0 && radius <= 64;
+    TileCardPieces want;
+    if (plain) {
+        want.background = *background;
+        want.border = tops == GTK_BORDER_STYLE_NONE ? GdkRGBA{} : *top;
+        want.width = tops == GTK_BORDER_STYLE_NONE ? 0 : width.top;
+        want.radius = radius;
+    }
+    for (GdkRGBA* c : {background, top, right, bottom, left})
+        if (c) gdk_rgba_free(c);
+    if (image) cairo_pattern_destroy(image);
+    if (!plain) return false;
+    want.corner = radius + want.width + 1;
+    if (w < 2 * want.corner + 1 || h < 2 * want.corner + 1) return false;
+
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    want.scale = std::max(1.0, sx);
+    want.device = cairo_surface_get_device(target);
+    want.type = cairo_surface_get_type(target);
+    want.state = state;
+    // The few looks of a window's cards (light, dark, its window unfocused).
+    static std::vector<TileCardPieces> made;
+    const TileCardPieces* pieces = nullptr;
+    for (const auto& p : made)
+        if (p.device == want.device && p.type == want.type && p.scale == want.scale && p.width == want.width &&
+            p.radius == want.radius && p.state == want.state && gdk_rgba_equal(&p.background, &want.background) &&
+            gdk_rgba_equal(&p.border, &want.border)) {
+            pieces = &p;
+            break;
+        }
+    const int c = want.corner;
+    if (!pieces) {
+        // A card one pixel wider and higher than two corners, drawn by the
+        // theme, cut into its corners and its middle rows and columns.
+        const int box = 2 * c + 1;
+        cairo_surface_t* whole = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, box, box);
+        cairo_t* painting = cairo_create(whole);
+        gtk_render_background(style, painting, 0, 0, box, box);
+        gtk_render_frame(style, painting, 0, 0, box, box);
+        cairo_destroy(painting);
+        if (want.device) cairo_device_reference(want.device);
+        want.part = cutTilePieces(target, whole, c, 1);
+        cairo_surface_destroy(whole);
+        constexpr std::size_t kKeptLooks = 8;
+        if (made.size() >= kKeptLooks) {
+            for (cairo_surface_t* part : made.front().part) cairo_surface_destroy(part);
+            if (made.front().device) cairo_device_destroy(made.front().device);
+            made.erase(made.begin());
+        }
+        made.push_back(want);
+        pieces = &made.back();
+    }
+    const double east = x + w - c, south = y + h - c, across = w - 2 * c, down = h - 2 * c;
+    cairo_save(cr);
+    paintTileShadowPiece(cr, pieces->part[0], x, y, c, c);
+    paintTileShadowPiece(cr, pieces->part[1], east, y, c, c);
+    paintTileShadowPiece(cr, pieces->part[2], x, south, c, c);
+    paintTileShadowPiece(cr, pieces->part[3], east, south, c, c);
+    paintTileShadowPiece(cr, pieces->part[4], x + c, y, across, c);
+    paintTileShadowPiece(cr, pieces->part[5], x + c, south, across, c);
+    paintTileShadowPiece(cr, pieces->part[6], x, y + c, c, down);
+    paintTileShadowPiece(cr, pieces->part[7], east, y + c, c, down);
+    gdk_cairo_set_source_rgba(cr, &pieces->background);
+    cairo_rectangle(cr, x + c, y + c, across, down);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return true;
 }
 
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 // frame; these paint it from pieces made once per display and scale (four
 // corners and four edges repeated along the card), outside the card only.
 #include <cairo.h>
+#include <gtk/gtk.h>
 
 namespace quorvane {
 
@@ -18,5 +19,14 @@ void paintTileShadow(cairo_t* cr, double x, double y, int w, int h);
 // The same shadow drawn whole at `scale` device pixels a unit, without the
 // pieces (sizes too small for them).
 void paintTileShadowWhole(cairo_t* cr, double x, double y, int w, int h, double scale);
+
+// The card itself as the theme of `style` draws it (its background and a
+// border of one width and colour), from its corners and edges made once per
+// look, display and scale: drawn whole, the rounded card costs the X server
+// a mask of the card's whole area for the background and another for the
+// border in every frame. False, having drawn nothing, for a look the pieces
+// cannot stand for (a state other than at rest, an image, a mixed border, a
+// card too small); the theme's own drawing is then the way.
+bool paintTileCard(GtkStyleContext* style, cairo_t* cr, double x, double y, int w, int h);
 
 }  // namespace quorvane

@@ -148,7 +148,8 @@ void OwnerCard::setParams(Params params) {
     const auto idOf = [](const std::optional<UserModel>& u) { return u ? u->id : std::optional<std::string>(); };
     const bool sameMember = params.uid == params_.uid && idOf(params.user) == idOf(params_.user) &&
                             params.user.has_value() == params_.user.has_value();
-    if (sameMember && !params.user && params.meta == params_.meta && params.highlightText == params_.highlightText)
+    if (sameMember && !params.user && params.meta == params_.meta && params.metaDate == params_.metaDate &&
+        params.highlightText == params_.highlightText)
         return;
     params_ = std::move(params);
     if (params_.uid) set_name("owner_card_" + *params_.uid);
@@ -236,7 +237,13 @@ void OwnerCard::setContent(Gtk::Widget* content) {
 std::string OwnerCard::memberMeta(const UserModel& member) const {
     std::string meta;
     if (auto position = member.shownPositionLabel(); position && !position->empty()) meta = *position;
-    if (params_.meta && !params_.meta->empty()) meta += (meta.empty() ? "" : " · ") + *params_.meta;
+    std::optional<std::string> shown = params_.meta;
+    if (params_.metaDate) {
+        const platform::LoopClock clock(platform::EventLoop::current());
+        const std::string date = formatShortDate(*params_.metaDate, clock);
+        shown = shown && !shown->empty() ? *shown + " · " + date : date;
+    }
+    if (shown && !shown->empty()) meta += (meta.empty() ? "" : " · ") + *shown;
     return meta;
 }
 
@@ -328,10 +335,8 @@ Gtk::Widget* OwnerCard::fixedCard(const std::string& asset, const std::string& n
 Gtk::Widget* OwnerCard::placeholderCard() {
     memberRow_ = memberColumn_ = nullptr;
     avatar_ = nullptr;
-    auto* row = Gtk::make_managed<SkeletonMemberRow>(static_cast<int>(2 * params_.radius), params_.radius);
     name_ = meta_ = nullptr;
-    a11y::exclude(*row);
-    return Gtk::make_managed<AppShimmer>(row);
+    return Gtk::make_managed<MemberRowShimmer>(static_cast<int>(2 * params_.radius), params_.radius);
 }
 
 void OwnerCard::showCard(const OwnerCardChoice& choice) {
@@ -419,8 +424,7 @@ OwnerCard::Params PostableAuthorHeader::cardParams(const Params& params) {
     OwnerCard::Params card;
     card.uid = params.ownerId;
     card.highlightText = params.highlightText;
-    const platform::LoopClock clock(platform::EventLoop::current());
-    if (params.createdAt) card.meta = formatShortDate(*params.createdAt, clock);
+    card.metaDate = params.createdAt;
     return card;
 }
 

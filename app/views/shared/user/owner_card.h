@@ -72,6 +72,9 @@ public:
         double positionFontSize = 10;
         std::string highlightText;
         std::optional<std::string> meta;
+        // Shown after `meta` as a short date, formatted only when a member's
+        // card shows it (most cards of a page wait for their member first).
+        std::optional<platform::DateTime> metaDate;
     };
     explicit OwnerCard(Params params);
     ~OwnerCard() override;

@@ -571,7 +571,9 @@ TEST_F(Components, AMemberRowSkeletonShowsWhatItsRowOfShapesShowed) {
     shapes->pack_start(*bars, Gtk::PACK_SHRINK);
     auto* rowOfShapes = Gtk::make_managed<AppShimmer>(shapes);
     auto* oneWidget = Gtk::make_managed<AppShimmer>(Gtk::make_managed<SkeletonMemberRow>(32, 16));
-    for (AppShimmer* s : {rowOfShapes, oneWidget}) {
+    // The shimmer that draws the row's shapes itself, with no child.
+    auto* shimmerAlone = Gtk::make_managed<MemberRowShimmer>(32, 16);
+    for (AppShimmer* s : {rowOfShapes, oneWidget, static_cast<AppShimmer*>(shimmerAlone)}) {
         s->set_size_request(300, -1);
         s->setAnimated(false);
         column->pack_start(*s, Gtk::PACK_SHRINK);
@@ -581,17 +583,22 @@ TEST_F(Components, AMemberRowSkeletonShowsWhatItsRowOfShapesShowed) {
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
     ASSERT_EQ(rowOfShapes->get_allocated_height(), oneWidget->get_allocated_height());
     ASSERT_EQ(oneWidget->get_allocated_height(), 32);
+    ASSERT_EQ(shimmerAlone->get_allocated_height(), 32);
+    EXPECT_EQ(shimmerAlone->get_child(), nullptr);
     for (double phase : {0.0, 0.3, 0.62}) {
         rowOfShapes->setPhase(phase);
-        oneWidget->setPhase(phase);
-        const auto a = shimmerPixels(*rowOfShapes), b = shimmerPixels(*oneWidget);
-        ASSERT_EQ(a.size(), b.size());
-        int differ = 0, painted = 0;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            differ += a[i] != b[i];
-            painted += b[i] != 0;
+        const auto a = shimmerPixels(*rowOfShapes);
+        for (AppShimmer* one : {oneWidget, static_cast<AppShimmer*>(shimmerAlone)}) {
+            one->setPhase(phase);
+            const auto b = shimmerPixels(*one);
+            ASSERT_EQ(a.size(), b.size());
+            int differ = 0, painted = 0;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                differ += a[i] != b[i];
+                painted += b[i] != 0;
+            }
+            EXPECT_EQ(differ, 0) << "at phase " << phase << (one == oneWidget ? " (row widget)" : " (alone)");
+            EXPECT_GT(painted, 32 * 32 / 2) << "at phase " << phase;
         }
-        EXPECT_EQ(differ, 0) << "at phase " << phase;
-        EXPECT_GT(painted, 32 * 32 / 2) << "at phase " << phase;
     }
 }

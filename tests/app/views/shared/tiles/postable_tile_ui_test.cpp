@@ -4,8 +4,12 @@
 // share copies by kind, and a text post's tile.
 #include <gtest/gtest.h>
 
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
 #include <nlohmann/json.hpp>
@@ -125,6 +129,32 @@ TEST_F(PostableTileUiTest, ANarrowTilePadsFourteenAndHoldsItsTitleToFourLines) {
     EXPECT_EQ(tile->titleLabel()->get_margin_start(), 14);
     EXPECT_TRUE(tile->titleLabel()->get_layout()->is_ellipsized());
     viewtest::screenshotIfAsked(*window, "postable-tile-narrow");
+}
+
+// The title asks for little width of its own: a tile is as narrow with a
+// long title as with a short one, and its rows, not its title, set how
+// narrow that is.
+TEST_F(PostableTileUiTest, ATilesTitleDoesNotWidenItsNarrowest) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    std::vector<PostableTile*> tiles;
+    for (const std::string& title : {std::string("W"), std::string(400, 'w'), std::string("Crown on an upper molar")}) {
+        auto* tile = Gtk::make_managed<PostableTile>(tileCase(title, 1, {}), "me");
+        box->pack_start(*tile, Gtk::PACK_SHRINK);
+        tiles.push_back(tile);
+    }
+    show(*box, 520, 900);
+    std::vector<int> least;
+    for (PostableTile* tile : tiles) {
+        int min = 0, nat = 0;
+        tile->get_preferred_width(min, nat);
+        least.push_back(min);
+    }
+    EXPECT_EQ(least[0], least[1]);
+    EXPECT_EQ(least[0], least[2]);
+    EXPECT_LT(least[0], 260);
+    int title = 0, nat = 0;
+    tiles[1]->titleLabel()->get_preferred_width(title, nat);
+    EXPECT_LT(title + 2 * tiles[1]->sidePadding(), least[1]) << "the title is not what the tile's minimum waits on";
 }
 
 TEST_F(PostableTileUiTest, AShortTileLetsItsPhotoFillWhatIsLeftAboveTheActions) {
@@ -347,6 +377,152 @@ TEST_F(PostableTileUiTest, ACardCastsItsRestingShadowOnceJustPastIt) {
     const int expected = alphaBelow([&](cairo_t* cr) { paintTileShadowWhole(cr, 0, 0, w, h, 1); });
     ASSERT_GT(expected, 8);
     EXPECT_NEAR(alphaBelow([&](cairo_t* cr) { gtk_widget_draw(GTK_WIDGET(tile->gobj()), cr); }), expected, 2);
+}
+
+// The resting card painted from its pieces: the same pixels as the theme's
+// background and border drawn whole, at every size and scale; nothing, and
+// false, for a card under the pointer or too small for the pieces.
+TEST_F(PostableTileUiTest, TheCardPaintedFromItsPiecesIsTheCardTheThemeDraws) {
+    auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
+    show(*tile, 520, 700);
+    GtkStyleContext* style = tile->get_style_context()->gobj();
+    struct Case {
+        int w, h;
+        double scale;
+        bool painted;
+    };
+    const Case cases[] = {{860, 330, 1, true}, {300, 200, 1, true}, {120, 48, 2, true}, {37, 37, 1, true},
+                          {36, 120, 1, false}};
+    const int margin = 4;
+    auto canvas = [&](const Case& c) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int((c.w + 2 * margin) * c.scale),
+                                                        int((c.h + 2 * margin) * c.scale));
+        cairo_surface_set_device_scale(s, c.scale, c.scale);
+        return s;
+    };
+    auto channels = [](cairo_surface_t* s) {
+        cairo_surface_flush(s);
+        std::vector<int> out;
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+            out.insert(out.end(), row, row + 4 * w);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.scale));
+        cairo_surface_t* pieces = canvas(c);
+        cairo_surface_t* whole = canvas(c);
+        cairo_t* cr = cairo_create(pieces);
+        EXPECT_EQ(paintTileCard(style, cr, margin, margin, c.w, c.h), c.painted);
+        cairo_destroy(cr);
+        cr = cairo_create(whole);
+        if (c.painted) {
+            gtk_render_background(style, cr, margin, margin, c.w, c.h);
+            gtk_render_frame(style, cr, margin, margin, c.w, c.h);
+        }
+        cairo_destroy(cr);
+        const auto a = channels(pieces), b = channels(whole);
+        int worst = 0, inked = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            worst = std::max(worst, std::abs(a[i] - b[i]));
+            inked += b[i] != 0;
+        }
+        EXPECT_LE(worst, 2);
+        if (c.painted) EXPECT_GT(inked, c.w * c.h / 2) << "the card is drawn";
+        cairo_surface_destroy(pieces);
+        cairo_surface_destroy(whole);
+    }
+    // Under the pointer the theme draws the card (and its raised shadow).
+    tile->set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
+    cairo_surface_t* s = canvas(cases[0]);
+    cairo_t* cr = cairo_create(s);
+    EXPECT_FALSE(paintTileCard(style, cr, margin, margin, cases[0].w, cases[0].h));
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    tile->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
+}
+
+// The pixels of `w` drawn on its own.
+std::vector<std::uint32_t> tileWidgetPixels(Gtk::Widget& w) {
+    const int width = w.get_allocated_width(), height = w.get_allocated_height();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(s);
+    gtk_widget_draw(w.gobj(), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                                 y * cairo_image_surface_get_stride(s));
+        out.insert(out.end(), row, row + width);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// The like target paints its icon itself, beside its count: the same pixels
+// as a button holding an image (in the error colour once liked) and a dim
+// count label in a row.
+TEST_F(PostableTileUiTest, TheLikeTargetLooksLikeAButtonHoldingItsIconAndCount) {
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("@define-color error #e01b24; .postable-action.liked image { color: @error; }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_USER);
+    struct Case {
+        std::vector<std::string> likers;
+        const char* icon;
+        int count;
+        bool active;
+    };
+    for (const Case& c : {Case{{}, "non-starred-symbolic", 0, false}, Case{{"me", "u3"}, "emblem-favorite-symbolic", 2, false},
+                          Case{{"u3"}, "non-starred-symbolic", 1, false}, Case{{"me"}, "emblem-favorite-symbolic", 1, true},
+                          Case{{}, "non-starred-symbolic", 0, true}}) {
+        SCOPED_TRACE(c.icon + std::string(" ") + std::to_string(c.count) + (c.active ? " active" : ""));
+        PostableTile::Options o;
+        if (c.active) o.onLike = [] {};
+        auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, c.likers), "me", o);
+        show(*tile, 520, 800);
+        auto* like = dynamic_cast<Gtk::Button*>(find("postable-like"));
+        ASSERT_NE(like, nullptr);
+        // The same target made the plain way, in a window of its own.
+        Gtk::Window plain;
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->set_relief(Gtk::RELIEF_NONE);
+        button->set_size_request(like->get_allocated_width(), like->get_allocated_height());
+        button->get_style_context()->add_class("postable-action");
+        button->set_sensitive(like->get_sensitive());
+        if (!c.likers.empty() && c.likers[0] == "me") button->get_style_context()->add_class("liked");
+        auto* image = Gtk::make_managed<Gtk::Image>();
+        image->set_from_icon_name(c.icon, Gtk::ICON_SIZE_BUTTON);
+        if (c.count > 0) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+            row->pack_start(*image, Gtk::PACK_SHRINK);
+            auto* n = Gtk::make_managed<Gtk::Label>(std::to_string(c.count));
+            n->get_style_context()->add_class("dim-label");
+            row->pack_start(*n, Gtk::PACK_SHRINK);
+            button->add(*row);
+        } else {
+            button->add(*image);
+        }
+        box->pack_start(*button, Gtk::PACK_SHRINK);
+        plain.add(*box);
+        plain.show_all();
+        viewtest::paintFrames(plain, loop, 2);
+        ASSERT_EQ(button->get_allocated_width(), like->get_allocated_width());
+        ASSERT_EQ(button->get_allocated_height(), like->get_allocated_height());
+        const auto painted = tileWidgetPixels(*like), expected = tileWidgetPixels(*button);
+        ASSERT_EQ(painted.size(), expected.size());
+        int differ = 0, inked = 0;
+        for (std::size_t i = 0; i < painted.size(); ++i) {
+            differ += painted[i] != expected[i];
+            inked += (expected[i] >> 24) != 0;
+        }
+        EXPECT_GT(inked, 20) << "the icon is drawn";
+        EXPECT_EQ(differ, 0);
+    }
+    Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css);
 }
 
 TEST_F(PostableTileUiTest, ATextPostTileNamesItsLikeAndOpenTargets) {
