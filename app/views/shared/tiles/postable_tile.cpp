@@ -455,7 +455,6 @@ Gtk::Button* tileAction(const char* name, const char* icon, int count, const std
     b->set_name(name);
     b->set_relief(Gtk::RELIEF_NONE);
     b->set_size_request(48, 48);
-    b->get_style_context()->add_class("postable-action");
     b->setCount(count);
     a11y::setName(*b, label);
     b->set_tooltip_text(label);

@@ -41,6 +41,7 @@ const std::map<std::string, const char*> kStockClasses = {
 const std::map<std::string, const char*> kMarkerClasses = {
     {"fullscreen-dialog", "the navigator's tests tell a full-screen page by it"},
     {"indicator-tab", "the tab bar's tests tell its narrow layout by it"},
+    {"liked", "a tile's like target paints its icon in the error colour by it"},
     {"value-slider", "the kit finds sliders by it to give them its own class"},
 };
 

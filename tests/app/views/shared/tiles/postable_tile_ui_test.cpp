@@ -467,7 +467,7 @@ std::vector<std::uint32_t> tileWidgetPixels(Gtk::Widget& w) {
 // count label in a row.
 TEST_F(PostableTileUiTest, TheLikeTargetLooksLikeAButtonHoldingItsIconAndCount) {
     auto css = Gtk::CssProvider::create();
-    css->load_from_data("@define-color error #e01b24; .postable-action.liked image { color: @error; }");
+    css->load_from_data("@define-color error #e01b24; .liked image { color: @error; }");
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_USER);
     struct Case {
         std::vector<std::string> likers;
@@ -491,7 +491,6 @@ TEST_F(PostableTileUiTest, TheLikeTargetLooksLikeAButtonHoldingItsIconAndCount) 
         auto* button = Gtk::make_managed<Gtk::Button>();
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_size_request(like->get_allocated_width(), like->get_allocated_height());
-        button->get_style_context()->add_class("postable-action");
         button->set_sensitive(like->get_sensitive());
         if (!c.likers.empty() && c.likers[0] == "me") button->get_style_context()->add_class("liked");
         auto* image = Gtk::make_managed<Gtk::Image>();
