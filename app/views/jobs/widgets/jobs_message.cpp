@@ -1,5 +1,6 @@
 #include "app/views/jobs/widgets/jobs_message.h"
 
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
@@ -53,6 +54,18 @@ JobsMessage::JobsMessage(const std::string& icon, const std::string& title, cons
 JobsUnavailableView::JobsUnavailableView()
     : JobsMessage("work_off", kTitle, "This part of Quorvane is not switched on here. Check back soon.") {
     set_name("jobs-unavailable");
+}
+
+Gtk::Button* jobsIconButton(const std::string& icon, const std::string& text, const char* look, const char* key) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    row->pack_start(*Gtk::make_managed<MIcon>(icon, 20), Gtk::PACK_SHRINK);
+    row->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
+    button->add(*row);
+    button->get_style_context()->add_class(look);
+    a11y::setKey(*button, key);
+    a11y::setName(*button, text);
+    return button;
 }
 
 }  // namespace quorvane

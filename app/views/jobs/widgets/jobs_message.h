@@ -7,7 +7,15 @@
 #include <optional>
 #include <string>
 
+namespace Gtk {
+class Button;
+}
+
 namespace quorvane {
+
+// A button with an icon before its text, in one of the theme's looks
+// ("fab", "text-button"), named and keyed by `key`.
+Gtk::Button* jobsIconButton(const std::string& icon, const std::string& text, const char* look, const char* key);
 
 class JobsMessage : public Gtk::Box {
 public:

@@ -128,6 +128,21 @@ TEST_F(JobsBoardApiTest, ViewerFieldsAndMyListings) {
     EXPECT_EQ(ids, (std::set<std::string>{demoJobId("reyes-associate"), demoJobId("reyes-assistant")}));
 }
 
+TEST_F(JobsBoardApiTest, TheInterestedListHoldsPublicFieldsOnlyForThePosterAndStaff) {
+    const std::string reyes = "/jobs/" + demoJobId("reyes-associate") + "/interests";
+    for (std::string* who : {&dana, &alex}) {
+        Answer a = api().get(reyes, *who);
+        ASSERT_EQ(a.status, 200) << a.body.dump();
+        ASSERT_EQ(a.body["data"].size(), 2u);
+        for (const Json& person : a.body["data"]) {
+            EXPECT_TRUE(person["userId"].is_string());
+            for (const char* hidden : {"email", "phone", "position", "handle"})
+                EXPECT_FALSE(person.contains(hidden)) << hidden << " " << person.dump();
+        }
+    }
+    for (std::string* who : {&sam, &grace}) EXPECT_EQ(api().get(reyes, *who).status, 403);
+}
+
 TEST_F(JobsBoardApiTest, WritesFollowThePosterSpaceManagersAndStaff) {
     const std::string harbor = "/jobs/" + demoJobId("harbor-hygienist");
     struct Case {
