@@ -89,7 +89,11 @@ Json JobBoard::view(const StoredJob& job, const std::string& viewer) const {
         out["posterName"] = poster->value("firstName", "") + " " + poster->value("lastName", "");
     if (!job.spaceId.empty()) {
         out["spaceId"] = job.spaceId;
-        if (const StoredSpace* space = spaces_.find(job.spaceId)) out["spaceName"] = space->name;
+        if (const StoredSpace* space = spaces_.find(job.spaceId)) {
+            out["spaceName"] = space->name;
+            // A space's opening is the practice's: its name is the one shown.
+            if (!out.contains("organizationName")) out["organizationName"] = space->name;
+        }
     }
     out["status"] = job.status;
     out["isExpired"] = job.status == "open" && job.expiresAt <= clock_();

@@ -145,6 +145,10 @@ std::string JobDetailPage::_datesLine(const JobListing& l) {
 
 std::optional<std::string> JobDetailPage::_applyLink(const std::optional<std::string>& link) {
     if (!link) return std::nullopt;
+    // A blank or a control character is no part of an address a browser
+    // would open as written.
+    for (unsigned char c : *link)
+        if (c <= 0x20 || c == 0x7f) return std::nullopt;
     GError* error = nullptr;
     GUri* parsed = g_uri_parse(link->c_str(), G_URI_FLAGS_NONE, &error);
     if (!parsed) {
@@ -228,7 +232,10 @@ void JobDetailPage::scheduleRender() {
 
 void JobDetailPage::setOverflow(const JobListing* listing) {
     for (Gtk::Widget* child : overflowSlot_.get_children()) platform::discardChild(overflowSlot_, *child);
-    overflow_ = listing ? _OverflowMenu::create(container_, *listing) : nullptr;
+    auto alive = lifetime_.token();
+    overflow_ = listing ? _OverflowMenu::create(container_, *listing,
+                                                [this, alive]() -> Gtk::Widget* { return alive ? this : nullptr; })
+                        : nullptr;
     if (overflow_) overflowSlot_.pack_start(*overflow_, Gtk::PACK_SHRINK);
     overflowSlot_.show_all();
 }
@@ -628,7 +635,8 @@ std::vector<std::string> JobDetailPage::_OverflowMenu::entries(const JobListing&
     return out;
 }
 
-Gtk::Button* JobDetailPage::_OverflowMenu::create(platform::ProviderContainer& container, const JobListing& l) {
+Gtk::Button* JobDetailPage::_OverflowMenu::create(platform::ProviderContainer& container, const JobListing& l,
+                                                  std::function<Gtk::Widget*()> page) {
     const std::vector<std::string> offered = entries(l);
     if (offered.empty()) return nullptr;
     auto* button = Gtk::make_managed<Gtk::Button>();
@@ -638,7 +646,7 @@ Gtk::Button* JobDetailPage::_OverflowMenu::create(platform::ProviderContainer& c
     a11y::setName(*button, "Listing options");
     a11y::setKey(*button, "job-overflow");
     const std::string id = l.id;
-    button->signal_clicked().connect([button, &container, offered, id] {
+    button->signal_clicked().connect([button, &container, offered, id, page] {
         std::vector<platform::MenuItem> items;
         for (const std::string& e : offered) {
             platform::MenuItem item{e, e == "report" ? kReport : kRemove};
@@ -648,14 +656,14 @@ Gtk::Button* JobDetailPage::_OverflowMenu::create(platform::ProviderContainer& c
         }
         auto picked = platform::showPopoverMenu(*button, std::move(items));
         // The button may be rebuilt while the menu is open: the answer is
-        // acted on from the page's top level.
-        Gtk::Widget* top = button->get_toplevel();
-        picked.onResult([top, &container, id](const std::optional<std::string>* pick, std::exception_ptr) {
-            if (!pick || !*pick || !top) return;
+        // acted on from the page, when it is still shown.
+        picked.onResult([page, &container, id](const std::optional<std::string>* pick, std::exception_ptr) {
+            Gtk::Widget* from = page();
+            if (!pick || !*pick || !from) return;
             if (**pick == "report") {
-                ReportContentSheet::show(*top, container, id, ReportTargetType::jobListing).ignore();
+                ReportContentSheet::show(*from, container, id, ReportTargetType::jobListing).ignore();
             } else if (**pick == "remove") {
-                _remove(*top, container, id).ignore();
+                _remove(*from, container, id).ignore();
             }
         });
         picked.ignore();

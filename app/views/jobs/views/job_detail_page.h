@@ -188,7 +188,9 @@ public:
     // The entries' ids ("report", "remove") in order.
     static std::vector<std::string> entries(const JobListing& listing);
     // The menu button; null when no entry is offered.
-    static Gtk::Button* create(platform::ProviderContainer& container, const JobListing& listing);
+    // `page` gives the page while it is shown, else null.
+    static Gtk::Button* create(platform::ProviderContainer& container, const JobListing& listing,
+                               std::function<Gtk::Widget*()> page);
     static platform::Future<void> _remove(Gtk::Widget& from, platform::ProviderContainer& container,
                                           std::string jobId);
 };

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/api/vexo_instance.h"
+#include "app/repositories/report/report_repository.h"
 #include "app/views/jobs/jobs_paths.h"
 #include "app/views/jobs/providers/jobs_providers.h"
 #include "app/views/jobs/views/job_detail_page.h"
@@ -138,6 +139,7 @@ protected:
         platform::ProviderContainer::Options o;
         o.overrides.push_back(
             jobsApiProvider.overrideWithValue(std::make_shared<JobsApi>(backend.api, nullptr, ChannelJobBoardGrpc{})));
+        o.overrides.push_back(reportRepositoryProvider.overrideWithValue(std::make_shared<ReportRepositoryImpl>(backend.api)));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         platform::RouterConfig config;
         config.initialLocation =
@@ -207,8 +209,9 @@ protected:
         auto found = viewtest::findAll(window.get(), "routed");
         return found.empty() ? "" : dynamic_cast<Gtk::Label*>(found.back())->get_text();
     }
-    const JobListing* held() {
-        return platform::read(*container, jobDetailProvider(page->jobId())).valueOrNull();
+    std::optional<JobListing> held() {
+        const auto v = platform::read(*container, jobDetailProvider(page->jobId()));
+        return v.valueOrNull() ? std::optional<JobListing>(*v.valueOrNull()) : std::nullopt;
     }
 
     platform::TestEventLoop loop;
