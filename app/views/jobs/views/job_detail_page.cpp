@@ -6,7 +6,6 @@
 #include <gtkmm/progressbar.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
 #include <cstdint>
@@ -126,6 +125,32 @@ void jobDetailUnexpected(std::exception_ptr failure, const JobDetailNotice& noti
     notice.show(JobDetailPage::kTryAgain);
 }
 
+
+// One request of the page: on success the listing (and, for the poster's
+// writes, the member's listings) reload and the success text shows; the
+// board's failures show their message; anything else is logged and the
+// member reads the general text. Never fails.
+Future<void> jobDetailRequest(JobDetailNotice notice, platform::ProviderContainer* container, std::string jobId,
+                              std::function<Future<void>()> request, bool mine, std::string success,
+                              const char* place) {
+    std::exception_ptr failure;
+    try {
+        auto pending = request();
+        co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        // The container outlives the page; the panel may not.
+        container->invalidate(jobDetailProvider(jobId).def());
+        if (mine) platform::invalidate(*container, myJobsProvider);
+        notice.show(success);
+    } else if (const auto* board = platform::errorAs<JobsApiException>(failure)) {
+        notice.show(board->message);
+    } else {
+        jobDetailUnexpected(failure, notice, place);
+    }
+}
 }  // namespace
 
 JobLinkOpener _openExternally(Gtk::Widget& widget) {
@@ -193,14 +218,7 @@ JobDetailPage::JobDetailPage(platform::ProviderContainer& container, std::string
 
     stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
     stack_.set_vexpand(true);
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->set_name("job-loading");
-    spinner->set_size_request(32, 32);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    spinner->start();
-    a11y::setName(*spinner, "Loading job");
-    stack_.add(*spinner, "loading");
+    stack_.add(*jobsSpinner("job-loading", "Loading job"), "loading");
     stack_.add(messageSlot_, "message");
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_name("job-detail-scroller");
@@ -219,16 +237,7 @@ JobDetailPage::JobDetailPage(platform::ProviderContainer& container, std::string
 
 JobDetailPage::~JobDetailPage() { lifetime_.end(); }
 
-void JobDetailPage::scheduleRender() {
-    if (renderQueued_) return;
-    renderQueued_ = true;
-    auto alive = lifetime_.token();
-    platform::EventLoop::current().post([this, alive] {
-        if (!alive) return;
-        renderQueued_ = false;
-        render();
-    });
-}
+void JobDetailPage::scheduleRender() { renders_.schedule(); }
 
 void JobDetailPage::setOverflow(const JobListing* listing) {
     for (Gtk::Widget* child : overflowSlot_.get_children()) platform::discardChild(overflowSlot_, *child);
@@ -241,10 +250,8 @@ void JobDetailPage::setOverflow(const JobListing* listing) {
 }
 
 void JobDetailPage::showMessage(JobsMessage* message) {
-    for (Gtk::Widget* child : messageSlot_.get_children()) platform::discardChild(messageSlot_, *child);
     message_ = message;
-    messageSlot_.pack_start(*message, Gtk::PACK_EXPAND_WIDGET);
-    messageSlot_.show_all();
+    jobsFillSlot(messageSlot_, *message);
     state_ = "message";
     stack_.set_visible_child("message");
 }
@@ -412,26 +419,11 @@ Future<void> JobDetailPage::_ApplyPanel::_withdraw() {
 Future<void> JobDetailPage::_ApplyPanel::_run(std::function<Future<void>()> request, std::string success) {
     const JobDetailNotice notice = jobDetailNotice(*this, container_);
     auto alive = lifetime_.token();
-    platform::ProviderContainer* container = &container_;
-    const std::string id = listing_.id;
     busy_ = true;
     build();
-    std::exception_ptr failure;
-    try {
-        auto pending = request();
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        // The container outlives the page; the panel may not.
-        container->invalidate(jobDetailProvider(id).def());
-        notice.show(success);
-    } else if (const auto* board = platform::errorAs<JobsApiException>(failure)) {
-        notice.show(board->message);
-    } else {
-        jobDetailUnexpected(failure, notice, "jobs.detail.apply");
-    }
+    auto running = jobDetailRequest(notice, &container_, listing_.id, std::move(request), false, std::move(success),
+                                    "jobs.detail.apply");
+    co_await std::move(running);
     if (alive) {
         busy_ = false;
         build();
@@ -510,26 +502,13 @@ Future<void> JobDetailPage::_OwnerPanel::_act(std::function<Future<void>(std::sh
                                               std::string success) {
     const JobDetailNotice notice = jobDetailNotice(*this, container_);
     auto alive = lifetime_.token();
-    platform::ProviderContainer* container = &container_;
-    const std::string id = listing_.id;
     busy_ = true;
     build();
-    std::exception_ptr failure;
-    try {
-        auto pending = request(platform::read(*container, jobsApiProvider));
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        container->invalidate(jobDetailProvider(id).def());
-        platform::invalidate(*container, myJobsProvider);
-        notice.show(success);
-    } else if (const auto* board = platform::errorAs<JobsApiException>(failure)) {
-        notice.show(board->message);
-    } else {
-        jobDetailUnexpected(failure, notice, "jobs.detail.owner");
-    }
+    auto running = jobDetailRequest(
+        notice, &container_, listing_.id,
+        [api = platform::read(container_, jobsApiProvider), request = std::move(request)] { return request(api); },
+        true, std::move(success), "jobs.detail.owner");
+    co_await std::move(running);
     if (alive) {
         busy_ = false;
         build();
@@ -683,21 +662,10 @@ Future<void> JobDetailPage::_OverflowMenu::_remove(Gtk::Widget& from, platform::
     auto asking = platform::showConfirmationDialog(from, std::move(options));
     const bool yes = co_await std::move(asking);
     if (!yes) co_return;
-    std::exception_ptr failure;
-    try {
-        auto pending = platform::read(container, jobsApiProvider)->removeJob(jobId);
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
-        container.invalidate(jobDetailProvider(jobId).def());
-        notice.show("Listing removed.");
-    } else if (const auto* board = platform::errorAs<JobsApiException>(failure)) {
-        notice.show(board->message);
-    } else {
-        jobDetailUnexpected(failure, notice, "jobs.detail.remove");
-    }
+    auto running = jobDetailRequest(
+        notice, &container, jobId, [api = platform::read(container, jobsApiProvider), jobId] { return api->removeJob(jobId); },
+        false, "Listing removed.", "jobs.detail.remove");
+    co_await std::move(running);
 }
 
 }  // namespace quorvane

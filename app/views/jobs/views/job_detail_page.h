@@ -15,6 +15,7 @@
 #include "app/models/jobs/job_applicant.h"
 #include "app/models/jobs/job_listing.h"
 #include "platform/async/future.h"
+#include "app/views/jobs/widgets/jobs_message.h"
 #include "platform/async/lifetime.h"
 
 namespace Gtk {
@@ -30,7 +31,6 @@ class SnackbarHost;
 namespace quorvane {
 
 class JobsApi;
-class JobsMessage;
 class PageBar;
 
 // Hands a link to the desktop, outside the app; its result is not examined.
@@ -86,7 +86,7 @@ private:
     JobLinkOpener opener_;
     std::string state_;
     std::optional<JobListing> shown_;
-    bool renderQueued_ = false;
+    JobsRenderQueue renders_{[this] { render(); }};
     PageBar* bar_ = nullptr;
     Gtk::Button* overflow_ = nullptr;
     Gtk::Box overflowSlot_{Gtk::ORIENTATION_HORIZONTAL, 0};

@@ -2,7 +2,6 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
 
 #include "app/api/jobs/jobs_api.h"
 #include "app/views/jobs/jobs_paths.h"
@@ -41,14 +40,7 @@ MyJobsPage::MyJobsPage(platform::ProviderContainer& container)
 
     stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
     stack_.set_vexpand(true);
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->set_name("my-jobs-loading");
-    spinner->set_size_request(32, 32);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    spinner->start();
-    a11y::setName(*spinner, "Loading your listings");
-    stack_.add(*spinner, "loading");
+    stack_.add(*jobsSpinner("my-jobs-loading", "Loading your listings"), "loading");
     stack_.add(messageSlot_, "message");
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_name("my-jobs-scroller");
@@ -85,22 +77,11 @@ MyJobsPage::MyJobsPage(platform::ProviderContainer& container)
 
 MyJobsPage::~MyJobsPage() { lifetime_.end(); }
 
-void MyJobsPage::scheduleRender() {
-    if (renderQueued_) return;
-    renderQueued_ = true;
-    auto alive = lifetime_.token();
-    platform::EventLoop::current().post([this, alive] {
-        if (!alive) return;
-        renderQueued_ = false;
-        render();
-    });
-}
+void MyJobsPage::scheduleRender() { renders_.schedule(); }
 
 void MyJobsPage::showMessage(JobsMessage* message) {
-    for (Gtk::Widget* child : messageSlot_.get_children()) platform::discardChild(messageSlot_, *child);
     message_ = message;
-    messageSlot_.pack_start(*message, Gtk::PACK_EXPAND_WIDGET);
-    messageSlot_.show_all();
+    jobsFillSlot(messageSlot_, *message);
     state_ = "message";
     stack_.set_visible_child("message");
 }

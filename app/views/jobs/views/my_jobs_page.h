@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views/jobs/widgets/jobs_message.h"
 #include "platform/async/lifetime.h"
 
 namespace Gtk {
@@ -22,7 +23,6 @@ class PullToRefresh;
 
 namespace quorvane {
 
-class JobsMessage;
 class PageBar;
 
 class MyJobsPage : public Gtk::Box {
@@ -50,7 +50,7 @@ private:
     platform::ProviderContainer& container_;
     std::string state_;
     std::vector<std::string> ids_;
-    bool renderQueued_ = false;
+    JobsRenderQueue renders_{[this] { render(); }};
     PageBar* bar_ = nullptr;
     Gtk::Button* post_ = nullptr;
     Gtk::Overlay overlay_;

@@ -4,6 +4,8 @@
 // board is switched off here.
 #include <gtkmm/box.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +18,26 @@ namespace quorvane {
 // A button with an icon before its text, in one of the theme's looks
 // ("fab", "text-button"), named and keyed by `key`.
 Gtk::Button* jobsIconButton(const std::string& icon, const std::string& text, const char* look, const char* key);
+// The centred spinner of a page's first load.
+Gtk::Widget* jobsSpinner(const char* name, const std::string& accessibleName);
+// Puts `child` (managed) alone in `slot` and shows it.
+void jobsFillSlot(Gtk::Box& slot, Gtk::Widget& child);
+
+// Runs `render` once, on the next loop turn, however many changes asked for
+// it in this one; never after the queue has gone.
+class JobsRenderQueue {
+public:
+    explicit JobsRenderQueue(std::function<void()> render) : render_(std::move(render)) {}
+    ~JobsRenderQueue() { *alive_ = false; }
+    JobsRenderQueue(const JobsRenderQueue&) = delete;
+    JobsRenderQueue& operator=(const JobsRenderQueue&) = delete;
+    void schedule();
+
+private:
+    std::function<void()> render_;
+    bool queued_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
 
 class JobsMessage : public Gtk::Box {
 public:
