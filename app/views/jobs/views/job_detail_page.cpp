@@ -223,7 +223,11 @@ JobDetailPage::JobDetailPage(platform::ProviderContainer& container, std::string
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_name("job-detail-scroller");
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scrolled->add(*Gtk::make_managed<MPageWidth>(1200, &listingSlot_));
+    auto* width = Gtk::make_managed<MPageWidth>(1200, &listingSlot_);
+    // The listing reads from the top, however short it is.
+    width->set_valign(Gtk::ALIGN_START);
+    listingSlot_.set_valign(Gtk::ALIGN_START);
+    scrolled->add(*width);
     stack_.add(*scrolled, "listing");
     pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
 
