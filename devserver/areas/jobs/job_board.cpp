@@ -204,6 +204,8 @@ JobOutcome JobBoard::remove(const std::string& viewer, const std::string& id) {
     if (!members_.isAdmin(viewer))
         return JobOutcome::fail(403, "admin_required",
                                 "Only Quorvane staff can remove a listing. To take down your own, close it.");
+    if (seen.job->status == "removed")
+        return JobOutcome::fail(409, "listing_removed", "This listing was removed by Quorvane and cannot be changed.");
     auto* job = find(id);
     job->status = "removed";
     job->updatedAt = clock_();
@@ -228,6 +230,8 @@ JobOutcome JobBoard::express(const std::string& viewer, const std::string& id) {
 JobOutcome JobBoard::withdraw(const std::string& viewer, const std::string& id) {
     JobOutcome seen = read(viewer, id);
     if (!seen.ok()) return seen;
+    if (seen.job->status == "removed")
+        return JobOutcome::fail(409, "listing_removed", "This listing was removed by Quorvane and cannot be changed.");
     auto* job = find(id);
     std::erase(job->interested, viewer);
     return JobOutcome{200, {}, {}, job};

@@ -143,6 +143,31 @@ TEST_F(JobsBoardApiTest, TheInterestedListHoldsPublicFieldsOnlyForThePosterAndSt
     for (std::string* who : {&sam, &grace}) EXPECT_EQ(api().get(reyes, *who).status, 403);
 }
 
+TEST_F(JobsBoardApiTest, ARemovedListingRefusesEveryWrite) {
+    const std::string removed = "/jobs/" + demoJobId("reyes-assistant");
+    struct Case {
+        const char* what;
+        std::string method, path;
+        Json body;
+        std::string* who;
+    };
+    const std::vector<Case> cases = {
+        {"edited by its poster", "PATCH", removed, Json{{"title", "x"}}, &dana},
+        {"closed by staff", "POST", removed + "/close", Json(), &alex},
+        {"renewed by staff", "POST", removed + "/renew", Json{{"expiresInDays", 30}}, &alex},
+        {"removed again", "DELETE", removed, Json(), &alex},
+        {"interest from staff", "POST", removed + "/interest", Json(), &alex},
+        {"interest withdrawn by staff", "DELETE", removed + "/interest", Json(), &alex},
+    };
+    for (const Case& c : cases) {
+        Answer a = c.body.is_null() ? api().send(c.method, c.path, "", *c.who)
+                                    : api().send(c.method, c.path, c.body.dump(), *c.who);
+        EXPECT_EQ(a.status, 409) << c.what << " " << a.body.dump();
+        EXPECT_EQ(a.body.value("error", ""), "listing_removed") << c.what;
+    }
+    EXPECT_EQ(api().get(removed, dana).body["data"]["status"], "removed");
+}
+
 TEST_F(JobsBoardApiTest, WritesFollowThePosterSpaceManagersAndStaff) {
     const std::string harbor = "/jobs/" + demoJobId("harbor-hygienist");
     struct Case {
