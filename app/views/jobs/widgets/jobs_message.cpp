@@ -91,8 +91,8 @@ void jobsFillSlot(Gtk::Box& slot, Gtk::Widget& child) {
 void JobsRenderQueue::schedule() {
     if (queued_) return;
     queued_ = true;
-    platform::EventLoop::current().post([this, alive = alive_] {
-        if (!*alive) return;
+    platform::EventLoop::current().post([this, alive = lifetime_.token()] {
+        if (!alive) return;
         queued_ = false;
         render_();
     });

@@ -1,13 +1,14 @@
 #pragma once
 // The job board's full-page messages: an icon, a title, a text and an
-// optional button, centred; and the one every board page shows while the
-// board is switched off here.
+// optional button, centred; the one every board page shows while the board
+// is switched off here; and the small parts its pages share.
 #include <gtkmm/box.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/async/lifetime.h"
 
 namespace Gtk {
 class Button;
@@ -28,7 +29,7 @@ void jobsFillSlot(Gtk::Box& slot, Gtk::Widget& child);
 class JobsRenderQueue {
 public:
     explicit JobsRenderQueue(std::function<void()> render) : render_(std::move(render)) {}
-    ~JobsRenderQueue() { *alive_ = false; }
+    ~JobsRenderQueue() { lifetime_.end(); }
     JobsRenderQueue(const JobsRenderQueue&) = delete;
     JobsRenderQueue& operator=(const JobsRenderQueue&) = delete;
     void schedule();
@@ -36,7 +37,7 @@ public:
 private:
     std::function<void()> render_;
     bool queued_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::WidgetLifetime lifetime_;
 };
 
 class JobsMessage : public Gtk::Box {
