@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 
-#include <thread>
 
 #include "app/api/vexo_instance.h"
 #include "app/repositories/report/report_repository.h"
@@ -23,6 +22,7 @@
 #include "platform/time/date_time.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/views/hosted_window.h"
+#include "tests/app/views/jobs/jobs_view_waits.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 namespace quorvane {
@@ -181,14 +181,7 @@ protected:
     }
     template <class P>
     bool waitFor(P done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
-            viewtest::settle(loop, 1);
-            loop.advance(std::chrono::milliseconds(20));
-            loop.pumpFrame();
-            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        viewtest::settle(loop, 2);
-        return done();
+        return viewtest::jobsWaitFor(loop, std::move(done));
     }
     bool listed() { return page && page->shownState() == "listing"; }
     Gtk::Button* named(const std::string& key) {
