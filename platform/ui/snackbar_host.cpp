@@ -233,4 +233,17 @@ std::string SnackbarHost::currentBannerMessage() const { return banner_ ? banner
 
 std::string SnackbarHost::currentMessage() const { return current_ ? current_->options_.message : std::string(); }
 
+std::shared_ptr<SnackbarHost*> watchedSnackbarHost(SnackbarHost* found) {
+    auto host = std::make_shared<SnackbarHost*>(found);
+    if (found) {
+        found->add_destroy_notify_callback(new std::weak_ptr<SnackbarHost*>(host), [](void* data) -> void* {
+            auto* weak = static_cast<std::weak_ptr<SnackbarHost*>*>(data);
+            if (auto held = weak->lock()) *held = nullptr;
+            delete weak;
+            return nullptr;
+        });
+    }
+    return host;
+}
+
 }  // namespace platform

@@ -125,4 +125,8 @@ private:
     std::deque<BannerOptions> bannerQueue_;
 };
 
+// A host pointer that turns null when the host goes: taken before a
+// request, it lets the answer's notice show after its page has closed.
+std::shared_ptr<SnackbarHost*> watchedSnackbarHost(SnackbarHost* found);
+
 }  // namespace platform

@@ -103,6 +103,23 @@ Future<JobsPage> restPage(Future<platform::Response> pending) {
     co_return readJobsPage(response);
 }
 
+std::vector<JobApplicant> readJobApplicants(const platform::Response& r) {
+    std::vector<JobApplicant> out;
+    const Json* data = json_fields::find(jobsBody(r), "data");
+    if (data == nullptr || !data->is_array()) return out;
+    for (const Json& entry : *data) {
+        if (!entry.is_object()) continue;
+        // One entry another client wrote badly must not hide everyone else.
+        platform::bestEffort("read a job applicant", [&] { out.push_back(JobApplicant::fromJson(entry)); });
+    }
+    return out;
+}
+
+Future<std::vector<JobApplicant>> restApplicants(Future<platform::Response> pending) {
+    auto response = co_await std::move(pending);
+    co_return readJobApplicants(response);
+}
+
 Future<void> restNothing(Future<platform::Response> pending) {
     auto response = co_await std::move(pending);
     (void)response;
@@ -469,6 +486,10 @@ Future<void> JobsApi::removeJob(std::string id) const {
     };
     auto pending = fallback_->write(GrpcArea::jobs, std::move(grpc), true, "removeJobListing", std::move(rest));
     return jobsGrpcGuarded(std::move(pending), JobsDenial::staffOnly());
+}
+
+Future<std::vector<JobApplicant>> JobsApi::listInterests(std::string id) const {
+    return restApplicants(jobsSend(api_, "GET", jobPath(id) + "/interests", std::nullopt, {}));
 }
 
 }  // namespace quorvane

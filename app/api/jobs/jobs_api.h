@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/models/enums/job_position.h"
+#include "app/models/jobs/job_applicant.h"
 #include "app/models/jobs/job_listing.h"
 #include "platform/async/future.h"
 #include "platform/http/request_options.h"
@@ -144,6 +145,9 @@ public:
     platform::Future<JobListing> renewJob(std::string id) const;
     platform::Future<JobListing> closeJob(std::string id) const;
     platform::Future<void> removeJob(std::string id) const;
+    // The members interested in a listing, for its poster; an entry that
+    // cannot be read is left out.
+    platform::Future<std::vector<JobApplicant>> listInterests(std::string id) const;
 
     // "key=value" of each entry, sorted, joined with "&", then "@offset".
     static std::string _tokenKey(const Query& query, int offset);

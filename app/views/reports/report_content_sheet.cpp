@@ -46,27 +46,11 @@ std::string ReportContentSheet::reportFailureMessage(std::exception_ptr failure)
     return "We couldn't submit your report. Please try again.";
 }
 
-namespace {
-
-// A host pointer that turns null when the host goes.
-std::shared_ptr<platform::SnackbarHost*> watchedHost(platform::SnackbarHost* found) {
-    auto host = std::make_shared<platform::SnackbarHost*>(found);
-    if (found) {
-        found->add_destroy_notify_callback(new std::weak_ptr<platform::SnackbarHost*>(host), [](void* data) -> void* {
-            auto* weak = static_cast<std::weak_ptr<platform::SnackbarHost*>*>(data);
-            if (auto held = weak->lock()) *held = nullptr;
-            delete weak;
-            return nullptr;
-        });
-    }
-    return host;
-}
-
-}  // namespace
+using platform::watchedSnackbarHost;
 
 platform::Future<void> ReportContentSheet::show(Gtk::Widget& context, platform::ProviderContainer& container,
                                                 std::string targetId, ReportTargetType targetType) {
-    auto opener = watchedHost(platform::SnackbarHost::of(context));
+    auto opener = watchedSnackbarHost(platform::SnackbarHost::of(context));
     auto build = [&container, targetId, targetType, opener](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
         auto* sheet = Gtk::make_managed<ReportContentSheet>(container, targetId, targetType, handle);
         sheet->openerHost_ = opener;
@@ -191,8 +175,8 @@ void ReportContentSheet::submit() {
     // Taken now: the notices still show after the sheet has closed; the
     // host is forgotten if it goes first.
     platform::SnackbarHost* own = platform::SnackbarHost::of(*this);
-    auto host = own ? watchedHost(own) : openerHost_;
-    if (!host) host = watchedHost(platform::SnackbarHost::root());
+    auto host = own ? watchedSnackbarHost(own) : openerHost_;
+    if (!host) host = watchedSnackbarHost(platform::SnackbarHost::root());
     std::weak_ptr<platform::DialogHandle<bool>> handle = handle_;
     submitting_ = true;
     redraw();

@@ -89,7 +89,11 @@ Json JobBoard::view(const StoredJob& job, const std::string& viewer) const {
         out["posterName"] = poster->value("firstName", "") + " " + poster->value("lastName", "");
     if (!job.spaceId.empty()) {
         out["spaceId"] = job.spaceId;
-        if (const StoredSpace* space = spaces_.find(job.spaceId)) out["spaceName"] = space->name;
+        if (const StoredSpace* space = spaces_.find(job.spaceId)) {
+            out["spaceName"] = space->name;
+            // A space's opening is the practice's: its name is the one shown.
+            if (!out.contains("organizationName")) out["organizationName"] = space->name;
+        }
     }
     out["status"] = job.status;
     out["isExpired"] = job.status == "open" && job.expiresAt <= clock_();
@@ -200,6 +204,8 @@ JobOutcome JobBoard::remove(const std::string& viewer, const std::string& id) {
     if (!members_.isAdmin(viewer))
         return JobOutcome::fail(403, "admin_required",
                                 "Only Quorvane staff can remove a listing. To take down your own, close it.");
+    if (seen.job->status == "removed")
+        return JobOutcome::fail(409, "listing_removed", "This listing was removed by Quorvane and cannot be changed.");
     auto* job = find(id);
     job->status = "removed";
     job->updatedAt = clock_();
@@ -224,6 +230,8 @@ JobOutcome JobBoard::express(const std::string& viewer, const std::string& id) {
 JobOutcome JobBoard::withdraw(const std::string& viewer, const std::string& id) {
     JobOutcome seen = read(viewer, id);
     if (!seen.ok()) return seen;
+    if (seen.job->status == "removed")
+        return JobOutcome::fail(409, "listing_removed", "This listing was removed by Quorvane and cannot be changed.");
     auto* job = find(id);
     std::erase(job->interested, viewer);
     return JobOutcome{200, {}, {}, job};

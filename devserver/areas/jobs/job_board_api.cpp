@@ -362,6 +362,12 @@ ApiReply JobBoardApi::renew(const ApiRequest& request) {
     return answer(board_.renew(request.memberId, request.param("id"), days.value_or(30)), request);
 }
 
+void JobBoardApi::addRoleResolvers(AccessGate& gate) {
+    gate.addReadRule("job listing", [this](std::string_view id, std::string_view member) {
+        return board_.read(std::string(member), std::string(id)).ok() ? ReadVerdict::allow() : ReadVerdict::missing();
+    });
+}
+
 ApiReply JobBoardApi::interests(const ApiRequest& request) {
     if (jobs_.unavailable) return jobsUnavailable();
     JobOutcome seen = board_.read(request.memberId, request.param("id"));
@@ -373,9 +379,15 @@ ApiReply JobBoardApi::interests(const ApiRequest& request) {
     for (const std::string& id : seen.job->interested) {
         const auto record = members_.record(id);
         if (!record) continue;
+        // Public fields only: never the e-mail or the phone.
         Json person{{"userId", id}, {"firstName", record->value("firstName", "")}, {"lastName", record->value("lastName", "")}};
-        for (const char* key : {"position", "city", "state"})
-            if (record->contains(key)) person[key] = (*record)[key];
+        for (const char* key : {"preferredFirstName", "displaySpecialty", "credential", "city", "state"})
+            if (auto it = record->find(key); it != record->end() && it->is_string()) person[key] = *it;
+        if (auto it = record->find("position"); it != record->end() && it->is_string()) person["jobPosition"] = *it;
+        if (auto it = record->find("isLicensedDentist"); it != record->end() && it->is_boolean())
+            person["isLicensedDentist"] = *it;
+        if (auto it = record->find("photo"); it != record->end() && it->is_object())
+            if (auto url = it->find("url"); url != it->end() && url->is_string()) person["photoUrl"] = *url;
         data.push_back(std::move(person));
     }
     return jsonReply(Json{{"data", std::move(data)}});

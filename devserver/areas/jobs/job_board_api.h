@@ -15,6 +15,9 @@ public:
     static std::vector<AreaSetting> settings();
     std::string name() const override { return "jobs"; }
     void seed(const SeedOptions& options) override;
+    // "job listing": a listing the member may read (what GET "/jobs/:id"
+    // answers 200 for); any other id does not exist.
+    void addRoleResolvers(AccessGate& gate) override;
     void addRoutes(Router& router) override;
     void addGrpc(GrpcServices& services) override;
 

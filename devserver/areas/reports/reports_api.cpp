@@ -52,9 +52,12 @@ ApiReply ReportsApi::create(const ApiRequest& request) {
     if (!fields.ok()) return fields.refusal();
     if (type != "case" && type != "job_listing") return invalidField("targetType", "Unknown report target type.");
     if (!knownReason(reason)) return invalidField("reason", "Unknown report reason.");
-    // A case the member may see; the local backend has no job listings.
-    const Json* post = type == "case" ? posts_.find(target) : nullptr;
-    if (post == nullptr || post->value("postableType", "") != "case" || !request.mayRead("post", target)) {
+    // A case or a job listing the member may see.
+    if (type == "case") {
+        const Json* post = posts_.find(target);
+        if (post == nullptr || post->value("postableType", "") != "case" || !request.mayRead("post", target))
+            return notFound("No such content.");
+    } else if (!request.mayRead("job listing", target)) {
         return notFound("No such content.");
     }
     const std::string& me = request.memberId;

@@ -95,6 +95,14 @@ inline std::vector<Gtk::Widget*> findAll(Gtk::Widget* root, const std::string& n
 }
 
 // The text of every label under `root`, in order, icon glyphs left out.
+// The first mapped widget of that name and type under `root`, or null.
+template <class W>
+W* mappedOf(Gtk::Widget* root, const std::string& name) {
+    for (Gtk::Widget* w : findAll(root, name))
+        if (auto* t = dynamic_cast<W*>(w); t && w->get_mapped()) return t;
+    return nullptr;
+}
+
 inline std::vector<std::string> labelTextsUnder(Gtk::Widget* root) {
     std::vector<std::string> out;
     if (!root) return out;

@@ -99,4 +99,8 @@ const platform::FutureProvider<std::vector<JobListing>> myJobsProvider("myJobsPr
 const platform::FutureProviderFamily<JobListing, std::string> jobDetailProvider(
     "jobDetailProvider", [](Ref ref, std::string id) { return ref.watch(jobsApiProvider)->getJob(std::move(id)); });
 
+const platform::FutureProviderFamily<std::vector<JobApplicant>, std::string> jobInterestsProvider(
+    "jobInterestsProvider",
+    [](Ref ref, std::string id) { return ref.watch(jobsApiProvider)->listInterests(std::move(id)); });
+
 }  // namespace quorvane

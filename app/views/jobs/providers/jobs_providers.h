@@ -62,5 +62,7 @@ extern const platform::AsyncNotifierProviderFamily<JobsList, std::optional<std::
 // The member's own listings: one page of at most 50.
 extern const platform::FutureProvider<std::vector<JobListing>> myJobsProvider;
 extern const platform::FutureProviderFamily<JobListing, std::string> jobDetailProvider;
+// The members interested in one listing, for its poster.
+extern const platform::FutureProviderFamily<std::vector<JobApplicant>, std::string> jobInterestsProvider;
 
 }  // namespace quorvane

@@ -43,19 +43,6 @@ void pushFrom(Gtk::Widget& from, const std::string& location) {
     if (platform::Router* router = platform::routerOf(from)) router->push(location).ignore();
 }
 
-// A button with an icon before its text, in one of the theme's looks.
-Gtk::Button* jobsIconButton(const std::string& icon, const std::string& text, const char* look, const char* key) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    row->pack_start(*Gtk::make_managed<MIcon>(icon, 20), Gtk::PACK_SHRINK);
-    row->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
-    button->add(*row);
-    button->get_style_context()->add_class(look);
-    a11y::setKey(*button, key);
-    a11y::setName(*button, text);
-    return button;
-}
-
 }  // namespace
 
 std::string JobsBoardList::emptyTitle(const JobFilters& f) {

@@ -392,6 +392,14 @@ protected:
             // Answered bare, without "data".
             reply(res, restListingJson("new-1"), 201);
         });
+        s.Get(R"(/jobs/(.+)/interests)", [](const httplib::Request&, httplib::Response& res) {
+            // Between two good entries, one another client wrote with a
+            // numeric name, one without an id, and one that is no object.
+            reply(res, Json{{"data", Json::array({Json{{"userId", "u-1"}, {"firstName", "Sam"}},
+                                                  Json{{"userId", "u-2"}, {"firstName", 7}},
+                                                  Json{{"firstName", "Nobody"}}, "stray",
+                                                  Json{{"userId", "u-3"}, {"lastName", "Natarajan"}}})}});
+        });
         s.Get(R"(/jobs/(.+))", [](const httplib::Request& req, httplib::Response& res) {
             reply(res, Json{{"data", restListingJson(req.matches[1])}});
         });
@@ -482,6 +490,14 @@ TEST_F(JobsApiLoopbackTest, AListingThatCannotBeReadIsSkippedAndTheRestShows) {
     ASSERT_EQ(page.data.size(), 20u);
     EXPECT_EQ(page.data.front().id, "r-0");
     EXPECT_EQ(page.nextOffset, 20);
+}
+
+TEST_F(JobsApiLoopbackTest, AnApplicantThatCannotBeReadIsSkippedAndTheRestShow) {
+    const std::vector<JobApplicant> people = value(jobsApi(std::nullopt)->listInterests("j-1"));
+    ASSERT_EQ(people.size(), 2u);
+    EXPECT_EQ(people[0].displayName(), "Sam");
+    EXPECT_EQ(people[1].userId, "u-3");
+    EXPECT_EQ(sent.back(), "GET /jobs/j-1/interests");
 }
 
 TEST_F(JobsApiLoopbackTest, ABareAnswerToACreateReadsAsTheSavedListing) {

@@ -45,9 +45,7 @@ protected:
     platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
     template <class W>
     W* shown(const char* name) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
-            if (auto* t = dynamic_cast<W*>(w); t && w->get_mapped()) return t;
-        return nullptr;
+        return viewtest::mappedOf<W>(window.get(), name);
     }
     JobsBrowsePage* board() { return shown<JobsBrowsePage>("jobs-browse-page"); }
     bool listed(std::size_t at_least = 1) {

@@ -29,6 +29,7 @@
 #include "platform/ui/virtual_list.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/app/views/hosted_window.h"
+#include "tests/app/views/jobs/jobs_view_waits.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/http/loopback_server.h"
 
@@ -206,14 +207,7 @@ protected:
     }
     template <class P>
     bool waitFor(P done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
-            viewtest::settle(loop, 1);
-            loop.advance(std::chrono::milliseconds(20));
-            loop.pumpFrame();
-            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        viewtest::settle(loop, 2);
-        return done();
+        return viewtest::jobsWaitFor(loop, std::move(done));
     }
     JobsBoardList& list() { return *page->list(); }
     bool listed() { return page && list().shownState() == "list"; }

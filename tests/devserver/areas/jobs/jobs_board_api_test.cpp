@@ -128,6 +128,46 @@ TEST_F(JobsBoardApiTest, ViewerFieldsAndMyListings) {
     EXPECT_EQ(ids, (std::set<std::string>{demoJobId("reyes-associate"), demoJobId("reyes-assistant")}));
 }
 
+TEST_F(JobsBoardApiTest, TheInterestedListHoldsPublicFieldsOnlyForThePosterAndStaff) {
+    const std::string reyes = "/jobs/" + demoJobId("reyes-associate") + "/interests";
+    for (std::string* who : {&dana, &alex}) {
+        Answer a = api().get(reyes, *who);
+        ASSERT_EQ(a.status, 200) << a.body.dump();
+        ASSERT_EQ(a.body["data"].size(), 2u);
+        for (const Json& person : a.body["data"]) {
+            EXPECT_TRUE(person["userId"].is_string());
+            for (const char* hidden : {"email", "phone", "position", "handle"})
+                EXPECT_FALSE(person.contains(hidden)) << hidden << " " << person.dump();
+        }
+    }
+    for (std::string* who : {&sam, &grace}) EXPECT_EQ(api().get(reyes, *who).status, 403);
+}
+
+TEST_F(JobsBoardApiTest, ARemovedListingRefusesEveryWrite) {
+    const std::string removed = "/jobs/" + demoJobId("reyes-assistant");
+    struct Case {
+        const char* what;
+        std::string method, path;
+        Json body;
+        std::string* who;
+    };
+    const std::vector<Case> cases = {
+        {"edited by its poster", "PATCH", removed, Json{{"title", "x"}}, &dana},
+        {"closed by staff", "POST", removed + "/close", Json(), &alex},
+        {"renewed by staff", "POST", removed + "/renew", Json{{"expiresInDays", 30}}, &alex},
+        {"removed again", "DELETE", removed, Json(), &alex},
+        {"interest from staff", "POST", removed + "/interest", Json(), &alex},
+        {"interest withdrawn by staff", "DELETE", removed + "/interest", Json(), &alex},
+    };
+    for (const Case& c : cases) {
+        Answer a = c.body.is_null() ? api().send(c.method, c.path, "", *c.who)
+                                    : api().send(c.method, c.path, c.body.dump(), *c.who);
+        EXPECT_EQ(a.status, 409) << c.what << " " << a.body.dump();
+        EXPECT_EQ(a.body.value("error", ""), "listing_removed") << c.what;
+    }
+    EXPECT_EQ(api().get(removed, dana).body["data"]["status"], "removed");
+}
+
 TEST_F(JobsBoardApiTest, WritesFollowThePosterSpaceManagersAndStaff) {
     const std::string harbor = "/jobs/" + demoJobId("harbor-hygienist");
     struct Case {

@@ -1,5 +1,6 @@
 #include "tests/devserver/dev_server_fixture.h"
 
+#include "devserver/areas/jobs/job_board.h"
 #include "devserver/areas/postable/demo_posts.h"
 
 namespace quorvane::devserver::testing {
@@ -39,6 +40,17 @@ TEST_F(DevserverReportsTest, AReportIsTakenOnceAndAdminsListIt) {
     EXPECT_EQ(listed.body["data"][0]["reporterId"], demoId());
 }
 
+TEST_F(DevserverReportsTest, ASeededJobListingIsReportedOnce) {
+    const std::string harbor = demoJobId("harbor-hygienist");
+    Answer made = api().post("/reports", report(harbor, "spam", "job_listing"), dana_);
+    ASSERT_EQ(made.status, 201) << made.body.dump();
+    EXPECT_EQ(made.body["existing"], false);
+    EXPECT_EQ(api().post("/reports", report(harbor, "other", "job_listing"), dana_).body["existing"], true);
+    // A removed listing is its poster's and staff's only.
+    const std::string sam = api().signIn(memberEmail("sam-okafor"), kTestPassword).access;
+    EXPECT_EQ(api().post("/reports", report(demoJobId("reyes-assistant"), "spam", "job_listing"), sam).status, 404);
+}
+
 TEST_F(DevserverReportsTest, RefusalsNameWhatIsWrong) {
     const std::string crown = demoPostId(demoPost("crown-upper-molar"));
     const std::string club = demoPostId(demoPost("implant-lower-left"));
@@ -50,7 +62,7 @@ TEST_F(DevserverReportsTest, RefusalsNameWhatIsWrong) {
     for (const Case& c : {Case{"unknown type", report(crown, "spam", "comment"), 400},
                           Case{"unknown reason", report(crown, "boring"), 400},
                           Case{"unknown case", report("nope"), 404},
-                          Case{"a job listing", report("job-1", "spam", "job_listing"), 404},
+                          Case{"an unknown job listing", report("job-1", "spam", "job_listing"), 404},
                           Case{"no target", Json{{"targetType", "case"}, {"reason", "spam"}}, 400}}) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(api().post("/reports", c.body, dana_).status, c.status);
