@@ -153,12 +153,12 @@ NetworkMapApi::NetworkMapApi(AreaContext& context)
         for (const std::string& layer : mapSplit(failing)) failing_.insert(layer);
 }
 
-// Dana Reyes follows four colleagues in San Francisco and two in Ann Arbor
-// (besides Marcus Chen in Seattle and Priya Natarajan in Austin), so the map
-// shows a metro with its number and metros below it.
+// Dana Reyes follows four colleagues in San Francisco and, with the follows
+// area's Priya Natarajan, two in Austin (and Marcus Chen in Seattle), so the
+// map shows a metro with its number and metros below it.
 void NetworkMapApi::seed(const SeedOptions&) {
     const std::string dana = seededMemberId(members_, "dana-reyes");
-    for (const char* name : {"rafael-ortiz", "jonah-park", "lena-fischer", "hana-ito", "helen-brooks", "sam-okafor"}) {
+    for (const char* name : {"rafael-ortiz", "jonah-park", "lena-fischer", "hana-ito", "owen-blake"}) {
         follows_.add({{"id", demoId("follow", std::string("dana-reyes>") + name + ":user")},
                       {"followerId", dana},
                       {"followingId", seededMemberId(members_, name)},

@@ -68,11 +68,11 @@ TEST_F(MapApiDevserverTest, TheMembersMetrosAndClustersReadIntoTheMap) {
     const MapFeature* sanFrancisco = mapFeatureKeyed(metros, "metro/San Francisco/CA");
     ASSERT_NE(sanFrancisco, nullptr);
     EXPECT_EQ(sanFrancisco->count, 4);
-    const MapFeature* annArbor = mapFeatureKeyed(metros, "metro/Ann Arbor/MI");
-    ASSERT_NE(annArbor, nullptr);
-    EXPECT_FALSE(annArbor->count);
-    EXPECT_EQ(annArbor->fewerThan, 3);
-    EXPECT_EQ(map.counts[MapLayer::colleagues], 8);
+    const MapFeature* austin = mapFeatureKeyed(metros, "metro/Austin/TX");
+    ASSERT_NE(austin, nullptr);
+    EXPECT_FALSE(austin->count);
+    EXPECT_EQ(austin->fewerThan, 3);
+    EXPECT_EQ(map.counts[MapLayer::colleagues], 7);
     ASSERT_TRUE(map.counts[MapLayer::jobs]);
     EXPECT_GT(*map.counts[MapLayer::jobs], 30);
     EXPECT_FALSE(map.layers[MapLayer::jobs].empty());
@@ -107,9 +107,9 @@ TEST_F(MapApiDevserverTest, AMeetingDetailCarriesItsSpace) {
     EXPECT_EQ(detail.actions[1].spaceId, club);
     EXPECT_FALSE(detail.facts.empty());
 
-    MapPinDetail metro = value(mapApi->pinDetail(MapLayer::colleagues, "metro/Ann Arbor/MI", MapPoint{42.3, -83.7}));
+    MapPinDetail metro = value(mapApi->pinDetail(MapLayer::colleagues, "metro/Austin/TX", MapPoint{30.3, -97.7}));
     EXPECT_EQ(metro.kind, MapCardKind::metro);
-    EXPECT_EQ(metro.title, "Ann Arbor, MI");
+    EXPECT_EQ(metro.title, "Austin, TX");
     EXPECT_EQ(metro.fewerThan, 3);
     ASSERT_EQ(metro.actions.size(), 2u);
     EXPECT_EQ(metro.actions[0].type, MapActionType::inviteColleague);

@@ -64,20 +64,20 @@ TEST_F(NetworkMapApiTest, ColleaguesComeOnlyAsMetrosAndNoNumberBelowThree) {
     const Json* sanFrancisco = mapFeature(metros, "metro/San Francisco/CA");
     ASSERT_NE(sanFrancisco, nullptr) << metros.dump();
     EXPECT_EQ((*sanFrancisco)["count"], 4);
-    const Json* annArbor = mapFeature(metros, "metro/Ann Arbor/MI");
-    ASSERT_NE(annArbor, nullptr) << metros.dump();
-    EXPECT_FALSE(annArbor->contains("count"));
-    EXPECT_EQ((*annArbor)["fewerThan"], 3);
-    // Four in San Francisco, two in Ann Arbor, Seattle and Austin.
-    EXPECT_EQ(whole.body["counts"]["colleagues"], 8);
+    const Json* austin = mapFeature(metros, "metro/Austin/TX");
+    ASSERT_NE(austin, nullptr) << metros.dump();
+    EXPECT_FALSE(austin->contains("count"));
+    EXPECT_EQ((*austin)["fewerThan"], 3);
+    // Four in San Francisco, two in Austin, one in Seattle.
+    EXPECT_EQ(whole.body["counts"]["colleagues"], 7);
     // No followed member's id travels.
     EXPECT_EQ(whole.body.dump().find(demoMemberId("rafael-ortiz")), std::string::npos);
 
-    Answer michigan = map("-84.5,41.8,-83,42.8", 10, "colleagues", dana);
-    ASSERT_EQ(michigan.status, 200);
-    EXPECT_FALSE(michigan.body["counts"].contains("colleagues")) << michigan.body.dump();
-    EXPECT_EQ(michigan.body["fewerThan"]["colleagues"], 3);
-    ASSERT_EQ(michigan.body["layers"]["colleagues"].size(), 1u);
+    Answer texas = map("-98.5,29.8,-97,30.8", 10, "colleagues", dana);
+    ASSERT_EQ(texas.status, 200);
+    EXPECT_FALSE(texas.body["counts"].contains("colleagues")) << texas.body.dump();
+    EXPECT_EQ(texas.body["fewerThan"]["colleagues"], 3);
+    ASSERT_EQ(texas.body["layers"]["colleagues"].size(), 1u);
 }
 
 TEST_F(NetworkMapApiTest, AnotherMembersMapShowsNoneOfTheirNetwork) {
@@ -174,7 +174,7 @@ TEST_F(NetworkMapApiTest, DetailsCarryTheirActions) {
     EXPECT_EQ(metro.body["kind"], "metro");
     EXPECT_EQ(metro.body["count"], 4);
     EXPECT_EQ(mapActionTypes(metro.body), (std::set<std::string>{"invite_colleague", "find_people"}));
-    Answer small = api().get("/map/network/pins/colleagues/" + encoded("metro/Ann Arbor/MI"), dana);
+    Answer small = api().get("/map/network/pins/colleagues/" + encoded("metro/Austin/TX"), dana);
     ASSERT_EQ(small.status, 200) << small.body.dump();
     EXPECT_FALSE(small.body.contains("count"));
     EXPECT_EQ(small.body["fewerThan"], 3);
