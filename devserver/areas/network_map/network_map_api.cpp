@@ -74,23 +74,6 @@ std::optional<std::pair<double, double>> mapAnchorOf(const std::string& text) {
     return std::pair{*lat, *lng};
 }
 
-double mapMiles(double lat1, double lng1, double lat2, double lng2) {
-    constexpr double kEarthMiles = 3958.8;
-    constexpr double kRad = M_PI / 180.0;
-    const double dLat = (lat2 - lat1) * kRad;
-    const double dLng = (lng2 - lng1) * kRad;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLng / 2) * std::sin(dLng / 2);
-    return 2 * kEarthMiles * std::asin(std::min(1.0, std::sqrt(a)));
-}
-
-const GazetteerPlace* mapCityPlace(const std::string& city, const std::string& state) {
-    if (city.empty()) return nullptr;
-    for (const GazetteerPlace& place : gazetteer())
-        if (place.city == city && place.state == state) return &place;
-    return nullptr;
-}
-
 // "Seattle, WA" through the gazetteer.
 const GazetteerPlace* mapPlaceOfText(const std::string& text) {
     const std::size_t comma = text.rfind(',');
@@ -98,7 +81,7 @@ const GazetteerPlace* mapPlaceOfText(const std::string& text) {
     std::string city = text.substr(0, comma);
     std::string state = text.substr(comma + 1);
     while (!state.empty() && state.front() == ' ') state.erase(0, 1);
-    return mapCityPlace(city, state);
+    return placeInCity(city, state);
 }
 
 std::string mapText(const Json& record, const char* key) {
@@ -200,7 +183,7 @@ std::vector<NetworkMapApi::Metro> NetworkMapApi::metros(const std::string& membe
         if (!record) continue;
         const std::string city = mapText(*record, "city");
         const std::string state = mapText(*record, "state");
-        const GazetteerPlace* place = mapCityPlace(city, state);
+        const GazetteerPlace* place = placeInCity(city, state);
         if (!place) continue;
         const std::string key = "metro/" + city + "/" + state;
         auto it = std::find_if(out.begin(), out.end(), [&](const Metro& m) { return m.key == key; });
@@ -362,7 +345,7 @@ ApiReply NetworkMapApi::pin(const ApiRequest& request) const {
     for (const char* part : {"key2", "key3", "key4"})
         if (request.pathParams.count(part)) key += "/" + request.param(part);
     auto miles = [&](double lat, double lng) -> Json {
-        return anchor ? Json(mapMiles(anchor->first, anchor->second, lat, lng)) : Json(nullptr);
+        return anchor ? Json(gazetteerMiles(anchor->first, anchor->second, lat, lng)) : Json(nullptr);
     };
     const ApiReply missing = errorReply(404, "map_pin_not_found", "Nothing on the map has that key.");
     if (failing_.count(layer)) return errorReply(503, "map_layer_unavailable", "That map layer is not available.");
@@ -400,7 +383,7 @@ ApiReply NetworkMapApi::pin(const ApiRequest& request) const {
         }
         if (inside.size() < 2) return missing;
         auto distance = [&](const Placed* p) {
-            return anchor ? mapMiles(anchor->first, anchor->second, p->point.lat, p->point.lng) : 0.0;
+            return anchor ? gazetteerMiles(anchor->first, anchor->second, p->point.lat, p->point.lng) : 0.0;
         };
         std::stable_sort(inside.begin(), inside.end(),
                          [&](const Placed* a, const Placed* b) { return distance(a) < distance(b); });
