@@ -1,5 +1,6 @@
 #include "devserver/areas/network_map/map_grid.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -35,7 +36,8 @@ std::optional<MapGridCell> mapGridCellOfKey(const std::string& key) {
     return MapGridCell{static_cast<int>(parts[0]), parts[1], parts[2]};
 }
 
-std::vector<MapGridFeature> clusterMapPoints(const std::vector<MapGridPoint>& points, int zoom) {
+std::vector<MapGridFeature> clusterMapPoints(const std::vector<MapGridPoint>& points, int zoom, std::size_t cap,
+                                             bool* truncated) {
     struct Cell {
         std::size_t first = 0;
         std::size_t count = 0;
@@ -56,9 +58,11 @@ std::vector<MapGridFeature> clusterMapPoints(const std::vector<MapGridPoint>& po
         cell.latSum += points[i].lat;
         cell.lngSum += points[i].lng;
     }
+    if (truncated) *truncated = cells.size() > cap;
     std::vector<MapGridFeature> out;
-    out.reserve(cells.size());
+    out.reserve(std::min(cells.size(), cap));
     for (const Cell& cell : cells) {
+        if (out.size() == cap) break;
         if (cell.count == 1) {
             const MapGridPoint& p = points[cell.first];
             out.push_back({cell.first, p.key, p.lat, p.lng, 1});

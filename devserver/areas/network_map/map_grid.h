@@ -5,6 +5,7 @@
 // the store, so the map area and its benchmark share it.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,7 +40,10 @@ MapGridCell mapGridCellOf(double lat, double lng, int zoom);
 // The cell a cluster key names; none for any other text.
 std::optional<MapGridCell> mapGridCellOfKey(const std::string& key);
 
-// The features of `points` at `zoom`, in the order their cells are first met.
-std::vector<MapGridFeature> clusterMapPoints(const std::vector<MapGridPoint>& points, int zoom);
+// The features of `points` at `zoom`, in the order their cells are first met,
+// at most `cap` of them; `truncated`, when given, says whether any were left out.
+std::vector<MapGridFeature> clusterMapPoints(const std::vector<MapGridPoint>& points, int zoom,
+                                             std::size_t cap = std::numeric_limits<std::size_t>::max(),
+                                             bool* truncated = nullptr);
 
 }  // namespace quorvane::devserver

@@ -308,11 +308,8 @@ ApiReply NetworkMapApi::map(const ApiRequest& request) const {
             for (Placed& p : placed(request, layer))
                 if (box->holds(p.point.lat, p.point.lng)) points.push_back(std::move(p.point));
             counts[layer] = points.size();
-            for (const MapGridFeature& f : clusterMapPoints(points, zoom)) {
-                if (features.size() == kMapLayerFeatureCap) {
-                    truncated = true;
-                    break;
-                }
+            bool cut = false;
+            for (const MapGridFeature& f : clusterMapPoints(points, zoom, kMapLayerFeatureCap, &cut)) {
                 if (f.point) {
                     features.push_back({{"key", f.key}, {"kind", "pin"}, {"lat", f.lat}, {"lng", f.lng},
                                         {"label", points[*f.point].label}});
@@ -321,6 +318,7 @@ ApiReply NetworkMapApi::map(const ApiRequest& request) const {
                         {{"key", f.key}, {"kind", "cluster"}, {"lat", f.lat}, {"lng", f.lng}, {"count", f.count}});
                 }
             }
+            truncated = truncated || cut;
         }
         out[layer] = std::move(features);
     }

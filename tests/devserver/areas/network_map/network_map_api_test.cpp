@@ -271,5 +271,20 @@ TEST(MapGridTest, OnePointInACellIsAPinAndMoreAreAClusterAtTheirMean) {
     EXPECT_EQ(clusterMapPoints(points, 18).size(), 3u);
 }
 
+TEST(MapGridTest, FeaturesAboveTheCapAreLeftOutAndSaidSo) {
+    std::vector<MapGridPoint> points;
+    for (int i = 0; i < 12; ++i) points.push_back({"p" + std::to_string(i), -60.0 + 10 * i, -170.0 + 25 * i, "P"});
+    struct Case {
+        std::size_t cap;
+        std::size_t kept;
+        bool truncated;
+    };
+    for (const Case& c : {Case{12, 12, false}, Case{20, 12, false}, Case{11, 11, true}, Case{0, 0, true}}) {
+        bool truncated = !c.truncated;
+        EXPECT_EQ(clusterMapPoints(points, 18, c.cap, &truncated).size(), c.kept) << c.cap;
+        EXPECT_EQ(truncated, c.truncated) << c.cap;
+    }
+}
+
 }  // namespace
 }  // namespace quorvane::devserver::testing
