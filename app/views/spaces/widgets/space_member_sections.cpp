@@ -42,6 +42,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/permission_aware.h"
+#include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/discard_child.h"
@@ -196,7 +197,9 @@ public:
         back.onPressed = [this] { finish(); };
         pack_start(*Gtk::make_managed<MButton>(std::move(back)), Gtk::PACK_SHRINK);
 
-        auto refresh = [this](const auto&) { render(); };
+        // The candidates and the picked chips are drawn again on the next
+        // turn: a pick comes from one of them, still inside its own signal.
+        auto refresh = [this](const auto&) { scheduleRender(); };
         platform::ProviderBinding::watch(*this, container_, membersControllerProvider, refresh);
         platform::ProviderBinding::watch(*this, container_, searchUsersProvider, refresh);
         platform::ProviderBinding::watch(*this, container_, allUsersControllerProvider, refresh);
@@ -208,6 +211,15 @@ private:
         if (auto c = std::move(close_)) c();
     }
     void toggle(const UserModel& user) { platform::notifier(container_, membersControllerProvider)->toggleMember(user); }
+
+    void scheduleRender() {
+        if (renderQueued_) return;
+        renderQueued_ = true;
+        platform::EventLoop::current().post(lifetime_.guard([this] {
+            renderQueued_ = false;
+            render();
+        }));
+    }
 
     void render() {
         const MembersState picked = platform::read(container_, membersControllerProvider);
@@ -276,6 +288,8 @@ private:
     Gtk::Entry search_;
     Gtk::Label heading_;
     Gtk::Box candidates_{Gtk::ORIENTATION_VERTICAL, 2};
+    bool renderQueued_ = false;
+    platform::WidgetLifetime lifetime_;
 };
 
 }  // namespace

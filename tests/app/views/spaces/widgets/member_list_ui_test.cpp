@@ -391,6 +391,50 @@ TEST_F(MemberListUiTest, AddingPicksTwoUsersWhileUnpickingAMemberAddsExactlyTheT
     ASSERT_TRUE(until([&] { return label("member-list-header")->get_text() == "Members (4)"; }));
 }
 
+// A candidate ticked and a picked chip pressed are still the toolkit's own
+// while their signal runs: the sheet draws them again only after that.
+TEST_F(MemberListUiTest, APickedOrUnpickedMemberOutlivesItsOwnSignal) {
+    signIn();
+    const std::string implant = demoSpaceId("implant-study-club");
+    showList(implant, true);
+    const SpaceModel space = *platform::read(*container, spaceDetailProvider(implant)).valueOrNull();
+    auto keepUsers = platform::listen(*container, allUsersControllerProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(until([&] { return platform::read(*container, allUsersControllerProvider).hasValue(); }));
+    auto* admin = Gtk::make_managed<AdminManagementSection>(*container, implant, space.members);
+    holder->pack_start(*admin, Gtk::PACK_SHRINK);
+    window->show_all();
+    auto flow = admin->showAddMembersSheet();
+    const std::string marcus = demoMemberId("marcus-chen");
+    ASSERT_TRUE(until([&] { return find("add-members-picked-" + marcus) != nullptr; }));
+    auto* search = dynamic_cast<Gtk::Entry*>(find("add-members-search"));
+    ASSERT_NE(search, nullptr);
+    const std::string omar = demoMemberId("omar-haddad");
+    search->set_text("omar");
+    ASSERT_TRUE(until([&] { return find("add-members-candidate-" + omar) != nullptr; }));
+
+    auto* tick = dynamic_cast<Gtk::CheckButton*>(find("add-members-candidate-" + omar));
+    ASSERT_NE(tick, nullptr);
+    gpointer ticked = tick->gobj();
+    g_object_add_weak_pointer(G_OBJECT(ticked), &ticked);
+    tick->set_active(true);
+    EXPECT_NE(ticked, nullptr) << "the candidate released inside its own toggle";
+    if (ticked) g_object_remove_weak_pointer(G_OBJECT(ticked), &ticked);
+    ASSERT_TRUE(until([&] { return find("add-members-picked-" + omar) != nullptr; }));
+
+    auto* chip = dynamic_cast<Gtk::Button*>(find("add-members-picked-" + marcus));
+    ASSERT_NE(chip, nullptr);
+    gpointer pressed = chip->gobj();
+    g_object_add_weak_pointer(G_OBJECT(pressed), &pressed);
+    chip->clicked();
+    EXPECT_NE(pressed, nullptr) << "the chip released inside its own click";
+    if (pressed) g_object_remove_weak_pointer(G_OBJECT(pressed), &pressed);
+    ASSERT_TRUE(until([&] { return find("add-members-picked-" + marcus) == nullptr; }));
+    EXPECT_NE(find("add-members-picked-" + omar), nullptr);
+
+    dynamic_cast<Gtk::Button*>(find("add-members-close"))->clicked();
+    ASSERT_TRUE(until([&] { return flow.isReady(); }));
+}
+
 TEST_F(MemberListUiTest, ClosingTheSheetAtOnceAddsNobodyAndSaysNothing) {
     signIn();
     const std::string implant = demoSpaceId("implant-study-club");
