@@ -11,6 +11,7 @@
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "app/views/onboarding/post_signup/post_signup_store.h"
 #include "platform/async/combinators.h"
+#include "platform/async/errors.h"
 #include "platform/http/url.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/state/providers.h"
@@ -18,16 +19,11 @@
 namespace quorvane {
 
 bool inviteFetchFailureIsFinal(const std::exception_ptr& error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const InviteRequestException& e) {
-        return e.statusCode && *e.statusCode < 500;
-    } catch (const platform::VexoException& e) {
-        return e.response && e.response->statusCode < 500;
-    } catch (...) {
-        return false;
-    }
+    if (const auto* refusal = platform::errorAs<InviteRequestException>(error))
+        return refusal->statusCode && *refusal->statusCode < 500;
+    if (const auto* failed = platform::errorAs<platform::VexoException>(error))
+        return failed->response && failed->response->statusCode < 500;
+    return false;
 }
 
 platform::Future<InviteModel> inviteFetchWithColdStartRetry(platform::ProviderContainer& container,
