@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 #include "app/config/root/root_providers.h"
 #include "app/repositories/invite/invite_providers.h"
+#include "app/core/errors/developer_log.h"
 #include "app/repositories/invite/invite_repository.h"
+#include "app/services/practice/practice_service.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "app/views/onboarding/post_signup/post_signup_store.h"
@@ -75,6 +78,29 @@ platform::Future<bool> inviteStagePostSignup(platform::ProviderContainer& contai
         co_return false;
     }
     co_return true;
+}
+
+platform::Future<void> inviteImportRegistryPractice(platform::ProviderContainer& container,
+                                                    std::optional<NpiProviderInfo> record) {
+    if (!record || !record->hasPracticeLocation()) co_return;
+    NpiRegistryPractice practice{record->practiceName,  record->practiceAddress1,   record->practiceAddress2,
+                                 record->city,          record->state,              record->practicePostalCode,
+                                 record->practicePhone};
+    bool created = false;
+    std::string failure;
+    try {
+        std::shared_ptr<PracticeService> service = platform::read(container, practiceServiceProvider);
+        auto importing = service->importPracticeFromNpiRegistry(std::move(practice));
+        created = co_await std::move(importing);
+    } catch (const std::exception& e) {
+        failure = typeid(e).name();
+    } catch (...) {
+        failure = "unknown";
+    }
+    if (!failure.empty())
+        DeveloperLog::write(LogLevel::debug, "[InviteRegistration] NPI practice import threw: " + failure);
+    else if (!created)
+        DeveloperLog::write(LogLevel::debug, "[InviteRegistration] NPI practice import did not create a practice");
 }
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/repositories/invite/invite_model.h"
+#include "app/repositories/npi/npi_repository.h"
 #include "platform/async/future.h"
 #include "platform/state/provider_types.h"
 
@@ -37,5 +38,11 @@ std::optional<std::string> invitePostAcceptRoute(const InviteModel* invite);
 // or when the store fails.
 platform::Future<bool> inviteStagePostSignup(platform::ProviderContainer& container, InviteModel invite,
                                              std::optional<std::string> userId, bool membershipCreated);
+
+// Creates the new member's practice from the registry record's practice
+// address, when it has one; best effort, never fails. Its developer line
+// never names the NPI.
+platform::Future<void> inviteImportRegistryPractice(platform::ProviderContainer& container,
+                                                    std::optional<NpiProviderInfo> record);
 
 }  // namespace quorvane

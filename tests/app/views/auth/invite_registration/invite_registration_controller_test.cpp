@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/config/root/root_providers.h"
+#include "app/core/errors/developer_log.h"
+#include "app/services/practice/practice_service.h"
 #include "app/repositories/invite/invite_providers.h"
 #include "app/repositories/invite/invite_repository.h"
 #include "app/utils/storage.h"
@@ -99,6 +101,8 @@ protected:
         o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(std::shared_ptr<platform::Preferences>(prefs)));
         o.overrides.push_back(
             inviteOnboardingClockProvider.overrideWithValue(static_cast<const platform::Clock*>(clock.get())));
+        o.overrides.push_back(
+            practiceServiceProvider.overrideWithValue(std::make_shared<PracticeService>(backend.api->client())));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
     void TearDown() override {
@@ -132,6 +136,13 @@ protected:
         auto f = c->loadInviteDetails();
         EXPECT_TRUE(testing_repositories::settleWithRetriesOn(loop, f));
         return c;
+    }
+    std::size_t logged(const std::string& what) {
+        std::lock_guard lock(logMutex);
+        std::size_t n = 0;
+        for (const std::string& l : log)
+            if (l.find(what) != std::string::npos) ++n;
+        return n;
     }
     std::size_t publicReads(const std::string& id) {
         std::lock_guard lock(logMutex);
@@ -490,6 +501,39 @@ TEST_F(InviteRegistrationControllerTest, AnAnswerReachingAClosedPageIsDropped) {
     EXPECT_FALSE(c->invite());
     EXPECT_TRUE(c->loading());
     EXPECT_EQ(c->text(Field::firstName), "");
+}
+
+TEST_F(InviteRegistrationControllerTest, ThePracticeImportNeedsALocationAndNeverLogsTheNpi) {
+    std::vector<std::string> lines;
+    DeveloperLog::setEnabled(true);
+    DeveloperLog::setSink([&](LogLevel, const std::string& line) { lines.push_back(line); });
+    NpiProviderInfo record;
+    record.npi = "1765432103";
+    record.practiceName = "Alvarez Family Dental";
+    record.practiceAddress1 = "12 Harbor Way";
+    record.state = "OR";
+    auto noCity = inviteImportRegistryPractice(*container, record);
+    ASSERT_TRUE(testing_repositories::settleOn(loop, noCity));
+    EXPECT_EQ(logged("/api/practices/import-from-npi"), 0u) << "no city, no call";
+
+    record.city = "Portland";
+    backend.server->faults().failNext("POST", "/api/practices/import-from-npi", 500, 1);
+    auto refused = inviteImportRegistryPractice(*container, record);
+    ASSERT_TRUE(testing_repositories::settleOn(loop, refused));
+    EXPECT_FALSE(refused.hasError()) << "never fails";
+    EXPECT_EQ(logged("/api/practices/import-from-npi"), 1u);
+    auto imported = inviteImportRegistryPractice(*container, record);
+    ASSERT_TRUE(testing_repositories::settleOn(loop, imported));
+    EXPECT_EQ(logged("/api/practices/import-from-npi"), 2u);
+
+    DeveloperLog::setSink(nullptr);
+    bool saidNoPractice = false;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("1765432103"), std::string::npos) << line;
+        EXPECT_EQ(line.find("for NPI"), std::string::npos) << line;
+        saidNoPractice = saidNoPractice || line == "[InviteRegistration] NPI practice import did not create a practice";
+    }
+    EXPECT_TRUE(saidNoPractice);
 }
 
 }  // namespace
