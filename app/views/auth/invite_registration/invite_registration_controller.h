@@ -109,6 +109,9 @@ public:
     bool submitting() const { return submitting_; }
     bool signingIn() const { return signingIn_; }
     bool success() const { return success_; }
+    bool membershipCreated() const { return membershipCreated_; }
+    const std::optional<std::string>& serverMessage() const { return serverMessage_; }
+    bool postSignupStaged() const { return postSignupStaged_; }
     bool termsAccepted() const { return termsAccepted_; }
     const std::optional<PiiPledgeAcceptance>& pledgeAcceptance() const { return pledgeAcceptance_; }
     const std::optional<PickedFile>& stagedPhoto() const { return stagedPhoto_; }
@@ -142,6 +145,9 @@ private:
     bool submitting_ = false;
     bool signingIn_ = false;
     bool success_ = false;
+    bool membershipCreated_ = true;
+    std::optional<std::string> serverMessage_;
+    bool postSignupStaged_ = false;
     bool termsAccepted_ = false;
     bool emailVerified_ = false;
     std::optional<PiiPledgeAcceptance> pledgeAcceptance_;
