@@ -31,6 +31,7 @@
 #include "app/utils/gtk_window_manager.h"
 #include "app/utils/storage.h"
 #include "app/utils/window.h"
+#include "app/views/auth/onboarding/invite_onboarding_state.h"
 #include "embedding/app/app_host.h"
 #include "embedding/app/clients/file_drop_client.h"
 #include "embedding/app/platform_channel.h"
@@ -159,8 +160,8 @@ StartupSteps productionStartupSteps() {
                 return Storage::ensureInitialized(session).then([session] { return session; });
             });
     };
-    // Stale invitation drafts are swept by the invite registration area.
-    s.sweepInviteDrafts = [](Preferences&) {};
+    // Invitation drafts older than their 72 hours go before the first screen.
+    s.sweepInviteDrafts = [](Preferences& preferences) { sweepStaleInviteDrafts(preferences); };
     s.markRunApp = [] { JourneyTrace::instance().mark(JourneyMark::runApp); };
     s.mountUi = [](ProviderContainer::Options options) {
         // The session's seams of the REST clients and the remote flags.

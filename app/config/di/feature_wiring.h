@@ -75,5 +75,6 @@ void wireAdminConsole(FeatureWiring& wiring);
 void wireApplicationWizard(FeatureWiring& wiring);
 void wireJobs(FeatureWiring& wiring);
 void wireInvites(FeatureWiring& wiring);
+void wireInviteRegistration(FeatureWiring& wiring);
 
 }  // namespace quorvane

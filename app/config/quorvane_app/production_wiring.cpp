@@ -61,6 +61,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireApplicationWizard(wiring);
     wireJobs(wiring);
     wireInvites(wiring);
+    wireInviteRegistration(wiring);
     wireNotifications(wiring);
 }
 

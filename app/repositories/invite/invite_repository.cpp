@@ -798,7 +798,8 @@ InviteModel publicInviteOf(const Json& body) {
 platform::Future<InviteModel> restGetRegisterInvite(std::shared_ptr<VexoInstance> api, std::string inviteId) {
     auto pending = api->client()->get(Endpoints::publicInviteById(inviteId), {}, inviteAnyStatus());
     platform::Response r = co_await std::move(pending);
-    if (r.statusCode != 200) throw std::runtime_error("Failed to get invite by id");
+    // The status goes with the refusal: the page stops retrying an invitation the server says is not there.
+    if (r.statusCode != 200) throw InviteRequestException(r.statusCode, std::string("Failed to get invite by id"));
     const Json fallback = emptyJson();
     co_return publicInviteOf(bodyOf(r, fallback));
 }

@@ -32,6 +32,7 @@
 #include "app/services/import/case_import_drafts.h"
 #include "app/services/import/cloud_file_sources.h"
 #include "app/startup/startup.h"
+#include "app/views/auth/pending_invite_profile_photo/pending_invite_profile_photo.h"
 #include "app/services/auth/store/token_refresh_service.h"
 #include "embedding/app/fake_platform_channels.h"
 #include "app/services/import/share_import_channel.h"
@@ -642,6 +643,36 @@ TEST_F(ProductionWiringTest, ASpacesOpenInvitationGetsItsTextInviteButton) {
     EXPECT_EQ(button->get_tooltip_text(), "Text invite");
     auto repository = platform::read(*container, inviteRepositoryProvider);
     EXPECT_NE(dynamic_cast<InviteRepositoryImpl*>(repository.get()), nullptr);
+}
+
+// The invitation registration as the production wiring fills its seams: the
+// start-up sweeps stale drafts and leaves fresh ones and other keys; sign-out
+// empties a registration photo kept for a later sign-in.
+TEST_F(ProductionWiringTest, TheWiredStartupSweepsStaleInviteDraftsAndSignOutForgetsAKeptPhoto) {
+    start();
+    auto prefs = platform::read(*container, sharedPreferencesProvider);
+    ASSERT_TRUE(prefs);
+    const auto now = platform::Clock::system().now().toLocal();
+    const auto draftAt = [](const platform::DateTime& at) {
+        return nlohmann::ordered_json{{"step", "phone"}, {"savedAt", at.toIso8601()}, {"draft", nlohmann::ordered_json::object()}}
+            .dump();
+    };
+    prefs->setString("invite_onboarding_draft_v1_stale", draftAt(now.subtract(std::chrono::hours(73)))).ignore();
+    prefs->setString("invite_onboarding_draft_v1_fresh", draftAt(now.subtract(std::chrono::hours(1)))).ignore();
+    prefs->setString("share_referral_code", "abcdefghij").ignore();
+    productionStartupSteps().sweepInviteDrafts(*prefs);
+    EXPECT_FALSE(prefs->containsKey("invite_onboarding_draft_v1_stale"));
+    EXPECT_TRUE(prefs->containsKey("invite_onboarding_draft_v1_fresh"));
+    EXPECT_TRUE(prefs->containsKey("share_referral_code"));
+
+    const auto steps = platform::read(*container, sessionStepsProvider);
+    ASSERT_TRUE(steps->purge.forgetPendingInviteProfilePhoto);
+    auto kept = PendingInviteProfilePhoto::remember(PickedFile::inMemory("me.jpg", {0xff, 0xd8}, "image/jpeg"),
+                                                    std::string("member-later"));
+    loop.runUntilIdle();
+    ASSERT_TRUE(PendingInviteProfilePhoto::holdsPhoto());
+    steps->purge.forgetPendingInviteProfilePhoto();
+    EXPECT_FALSE(PendingInviteProfilePhoto::holdsPhoto());
 }
 
 // The import area's purge steps as the production wiring fills them: the

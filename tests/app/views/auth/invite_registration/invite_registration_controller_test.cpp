@@ -1,0 +1,540 @@
+// The controller behind an invitation's registration page, against the local
+// backend in this process on the loop's virtual clock: the seeded
+// invitations load with their pre-fill and steps, a missing one stops after
+// one attempt, three server errors end in Retry, which then loads it; the
+// draft goes both ways between the fields and the store; each step's check,
+// the moves and the ways off the page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/config/root/root_providers.h"
+#include "app/core/errors/developer_log.h"
+#include "app/services/practice/practice_service.h"
+#include "app/repositories/invite/invite_providers.h"
+#include "app/repositories/invite/invite_repository.h"
+#include "app/utils/storage.h"
+#include "app/views/auth/invite_profile_photo_upload/invite_after_signup.h"
+#include "app/views/auth/invite_registration/invite_registration_controller.h"
+#include "devserver/areas/invites/invites_api.h"
+#include "tests/app/repositories/signed_in_devserver.h"
+#include "tests/platform/prefs/memory_preferences.h"
+
+namespace quorvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Step = InviteOnboardingStep;
+using Field = InviteRegistrationController::Field;
+using devserver::demoInviteId;
+using quorvane::testing::MemoryPreferences;
+
+// The backend's repository, except for the invitations a test puts here.
+class TableInviteRepository final : public InviteRepository {
+public:
+    explicit TableInviteRepository(std::shared_ptr<InviteRepository> real) : real_(std::move(real)) {}
+    std::map<std::string, InviteModel> table;
+
+    platform::Future<std::vector<InviteModel>> getAllInvites() override { return real_->getAllInvites(); }
+    platform::Future<std::vector<InviteModel>> getPendingInvites() override { return real_->getPendingInvites(); }
+    platform::Future<std::vector<InviteModel>> listSpaceInvites(std::string id) override {
+        return real_->listSpaceInvites(std::move(id));
+    }
+    platform::Future<InviteModel> createInvite(InviteModel i) override { return real_->createInvite(std::move(i)); }
+    platform::Future<std::optional<CreateSpaceInviteResult>> createSpaceInvite(std::string a, std::string b,
+                                                                               nlohmann::ordered_json c,
+                                                                               std::optional<std::string> d,
+                                                                               std::string e, std::string f) override {
+        return real_->createSpaceInvite(a, b, c, d, e, f);
+    }
+    platform::Future<std::optional<BatchSpaceInviteResult>> createSpaceInvitesBatch(
+        std::optional<nlohmann::ordered_json> a, std::optional<std::string> b, std::vector<BatchSpaceInviteRequestRow> c,
+        std::string d) override {
+        return real_->createSpaceInvitesBatch(a, b, c, d);
+    }
+    platform::Future<bool> acceptRegisterInvite(std::string id) override { return real_->acceptRegisterInvite(id); }
+    platform::Future<bool> declineRegisterInvite(std::string id) override { return real_->declineRegisterInvite(id); }
+    platform::Future<ResendOutcome> resendInvite(std::string id) override { return real_->resendInvite(id); }
+    platform::Future<bool> deleteInvite(std::string id) override { return real_->deleteInvite(id); }
+    platform::Future<InviteModel> getRegisterInvite(std::string id) override {
+        auto it = table.find(id);
+        if (it != table.end()) return platform::makeReadyFuture(it->second);
+        return real_->getRegisterInvite(id);
+    }
+    platform::Future<InviteEmailCodeSendResult> sendInviteEmailCode(std::string id) override {
+        return real_->sendInviteEmailCode(id);
+    }
+    platform::Future<InviteEmailCodeConfirmResult> confirmInviteEmailCode(std::string a, std::string b,
+                                                                          std::string c) override {
+        return real_->confirmInviteEmailCode(a, b, c);
+    }
+    platform::Future<std::optional<AcceptInviteResult>> acceptInviteWithRegistration(InviteRegistration r) override {
+        return real_->acceptInviteWithRegistration(std::move(r));
+    }
+
+private:
+    std::shared_ptr<InviteRepository> real_;
+};
+
+class InviteRegistrationControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) savedTz = tz;
+        setenv("TZ", "America/Denver", 1);
+        tzset();
+        devserver::DevServerOptions options = testing_repositories::devserverOptions();
+        options.requestLog = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            log.push_back(line);
+        };
+        backend.start(loop, std::move(options));
+        repository = std::make_shared<TableInviteRepository>(std::make_shared<InviteRepositoryImpl>(backend.api));
+        clock = std::make_unique<platform::FixedClock>(platform::DateTime::local(2026, 5, 4, 8, 0));
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(inviteRepositoryProvider.overrideWithValue(std::shared_ptr<InviteRepository>(repository)));
+        o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(std::shared_ptr<platform::Preferences>(prefs)));
+        o.overrides.push_back(
+            inviteOnboardingClockProvider.overrideWithValue(static_cast<const platform::Clock*>(clock.get())));
+        o.overrides.push_back(
+            practiceServiceProvider.overrideWithValue(std::make_shared<PracticeService>(backend.api->client())));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+    }
+    void TearDown() override {
+        for (auto& c : controllers) c->dispose();
+        controllers.clear();
+        container.reset();
+        if (savedTz)
+            setenv("TZ", savedTz->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    std::shared_ptr<InviteRegistrationController> page(const std::string& inviteId) {
+        InviteRegistrationController::PageLinks links;
+        links.container = container.get();
+        links.inviteId = inviteId;
+        links.mounted = [this] { return shown; };
+        links.refresh = [this](const std::function<void()>& change) {
+            ++refreshes;
+            change();
+        };
+        links.go = [this](const std::string& route) { routes.push_back(route); };
+        links.announce = [this](const std::string& text) { announced.push_back(text); };
+        auto c = std::make_shared<InviteRegistrationController>(std::move(links));
+        controllers.push_back(c);
+        return c;
+    }
+    std::shared_ptr<InviteRegistrationController> loaded(const std::string& inviteId) {
+        auto c = page(inviteId);
+        auto f = c->loadInviteDetails();
+        EXPECT_TRUE(testing_repositories::settleWithRetriesOn(loop, f));
+        return c;
+    }
+    std::size_t logged(const std::string& what) {
+        std::lock_guard lock(logMutex);
+        std::size_t n = 0;
+        for (const std::string& l : log)
+            if (l.find(what) != std::string::npos) ++n;
+        return n;
+    }
+    std::size_t publicReads(const std::string& id) {
+        std::lock_guard lock(logMutex);
+        std::size_t n = 0;
+        for (const std::string& l : log)
+            if (l.find("GET /public/invites/" + id) != std::string::npos) ++n;
+        return n;
+    }
+    InviteModel tableInvite(const std::string& id, Json metadata, std::optional<std::string> npiPrefill = {}) {
+        InviteModel i;
+        i.id = id;
+        i.email = "new.person@example.test";
+        i.metadata = std::move(metadata);
+        i.npiPrefill = std::move(npiPrefill);
+        i.expiresAt = platform::DateTime::local(2099, 1, 1);
+        repository->table[id] = i;
+        return i;
+    }
+    std::optional<Json> storedDraft(const std::string& id) {
+        auto text = prefs->getString(inviteOnboardingDraftKey(id));
+        if (!text) return std::nullopt;
+        return Json::parse(*text);
+    }
+
+    std::optional<std::string> savedTz;
+    platform::TestEventLoop loop;
+    testing_repositories::SignedInDevserver backend;
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    std::shared_ptr<TableInviteRepository> repository;
+    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
+    std::unique_ptr<platform::FixedClock> clock;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::vector<std::shared_ptr<InviteRegistrationController>> controllers;
+    bool shown = true;
+    int refreshes = 0;
+    std::vector<std::string> routes;
+    std::vector<std::string> announced;
+};
+
+TEST_F(InviteRegistrationControllerTest, TheSeededDentistLoadsWithItsPrefillAndSteps) {
+    auto c = loaded(demoInviteId("new-dentist"));
+    ASSERT_TRUE(c->invite());
+    EXPECT_FALSE(c->loading());
+    EXPECT_FALSE(c->lookupFailed());
+    EXPECT_EQ(c->stepError(), std::nullopt);
+    EXPECT_EQ(c->text(Field::npi), "1765432103");
+    EXPECT_EQ(c->text(Field::firstName), "Rosa");
+    EXPECT_EQ(c->text(Field::phone), "") << "the public view carries only the masked number";
+    EXPECT_EQ(c->prefill().at("firstName"), "Rosa");
+    EXPECT_EQ(c->prefill().at("npi"), "1765432103");
+    const InviteOnboardingState s = c->onboarding();
+    EXPECT_TRUE(s.configured);
+    EXPECT_EQ(s.steps, (InviteOnboardingSteps{Step::welcome, Step::role, Step::identity, Step::photo, Step::phone,
+                                              Step::pledge, Step::verifyEmail, Step::password}));
+    EXPECT_EQ(s.index, 0);
+    EXPECT_EQ(publicReads(demoInviteId("new-dentist")), 1u);
+}
+
+TEST_F(InviteRegistrationControllerTest, DeadInvitationsAndAnExistingAccountForgetTheirDraft) {
+    struct Case {
+        const char* seed;
+        bool accountExists;
+    };
+    for (const Case& c : std::vector<Case>{{"new-expired", false}, {"new-accepted", false}, {"new-existing-account", true}}) {
+        const std::string id = demoInviteId(c.seed);
+        prefs->values[inviteOnboardingDraftKey(id)] =
+            Json{{"step", "phone"}, {"savedAt", clock->now().toIso8601()}, {"draft", Json::object()}}.dump();
+        auto ctl = loaded(id);
+        ASSERT_TRUE(ctl->invite()) << c.seed;
+        EXPECT_EQ(ctl->accountExists(), c.accountExists) << c.seed;
+        EXPECT_FALSE(prefs->containsKey(inviteOnboardingDraftKey(id))) << c.seed;
+        ctl->advance();
+        EXPECT_FALSE(prefs->containsKey(inviteOnboardingDraftKey(id))) << c.seed << ": nothing written after";
+    }
+}
+
+TEST_F(InviteRegistrationControllerTest, AMissingInvitationStopsAfterOneAttempt) {
+    auto c = loaded("no-such-invite");
+    EXPECT_EQ(publicReads("no-such-invite"), 1u);
+    EXPECT_FALSE(c->invite());
+    EXPECT_FALSE(c->loading());
+    EXPECT_FALSE(c->lookupFailed());
+    EXPECT_EQ(c->stepError(), std::optional<std::string>(kInviteLoadFailedText));
+}
+
+TEST_F(InviteRegistrationControllerTest, ThreeServerErrorsEndInRetryWhichThenLoads) {
+    const std::string id = demoInviteId("new-student");
+    backend.server->faults().failNext("GET", "/public/invites/:id", 503, 3);
+    auto c = page(id);
+    const auto started = loop.now();
+    auto f = c->loadInviteDetails();
+    ASSERT_TRUE(testing_repositories::settleWithRetriesOn(loop, f));
+    EXPECT_GE(loop.now() - started, std::chrono::milliseconds(1500)) << "0.5 s, then 1 s";
+    EXPECT_EQ(publicReads(id), 3u);
+    EXPECT_TRUE(c->lookupFailed());
+    EXPECT_EQ(c->stepError(), std::nullopt);
+    EXPECT_FALSE(c->invite());
+
+    auto retry = c->retryLoadInviteDetails();
+    EXPECT_TRUE(c->loading());
+    EXPECT_FALSE(c->lookupFailed());
+    ASSERT_TRUE(testing_repositories::settleWithRetriesOn(loop, retry));
+    ASSERT_TRUE(c->invite());
+    EXPECT_EQ(c->text(Field::firstName), "Jonah");
+    EXPECT_FALSE(c->lookupFailed());
+}
+
+TEST_F(InviteRegistrationControllerTest, APageClosedDuringTheFirstWaitEndsWithTheFirstFailure) {
+    const std::string id = demoInviteId("new-student");
+    backend.server->faults().failNext("GET", "/public/invites/:id", 503, 3);
+    auto c = page(id);
+    std::exception_ptr error;
+    bool done = false;
+    auto fetch = [&]() -> platform::Future<void> {
+        try {
+            auto pending = inviteFetchWithColdStartRetry(*container, id, [this] { return shown; });
+            co_await std::move(pending);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto f = fetch();
+    loop.runUntil([&] { return publicReads(id) == 1 && loop.pendingTimers() > 0; }, std::chrono::seconds(5));
+    shown = false;
+    ASSERT_TRUE(testing_repositories::settleWithRetriesOn(loop, f));
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(publicReads(id), 1u);
+}
+
+TEST_F(InviteRegistrationControllerTest, ThePrefillIsNotSavedButAnEmptiedFieldIsAndComesBack) {
+    const std::string id = "table-draft";
+    tableInvite(id, Json{{"memberType", "dental_resident"}, {"firstName", "Ana"}, {"lastName", "Reyes"},
+                         {"preferredFirstName", "Annie"}, {"phone", "+15035550100"}});
+    auto c = loaded(id);
+    EXPECT_TRUE(c->preferredNamePrefilled());
+    EXPECT_EQ(c->text(Field::preferredFirstName), "Annie");
+    EXPECT_FALSE(c->text(Field::phone).empty()) << "a plain number goes into the field in display form";
+    c->advance();
+    auto saved = storedDraft(id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["draft"], Json::object()) << "nothing typed yet";
+    c->setText(Field::preferredFirstName, " Annie ");
+    saved = storedDraft(id);
+    EXPECT_EQ((*saved)["draft"], Json({{"residencyProgram", ""}})) << "untouched pre-fill is not saved";
+
+    c->setText(Field::firstName, "");
+    c->setText(Field::lastName, "  Reyes  ");
+    c->setText(Field::residencyProgram, "  OHSU GPR ");
+    c->onGraduationYearChanged(2027);
+    saved = storedDraft(id);
+    EXPECT_EQ((*saved)["draft"], Json({{"firstName", ""}, {"graduationYear", 2027}, {"residencyProgram", "OHSU GPR"}}));
+
+    c->dispose();
+    loop.runUntilIdle();
+    auto again = loaded(id);
+    EXPECT_EQ(again->text(Field::firstName), "") << "restored as emptied";
+    EXPECT_EQ(again->text(Field::lastName), "Reyes");
+    EXPECT_EQ(again->text(Field::residencyProgram), "OHSU GPR");
+    EXPECT_EQ(again->graduationYear(), std::optional<int>(2027));
+    EXPECT_EQ(again->onboarding().step(), Step::role);
+}
+
+TEST_F(InviteRegistrationControllerTest, DraftSchoolPledgeAndProviderComeBackByTheirRules) {
+    struct Case {
+        const char* name;
+        Json draft;
+        std::optional<std::string> schoolId;
+        bool pledged;
+        std::optional<std::string> provider;
+    };
+    const std::vector<Case> cases{
+        {"real school and current pledge",
+         Json{{"dentalSchoolId", "ohsu"}, {"dentalSchoolName", "OHSU"}, {"pledgeVersion", "2026-10-01"},
+              {"socialProvider", "Google"}},
+         "ohsu", true, "Google"},
+        {"placeholder school, old pledge", Json{{"dentalSchoolId", "fallback-3"}, {"pledgeVersion", "2025-01-01"}},
+         std::nullopt, false, std::nullopt},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        const std::string id = "table-restore-" + std::to_string(n++);
+        tableInvite(id, Json{{"memberType", "dental_student"}});
+        prefs->values[inviteOnboardingDraftKey(id)] =
+            Json{{"step", "identity"}, {"savedAt", clock->now().toIso8601()}, {"draft", k.draft}}.dump();
+        auto c = loaded(id);
+        EXPECT_EQ(c->restoredSchoolId(), k.schoolId) << k.name;
+        EXPECT_EQ(c->dentalSchoolIdForAccept(), k.schoolId) << k.name;
+        EXPECT_EQ(c->pledgeAcceptance().has_value(), k.pledged) << k.name;
+        EXPECT_EQ(c->rememberedSocialProvider(), k.provider) << k.name;
+        EXPECT_EQ(c->stepProblem(Step::pledge).has_value(), !k.pledged) << k.name;
+    }
+}
+
+TEST_F(InviteRegistrationControllerTest, StepAndEducationChecks) {
+    tableInvite("school", Json{{"memberType", "dental_student"}});
+    tableInvite("program", Json{{"memberType", "dental_resident"}});
+    tableInvite("required", Json{{"memberType", "dentist"}});
+    tableInvite("none", Json{{"memberType", "faculty"}});
+    DentalSchoolModel ohsu;
+    ohsu.id = "ohsu";
+    ohsu.name = "OHSU";
+    struct Case {
+        const char* name;
+        const char* invite;
+        std::map<Field, std::string> fields;
+        std::optional<int> year;
+        bool school;
+        std::optional<std::string> education;
+        std::optional<std::string> identity;
+    };
+    const std::map<Field, std::string> named{{Field::firstName, "Ana"}, {Field::lastName, "Reyes"}};
+    auto with = [&](std::map<Field, std::string> extra) {
+        auto m = named;
+        for (auto& [k, v] : extra) m[k] = v;
+        return m;
+    };
+    const std::vector<Case> cases{
+        {"school missing", "school", named, 2027, false, "Choose your dental school.", "Choose your dental school."},
+        {"year missing", "school", named, std::nullopt, true, "Add your graduation year.", "Add your graduation year."},
+        {"school done", "school", named, 2027, true, std::nullopt, std::nullopt},
+        {"school done, no first name", "school", {{Field::lastName, "Reyes"}}, 2027, true, std::nullopt,
+         "First name is required"},
+        {"program missing", "program", named, std::nullopt, false,
+         "Add your NPI, or your residency program and completion year.",
+         "Add your NPI, or your residency program and completion year."},
+        {"program without year", "program", with({{Field::residencyProgram, "GPR"}}), std::nullopt, false,
+         "Add your NPI, or your residency program and completion year.",
+         "Add your NPI, or your residency program and completion year."},
+        {"program with year", "program", with({{Field::residencyProgram, "GPR"}}), 2027, false, std::nullopt,
+         std::nullopt},
+        {"program with NPI", "program", with({{Field::npi, "1234567893"}}), std::nullopt, false, std::nullopt,
+         std::nullopt},
+        {"program with a bad NPI", "program", with({{Field::npi, "1234567890"}}), std::nullopt, false, std::nullopt,
+         "That NPI doesn't look right. Check the digits."},
+        {"required NPI missing", "required", named, std::nullopt, false, std::nullopt, "NPI is required"},
+        {"no last name", "none", {{Field::firstName, "Ana"}}, std::nullopt, false, std::nullopt,
+         "Last name is required"},
+        {"none asked", "none", named, std::nullopt, false, std::nullopt, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        auto c = loaded(k.invite);
+        for (const auto& [f, v] : k.fields) c->setText(f, v);
+        c->onGraduationYearChanged(k.year);
+        if (k.school) c->onSchoolSelected(ohsu);
+        EXPECT_EQ(c->educationProblem(), k.education) << k.name;
+        EXPECT_EQ(c->stepProblem(Step::identity), k.identity) << k.name;
+        c->dispose();
+        loop.runUntilIdle();
+    }
+    auto c = loaded("none");
+    EXPECT_EQ(c->stepProblem(Step::welcome), std::nullopt);
+    EXPECT_EQ(c->stepProblem(Step::photo), std::nullopt) << "no photo is required in this build";
+    c->setText(Field::phone, "555-12");
+    EXPECT_EQ(c->stepProblem(Step::phone), std::optional<std::string>("Phone number is too short"));
+    EXPECT_EQ(c->stepProblem(Step::pledge), std::optional<std::string>("Agree to keep patient info out to continue."));
+    EXPECT_EQ(c->stepProblem(Step::verifyEmail), std::optional<std::string>("Verify your email to continue."));
+    c->setEmailVerified(true);
+    EXPECT_EQ(c->stepProblem(Step::verifyEmail), std::nullopt);
+}
+
+TEST_F(InviteRegistrationControllerTest, ContinueMovesOnlyPastADoneStep) {
+    tableInvite("walk", Json{{"memberType", "dental_student"}});
+    auto c = loaded("walk");
+    EXPECT_EQ(c->onboarding().steps,
+              (InviteOnboardingSteps{Step::welcome, Step::role, Step::identity, Step::photo, Step::phone, Step::pledge,
+                                     Step::verifyEmail, Step::password}))
+        << "\"dental_student\" is a known code";
+    c->continueFrom(Step::welcome);
+    EXPECT_TRUE(c->isCurrentStep(Step::role));
+    c->continueFrom(Step::role);
+    EXPECT_TRUE(c->isCurrentStep(Step::identity));
+    c->setText(Field::firstName, "Ana");
+    c->setText(Field::lastName, "Reyes");
+    c->continueFrom(Step::identity);
+    EXPECT_EQ(c->stepError(), std::optional<std::string>("Choose your dental school."));
+    EXPECT_TRUE(c->isCurrentStep(Step::identity)) << "a valid form with an education problem stays";
+    DentalSchoolModel school;
+    school.id = "ohsu";
+    c->onSchoolSelected(school);
+    c->onGraduationYearChanged(2028);
+    c->continueFrom(Step::identity);
+    EXPECT_TRUE(c->isCurrentStep(Step::photo));
+    EXPECT_EQ(c->stepError(), std::nullopt) << "cleared on the move";
+    c->continueFrom(Step::photo);
+    c->setText(Field::phone, "12345");
+    c->skipPhone();
+    EXPECT_EQ(c->text(Field::phone), "") << "an invalid number is emptied by skip";
+    EXPECT_TRUE(c->isCurrentStep(Step::pledge));
+    c->continueFrom(Step::pledge);
+    EXPECT_EQ(c->stepError(), std::optional<std::string>("Agree to keep patient info out to continue."));
+    c->onPledgeAgreed(PiiPledgeAcceptance{});
+    EXPECT_TRUE(c->isCurrentStep(Step::verifyEmail));
+    EXPECT_EQ((*storedDraft("walk"))["draft"]["pledgeVersion"], "2026-10-01");
+    c->goBack();
+    EXPECT_TRUE(c->isCurrentStep(Step::pledge));
+    c->goBack();
+    c->setText(Field::phone, "+1 (503) 555-0100");
+    c->skipPhone();
+    EXPECT_EQ(c->text(Field::phone), "+1 (503) 555-0100") << "a valid number stays";
+}
+
+TEST_F(InviteRegistrationControllerTest, LeavingThePage) {
+    auto existing = loaded(demoInviteId("new-existing-account"));
+    existing->goToSignInToAccept();
+    EXPECT_EQ(prefs->getString("DEEP_LINK_INTENDED_ROUTE"), std::optional<std::string>("/invites"));
+    EXPECT_FALSE(prefs->containsKey("DEEP_LINK_REPLACEABLE_ROUTE"));
+    EXPECT_EQ(readIntendedDestinationLabel(*prefs, "/invites"), std::optional<std::string>("your invitations"));
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_EQ(routes.back(), "/login?intendedRoute=%2Finvites");
+
+    auto dentist = loaded(demoInviteId("new-dentist"));
+    dentist->goToPostAcceptDestination();
+    ASSERT_TRUE(dentist->invite());
+    EXPECT_EQ(routes.back(), "/space/" + *dentist->invite()->contextId);
+
+    tableInvite("platform", Json::object());
+    auto platformInvite = loaded("platform");
+    platformInvite->goToPostAcceptDestination();
+    EXPECT_EQ(routes.back(), "/login");
+}
+
+TEST(InvitePostAcceptRoute, TheSpaceIdIsOneEncodedSegment) {
+    struct Case {
+        std::optional<InviteContextType> type;
+        std::optional<std::string> id;
+        std::optional<std::string> route;
+    };
+    const std::vector<Case> cases{
+        {InviteContextType::space, "sp-1", "/space/sp-1"},
+        {InviteContextType::space, "a b%", "/space/a%20b%25"},
+        {InviteContextType::space, "../admin", std::nullopt},
+        {InviteContextType::space, "x?tab=admin", std::nullopt},
+        {InviteContextType::space, "x#top", std::nullopt},
+        {InviteContextType::space, "", std::nullopt},
+        {InviteContextType::organization, "o-1", std::nullopt},
+        {std::nullopt, "sp-1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        InviteModel i;
+        i.contextType = c.type;
+        i.contextId = c.id;
+        EXPECT_EQ(invitePostAcceptRoute(&i), c.route) << c.id.value_or("-");
+    }
+    EXPECT_EQ(invitePostAcceptRoute(nullptr), std::nullopt);
+}
+
+TEST_F(InviteRegistrationControllerTest, AnAnswerReachingAClosedPageIsDropped) {
+    const std::string id = demoInviteId("new-dentist");
+    auto c = page(id);
+    auto f = c->loadInviteDetails();
+    shown = false;
+    ASSERT_TRUE(testing_repositories::settleWithRetriesOn(loop, f));
+    EXPECT_FALSE(c->invite());
+    EXPECT_TRUE(c->loading());
+    EXPECT_EQ(c->text(Field::firstName), "");
+}
+
+TEST_F(InviteRegistrationControllerTest, ThePracticeImportNeedsALocationAndNeverLogsTheNpi) {
+    std::vector<std::string> lines;
+    DeveloperLog::setEnabled(true);
+    DeveloperLog::setSink([&](LogLevel, const std::string& line) { lines.push_back(line); });
+    NpiProviderInfo record;
+    record.npi = "1765432103";
+    record.practiceName = "Alvarez Family Dental";
+    record.practiceAddress1 = "12 Harbor Way";
+    record.state = "OR";
+    auto noCity = inviteImportRegistryPractice(*container, record);
+    ASSERT_TRUE(testing_repositories::settleOn(loop, noCity));
+    EXPECT_EQ(logged("/api/practices/import-from-npi"), 0u) << "no city, no call";
+
+    record.city = "Portland";
+    backend.server->faults().failNext("POST", "/api/practices/import-from-npi", 500, 1);
+    auto refused = inviteImportRegistryPractice(*container, record);
+    ASSERT_TRUE(testing_repositories::settleOn(loop, refused));
+    EXPECT_FALSE(refused.hasError()) << "never fails";
+    EXPECT_EQ(logged("/api/practices/import-from-npi"), 1u);
+    auto imported = inviteImportRegistryPractice(*container, record);
+    ASSERT_TRUE(testing_repositories::settleOn(loop, imported));
+    EXPECT_EQ(logged("/api/practices/import-from-npi"), 2u);
+
+    DeveloperLog::setSink(nullptr);
+    bool saidNoPractice = false;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("1765432103"), std::string::npos) << line;
+        EXPECT_EQ(line.find("for NPI"), std::string::npos) << line;
+        saidNoPractice = saidNoPractice || line == "[InviteRegistration] NPI practice import did not create a practice";
+    }
+    EXPECT_TRUE(saidNoPractice);
+}
+
+}  // namespace
+}  // namespace quorvane
