@@ -1,0 +1,357 @@
+// The member's invitations on screen: the list's preparation, the address
+// match, dates, context lines and the space link as tables; the page and the
+// banner in a real window on a scripted repository: the decline dialog, an
+// accept whose buttons wait for the answer, and "Not now" kept per member in
+// the preferences.
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/config/root/root_providers.h"
+#include "app/providers/user/user_lookups.h"
+#include "app/repositories/invite/invite_providers.h"
+#include "app/repositories/invite/invite_repository.h"
+#include "app/views/invites/invites_list_page.h"
+#include "app/views/invites/pending_invite_recovery.h"
+#include "app/views/invites/providers/invite_list_providers.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/snackbar_host.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/platform/prefs/memory_preferences.h"
+
+namespace {
+
+using namespace quorvane;
+
+InviteModel invite(const std::string& id, std::optional<std::string> email = std::nullopt) {
+    InviteModel i;
+    i.id = id;
+    i.email = std::move(email);
+    return i;
+}
+
+template <class W>
+W* named(Gtk::Widget& root, const std::string& name) {
+    auto all = viewtest::findAll(&root, name);
+    return all.empty() ? nullptr : dynamic_cast<W*>(all.front());
+}
+
+bool shows(Gtk::Widget& root, const std::string& text) {
+    for (const auto& t : viewtest::labelTextsUnder(&root))
+        if (t == text) return true;
+    return false;
+}
+
+std::vector<std::string> idsOf(const std::vector<InviteModel>& invites) {
+    std::vector<std::string> ids;
+    for (const auto& i : invites) ids.push_back(i.id.value_or("-"));
+    return ids;
+}
+
+TEST(InvitesListTest, PreparationMergesNamesFiltersSortsAndSplitsTabs) {
+    InviteModel a = invite("a");
+    a.sentAt = platform::DateTime::utc(2026, 3, 1);
+    a.contextType = InviteContextType::space;
+    a.contextName = "Own name";
+    InviteModel b = invite("b");
+    b.sentAt = platform::DateTime::utc(2026, 5, 1);
+    b.status = InviteStatus::accepted;
+    b.contextType = InviteContextType::organization;
+    InviteModel c = invite("c");  // never sent: 1 January 2000
+    c.contextType = InviteContextType::space;
+    InviteModel d = invite("d");
+    d.sentAt = platform::DateTime::utc(1999, 6, 1);
+    d.accepted = true;
+    d.status = InviteStatus::pending;
+    InviteModel noId;
+    noId.contextName = "skipped";
+    InviteModel waitingA = invite("a");
+    waitingA.contextName = std::nullopt;
+    waitingA.inviterName = "Ben";
+    InviteModel waitingB = invite("b");
+    waitingB.contextName = "Perio Club";
+
+    struct Case {
+        std::optional<InviteContextType> filter;
+        std::vector<std::string> pending, accepted, all;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {"a", "c"}, {"b", "d"}, {"b", "a", "c", "d"}},
+        {InviteContextType::space, {"a", "c"}, {}, {"a", "c"}},
+        {InviteContextType::event, {}, {}, {}},
+    };
+    for (const Case& k : cases) {
+        const auto lists = prepareInviteTabs({c, a, d, b}, {noId, waitingA, waitingB}, k.filter);
+        EXPECT_EQ(idsOf(lists.pending), k.pending);
+        EXPECT_EQ(idsOf(lists.accepted), k.accepted);
+        EXPECT_EQ(idsOf(lists.all), k.all);
+    }
+    const auto lists = prepareInviteTabs({a, b}, {waitingA, waitingB}, std::nullopt);
+    EXPECT_EQ(lists.all[1].contextName, "Own name") << "an absent name keeps the invitation's";
+    EXPECT_EQ(lists.all[1].inviterName, "Ben");
+    EXPECT_EQ(lists.all[0].contextName, "Perio Club");
+}
+
+TEST(InvitesListTest, AddressedToTheMemberInAnyCapitalsAndBlanks) {
+    struct Case {
+        std::optional<std::string> invite, member;
+        bool mine;
+    };
+    const std::vector<Case> cases = {
+        {" Ana@Example.TEST ", "ana@example.test", true}, {"ana@example.test", " ANA@example.test", true},
+        {"", "", false},  {std::nullopt, std::nullopt, false}, {"ana@example.test", std::nullopt, false},
+        {"ben@example.test", "ana@example.test", false},
+    };
+    for (const Case& c : cases) {
+        InviteModel i;
+        i.email = c.invite;
+        EXPECT_EQ(inviteAddressedTo(i, c.member), c.mine) << c.invite.value_or("(none)");
+    }
+}
+
+TEST(InvitesListTest, DatesShowTheLocalCalendarDay) {
+    // An evening invitation west of UTC is still that evening's day.
+    setenv("TZ", "America/Los_Angeles", 1);
+    tzset();
+    EXPECT_EQ(inviteDateText(platform::DateTime::utc(2026, 3, 5, 3, 30)), "3/4/2026");
+    EXPECT_EQ(inviteDateText(platform::DateTime::local(2026, 12, 31, 23, 0)), "12/31/2026");
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(inviteDateText(platform::DateTime::utc(2026, 3, 5, 3, 30)), "3/5/2026");
+}
+
+TEST(InvitesListTest, ContextLinesAndTheSpaceLink) {
+    struct Case {
+        std::optional<InviteContextType> type;
+        std::optional<std::string> id, name, org;
+        std::optional<std::string> line;
+    };
+    const std::vector<Case> cases = {
+        {InviteContextType::space, "s1", "Perio Club", std::nullopt, "Space: Perio Club"},
+        {InviteContextType::space, "s1", "", "Ignored Org", "Space invite"},
+        {InviteContextType::organization, "o1", std::nullopt, "Bright Smiles", "Organization: Bright Smiles"},
+        {InviteContextType::practice, "o1", std::nullopt, std::nullopt, "Practice invite"},
+        {InviteContextType::space, std::nullopt, "Perio Club", std::nullopt, std::nullopt},
+        {std::nullopt, "s1", "Perio Club", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        InviteModel i;
+        i.contextType = c.type;
+        i.contextId = c.id;
+        i.contextName = c.name;
+        EXPECT_EQ(inviteContextLine(i, c.org), c.line) << c.line.value_or("(none)");
+    }
+    InviteModel space;
+    space.contextType = InviteContextType::space;
+    space.contextId = "a/b?c#d";
+    EXPECT_EQ(spaceLocationOfInvite(space), "/space/a%2Fb%3Fc%23d") << "one path segment";
+    space.contextId = "";
+    EXPECT_EQ(spaceLocationOfInvite(space), std::nullopt);
+    space.contextId = "s1";
+    space.contextType = InviteContextType::organization;
+    EXPECT_EQ(spaceLocationOfInvite(space), std::nullopt);
+}
+
+TEST(PendingInviteRecoveryTest, OffersTheFirstActionableUndismissedInvitationWithAnId) {
+    platform::FixedClock clock(platform::DateTime::utc(2026, 6, 1));
+    InviteModel expired = invite("old");
+    expired.expiresAt = platform::DateTime::utc(2026, 5, 1);
+    InviteModel accepted = invite("done");
+    accepted.status = InviteStatus::accepted;
+    InviteModel noId;
+    const InviteModel first = invite("one"), second = invite("two");
+    const std::vector<InviteModel> waiting = {expired, accepted, noId, first, second};
+    struct Case {
+        std::set<std::string> dismissed;
+        std::optional<std::string> offered;
+    };
+    const std::vector<Case> cases = {{{}, "one"}, {{"one"}, "two"}, {{"one", "two"}, std::nullopt}};
+    for (const Case& c : cases) {
+        auto offer = recoveryOffer(waiting, c.dismissed, clock);
+        EXPECT_EQ(offer ? offer->id : std::nullopt, c.offered);
+    }
+    EXPECT_EQ(PendingInviteRecovery::dismissalKey("m1", "i1"), "pendingInviteDismissed:m1:i1");
+    InviteModel named;
+    named.inviterName = " Ben ";
+    EXPECT_EQ(recoveryBannerLine(named), "Ben invited you to a space.");
+    named.contextName = " Perio Club ";
+    EXPECT_EQ(recoveryBannerLine(named), "Ben invited you to Perio Club.");
+    named.inviterName = "  ";
+    EXPECT_EQ(recoveryBannerLine(named), "You have an invitation to Perio Club.");
+}
+
+class ScreenRepository : public InviteRepository {
+public:
+    std::vector<InviteModel> all, waiting;
+    int accepts = 0, declines = 0;
+    std::optional<platform::Promise<bool>> heldAccept;
+
+    platform::Future<std::vector<InviteModel>> getAllInvites() override { return platform::makeReadyFuture(all); }
+    platform::Future<std::vector<InviteModel>> getPendingInvites() override { return platform::makeReadyFuture(waiting); }
+    platform::Future<std::vector<InviteModel>> listSpaceInvites(std::string) override {
+        return platform::makeReadyFuture(std::vector<InviteModel>{});
+    }
+    platform::Future<InviteModel> createInvite(InviteModel i) override { return platform::makeReadyFuture(i); }
+    platform::Future<std::optional<CreateSpaceInviteResult>> createSpaceInvite(std::string, std::string,
+                                                                             nlohmann::ordered_json,
+                                                                             std::optional<std::string>, std::string,
+                                                                             std::string) override {
+        return platform::makeReadyFuture(std::optional<CreateSpaceInviteResult>());
+    }
+    platform::Future<std::optional<BatchSpaceInviteResult>> createSpaceInvitesBatch(
+        std::optional<nlohmann::ordered_json>, std::optional<std::string>, std::vector<BatchSpaceInviteRequestRow>,
+        std::string) override {
+        return platform::makeReadyFuture(std::optional<BatchSpaceInviteResult>());
+    }
+    platform::Future<bool> acceptRegisterInvite(std::string) override {
+        ++accepts;
+        heldAccept.emplace();
+        return heldAccept->future();
+    }
+    platform::Future<bool> declineRegisterInvite(std::string) override {
+        ++declines;
+        return platform::makeReadyFuture(true);
+    }
+    platform::Future<ResendOutcome> resendInvite(std::string) override { return platform::makeReadyFuture(ResendOutcome{}); }
+    platform::Future<bool> deleteInvite(std::string) override { return platform::makeReadyFuture(false); }
+    platform::Future<InviteModel> getRegisterInvite(std::string) override { return platform::makeReadyFuture(InviteModel{}); }
+    platform::Future<InviteEmailCodeSendResult> sendInviteEmailCode(std::string) override {
+        return platform::makeReadyFuture(InviteEmailCodeSendResult(InviteEmailCodeSendFailed{}));
+    }
+    platform::Future<InviteEmailCodeConfirmResult> confirmInviteEmailCode(std::string, std::string, std::string) override {
+        return platform::makeReadyFuture(InviteEmailCodeConfirmResult(InviteEmailCodeConfirmFailed{}));
+    }
+    platform::Future<std::optional<AcceptInviteResult>> acceptInviteWithRegistration(InviteRegistration) override {
+        return platform::makeReadyFuture(std::optional<AcceptInviteResult>());
+    }
+};
+
+class InviteScreensTest : public ::testing::Test {
+protected:
+    void make() {
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(inviteRepositoryProvider.overrideWithValue(std::static_pointer_cast<InviteRepository>(repo)));
+        UserModel me;
+        me.id = "m1";
+        me.email = "ana@example.test";
+        o.overrides.push_back(currentUserProvider.overrideWithValue(std::optional<UserModel>(me)));
+        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>("m1")));
+        o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(std::static_pointer_cast<platform::Preferences>(prefs)));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+    }
+    void TearDown() override {
+        if (window) delete window;
+        container.reset();
+        loop.runUntilIdle();
+    }
+    void SetUp() override { viewtest::startGtk(); }
+    void settle() { viewtest::settle(loop); }
+
+    platform::TestEventLoop loop;
+    std::shared_ptr<ScreenRepository> repo = std::make_shared<ScreenRepository>();
+    std::shared_ptr<quorvane::testing::MemoryPreferences> prefs = std::make_shared<quorvane::testing::MemoryPreferences>();
+    std::unique_ptr<platform::ProviderContainer> container;
+    Gtk::Window* window = nullptr;
+};
+
+TEST_F(InviteScreensTest, AcceptWaitsForItsAnswerAndDeclineAsksFirst) {
+    InviteModel mine = invite("i1", " ANA@example.test ");
+    mine.contextType = InviteContextType::organization;
+    mine.contextId = "o1";
+    mine.contextName = "Bright Smiles";
+    InviteModel sent = invite("i2", "ben@example.test");
+    repo->all = {mine, sent};
+    make();
+    window = new Gtk::Window();
+    window->set_default_size(1000, 800);
+    auto* host = Gtk::make_managed<platform::SnackbarHost>();
+    auto* overlays = Gtk::make_managed<platform::OverlayHost>();
+    auto* page = Gtk::make_managed<InvitesListPage>(*container);
+    overlays->add(*page);
+    host->add(*overlays);
+    window->add(*host);
+    window->show_all();
+    settle();
+    ASSERT_EQ(page->shownState(), "list");
+    ASSERT_EQ(idsOf(page->shownInvites()), (std::vector<std::string>{"i1", "i2"}));
+    auto* accept = named<Gtk::Button>(*page, "invite-accept");
+    auto* decline = named<Gtk::Button>(*page, "invite-decline");
+    ASSERT_NE(accept, nullptr) << "addressed to the member: the buttons show";
+    ASSERT_NE(decline, nullptr);
+    EXPECT_EQ(viewtest::findAll(page, "invite-accept").size(), 1u)
+        << "the member's own sent invitation has its badge";
+
+    accept->clicked();
+    settle();
+    accept = named<Gtk::Button>(*page, "invite-accept");
+    ASSERT_NE(accept, nullptr);
+    EXPECT_FALSE(accept->get_sensitive()) << "insensitive while the call runs";
+    EXPECT_FALSE(named<Gtk::Button>(*page, "invite-decline")->get_sensitive());
+    accept->clicked();
+    page->acceptInvite(mine);
+    settle();
+    EXPECT_EQ(repo->accepts, 1) << "a second press sends nothing";
+    repo->heldAccept->setValue(true);
+    settle();
+    EXPECT_EQ(host->currentMessage(), "Invite accepted");
+
+    page->declineInvite(sent);
+    settle();
+    EXPECT_TRUE(shows(*window, "Decline Invite"));
+    EXPECT_TRUE(shows(
+        *window, "Are you sure you want to decline the invite for ben@example.test?"));
+    EXPECT_EQ(repo->declines, 0) << "nothing is sent before the answer";
+}
+
+TEST_F(InviteScreensTest, NotNowMovesToTheNextInvitationAndHoldsInTheMembersPreferences) {
+    InviteModel first = invite("w1", "ana@example.test");
+    first.inviterName = "Ben";
+    first.contextName = "Perio Club";
+    InviteModel second = invite("w2", "ana@example.test");
+    repo->waiting = {first, second};
+    make();
+    window = new Gtk::Window();
+    window->set_default_size(1000, 700);
+    auto* page = Gtk::make_managed<Gtk::Label>("page");
+    auto* recovery = Gtk::make_managed<PendingInviteRecovery>(*container, *page);
+    window->add(*recovery);
+    window->show_all();
+    settle();
+    ASSERT_TRUE(recovery->offered());
+    EXPECT_EQ(recovery->offered()->id, "w1");
+    EXPECT_TRUE(shows(*window, "Ben invited you to Perio Club."));
+    recovery->notNowButton()->clicked();
+    settle();
+    ASSERT_TRUE(recovery->offered());
+    EXPECT_EQ(recovery->offered()->id, "w2");
+    EXPECT_EQ(prefs->getBool("pendingInviteDismissed:m1:w1"), std::optional<bool>(true));
+    delete window;
+    window = nullptr;
+    settle();
+
+    // A new banner (a restart) reads the member's dismissal back.
+    window = new Gtk::Window();
+    auto* again = Gtk::make_managed<PendingInviteRecovery>(*container, *Gtk::make_managed<Gtk::Label>("page"));
+    window->add(*again);
+    window->show_all();
+    settle();
+    ASSERT_TRUE(again->offered());
+    EXPECT_EQ(again->offered()->id, "w2");
+    again->acceptButton()->clicked();
+    settle();
+    EXPECT_TRUE(again->accepting());
+    EXPECT_FALSE(again->acceptButton()->get_sensitive()) << "insensitive while the call runs";
+    EXPECT_FALSE(again->notNowButton()->get_sensitive());
+    again->accept();
+    EXPECT_EQ(repo->accepts, 1);
+    repo->heldAccept->setValue(false);
+    settle();
+    EXPECT_FALSE(again->accepting());
+    EXPECT_TRUE(again->acceptButton()->get_sensitive());
+}
+
+}  // namespace
