@@ -5,6 +5,7 @@
 #include "app/config/quorvane_app/quorvane_app.h"
 #include "app/config/router/records/invites.h"
 #include "app/config/router/router_hooks.h"
+#include "app/views/invites/create_invite_page.h"
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/pending_invite_recovery.h"
 #include "app/views/invites/text_invite/text_invite.h"
@@ -14,15 +15,21 @@
 
 namespace quorvane {
 
-// Invitations: the member's list on its route, the banner over every
-// signed-in page, and a space's open invitations get their text-message
-// button.
+// Invitations: the member's list and a new invitation on their routes, the
+// banner over every signed-in page, and a space's open invitations get
+// their text-message button.
 void wireInvites(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
     wiring.router.pages[InvitesListPageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<InvitesListPage>(ctx.container());
+    };
+    wiring.router.pages[CreateInvitePageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        const CreateInvitePageRoute route = CreateInvitePageRoute::fromState(s);
+        return Gtk::make_managed<CreateInvitePage>(ctx.container(), inviteContextTypeFromJson(route.contextType),
+                                                   route.contextId);
     };
     wiring.layers.pendingInvitationRecovery = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
         if (!router.container()) return &child;

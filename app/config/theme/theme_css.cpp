@@ -629,7 +629,11 @@ std::string themeCss(const ThemeData& t) {
       << ".invite-details-label { color: @on_surface_variant; font-weight: 600; }\n"
       << ".pending-invite-banner { background-color: @app_card_surface; border: 1px solid @app_card_border; "
          "border-radius: 12px; padding: 12px 16px; box-shadow: 0 4px 12px alpha(black, 0.18); }\n"
-      << ".pending-invite-title { font-weight: 700; }\n";
+      << ".pending-invite-title { font-weight: 700; }\n"
+      << ".create-invite-label { font-weight: 600; color: @on_surface_variant; }\n"
+      << ".create-invite-error { color: @error; font-size: 12px; }\n"
+      << ".create-invite-message-frame { border: 1px solid @outline; border-radius: 8px; padding: 8px; }\n"
+      << ".create-invite-sent-line { font-size: 16px; font-weight: 600; }\n";
     // The waiting list: the count band, the filter chips, the cards with their badges and decisions, the
     // details' sections, the activity log and the decision dialogs.
     o << ".waitlist-stats { background-color: alpha(@primary, 0.04); border-bottom: 1px solid @divider_color; "

@@ -1,9 +1,13 @@
 // The member's invitations on screen: the list's preparation, the address
 // match, dates, context lines and the space link as tables; the page and the
-// banner in a real window on a scripted repository: the decline dialog, an
-// accept whose buttons wait for the answer, and "Not now" kept per member in
-// the preferences.
+// banner and the create page in a real window on a scripted repository: the
+// decline dialog, an accept whose buttons wait for the answer, "Not now" kept
+// per member in the preferences, and a create that asks for a place, keeps a
+// refused message and offers another in scoped mode.
+
 #include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -13,6 +17,8 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/invite/invite_providers.h"
 #include "app/repositories/invite/invite_repository.h"
+#include "app/utils/extensions/string_ext.h"
+#include "app/views/invites/create_invite_page.h"
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/pending_invite_recovery.h"
 #include "app/views/invites/providers/invite_list_providers.h"
@@ -184,10 +190,69 @@ TEST(PendingInviteRecoveryTest, OffersTheFirstActionableUndismissedInvitationWit
     EXPECT_EQ(recoveryBannerLine(named), "You have an invitation to Perio Club.");
 }
 
+TEST(CreateInviteTest, RolesFollowTheTypeAndTheMode) {
+    struct Case {
+        std::optional<InviteContextType> type;
+        bool scoped;
+        std::size_t count;
+        std::optional<std::string> first, preset;
+    };
+    const std::vector<Case> cases = {
+        {InviteContextType::organization, false, 13, "partner", "member"},
+        {InviteContextType::practice, true, 6, "associate", "associate"},
+        {InviteContextType::practice, false, 13, "partner", "associate"},
+        {InviteContextType::space, true, 2, "admin", "member"},
+        {InviteContextType::event, false, 2, "member", "member"},
+        {InviteContextType::waitlist, false, 0, std::nullopt, std::nullopt},
+        {InviteContextType::application, true, 0, std::nullopt, std::nullopt},
+        {std::nullopt, false, 0, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto roles = createInviteRoles(c.type, c.scoped);
+        EXPECT_EQ(roles.size(), c.count);
+        EXPECT_EQ(roles.empty() ? std::nullopt : std::optional<std::string>(roles.front()), c.first);
+        EXPECT_EQ(createInviteDefaultRole(c.type), c.preset);
+    }
+}
+
+TEST(CreateInviteTest, TheInvitationCarriesAContextOnlyForAPlace) {
+    struct Case {
+        std::optional<InviteContextType> type;
+        std::optional<std::string> id, role;
+        std::string message;
+        std::optional<InviteContextType> sentType;
+        std::optional<std::string> sentId, sentMessage;
+    };
+    const std::vector<Case> cases = {
+        {InviteContextType::event, "e1", "guest", "", std::nullopt, std::nullopt, std::nullopt},
+        {InviteContextType::space, "s1", "member", "  ", InviteContextType::space, "s1", "  "},
+        {InviteContextType::practice, "p1", "associate", "Hi", InviteContextType::practice, "p1", "Hi"},
+        {std::nullopt, std::nullopt, std::nullopt, "Join", std::nullopt, std::nullopt, "Join"},
+    };
+    for (const Case& c : cases) {
+        const InviteModel sent = createInviteFrom("  ana@example.test ", c.message, c.type, c.id, c.role);
+        EXPECT_EQ(sent.email, "ana@example.test");
+        EXPECT_EQ(sent.contextType, c.sentType);
+        EXPECT_EQ(sent.contextId, c.sentId);
+        EXPECT_EQ(sent.roleOnAccept, c.role);
+        EXPECT_EQ(sent.message, c.sentMessage);
+        EXPECT_EQ(sent.status, InviteStatus::pending);
+        EXPECT_FALSE(sent.accepted);
+    }
+    for (const char* steering : {"s1/../admin", "s1?x=1", "s1#top", ""})
+        EXPECT_EQ(createInviteContextId(std::string(steering)), std::nullopt) << steering;
+    EXPECT_EQ(createInviteContextId(std::string("s-1")), "s-1");
+    EXPECT_EQ(StringCasing::snakeToTitleCase("locum_tenens"), "Locum Tenens");
+    EXPECT_EQ(StringCasing::snakeToTitleCase("program_director"), "Program Director");
+}
+
 class ScreenRepository : public InviteRepository {
 public:
     std::vector<InviteModel> all, waiting;
     int accepts = 0, declines = 0;
+    std::vector<InviteModel> created;
+    // What the next create answers: the invitation, a refusal of its message, or another refusal.
+    enum class Create { ok, phi, refused } nextCreate = Create::ok;
     std::optional<platform::Promise<bool>> heldAccept;
 
     platform::Future<std::vector<InviteModel>> getAllInvites() override { return platform::makeReadyFuture(all); }
@@ -195,7 +260,17 @@ public:
     platform::Future<std::vector<InviteModel>> listSpaceInvites(std::string) override {
         return platform::makeReadyFuture(std::vector<InviteModel>{});
     }
-    platform::Future<InviteModel> createInvite(InviteModel i) override { return platform::makeReadyFuture(i); }
+    platform::Future<InviteModel> createInvite(InviteModel i) override {
+        created.push_back(i);
+        if (nextCreate == Create::phi)
+            return platform::Future<InviteModel>::failed(std::make_exception_ptr(InviteRequestException(
+                422, std::string("possible_phi"), std::nullopt,
+                PhiRefusal("message", "This looks like it names a patient.", {"patient"}))));
+        if (nextCreate == Create::refused)
+            return platform::Future<InviteModel>::failed(
+                std::make_exception_ptr(InviteRequestException(403, std::string("You can't invite into this place."))));
+        return platform::makeReadyFuture(i);
+    }
     platform::Future<std::optional<CreateSpaceInviteResult>> createSpaceInvite(std::string, std::string,
                                                                              nlohmann::ordered_json,
                                                                              std::optional<std::string>, std::string,
@@ -352,6 +427,77 @@ TEST_F(InviteScreensTest, NotNowMovesToTheNextInvitationAndHoldsInTheMembersPref
     settle();
     EXPECT_FALSE(again->accepting());
     EXPECT_TRUE(again->acceptButton()->get_sensitive());
+}
+
+TEST_F(InviteScreensTest, CreateAsksForAPlaceKeepsARefusedMessageAndOffersAnotherWhenScoped) {
+    make();
+    window = new Gtk::Window();
+    window->set_default_size(1000, 800);
+    auto* host = Gtk::make_managed<platform::SnackbarHost>();
+    auto* overlays = Gtk::make_managed<platform::OverlayHost>();
+    auto* open = Gtk::make_managed<CreateInvitePage>(*container, std::nullopt, std::nullopt);
+    overlays->add(*open);
+    host->add(*overlays);
+    window->add(*host);
+    window->show_all();
+    settle();
+    EXPECT_TRUE(shows(*window, "Create Invite"));
+    open->submit();
+    settle();
+    EXPECT_EQ(open->emailError(), "Please enter an email address");
+    open->email().set_text("   ");
+    open->submit();
+    settle();
+    EXPECT_EQ(open->emailError(), "Please enter a valid email address");
+    open->email().set_text("ben@example.test");
+    open->selectType(InviteContextType::space);
+    open->submit();
+    settle();
+    EXPECT_EQ(host->currentMessage(), "Please select an organization or space");
+    EXPECT_TRUE(repo->created.empty());
+
+    open->selectType(InviteContextType::event);
+    open->selectRole(std::string("guest"));
+    open->message().get_buffer()->set_text("About patient Jane");
+    repo->nextCreate = ScreenRepository::Create::phi;
+    open->submit();
+    settle();
+    ASSERT_EQ(repo->created.size(), 1u);
+    EXPECT_EQ(open->messageError(), "This looks like it names a patient.");
+    EXPECT_TRUE(shows(*window, "This looks like it names a patient."));
+    EXPECT_EQ(open->email().get_text(), "ben@example.test") << "what was typed stays";
+    EXPECT_EQ(std::string(open->message().get_buffer()->get_text()), "About patient Jane");
+    EXPECT_TRUE(open->sendButton()->get_sensitive());
+    open->message().get_buffer()->set_text("About the study club");
+    EXPECT_EQ(open->messageError(), std::nullopt) << "the next keystroke clears it";
+    delete window;
+    window = nullptr;
+    settle();
+
+    window = new Gtk::Window();
+    host = Gtk::make_managed<platform::SnackbarHost>();
+    auto* scoped = Gtk::make_managed<CreateInvitePage>(*container, InviteContextType::space, std::string("s1"));
+    host->add(*scoped);
+    window->add(*host);
+    window->show_all();
+    settle();
+    EXPECT_TRUE(scoped->scoped());
+    EXPECT_TRUE(shows(*window, "Invite your team"));
+    EXPECT_TRUE(viewtest::findAll(scoped, "create-invite-type").empty()) << "no type to choose";
+    EXPECT_EQ(scoped->selectedRole(), "member");
+    repo->nextCreate = ScreenRepository::Create::ok;
+    scoped->email().set_text("cara@example.test");
+    scoped->submit();
+    settle();
+    ASSERT_EQ(repo->created.size(), 2u);
+    EXPECT_EQ(repo->created.back().contextId, "s1");
+    EXPECT_EQ(repo->created.back().roleOnAccept, "member");
+    EXPECT_TRUE(shows(*window, "Invite sent to cara@example.test"));
+    scoped->inviteAnother();
+    settle();
+    EXPECT_EQ(scoped->email().get_text(), "");
+    EXPECT_EQ(scoped->selectedRole(), "member");
+    EXPECT_FALSE(viewtest::findAll(scoped, "create-invite-send").empty());
 }
 
 }  // namespace
