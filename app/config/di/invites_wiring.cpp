@@ -3,20 +3,23 @@
 #include <gtkmm/button.h>
 
 #include "app/config/quorvane_app/quorvane_app.h"
+#include "app/config/router/app_router.h"
 #include "app/config/router/records/invites.h"
 #include "app/config/router/router_hooks.h"
+#include "app/views/invites/authed_invite_link_page.h"
 #include "app/views/invites/create_invite_page.h"
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/pending_invite_recovery.h"
 #include "app/views/invites/text_invite/text_invite.h"
+#include "app/views/main/account/confirm_sign_out.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
 
 namespace quorvane {
 
-// Invitations: the member's list and a new invitation on their routes, the
-// banner over every signed-in page, and a space's open invitations get
+// Invitations: the member's list, a new invitation and an invitation link
+// on their routes, the banner over every signed-in page, and a space's open invitations get
 // their text-message button.
 void wireInvites(FeatureWiring& wiring) {
     using platform::RouteContext;
@@ -30,6 +33,19 @@ void wireInvites(FeatureWiring& wiring) {
         const CreateInvitePageRoute route = CreateInvitePageRoute::fromState(s);
         return Gtk::make_managed<CreateInvitePage>(ctx.container(), inviteContextTypeFromJson(route.contextType),
                                                    route.contextId);
+    };
+    wiring.router.pages[AuthedInviteLinkPageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        platform::ProviderContainer* c = &ctx.container();
+        AuthedInviteLinkPage::Params params;
+        params.inviteId = AuthedInviteLinkPageRoute::fromState(s).inviteId;
+        params.signOut = [](Gtk::Widget& context, std::function<void()> done) {
+            confirmSignOut(context, std::move(done));
+        };
+        params.resumeSignedOut = [c](const std::string& location) {
+            AppRouter::loginRouterConfig(*c)->go(location);
+        };
+        return Gtk::make_managed<AuthedInviteLinkPage>(*c, std::move(params));
     };
     wiring.layers.pendingInvitationRecovery = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
         if (!router.container()) return &child;

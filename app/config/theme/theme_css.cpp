@@ -633,7 +633,10 @@ std::string themeCss(const ThemeData& t) {
       << ".create-invite-label { font-weight: 600; color: @on_surface_variant; }\n"
       << ".create-invite-error { color: @error; font-size: 12px; }\n"
       << ".create-invite-message-frame { border: 1px solid @outline; border-radius: 8px; padding: 8px; }\n"
-      << ".create-invite-sent-line { font-size: 16px; font-weight: 600; }\n";
+      << ".create-invite-sent-line { font-size: 16px; font-weight: 600; }\n"
+      << ".invite-link-title { font-size: 20px; font-weight: 700; }\n"
+      << ".invite-link-text { color: @on_surface_variant; }\n"
+      << ".invite-link-context { background-color: alpha(@primary, 0.08); border-radius: 12px; padding: 12px; }\n";
     // The waiting list: the count band, the filter chips, the cards with their badges and decisions, the
     // details' sections, the activity log and the decision dialogs.
     o << ".waitlist-stats { background-color: alpha(@primary, 0.04); border-bottom: 1px solid @divider_color; "

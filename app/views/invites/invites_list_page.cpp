@@ -197,6 +197,8 @@ InviteCard::InviteCard(Params params) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8)
     }
     column->pack_start(*chips, Gtk::PACK_SHRINK);
     row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
+    row->set_halign(Gtk::ALIGN_FILL);
+    row->set_hexpand(true);
     tap_->add(*row);
     a11y::setName(*tap_, spoken);
     if (params.onTap) tap_->signal_clicked().connect(params.onTap);

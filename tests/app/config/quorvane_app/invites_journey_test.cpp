@@ -4,13 +4,16 @@
 // offers a waiting invitation over the page; "Invites" on the me hub opens
 // the list, whose tabs, filter and cards are reached by Tab and named; the
 // details sheet closes with Escape; accepting the study club's invitation
-// lands on its space.
+// lands on its space; the practice's invitation opened from its link while
+// signed in asks "Accept this invitation?".
 #include "tests/app/config/quorvane_app/program_journey.h"
 
 #include <set>
 #include <string>
 
 #include "app/config/router/app_router.h"
+#include "app/config/router/records/invites.h"
+#include "app/views/invites/authed_invite_link_page.h"
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/pending_invite_recovery.h"
 #include "app/widgets/quorvane/m_rows.h"
@@ -76,6 +79,11 @@ TEST_F(InvitesJourneyTest, TheDemoMemberAcceptsTheStudyClubsInvitationFromTheLis
         if (invite.contextType == InviteContextType::space && inviteAddressedTo(invite, std::string(kDemoEmail)))
             club = &invite;
     ASSERT_NE(club, nullptr) << "the study club's invitation is pending for the demo member";
+    std::optional<std::string> harborId;
+    for (const auto& invite : invites)
+        if (invite.contextType == InviteContextType::organization && inviteAddressedTo(invite, std::string(kDemoEmail)))
+            harborId = invite.id;
+    ASSERT_TRUE(harborId);
     ASSERT_TRUE(club->contextId);
     EXPECT_FALSE(viewtest::findAll(page, "invite-accept").empty());
     shot("invites_list_1440");
@@ -109,6 +117,21 @@ TEST_F(InvitesJourneyTest, TheDemoMemberAcceptsTheStudyClubsInvitationFromTheLis
     const std::string spaceId = *club->contextId;
     page->acceptInvite(*club);
     ASSERT_TRUE(waitFor([&] { return router().location() == "/space/" + spaceId; })) << router().location();
+
+    // The practice's invitation opened from its link while signed in.
+    AuthedInviteLinkPageRoute link;
+    link.inviteId = *harborId;
+    router().push(link.location()).ignore();
+    ASSERT_TRUE(waitFor([&] {
+        auto* linkPage = shown<AuthedInviteLinkPage>("authed-invite-link-page");
+        return linkPage && linkPage->shownState() == "loaded";
+    }));
+    auto onTheBus = overTheBus();
+    EXPECT_TRUE(named(onTheBus, "Accept this invitation?")) << listOf(onTheBus);
+    EXPECT_TRUE(named(onTheBus, "Accept invite")) << listOf(onTheBus);
+    shot("invites_link_page_1440");
+    window->resize(400, 820);
+    shot("invites_link_page_narrow");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // banner and the create page in a real window on a scripted repository: the
 // decline dialog, an accept whose buttons wait for the answer, "Not now" kept
 // per member in the preferences, and a create that asks for a place, keeps a
-// refused message and offers another in scoped mode.
+// refused message and offers another in scoped mode; the link page's
+// lookup, retry, acceptance and sign-out through the app's question.
 
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
@@ -18,6 +19,7 @@
 #include "app/repositories/invite/invite_providers.h"
 #include "app/repositories/invite/invite_repository.h"
 #include "app/utils/extensions/string_ext.h"
+#include "app/views/invites/authed_invite_link_page.h"
 #include "app/views/invites/create_invite_page.h"
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/pending_invite_recovery.h"
@@ -246,6 +248,55 @@ TEST(CreateInviteTest, TheInvitationCarriesAContextOnlyForAPlace) {
     EXPECT_EQ(StringCasing::snakeToTitleCase("program_director"), "Program Director");
 }
 
+TEST(InviteLinkTest, ForTheMemberOnlyWhileOpenAndAddressedToThem) {
+    platform::FixedClock clock(platform::DateTime::utc(2026, 6, 1));
+    auto make = [](std::optional<std::string> email) {
+        InviteModel i;
+        i.id = "i";
+        i.email = std::move(email);
+        return i;
+    };
+    InviteModel expired = make("ana@example.test");
+    expired.expiresAt = platform::DateTime::utc(2026, 5, 1);
+    InviteModel rawExpired = make("ana@example.test");
+    rawExpired.inviteStatus = "expired";
+    InviteModel accepted = make("ana@example.test");
+    accepted.accepted = true;
+    InviteModel rawPending = make(" ANA@Example.test ");
+    rawPending.inviteStatus = "pending";
+    struct Case {
+        InviteModel invite;
+        std::optional<std::string> member;
+        bool mine;
+    };
+    const std::vector<Case> cases = {
+        {rawPending, "ana@example.test", true},        {make("ana@example.test"), " Ana@example.TEST", true},
+        {expired, "ana@example.test", false},          {rawExpired, "ana@example.test", false},
+        {accepted, "ana@example.test", false},         {make("ben@example.test"), "ana@example.test", false},
+        {make(std::nullopt), std::nullopt, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inviteLinkIsForMember(c.invite, c.member, clock), c.mine);
+
+    struct Line {
+        std::optional<std::string> place, inviter, email, line;
+    };
+    const std::vector<Line> lines = {
+        {" Perio Club ", " Ben ", "a@x.test", "Invitation to Perio Club, from Ben."},
+        {"Perio Club", "  ", "a@x.test", "Invitation to Perio Club."},
+        {std::nullopt, "Ben", "a@x.test", "Invitation from Ben."},
+        {"", std::nullopt, " a@x.test ", "This invitation was sent to a@x.test."},
+        {std::nullopt, std::nullopt, "  ", std::nullopt},
+    };
+    for (const Line& l : lines) {
+        InviteModel i;
+        i.contextName = l.place;
+        i.inviterName = l.inviter;
+        i.email = l.email;
+        EXPECT_EQ(inviteLinkContextLine(i), l.line);
+    }
+    EXPECT_EQ(inviteLinkContextLine(std::nullopt), std::nullopt);
+}
+
 class ScreenRepository : public InviteRepository {
 public:
     std::vector<InviteModel> all, waiting;
@@ -293,7 +344,11 @@ public:
     }
     platform::Future<ResendOutcome> resendInvite(std::string) override { return platform::makeReadyFuture(ResendOutcome{}); }
     platform::Future<bool> deleteInvite(std::string) override { return platform::makeReadyFuture(false); }
-    platform::Future<InviteModel> getRegisterInvite(std::string) override { return platform::makeReadyFuture(InviteModel{}); }
+    std::optional<InviteModel> linked;
+    platform::Future<InviteModel> getRegisterInvite(std::string) override {
+        if (!linked) return platform::Future<InviteModel>::failed(std::make_exception_ptr(std::runtime_error("offline")));
+        return platform::makeReadyFuture(*linked);
+    }
     platform::Future<InviteEmailCodeSendResult> sendInviteEmailCode(std::string) override {
         return platform::makeReadyFuture(InviteEmailCodeSendResult(InviteEmailCodeSendFailed{}));
     }
@@ -498,6 +553,62 @@ TEST_F(InviteScreensTest, CreateAsksForAPlaceKeepsARefusedMessageAndOffersAnothe
     EXPECT_EQ(scoped->email().get_text(), "");
     EXPECT_EQ(scoped->selectedRole(), "member");
     EXPECT_FALSE(viewtest::findAll(scoped, "create-invite-send").empty());
+}
+
+TEST_F(InviteScreensTest, TheLinkPageSignsOutThroughTheAppsQuestionBeforeOpeningTheInvitation) {
+    make();
+    window = new Gtk::Window();
+    window->set_default_size(1000, 800);
+    auto* host = Gtk::make_managed<platform::SnackbarHost>();
+    int asked = 0;
+    std::vector<std::string> resumed;
+    std::function<void()> signedOut;
+    AuthedInviteLinkPage::Params params;
+    params.inviteId = "inv/1";
+    params.signOut = [&](Gtk::Widget&, std::function<void()> done) {
+        ++asked;
+        signedOut = std::move(done);
+    };
+    params.resumeSignedOut = [&](const std::string& location) { resumed.push_back(location); };
+    auto* page = Gtk::make_managed<AuthedInviteLinkPage>(*container, params);
+    host->add(*page);
+    window->add(*host);
+    window->show_all();
+    settle();
+    EXPECT_EQ(page->shownState(), "failed");
+    EXPECT_TRUE(shows(*window, "Couldn't check this invitation"));
+
+    InviteModel other = invite("inv/1", "newcomer@example.test");
+    other.contextName = "Perio Club";
+    repo->linked = other;
+    page->primaryButton()->clicked();
+    EXPECT_EQ(page->shownState(), "loading") << "Retry shows the ring first";
+    settle();
+    EXPECT_TRUE(shows(*window, "You're already signed in"));
+    EXPECT_TRUE(shows(*window, "Invitation to Perio Club."));
+    page->primaryButton()->clicked();
+    settle();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(resumed.empty()) << "nothing opens before the member has signed out";
+    ASSERT_TRUE(signedOut);
+    signedOut();
+    EXPECT_EQ(resumed, std::vector<std::string>{"/invite/inv%2F1"});
+
+    repo->linked = invite("inv/1", "ANA@example.test");
+    page->load();
+    settle();
+    EXPECT_TRUE(shows(*window, "Accept this invitation?"));
+    EXPECT_TRUE(shows(*window, "This invitation was sent to ANA@example.test, the account you're signed in with."));
+    page->primaryButton()->clicked();
+    settle();
+    EXPECT_TRUE(page->accepting());
+    EXPECT_FALSE(page->primaryButton()->get_sensitive());
+    EXPECT_FALSE(page->homeButton()->get_sensitive()) << "Back to home waits too";
+    repo->heldAccept->setValue(false);
+    settle();
+    EXPECT_FALSE(page->accepting());
+    EXPECT_EQ(host->currentMessage(), kInviteAcceptFailedText);
+    EXPECT_TRUE(page->primaryButton()->get_sensitive());
 }
 
 }  // namespace
