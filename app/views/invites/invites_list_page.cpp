@@ -167,8 +167,7 @@ InviteCard::InviteCard(Params params) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8)
     tile->set_size_request(44, 44);
     tile->set_valign(Gtk::ALIGN_CENTER);
     auto* icon = Gtk::make_managed<MIcon>(inviteTypeIcon(invite.contextType), 22);
-    icon->set_hexpand(true);
-    tile->pack_start(*icon, Gtk::PACK_EXPAND_WIDGET);
+    tile->set_center_widget(*icon);
     row->pack_start(*tile, Gtk::PACK_SHRINK);
 
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);

@@ -6,6 +6,8 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
+
 #include "app/config/root/root_providers.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/invite/invite_providers.h"
@@ -56,13 +58,11 @@ PendingInviteRecovery::PendingInviteRecovery(platform::ProviderContainer& contai
     bannerSlot_->get_style_context()->add_class("pending-invite-banner");
     bannerSlot_->set_halign(Gtk::ALIGN_CENTER);
     bannerSlot_->set_valign(Gtk::ALIGN_START);
-    bannerSlot_->set_margin_top(12);
-    bannerSlot_->set_margin_start(12);
-    bannerSlot_->set_margin_end(12);
     bannerSlot_->pack_start(*Gtk::make_managed<MIcon>("mail_outline", 24), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* heading = Gtk::make_managed<Gtk::Label>("You have a pending invitation");
     heading->set_xalign(0);
+    heading->set_line_wrap(true);
     heading->get_style_context()->add_class("pending-invite-title");
     texts->pack_start(*heading, Gtk::PACK_SHRINK);
     line_ = Gtk::make_managed<Gtk::Label>();
@@ -70,6 +70,7 @@ PendingInviteRecovery::PendingInviteRecovery(platform::ProviderContainer& contai
     line_->set_xalign(0);
     line_->set_line_wrap(true);
     line_->set_max_width_chars(56);
+    line_->set_width_chars(12);
     texts->pack_start(*line_, Gtk::PACK_SHRINK);
     bannerSlot_->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     notNow_ = Gtk::make_managed<Gtk::Button>("Not now");
@@ -86,6 +87,23 @@ PendingInviteRecovery::PendingInviteRecovery(platform::ProviderContainer& contai
     accept_->signal_clicked().connect([this] { accept(); });
     bannerSlot_->pack_start(*accept_, Gtk::PACK_SHRINK);
     add_overlay(*bannerSlot_);
+    // At most 640 wide, and never wider than the window less its margins.
+    signal_get_child_position().connect(
+        [this](Gtk::Widget* widget, Gdk::Rectangle& where) {
+            if (widget != bannerSlot_) return false;
+            const int room = std::max(0, get_allocated_width() - 24);
+            int minimum = 0, natural = 0;
+            bannerSlot_->get_preferred_width(minimum, natural);
+            const int width = std::max(std::min({640, natural, room}), std::min(minimum, room));
+            int minHeight = 0, naturalHeight = 0;
+            bannerSlot_->get_preferred_height_for_width(width, minHeight, naturalHeight);
+            where.set_x((get_allocated_width() - width) / 2);
+            where.set_y(12);
+            where.set_width(width);
+            where.set_height(naturalHeight);
+            return true;
+        },
+        false);
     set_overlay_pass_through(*bannerSlot_, false);
     // The banner's buttons come before the page in the tab order.
     std::vector<Gtk::Widget*> chain{bannerSlot_, &child};
