@@ -23,6 +23,7 @@
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
+#include "platform/async/errors.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -387,15 +388,13 @@ void CreateInvitePage::submit() {
         }
         std::optional<std::string> shown;
         std::optional<std::string> underMessage;
-        try {
-            std::rethrow_exception(error);
-        } catch (const InviteRequestException& refused) {
-            if (refused.refusal && refused.refusal->isMessage())
-                underMessage = refused.refusal->message;
+        if (const auto* refused = platform::errorAs<InviteRequestException>(error)) {
+            if (refused->refusal && refused->refusal->isMessage())
+                underMessage = refused->refusal->message;
             else
-                shown = refused.message && !looksTechnical(*refused.message) ? *refused.message
-                                                                              : std::string(kCreateInviteSendFailed);
-        } catch (...) {
+                shown = refused->message && !looksTechnical(*refused->message) ? *refused->message
+                                                                                : std::string(kCreateInviteSendFailed);
+        } else {
             shown = userMessageFor(error, kCreateInviteSendFailed);
         }
         if (shown) logUiError(error, "CreateInvite.send");

@@ -34,6 +34,7 @@
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/state_views.h"
+#include "platform/async/errors.h"
 #include "platform/async/event_loop.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -693,12 +694,9 @@ void InvitesListPage::acceptInvite(const InviteModel& invite) {
             if (!alive) co_return;
             self->setBusy(id, false);
             std::string text = userMessageFor(error, "Couldn't accept the invite. Please try again.");
-            try {
-                std::rethrow_exception(error);
-            } catch (const InviteRequestException& refused) {
-                if (refused.message && !looksTechnical(*refused.message)) text = *refused.message;
-            } catch (...) {
-            }
+            if (const auto* refused = platform::errorAs<InviteRequestException>(error);
+                refused && refused->message && !looksTechnical(*refused->message))
+                text = *refused->message;
             self->snackbar(text);
             co_return;
         }

@@ -17,6 +17,7 @@
 #include "app/views/invites/providers/invite_list_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
 #include "platform/prefs/preferences.h"
 #include "platform/router/gtk/navigator.h"
@@ -190,11 +191,7 @@ void PendingInviteRecovery::startSession(const std::string& member, const std::v
 void PendingInviteRecovery::loadDismissals(const std::string& member, const std::vector<InviteModel>& invites) {
     if (memberId() != member) return;
     std::shared_ptr<platform::Preferences> prefs;
-    try {
-        prefs = platform::read(container_, sharedPreferencesProvider);
-    } catch (...) {
-        prefs = nullptr;
-    }
+    platform::bestEffort("the preferences", [&] { prefs = platform::read(container_, sharedPreferencesProvider); });
     std::set<std::string> dismissed;
     for (const auto& invite : invites) {
         if (!invite.id) continue;
@@ -236,12 +233,11 @@ void PendingInviteRecovery::dismiss() {
     const auto member = memberId();
     if (!offered_ || !offered_->id || !member) return;
     const std::string id = *offered_->id;
-    try {
+    // Without preferences the dismissal lasts as long as this state.
+    platform::bestEffort("the invitation's dismissal", [&] {
         if (auto prefs = platform::read(container_, sharedPreferencesProvider))
             prefs->setBool(dismissalKey(*member, id), true).ignore();
-    } catch (...) {
-        // Without preferences the dismissal lasts as long as this state.
-    }
+    });
     if (memberId() != member) return;
     dismissed_.insert(id);
     render();
