@@ -12,6 +12,7 @@
 #include "app/repositories/invite/invite_providers.h"
 #include "app/repositories/invite/invite_repository.h"
 #include "app/utils/unicode_text.h"
+#include "app/views/invites/invite_screen_support.h"
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/providers/invite_list_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -22,7 +23,6 @@
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
-#include "platform/ui/snackbar_host.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.
@@ -121,10 +121,7 @@ std::string AuthedInviteLinkPage::shownState() const {
     return failed_ ? "failed" : "loaded";
 }
 
-std::optional<std::string> AuthedInviteLinkPage::memberId() const {
-    const auto member = platform::read(container_, currentUserProvider);
-    return member ? member->id : std::nullopt;
-}
+std::optional<std::string> AuthedInviteLinkPage::memberId() const { return inviteScreenMemberId(container_); }
 
 std::optional<std::string> AuthedInviteLinkPage::memberEmail() const {
     const auto member = platform::read(container_, currentUserProvider);
@@ -274,11 +271,7 @@ void AuthedInviteLinkPage::accept() {
         }
         self->accepting_ = false;
         self->render();
-        platform::SnackbarHost* host = platform::SnackbarHost::of(*self);
-        if (host == nullptr) host = platform::SnackbarHost::root();
-        if (host)
-            host->showSnackbar(platform::SnackbarOptions{.message = kInviteAcceptFailedText,
-                                                         .duration = std::chrono::seconds(4)});
+        showInviteSnackbar(*self, kInviteAcceptFailedText);
     }(this, lifetime_.token(), member)
         .ignore();
 }

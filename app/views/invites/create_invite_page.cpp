@@ -17,6 +17,7 @@
 #include "app/utils/extensions/string_ext.h"
 #include "app/utils/input_validators.h"
 #include "app/utils/unicode_text.h"
+#include "app/views/invites/invite_screen_support.h"
 #include "app/views/invites/providers/invite_list_providers.h"
 #include "app/widgets/organization/organization_picker.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -28,7 +29,6 @@
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
-#include "platform/ui/snackbar_host.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.
@@ -330,12 +330,7 @@ void CreateInvitePage::inviteAnother() {
     render();
 }
 
-void CreateInvitePage::snackbar(const std::string& text) {
-    platform::SnackbarHost* host = platform::SnackbarHost::of(*this);
-    if (host == nullptr) host = platform::SnackbarHost::root();
-    if (host == nullptr) return;
-    host->showSnackbar(platform::SnackbarOptions{.message = text, .duration = std::chrono::seconds(4)});
-}
+void CreateInvitePage::snackbar(const std::string& text) { showInviteSnackbar(*this, text); }
 
 void CreateInvitePage::submit() {
     if (submitting_) return;

@@ -27,6 +27,7 @@
 #include "app/utils/date_utils.h"
 #include "app/utils/extensions/string_ext.h"
 #include "app/utils/unicode_text.h"
+#include "app/views/invites/invite_screen_support.h"
 #include "app/views/invites/providers/invite_list_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -43,7 +44,6 @@
 #include "platform/ui/discard_child.h"
 #include "platform/ui/draggable_sheet.h"
 #include "platform/ui/pull_to_refresh.h"
-#include "platform/ui/snackbar_host.h"
 #include "platform/ui/virtual_list.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
@@ -415,10 +415,7 @@ void InvitesListPage::rebuildFilterMenu() {
     filterButton_->set_popup(*menu);
 }
 
-std::optional<std::string> InvitesListPage::memberId() const {
-    const auto member = platform::read(container_, currentUserProvider);
-    return member ? member->id : std::nullopt;
-}
+std::optional<std::string> InvitesListPage::memberId() const { return inviteScreenMemberId(container_); }
 
 void InvitesListPage::scheduleRender() {
     if (renderQueued_) return;
@@ -563,12 +560,7 @@ void InvitesListPage::setBusy(const std::string& id, bool on) {
         if (invite.id == id) list_->update(key);
 }
 
-void InvitesListPage::snackbar(const std::string& text) {
-    platform::SnackbarHost* host = platform::SnackbarHost::of(*this);
-    if (host == nullptr) host = platform::SnackbarHost::root();
-    if (host == nullptr) return;
-    host->showSnackbar(platform::SnackbarOptions{.message = text, .duration = std::chrono::seconds(4)});
-}
+void InvitesListPage::snackbar(const std::string& text) { showInviteSnackbar(*this, text); }
 
 void InvitesListPage::openCreate() {
     CreateInvitePageRoute route;

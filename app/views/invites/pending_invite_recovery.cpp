@@ -13,6 +13,7 @@
 #include "app/repositories/invite/invite_providers.h"
 #include "app/repositories/invite/invite_repository.h"
 #include "app/utils/unicode_text.h"
+#include "app/views/invites/invite_screen_support.h"
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/providers/invite_list_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -23,7 +24,6 @@
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
-#include "platform/ui/snackbar_host.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
 // inside a co_await expression.
@@ -130,10 +130,7 @@ PendingInviteRecovery::~PendingInviteRecovery() {
 
 Gtk::Widget* PendingInviteRecovery::banner() const { return bannerSlot_->get_visible() ? bannerSlot_ : nullptr; }
 
-std::optional<std::string> PendingInviteRecovery::memberId() const {
-    const auto member = platform::read(container_, currentUserProvider);
-    return member ? member->id : std::nullopt;
-}
+std::optional<std::string> PendingInviteRecovery::memberId() const { return inviteScreenMemberId(container_); }
 
 void PendingInviteRecovery::scheduleRender() {
     if (renderQueued_) return;
@@ -272,11 +269,7 @@ void PendingInviteRecovery::accept() {
             co_return;
         }
         self->render();
-        platform::SnackbarHost* host = platform::SnackbarHost::of(*self);
-        if (host == nullptr) host = platform::SnackbarHost::root();
-        if (host)
-            host->showSnackbar(platform::SnackbarOptions{.message = kInviteAcceptFailedText,
-                                                         .duration = std::chrono::seconds(4)});
+        showInviteSnackbar(*self, kInviteAcceptFailedText);
     }(this, lifetime_.token(), *offered_, member)
         .ignore();
 }
