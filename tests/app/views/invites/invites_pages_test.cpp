@@ -446,13 +446,22 @@ TEST_F(InviteScreensTest, NotNowMovesToTheNextInvitationAndHoldsInTheMembersPref
     make();
     window = new Gtk::Window();
     window->set_default_size(1000, 700);
-    auto* page = Gtk::make_managed<Gtk::Label>("page");
+    auto* page = Gtk::make_managed<Gtk::Button>("On the page");
+    page->set_name("page-button");
     auto* recovery = Gtk::make_managed<PendingInviteRecovery>(*container, *page);
     window->add(*recovery);
     window->show_all();
     settle();
     ASSERT_TRUE(recovery->offered());
     EXPECT_EQ(recovery->offered()->id, "w1");
+    viewtest::giveToplevelFocus(*window);
+    std::vector<std::string> order;
+    for (int i = 0; i < 3; ++i) {
+        viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+        if (Gtk::Widget* f = window->get_focus()) order.push_back(f->get_name());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"pending-invite-not-now", "pending-invite-accept", "page-button"}))
+        << "the banner's buttons come before the page";
     EXPECT_TRUE(shows(*window, "Ben invited you to Perio Club."));
     recovery->notNowButton()->clicked();
     settle();
