@@ -130,6 +130,7 @@ CreateInvitePage::CreateInvitePage(platform::ProviderContainer& container, std::
     scrolled->set_vexpand(true);
     body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     body_->set_name("create-invite-body");
+    body_->set_valign(Gtk::ALIGN_START);
     body_->set_margin_start(24);
     body_->set_margin_end(24);
     body_->set_margin_top(24);

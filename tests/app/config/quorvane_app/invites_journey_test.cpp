@@ -14,6 +14,7 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/records/invites.h"
 #include "app/views/invites/authed_invite_link_page.h"
+#include "app/views/invites/create_invite_page.h"
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/pending_invite_recovery.h"
 #include "app/widgets/quorvane/m_rows.h"
@@ -132,6 +133,20 @@ TEST_F(InvitesJourneyTest, TheDemoMemberAcceptsTheStudyClubsInvitationFromTheLis
     shot("invites_link_page_1440");
     window->resize(400, 820);
     shot("invites_link_page_narrow");
+
+    // The list's "New invite" opens the create page.
+    window->resize(1440, 900);
+    router().go("/invites");
+    ASSERT_TRUE(waitFor([&] {
+        page = shown<InvitesListPage>("invites-list-page");
+        return page && page->newInviteButton();
+    }));
+    page->newInviteButton()->clicked();
+    ASSERT_TRUE(waitFor([&] { return shown<CreateInvitePage>("create-invite-page") != nullptr; }));
+    EXPECT_EQ(router().location(), "/invites/create");
+    shot("invites_create_1440");
+    window->resize(400, 820);
+    shot("invites_create_narrow");
 }
 
 }  // namespace
