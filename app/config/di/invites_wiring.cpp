@@ -2,13 +2,57 @@
 
 #include <gtkmm/button.h>
 
+#include "app/config/quorvane_app/quorvane_app.h"
+#include "app/config/router/app_router.h"
+#include "app/config/router/records/invites.h"
+#include "app/config/router/router_hooks.h"
+#include "app/views/invites/authed_invite_link_page.h"
+#include "app/views/invites/create_invite_page.h"
+#include "app/views/invites/invites_list_page.h"
+#include "app/views/invites/pending_invite_recovery.h"
 #include "app/views/invites/text_invite/text_invite.h"
+#include "app/views/main/account/confirm_sign_out.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
+#include "platform/router/route.h"
+#include "platform/router/router.h"
 
 namespace quorvane {
 
-// Invitations: a space's open invitations get their text-message button.
+// Invitations: the member's list, a new invitation and an invitation link
+// on their routes, the banner over every signed-in page, and a space's open invitations get
+// their text-message button.
 void wireInvites(FeatureWiring& wiring) {
+    using platform::RouteContext;
+    using platform::RouterState;
+    wiring.router.pages[InvitesListPageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<InvitesListPage>(ctx.container());
+    };
+    wiring.router.pages[CreateInvitePageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        const CreateInvitePageRoute route = CreateInvitePageRoute::fromState(s);
+        return Gtk::make_managed<CreateInvitePage>(ctx.container(), inviteContextTypeFromJson(route.contextType),
+                                                   route.contextId);
+    };
+    wiring.router.pages[AuthedInviteLinkPageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        platform::ProviderContainer* c = &ctx.container();
+        AuthedInviteLinkPage::Params params;
+        params.inviteId = AuthedInviteLinkPageRoute::fromState(s).inviteId;
+        params.signOut = [](Gtk::Widget& context, std::function<void()> done) {
+            confirmSignOut(context, std::move(done));
+        };
+        params.resumeSignedOut = [c](const std::string& location) {
+            AppRouter::loginRouterConfig(*c)->go(location);
+        };
+        return Gtk::make_managed<AuthedInviteLinkPage>(*c, std::move(params));
+    };
+    wiring.layers.pendingInvitationRecovery = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
+        if (!router.container()) return &child;
+        auto* recovery = Gtk::make_managed<PendingInviteRecovery>(*router.container(), child, &router);
+        recovery->show();
+        return recovery;
+    };
     wiring.overrides.push_back(textInviteButtonProvider.overrideWithValue(
         [](platform::ProviderContainer& container, const TextInviteButtonRequest& request) -> Gtk::Widget* {
             return Gtk::make_managed<TextInviteRowButton>(container, request.invite, request.spaceName,

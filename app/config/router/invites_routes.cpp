@@ -11,8 +11,8 @@ InvitesListPageRoute InvitesListPageRoute::fromState(const RouterState&) { retur
 
 std::string InvitesListPageRoute::location() const { return "/invites"; }
 
-Gtk::Widget* InvitesListPageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("InvitesListPage");
+Gtk::Widget* InvitesListPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "InvitesListPage");
 }
 
 CreateInvitePageRoute CreateInvitePageRoute::fromState(const RouterState& s) {
@@ -26,8 +26,8 @@ std::string CreateInvitePageRoute::location() const {
     return LocationBuilder().path("/invites/create").query("context-type", contextType).query("context-id", contextId).build();
 }
 
-Gtk::Widget* CreateInvitePageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("CreateInvitePage", {{"contextType", orNone(contextType)}, {"contextId", orNone(contextId)}});
+Gtk::Widget* CreateInvitePageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "CreateInvitePage", {{"contextType", orNone(contextType)}, {"contextId", orNone(contextId)}});
 }
 
 AuthedInviteLinkPageRoute AuthedInviteLinkPageRoute::fromState(const RouterState& s) {
@@ -38,8 +38,8 @@ AuthedInviteLinkPageRoute AuthedInviteLinkPageRoute::fromState(const RouterState
 
 std::string AuthedInviteLinkPageRoute::location() const { return LocationBuilder().path("/invite").segment(inviteId).build(); }
 
-Gtk::Widget* AuthedInviteLinkPageRoute::build(RouteContext&, const RouterState&) const {
-    return placeholderPage("AuthedInviteLinkPage", {{"inviteId", inviteId}});
+Gtk::Widget* AuthedInviteLinkPageRoute::build(RouteContext& ctx, const RouterState& s) const {
+    return arrivedOrPlaceholder(ctx, s, "AuthedInviteLinkPage", {{"inviteId", inviteId}});
 }
 
 }  // namespace quorvane

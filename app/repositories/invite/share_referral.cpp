@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/api/endpoints.h"
+#include "app/api/grpc_remote_flags.h"
 #include "app/api/vexo_instance.h"
 #include "app/config/imaging/imaging_config.h"
 #include "platform/async/best_effort.h"
@@ -112,6 +113,36 @@ platform::Future<std::optional<ShareLanding>> ShareReferralApi::landing(std::str
     }
     co_return std::nullopt;
 }
+
+platform::Future<std::optional<std::string>> ShareReferralApi::createLink(std::string postId) {
+    auto api = api_;
+    try {
+        auto pending = api->client()->post("/users/me/share-links",
+                                           platform::RequestData::json(Json{{"postableId", postId}, {"surface", "share_sheet"}}));
+        auto response = co_await std::move(pending);
+        const Json* body = response.data.json();
+        if (response.statusCode < 200 || response.statusCode >= 300 || body == nullptr || !body->is_object())
+            co_return std::nullopt;
+        auto url = body->find("url");
+        if (url == body->end() || !url->is_string()) co_return std::nullopt;
+        const std::string link = url->get<std::string>();
+        if (link.rfind("https://", 0) != 0) co_return std::nullopt;
+        co_return link;
+    } catch (...) {
+        // The share goes out with the post's public link.
+        platform::noteIgnoredFailure("share link", std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+bool shareReferralsAllowed(const RemoteFlags& flags) { return flags.switchOn("share_referrals"); }
+
+const platform::Provider<bool> shareReferralsEnabledProvider("shareReferralsEnabledProvider", [](platform::Ref ref) {
+    const auto& flags = ref.watch(grpcRemoteFlagsProvider);
+    if (flags.hasError()) return false;
+    const RemoteFlags* map = flags.valueOrNull();
+    return map != nullptr && !flags.isLoading() && shareReferralsAllowed(*map);
+});
 
 const platform::Provider<std::shared_ptr<ShareReferralApi>> shareReferralApiProvider(
     "shareReferralApiProvider",

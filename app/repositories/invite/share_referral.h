@@ -20,6 +20,7 @@ class Preferences;
 namespace quorvane {
 
 struct ImagingConfig;
+class RemoteFlags;
 class VexoInstance;
 
 struct ShareLandingCard {
@@ -75,11 +76,19 @@ public:
     // None for an empty short id (nothing is sent) and for any failure.
     virtual platform::Future<std::optional<ShareLanding>> landing(std::string shortId,
                                                                   std::optional<std::string> referralCode);
+    // The member's own https link for one post, carrying the member's
+    // referral code; none for any other answer and for any failure.
+    virtual platform::Future<std::optional<std::string>> createLink(std::string postId);
 
 private:
     std::shared_ptr<VexoInstance> api_;
 };
 
 extern const platform::Provider<std::shared_ptr<ShareReferralApi>> shareReferralApiProvider;
+
+// The remote switch "share_referrals": on only for the text "on".
+bool shareReferralsAllowed(const RemoteFlags& flags);
+// Off while the flags load or failed.
+extern const platform::Provider<bool> shareReferralsEnabledProvider;
 
 }  // namespace quorvane

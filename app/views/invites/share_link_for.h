@@ -1,6 +1,7 @@
 #pragma once
-// The link a member shares for a post. Until share referrals land it is the
-// post's public link.
+// The link a member shares for a post: with share referrals switched on,
+// the member's own link that carries the member's referral code, else (and
+// whenever none can be had) the post's public link.
 #include <string>
 
 #include "platform/async/future.h"

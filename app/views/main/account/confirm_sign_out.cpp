@@ -89,12 +89,12 @@ platform::Future<UnsentWork> countUnsentWork(platform::ProviderContainer* contai
     co_return work;
 }
 
-void confirmSignOut(Gtk::Widget& context) {
+void confirmSignOut(Gtk::Widget& context, std::function<void()> afterSignOut) {
     SentryService::instance().captureUIEvent("LogoutDialogOpened");
     platform::ProviderContainer* container = platform::ProviderScope::of(context);
     platform::WidgetWatch anchor(context);
     countUnsentWork(container)
-        .then([container, anchor](const UnsentWork& work) {
+        .then([container, anchor, afterSignOut](const UnsentWork& work) {
             Gtk::Widget* target = anchor.get();
             if (!target) return;
             CDialog dialog{
@@ -102,9 +102,13 @@ void confirmSignOut(Gtk::Widget& context) {
                 .content = signOutMessage(work),
                 .type = DialogType::confirmation,
                 .onConfirm =
-                    [container] {
+                    [container, afterSignOut] {
                         SentryService::instance().captureUIEvent("LogoutConfirmButtonPressed");
-                        if (container) runLogoutFromTap(*container).ignore();
+                        if (!container) return;
+                        auto signingOut = runLogoutFromTap(*container);
+                        signingOut.ignore();
+                        if (afterSignOut)
+                            signingOut.onResult([afterSignOut](const auto*, std::exception_ptr) { afterSignOut(); });
                     },
                 .confirmLabel = "Sign out",
             };

@@ -2,6 +2,7 @@
 // The one confirmation before a member signs out, shared by the account
 // menu and the me hub.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/async/future.h"
@@ -38,7 +39,8 @@ std::string unsentWorkNote(const UnsentWork& work);
 // Counts the unsent work, then asks over the window of `context` (nothing
 // when it is gone by then); on "Sign out" signs out with the provider
 // container that encloses `context` (taken at once, so the sign-out goes on
-// even when `context` is gone by then). Cancelling does nothing further.
-void confirmSignOut(Gtk::Widget& context);
+// even when `context` is gone by then), then runs `afterSignOut`, whether
+// the sign-out succeeded or not. Cancelling does nothing further.
+void confirmSignOut(Gtk::Widget& context, std::function<void()> afterSignOut = {});
 
 }  // namespace quorvane

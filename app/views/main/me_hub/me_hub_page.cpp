@@ -196,6 +196,15 @@ Gtk::Widget* entrySection(Gtk::Widget& page, ProviderContainer& c, NavGroup grou
                             .showChevron = true}));
     }
     if (group == NavGroup::network)
+        rows.push_back(row("me-invites", {.icon = "mail_outline",
+                                          .label = "Invites",
+                                          .onTap =
+                                              [&page] {
+                                                  if (Router* r = routerOf(page)) InvitesListPageRoute{}.push(*r).ignore();
+                                              },
+                                          .tone = MIconTileTone::accent,
+                                          .showChevron = true}));
+    if (group == NavGroup::network)
         rows.push_back(row("me-invite", {.icon = "person_add_outlined",
                                          .label = "Invite a colleague",
                                          .onTap =

@@ -495,8 +495,8 @@ TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
     ASSERT_NE(named("me-hub-list"), nullptr);
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(named("me-name"))->get_text(), "Dana Whitfield");
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(named("me-meta"))->get_text().raw().rfind("@Dana.W", 0), 0u);
-    for (const char* key : {"me-section-work", "me-personal", "me-section-network", "me-colleagues", "me-invite",
-                            "me-section-account", "me-settings", "me-section-help", "me-help", "me-roadmap",
+    for (const char* key : {"me-section-work", "me-personal", "me-section-network", "me-colleagues", "me-invites",
+                            "me-invite", "me-section-account", "me-settings", "me-section-help", "me-help", "me-roadmap",
                             "me-request-feature", "me-report-bug", "me-sign-out"})
         EXPECT_NE(named(key), nullptr) << key;
     for (const char* key : {"me-section-staff", "me-admin", "me-design-system", "me-jobs", "me-map", "me-feed"})
@@ -512,6 +512,11 @@ TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
     CreateInvitePageRoute invite;
     invite.contextType = "application";
     EXPECT_EQ(router->location(), invite.location());
+    router->pop();
+    settle(loop);
+    dynamic_cast<MGroupedRow*>(named("me-invites"))->activate();
+    settle(loop);
+    EXPECT_EQ(router->location(), "/invites");
 }
 
 // A read while the hub draws itself can bring news that draws it again (a
