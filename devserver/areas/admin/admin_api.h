@@ -1,8 +1,11 @@
 #pragma once
 // The administrators area of the sign-on service: GET
 // "/sso/admin/users/:id?applicationId=", whether a member is a platform
-// administrator, for the member themselves or an administrator.
+// administrator, for the member themselves or an administrator; and POST
+// "/sso/admin/users/bulk-actions", administrators changing many accounts'
+// roles, or suspending and activating them, at once.
 #include "devserver/server/area.h"
+#include "devserver/server/router.h"
 
 namespace quorvane::devserver {
 
@@ -15,6 +18,8 @@ public:
     void addRoutes(Router& router) override;
 
 private:
+    ApiReply bulkActions(const ApiRequest& request);
+
     MemberStore& members_;
 };
 

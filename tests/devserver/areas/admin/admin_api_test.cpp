@@ -38,6 +38,84 @@ TEST_F(DevserverAdminTest, TheAdministratorCheckAnswersTheMemberAndAdministrator
     EXPECT_EQ(api().get("/sso/admin/users/" + alex).status, 401);
 }
 
+TEST_F(DevserverAdminTest, BulkActionsAreForAdministratorsOnly) {
+    const Json body{{"action", "suspend"}, {"userIds", {demoMemberId("alex-morgan")}}, {"applicationId", "quorvane-app"}};
+    for (const char* email : {"grace.liu@quorvane.test", "sam.okafor@quorvane.test", "demo@quorvane.test"}) {
+        Answer refused = api().post("/sso/admin/users/bulk-actions", body, api().signIn(email).access);
+        EXPECT_EQ(refused.status, 403) << email;
+    }
+    EXPECT_EQ(api().post("/sso/admin/users/bulk-actions", body).status, 401);
+    const std::string admin = api().signIn("alex.morgan@quorvane.test").access;
+    EXPECT_EQ(api().get("/users/" + demoMemberId("alex-morgan"), admin).body["role"], "admin");
+}
+
+TEST_F(DevserverAdminTest, BulkActionsChangeRolesAndSuspendKeepsTheRoleForActivation) {
+    const std::string admin = api().signIn("alex.morgan@quorvane.test").access;
+    const std::string sam = demoMemberId("sam-okafor");
+    const std::string grace = demoMemberId("grace-liu");
+    auto roleOf = [&](const std::string& id) { return api().get("/users/" + id, admin).body.value("role", ""); };
+
+    Answer changed = api().post("/sso/admin/users/bulk-actions",
+                                {{"action", "updateRole"}, {"userIds", {sam, "no-such-member"}}, {"newRole", "dentist"},
+                                 {"applicationId", "quorvane-app"}},
+                                admin);
+    ASSERT_EQ(changed.status, 200);
+    EXPECT_EQ(changed.body["success"], true);
+    EXPECT_EQ(changed.body["summary"], (Json{{"action", "updateRole"}, {"totalUsers", 2}, {"successCount", 1}, {"errorCount", 1}}));
+    ASSERT_EQ(changed.body["results"].size(), 2u);
+    EXPECT_EQ(changed.body["results"][0]["userId"], sam);
+    EXPECT_EQ(changed.body["results"][0]["newRole"], "dentist");
+    EXPECT_EQ(changed.body["results"][1]["success"], false);
+    EXPECT_EQ(roleOf(sam), "dentist");
+
+    Answer suspended = api().post("/sso/admin/users/bulk-actions", {{"action", "suspend"}, {"userIds", {sam, grace}}}, admin);
+    EXPECT_EQ(suspended.body["summary"]["successCount"], 2);
+    EXPECT_EQ(roleOf(sam), "disabled");
+    EXPECT_EQ(roleOf(grace), "disabled");
+    api().post("/sso/admin/users/bulk-actions", {{"action", "suspend"}, {"userIds", {sam}}}, admin);
+    api().post("/sso/admin/users/bulk-actions", {{"action", "activate"}, {"userIds", {sam, grace}}}, admin);
+    EXPECT_EQ(roleOf(sam), "dentist") << "a second suspension keeps the role of the first";
+    EXPECT_EQ(roleOf(grace), "dentist");
+}
+
+TEST_F(DevserverAdminTest, AnAdministratorCannotChangeTheirOwnAccountInABulkAction) {
+    const std::string admin = api().signIn("alex.morgan@quorvane.test").access;
+    const std::string alex = demoMemberId("alex-morgan");
+    const std::string ops = demoMemberId("ops-team");
+    const std::string sam = demoMemberId("sam-okafor");
+    for (const char* action : {"suspend", "updateRole"}) {
+        Answer answer = api().post("/sso/admin/users/bulk-actions",
+                                   {{"action", action}, {"userIds", {alex, ops, sam}}, {"newRole", "user"}}, admin);
+        ASSERT_EQ(answer.status, 200) << action;
+        EXPECT_EQ(answer.body["results"][0]["success"], false) << action;
+        EXPECT_EQ(answer.body["results"][0]["error"], "You cannot change your own account.") << action;
+        EXPECT_EQ(answer.body["summary"]["errorCount"], 1) << action;
+        EXPECT_EQ(api().get("/users/" + alex, admin).body["role"], "admin") << action;
+        EXPECT_EQ(api().get("/sso/admin/users/" + alex + "?applicationId=app", admin).body["isQuorvaneAdmin"], true);
+    }
+    Answer onlySelf = api().post("/sso/admin/users/bulk-actions", {{"action", "suspend"}, {"userIds", {alex}}}, admin);
+    EXPECT_EQ(onlySelf.body["success"], false);
+    EXPECT_EQ(onlySelf.body["message"], "No users were changed.");
+}
+
+TEST_F(DevserverAdminTest, ABulkActionWithAFaultyBodyChangesNothing) {
+    const std::string admin = api().signIn("alex.morgan@quorvane.test").access;
+    const std::string sam = demoMemberId("sam-okafor");
+    const std::vector<Json> bodies = {
+        {{"action", "delete"}, {"userIds", {sam}}},
+        {{"action", "updateRole"}, {"userIds", {sam}}},
+        {{"action", "updateRole"}, {"userIds", {sam}}, {"newRole", "superuser"}},
+        {{"action", "suspend"}, {"userIds", sam}},
+        {{"action", "suspend"}, {"userIds", Json::array()}},
+        {{"userIds", {sam}}},
+    };
+    for (const Json& body : bodies) {
+        Answer answer = api().post("/sso/admin/users/bulk-actions", body, admin);
+        EXPECT_EQ(answer.status, 400) << body.dump();
+    }
+    EXPECT_EQ(api().get("/users/" + sam, admin).body["role"], "student");
+}
+
 TEST_F(DevserverAdminTest, TheMapNetworkFlagFollowsItsSetting) {
     EXPECT_EQ(api().get("/app/flags", api().signIn().access).body["flags"].value("map_network", ""), "off");
     DevServerOptions options = testOptions(clock());
