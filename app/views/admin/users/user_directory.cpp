@@ -1,0 +1,190 @@
+#include "app/views/admin/users/user_directory.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quorvane {
+
+namespace {
+
+std::string lowerAscii(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string joinedName(const UserModel& user) {
+    return user.firstName.value_or("") + " " + user.lastName.value_or("");
+}
+
+std::string trimmedName(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\n\r\f\v");
+    if (first == std::string::npos) return "";
+    const auto last = text.find_last_not_of(" \t\n\r\f\v");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+UserDirectoryIndex::UserDirectoryIndex(UserList users) : users_(std::move(users)) {
+    if (!users_) return;
+    entries_.reserve(users_->size());
+    for (const UserModel& user : *users_) {
+        std::string name = joinedName(user);
+        std::string lowerName = lowerAscii(name);
+        entries_.push_back({&user, std::move(name), std::move(lowerName), lowerAscii(user.email.value_or(""))});
+    }
+}
+
+std::vector<const UserModel*> UserDirectoryIndex::shown(const UserDirectoryQuery& query) const {
+    const std::string search = lowerAscii(query.search);
+    std::vector<const Entry*> kept;
+    kept.reserve(entries_.size());
+    for (const Entry& e : entries_) {
+        if (!search.empty() && e.lowerName.find(search) == std::string::npos &&
+            e.lowerEmail.find(search) == std::string::npos)
+            continue;
+        if (query.role && e.user->role != *query.role) continue;
+        if (query.active && (e.user->role != UserRole::disabled) != *query.active) continue;
+        kept.push_back(&e);
+    }
+    auto compare = [&](const Entry* a, const Entry* b) -> int {
+        if (query.sortKey == "email") return a->user->email.value_or("").compare(b->user->email.value_or(""));
+        if (query.sortKey == "role") return a->user->role.index() - b->user->role.index();
+        if (query.sortKey == "created_at") {
+            const auto& x = a->user->createdAt;
+            const auto& y = b->user->createdAt;
+            if (!x || !y) return x ? -1 : (y ? 1 : 0);
+            return *x < *y ? -1 : (*y < *x ? 1 : 0);
+        }
+        return a->name.compare(b->name);
+    };
+    const bool undated = query.sortKey == "created_at";
+    std::stable_sort(kept.begin(), kept.end(), [&](const Entry* a, const Entry* b) {
+        // Accounts without a join date stay last either way.
+        if (undated && a->user->createdAt.has_value() != b->user->createdAt.has_value())
+            return a->user->createdAt.has_value();
+        const int c = compare(a, b);
+        return query.ascending ? c < 0 : c > 0;
+    });
+    std::vector<const UserModel*> out;
+    out.reserve(kept.size());
+    for (const Entry* e : kept) out.push_back(e->user);
+    return out;
+}
+
+void UserSelection::set(const std::string& id, bool selected) {
+    if (selected) {
+        if (ids_.insert(id).second) order_.push_back(id);
+        return;
+    }
+    if (ids_.erase(id) == 0) return;
+    order_.erase(std::find(order_.begin(), order_.end(), id));
+}
+
+void UserSelection::addAll(const std::vector<const UserModel*>& shown) {
+    for (const UserModel* user : shown)
+        if (user->id) set(*user->id, true);
+}
+
+void UserSelection::clear() {
+    order_.clear();
+    ids_.clear();
+}
+
+std::string userRowDisplayName(const UserModel& user) {
+    if (!user.firstName.value_or("").empty() || !user.lastName.value_or("").empty())
+        return trimmedName(joinedName(user));
+    if (user.email) return *user.email;
+    return "Unknown User";
+}
+
+std::string adminListDisplayName(const UserModel& user) {
+    std::string name = trimmedName(joinedName(user));
+    if (!name.empty()) return name;
+    if (user.email) return *user.email;
+    return "Unknown User";
+}
+
+std::string userRoleLabel(UserRole role) {
+    switch (role) {
+        case UserRole::admin: return "Administrator";
+        case UserRole::dentist: return "Dentist";
+        case UserRole::student: return "Student";
+        case UserRole::user: return "User";
+        case UserRole::disabled: break;
+    }
+    return "Disabled";
+}
+
+AdminListSections adminListSections(const std::vector<UserModel>& users) {
+    constexpr std::size_t kShownEligible = 10;
+    AdminListSections out;
+    for (const UserModel& user : users) {
+        if (user.role == UserRole::admin) {
+            out.admins.push_back(&user);
+        } else if (user.role != UserRole::disabled) {
+            if (out.eligible.size() < kShownEligible) out.eligible.push_back(&user);
+            else ++out.moreEligible;
+        }
+    }
+    return out;
+}
+
+std::string adminCountText(std::size_t count) { return std::to_string(count) + " Admins"; }
+
+std::optional<std::string> viewAllUsersText(const AdminListSections& sections) {
+    if (sections.moreEligible == 0) return std::nullopt;
+    return "View All Users (" + std::to_string(sections.moreEligible) + " more)";
+}
+
+std::string userBulkActionWire(UserBulkAction action) {
+    switch (action) {
+        case UserBulkAction::updateRole: return "updateRole";
+        case UserBulkAction::activate: return "activate";
+        case UserBulkAction::suspend: break;
+    }
+    return "suspend";
+}
+
+std::string userBulkFallback(UserBulkAction action) {
+    switch (action) {
+        case UserBulkAction::updateRole: return "Couldn't update user roles. Please try again.";
+        case UserBulkAction::activate: return "Couldn't activate those users. Please try again.";
+        case UserBulkAction::suspend: break;
+    }
+    return "Couldn't suspend those users. Please try again.";
+}
+
+UserBulkOutcome userBulkOutcome(UserBulkAction action, std::optional<UserRole> role,
+                                const std::optional<BulkOperationResponse>& response, std::exception_ptr error) {
+    UserBulkOutcome out;
+    out.text = userBulkFallback(action);
+    if (error || !response) {
+        out.error = error;
+        return out;
+    }
+    if (!response->success) {
+        // A refusal is said, never passed over in silence.
+        if (response->message && !response->message->empty()) out.text = *response->message;
+        return out;
+    }
+    if (!response->summary) return out;
+    const BulkOperationSummary& s = *response->summary;
+    const std::string done = std::to_string(s.successCount);
+    switch (action) {
+        case UserBulkAction::updateRole:
+            out.text = "Successfully updated " + done + " users to " + userRoleLabel(role.value_or(UserRole::user)) + ". ";
+            break;
+        case UserBulkAction::activate: out.text = "Successfully activated " + done + " users. "; break;
+        case UserBulkAction::suspend: out.text = "Successfully suspended " + done + " users. "; break;
+    }
+    out.kind = UserBulkOutcome::Kind::success;
+    if (s.errorCount > 0) {
+        out.text += std::to_string(s.errorCount) + " failed.";
+        out.kind = UserBulkOutcome::Kind::warning;
+    }
+    return out;
+}
+
+}  // namespace quorvane
