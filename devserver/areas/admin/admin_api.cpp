@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "devserver/server/access.h"
+#include "devserver/server/clock.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/server/router.h"
 #include "devserver/server/store.h"
@@ -38,7 +40,8 @@ std::string roleAfter(const Json& record, const std::string& action, const std::
 
 }  // namespace
 
-AdminApi::AdminApi(AreaContext& context) : members_(context.store.part<MemberStore>()) {}
+AdminApi::AdminApi(AreaContext& context)
+    : members_(context.store.part<MemberStore>()), book_(context.store, context.clock, context.mailbox) {}
 
 void AdminApi::addRoutes(Router& router) {
     // Administrators are the members seeded with the role "admin" (on the
@@ -50,6 +53,126 @@ void AdminApi::addRoutes(Router& router) {
     });
     router.add("POST", "/sso/admin/users/bulk-actions", Access::admin(),
                [this](ApiRequest& r) { return bulkActions(r); });
+    router.add("POST", "/admin/invites", Access::admin(), [this](ApiRequest& r) { return invitePlatform(r); });
+    router.add("GET", "/admin/invites", Access::admin(), [this](ApiRequest& r) { return listPlatformInvites(r); });
+}
+
+namespace {
+
+bool platformInvitation(const StoredInvite& invite) {
+    return invite.contextType.empty() || invite.contextType == "application";
+}
+
+Json optionalInviteText(const std::optional<std::string>& v) { return v ? Json(*v) : Json(); }
+
+}  // namespace
+
+Json AdminApi::platformInviteRecord(const StoredInvite& i) const {
+    Json out;
+    out["id"] = i.id;
+    out["email"] = optionalInviteText(i.email);
+    out["invitingUser"] = i.inviterId.empty() ? Json() : Json(i.inviterId);
+    out["sentAt"] = i.sentAt ? Json(utcTimestamp(*i.sentAt)) : Json();
+    out["acceptedAt"] = i.acceptedAt ? Json(utcTimestamp(*i.acceptedAt)) : Json();
+    out["accepted"] = i.status == "accepted";
+    out["applicationId"] = i.contextId.empty() ? Json() : Json(i.contextId);
+    out["declined"] = i.status == "declined";
+    out["declinedAt"] = i.declinedAt ? Json(utcTimestamp(*i.declinedAt)) : Json();
+    out["templateId"] = nullptr;
+    out["status"] = book_.expired(i) && i.status == "pending" ? "expired" : i.status;
+    out["isExpired"] = book_.expired(i);
+    out["daysSinceSent"] = i.sentAt ? Json((book_.now() - *i.sentAt) / 86400) : Json();
+    out["invitingUserName"] = optionalInviteText(book_.memberName(i.inviterId));
+    out["invitingUserEmail"] = optionalInviteText(book_.memberEmail(i.inviterId));
+    out["intendedRole"] = optionalInviteText(i.roleOnAccept);
+    out["message"] = optionalInviteText(i.message);
+    return out;
+}
+
+ApiReply AdminApi::invitePlatform(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::string email = fields.requiredText("email", FieldKind::id);
+    fields.text("invitingUser", FieldKind::id);
+    const auto contextId = fields.text("contextId", FieldKind::id);
+    const auto contextType = fields.text("contextType", FieldKind::id);
+    const auto role = fields.text("role", FieldKind::id);
+    const auto message = fields.text("message", 5000);
+    const auto firstName = fields.text("firstName", FieldKind::name);
+    fields.text("lastName", FieldKind::name);
+    fields.text("preferredFirstName", FieldKind::name);
+    const auto phone = fields.text("phone", 40);
+    const auto npi = fields.text("npi", 40);
+    const auto jobPos = fields.text("jobPos", FieldKind::id);
+    fields.flag("facultyMember");
+    if (auto school = fields.object("facultyDentalSchool")) {
+        school->text("id", FieldKind::id);
+        school->text("name", FieldKind::name);
+    }
+    if (!fields.ok()) return fields.refusal();
+    if (contextType && *contextType != "application")
+        return invalidField("contextType", "A platform invitation's contextType is application.");
+    const std::string key = MemberStore::emailKey(email);
+    if (key.find('@') == std::string::npos) return invalidField("email", "\"email\" is not an address.");
+    // One open platform invitation per address.
+    for (const StoredInvite& i : book_.store().invites) {
+        if (platformInvitation(i) && i.email && MemberStore::emailKey(*i.email) == key && book_.actionable(i))
+            return errorReply(409, "already_invited", "This address already has an open invitation.");
+    }
+    if (message && inviteTextMayNamePatient(*message))
+        return possiblePhi("message", "This looks like it may contain patient information. Remove it to send.");
+    StoredInvite invite;
+    invite.id = InviteBook::newInviteId();
+    invite.contextType = "application";
+    invite.contextId = contextId.value_or("");
+    invite.email = key;
+    invite.roleOnAccept = role;
+    invite.message = message;
+    invite.firstName = firstName;
+    invite.phone = phone;
+    invite.npiPrefill = npi;
+    invite.memberType = jobPos;
+    invite.inviterId = request.memberId;
+    const StoredInvite& made = book_.add(std::move(invite));
+    return jsonReply(Json{{"success", true},
+                          {"message", "Invitation sent"},
+                          {"invite", platformInviteRecord(made)},
+                          {"emailSent", true}},
+                     201);
+}
+
+ApiReply AdminApi::listPlatformInvites(const ApiRequest& request) const {
+    auto number = [&](const char* key, std::int64_t fallback) -> std::optional<std::int64_t> {
+        auto text = request.queryValue(key);
+        if (!text) return fallback;
+        if (text->empty() || text->size() > 6 || text->find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const std::int64_t n = std::stoll(*text);
+        return n > 0 ? std::optional<std::int64_t>(n) : std::nullopt;
+    };
+    const auto page = number("page", 1);
+    const auto limit = number("limit", 50);
+    if (!page || !limit || *limit > 200) return invalidRequest("page and limit are positive whole numbers (limit at most 200).");
+    const std::string search = MemberStore::emailKey(request.queryValue("search").value_or(""));
+    std::vector<const StoredInvite*> found;
+    for (const StoredInvite& i : book_.store().invites) {
+        if (!platformInvitation(i) || !i.email) continue;
+        if (!search.empty() && MemberStore::emailKey(*i.email).find(search) == std::string::npos) continue;
+        found.push_back(&i);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const StoredInvite* a, const StoredInvite* b) {
+        return a->sentAt.value_or(0) > b->sentAt.value_or(0);
+    });
+    Json invites = Json::array();
+    const std::size_t start = static_cast<std::size_t>((*page - 1) * *limit);
+    for (std::size_t n = start; n < found.size() && invites.size() < static_cast<std::size_t>(*limit); ++n)
+        invites.push_back(platformInviteRecord(*found[n]));
+    return jsonReply(Json{{"invites", std::move(invites)},
+                          {"total", found.size()},
+                          {"page", *page},
+                          {"limit", *limit}});
 }
 
 ApiReply AdminApi::bulkActions(const ApiRequest& request) {

@@ -3,7 +3,9 @@
 // "/sso/admin/users/:id?applicationId=", whether a member is a platform
 // administrator, for the member themselves or an administrator; and POST
 // "/sso/admin/users/bulk-actions", administrators changing many accounts'
-// roles, or suspending and activating them, at once.
+// roles, or suspending and activating them, at once; and the platform
+// invitations administrators send and look up (POST and GET "/admin/invites").
+#include "devserver/areas/invites/invite_book.h"
 #include "devserver/server/area.h"
 #include "devserver/server/router.h"
 
@@ -19,8 +21,12 @@ public:
 
 private:
     ApiReply bulkActions(const ApiRequest& request);
+    ApiReply invitePlatform(const ApiRequest& request);
+    ApiReply listPlatformInvites(const ApiRequest& request) const;
+    nlohmann::ordered_json platformInviteRecord(const StoredInvite& invite) const;
 
     MemberStore& members_;
+    InviteBook book_;
 };
 
 }  // namespace quorvane::devserver

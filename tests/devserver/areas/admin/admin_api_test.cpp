@@ -116,6 +116,51 @@ TEST_F(DevserverAdminTest, ABulkActionWithAFaultyBodyChangesNothing) {
     EXPECT_EQ(api().get("/users/" + sam, admin).body["role"], "student");
 }
 
+TEST_F(DevserverAdminTest, PlatformInvitationsAreSentOncePerAddressAndListed) {
+    const std::string admin = api().signIn("alex.morgan@quorvane.test").access;
+    const Json invite{{"email", "New.Dentist@Clinic.test"}, {"invitingUser", "someone-else"}, {"contextId", "app-id"},
+                      {"contextType", "application"}, {"role", "dentist"}, {"firstName", "Nia"}, {"facultyMember", true},
+                      {"facultyDentalSchool", {{"id", "s1"}, {"name", "School"}}}};
+    Answer sent = api().post("/admin/invites", invite, admin);
+    ASSERT_EQ(sent.status, 201) << sent.body.dump();
+    EXPECT_EQ(sent.body["success"], true);
+    EXPECT_EQ(sent.body["emailSent"], true);
+    EXPECT_EQ(sent.body["invite"]["email"], "new.dentist@clinic.test");
+    EXPECT_EQ(sent.body["invite"]["invitingUser"], demoMemberId("alex-morgan")) << "the acting administrator sends it";
+    EXPECT_EQ(sent.body["invite"]["accepted"], false);
+    EXPECT_EQ(sent.body["invite"].size(), 17u);
+
+    Answer again = api().post("/admin/invites", Json{{"email", "new.dentist@clinic.test"}, {"role", "dentist"}}, admin);
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.body["error"], "already_invited");
+
+    Answer phi = api().post("/admin/invites",
+                            Json{{"email", "other@clinic.test"}, {"role", "dentist"},
+                                 {"message", "Please see patient John Smith DOB 01/02/1960 before Monday"}},
+                            admin);
+    EXPECT_EQ(phi.status, 422);
+    EXPECT_EQ(phi.body["code"], "possible_phi");
+
+    Answer listed = api().get("/admin/invites?page=1&limit=50&search=new.dentist%40clinic.test", admin);
+    ASSERT_EQ(listed.status, 200);
+    ASSERT_EQ(listed.body["invites"].size(), 1u);
+    EXPECT_EQ(listed.body["invites"][0]["id"], sent.body["invite"]["id"]);
+    EXPECT_EQ(api().get("/admin/invites?search=nobody%40clinic.test", admin).body["invites"], Json::array());
+    EXPECT_EQ(api().get("/admin/invites?limit=0", admin).status, 400);
+}
+
+TEST_F(DevserverAdminTest, PlatformInvitationsAreForAdministratorsOnly) {
+    const std::string grace = api().signIn("grace.liu@quorvane.test").access;
+    EXPECT_EQ(api().post("/admin/invites", Json{{"email", "x@clinic.test"}, {"role", "dentist"}}, grace).status, 403);
+    EXPECT_EQ(api().get("/admin/invites?page=1&limit=50&search=x", grace).status, 403);
+    EXPECT_EQ(api().get("/admin/invites").status, 401);
+    const std::string admin = api().signIn("alex.morgan@quorvane.test").access;
+    EXPECT_EQ(api().get("/admin/invites?search=x%40clinic.test", admin).body["invites"], Json::array())
+        << "nothing was sent by the refused requests";
+    EXPECT_EQ(api().post("/admin/invites", Json{{"email", 42}}, admin).status, 400);
+    EXPECT_EQ(api().post("/admin/invites", Json{{"email", "x@clinic.test"}, {"contextType", "space"}}, admin).status, 400);
+}
+
 TEST_F(DevserverAdminTest, TheMapNetworkFlagFollowsItsSetting) {
     EXPECT_EQ(api().get("/app/flags", api().signIn().access).body["flags"].value("map_network", ""), "off");
     DevServerOptions options = testOptions(clock());
