@@ -8,6 +8,8 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/services/error_reporting/sentry_service.h"
+#include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/http/vexo_exception.h"
 #include "platform/sentry/stack_trace.h"
 
@@ -31,15 +33,9 @@ std::string lowerCased(std::string text) {
 }
 
 int failureStatus(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::VexoException& e) {
-        return e.statusCode();
-    } catch (const UserManagementStatusError& e) {
-        return e.status();
-    } catch (...) {
-        return 0;
-    }
+    if (const auto* e = platform::errorAs<platform::VexoException>(error)) return e->statusCode();
+    if (const auto* e = platform::errorAs<UserManagementStatusError>(error)) return e->status();
+    return 0;
 }
 
 }  // namespace
@@ -138,10 +134,7 @@ platform::Future<std::vector<AdminInviteModel>> UserManagementService::listInvit
     if (!list->is_array()) throw std::runtime_error("The invitations are not a list.");
     for (const Json& entry : *list) {
         // One entry the client cannot read must not hide the ones after it.
-        try {
-            out.push_back(AdminInviteModel::fromJson(entry));
-        } catch (const std::exception&) {
-        }
+        platform::bestEffort("invite entry", [&] { out.push_back(AdminInviteModel::fromJson(entry)); });
     }
     co_return out;
 }

@@ -1,9 +1,12 @@
 #include "app/services/providers/user_management_providers.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/api/vexo_instance.h"
-#include "app/providers/user/current_uid_provider.h"
-#include "app/repositories/user/user_repository_provider.h"
-#include "platform/async/owned.h"
+#include "app/config/root/root_providers.h"
+#include "app/services/auth/store/session_preferences.h"
+#include "platform/async/best_effort.h"
+#include "platform/prefs/preferences.h"
 
 namespace quorvane {
 
@@ -48,7 +51,9 @@ platform::Future<std::optional<InviteResponse>> UserInvitation::build() {
 platform::Future<UserInvitation::State> UserInvitation::inviteUser(PlatformInviteRequest request) {
     auto self = shared_from_this();
     setState(State::loading());
-    request.invitingUser = ref().read(currentUIDProvider).value_or("");
+    // The signed-in member's stored id, as the current-member id reads it.
+    const auto prefs = ref().read(sharedPreferencesProvider);
+    request.invitingUser = (prefs ? currentUid(*prefs) : std::nullopt).value_or("");
     std::shared_ptr<UserManagementService> service = ref().read(userManagementServiceProvider);
     State next = State::loading();
     try {
@@ -70,17 +75,30 @@ const platform::AsyncNotifierProvider<UserInvitation> userInvitationProvider("us
 
 namespace {
 
-platform::Future<std::vector<UserModel>> loadManagedUsers(std::shared_ptr<UserRepository> repository, bool internal) {
-    auto pending = repository->getUsers(internal);
-    platform::Owned<std::vector<UserModel>> users = co_await std::move(pending);
-    co_return std::move(users.value);
+// The first page of accounts; entries that do not decode are left out.
+platform::Future<std::vector<UserModel>> loadManagedUsers(std::shared_ptr<VexoInstance> api, bool internal) {
+    platform::QueryParameters query = {{"limit", {"500"}}, {"offset", {"0"}}, {"include", {"profile"}}};
+    if (internal) query.push_back({"includeInternalAccounts", {"true"}});
+    auto client = api->client();
+    auto pending = client->get("/users", query);
+    platform::Response r = co_await std::move(pending);
+    std::vector<UserModel> out;
+    const nlohmann::ordered_json* body = r.data.json();
+    if (body == nullptr) co_return out;
+    const nlohmann::ordered_json& list = body->is_object() && body->contains("data") ? (*body)["data"] : *body;
+    if (!list.is_array()) co_return out;
+    for (const auto& entry : list)
+        platform::bestEffort("managed user entry", [&] { out.push_back(UserModel().userFromJson(entry)); });
+    co_return out;
 }
 
 }  // namespace
 
 const platform::FutureProviderFamily<std::vector<UserModel>, bool> managedUsersProvider(
     "managedUsersProvider",
-    [](platform::Ref ref, bool internal) { return loadManagedUsers(ref.read(userRepositoryProvider), internal); });
+    [](platform::Ref ref, bool internal) {
+        return loadManagedUsers(ref.notifier(vexoInstanceProvider(std::nullopt)), internal);
+    });
 
 const platform::FutureProviderFamily<std::vector<AdminInviteModel>, std::string> inviteListProvider(
     "inviteListProvider",

@@ -42,7 +42,7 @@ extern const platform::AsyncNotifierProvider<BulkUserOperations> bulkUserOperati
 extern const platform::AsyncNotifierProvider<UserInvitation> userInvitationProvider;
 
 // Invalidated after a successful bulk action and a successful invitation.
-// The accounts, keyed by whether internal accounts are included.
+// The first page of accounts, keyed by whether internal accounts are included.
 extern const platform::FutureProviderFamily<std::vector<UserModel>, bool> managedUsersProvider;
 // The invitations the search text finds (first page).
 extern const platform::FutureProviderFamily<std::vector<AdminInviteModel>, std::string> inviteListProvider;

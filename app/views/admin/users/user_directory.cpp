@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/ascii.h"
+
 namespace quorvane {
 
 namespace {
@@ -17,12 +19,7 @@ std::string joinedName(const UserModel& user) {
     return user.firstName.value_or("") + " " + user.lastName.value_or("");
 }
 
-std::string trimmedName(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos) return "";
-    const auto last = text.find_last_not_of(" \t\n\r\f\v");
-    return text.substr(first, last - first + 1);
-}
+std::string trimmedName(const std::string& text) { return platform::asciiTrim(text); }
 
 }  // namespace
 

@@ -6,13 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "app/api/vexo_instance.h"
-#include "app/providers/user/current_uid_provider.h"
+#include "app/config/root/root_providers.h"
+#include "app/services/auth/store/credential_keys.h"
 #include "app/services/providers/user_management_providers.h"
 #include "app/services/user_management_service.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/prefs/file_preferences.h"
 #include "platform/sentry/sentry.h"
 #include "platform/state/providers.h"
 #include "tests/app/api/fake_session.h"
@@ -183,10 +188,26 @@ protected:
         ProviderContainer::Options o;
         o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
         o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
-        o.overrides.push_back(currentUIDProvider.overrideWithValue(std::optional<std::string>("alex-morgan")));
+        // The signed-in member's id, where the session keeps it.
+        prefsDir = std::filesystem::temp_directory_path() / ("quorvane-user-management-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(prefsDir);
+        FilePreferences::Options prefsOptions;
+        prefsOptions.path = (prefsDir / "prefs.json").string();
+        auto opened = FilePreferences::open(prefsOptions);
+        loop.runUntilIdle();
+        prefs = opened.get();
+        prefs->setString(kAuthenticatedUserId, "alex-morgan").ignore();
+        loop.runUntilIdle();
+        o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
         c = std::make_unique<ProviderContainer>(std::move(o));
     }
-    void TearDown() override { platform::sentry::Sentry::close(); }
+    void TearDown() override {
+        platform::sentry::Sentry::close();
+        c.reset();
+        prefs.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(prefsDir, ignored);
+    }
 
     template <class T>
     T settle(Future<T>& f) {
@@ -223,6 +244,8 @@ protected:
     repository_test::Script script;
     ApiConfig config;
     testing_api::FakeSession session;
+    std::filesystem::path prefsDir;
+    std::shared_ptr<Preferences> prefs;
     std::unique_ptr<ProviderContainer> c;
     std::mutex mutex;
     std::vector<UserManagementReport> reports;
