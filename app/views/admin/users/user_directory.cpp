@@ -29,7 +29,9 @@ UserDirectoryIndex::UserDirectoryIndex(UserList users) : users_(std::move(users)
     for (const UserModel& user : *users_) {
         std::string name = joinedName(user);
         std::string lowerName = lowerAscii(name);
-        entries_.push_back({&user, std::move(name), std::move(lowerName), lowerAscii(user.email.value_or(""))});
+        std::string email = user.email.value_or("");
+        std::string lowerEmail = lowerAscii(email);
+        entries_.push_back({&user, std::move(name), std::move(email), std::move(lowerName), std::move(lowerEmail)});
     }
 }
 
@@ -45,24 +47,34 @@ std::vector<const UserModel*> UserDirectoryIndex::shown(const UserDirectoryQuery
         if (query.active && (e.user->role != UserRole::disabled) != *query.active) continue;
         kept.push_back(&e);
     }
-    auto compare = [&](const Entry* a, const Entry* b) -> int {
-        if (query.sortKey == "email") return a->user->email.value_or("").compare(b->user->email.value_or(""));
-        if (query.sortKey == "role") return a->user->role.index() - b->user->role.index();
-        if (query.sortKey == "created_at") {
-            const auto& x = a->user->createdAt;
-            const auto& y = b->user->createdAt;
-            if (!x || !y) return x ? -1 : (y ? 1 : 0);
-            return *x < *y ? -1 : (*y < *x ? 1 : 0);
+    enum class Key { name, email, role, createdAt };
+    const Key key = query.sortKey == "email"        ? Key::email
+                    : query.sortKey == "role"       ? Key::role
+                    : query.sortKey == "created_at" ? Key::createdAt
+                                                    : Key::name;
+    auto compare = [key](const Entry* a, const Entry* b) -> int {
+        switch (key) {
+            case Key::email: return a->email.compare(b->email);
+            case Key::role: return a->user->role.index() - b->user->role.index();
+            case Key::createdAt: {
+                const auto& x = *a->user->createdAt;
+                const auto& y = *b->user->createdAt;
+                return x < y ? -1 : (y < x ? 1 : 0);
+            }
+            case Key::name: break;
         }
         return a->name.compare(b->name);
     };
-    const bool undated = query.sortKey == "created_at";
-    std::stable_sort(kept.begin(), kept.end(), [&](const Entry* a, const Entry* b) {
+    const bool ascending = query.ascending;
+    // Equal keys keep the list's order: the entries lie in it, so their
+    // addresses break ties.
+    std::sort(kept.begin(), kept.end(), [&](const Entry* a, const Entry* b) {
         // Accounts without a join date stay last either way.
-        if (undated && a->user->createdAt.has_value() != b->user->createdAt.has_value())
+        if (key == Key::createdAt && a->user->createdAt.has_value() != b->user->createdAt.has_value())
             return a->user->createdAt.has_value();
-        const int c = compare(a, b);
-        return query.ascending ? c < 0 : c > 0;
+        const int c = key == Key::createdAt && !a->user->createdAt ? 0 : compare(a, b);
+        if (c != 0) return ascending ? c < 0 : c > 0;
+        return a < b;
     });
     std::vector<const UserModel*> out;
     out.reserve(kept.size());

@@ -43,6 +43,7 @@ private:
     struct Entry {
         const UserModel* user;
         std::string name;  // first name, a blank, last name
+        std::string email;
         std::string lowerName;
         std::string lowerEmail;
     };
