@@ -40,8 +40,41 @@ std::string roleAfter(const Json& record, const std::string& action, const std::
 
 }  // namespace
 
+constexpr int kMaxExtraAccounts = 200000;
+
+std::vector<AreaSetting> AdminApi::settings() {
+    auto check = [](const std::string& value) -> std::string {
+        const bool digits = !value.empty() && value.size() <= 6 && value.find_first_not_of("0123456789") == std::string::npos;
+        return digits && std::stoi(value) <= kMaxExtraAccounts ? "" : "the extra accounts are a count from 0 to 200000";
+    };
+    return {{"extra-accounts", "QUORVANE_DEVSERVER_EXTRA_ACCOUNTS", "0",
+             "N  that many generated accounts (extra-account-1...) besides the seeded members", check}};
+}
+
 AdminApi::AdminApi(AreaContext& context)
-    : members_(context.store.part<MemberStore>()), book_(context.store, context.clock, context.mailbox) {}
+    : members_(context.store.part<MemberStore>()),
+      book_(context.store, context.clock, context.mailbox),
+      extraAccounts_(std::stoi(context.settings.value("extra-accounts", "0"))) {}
+
+void AdminApi::seed(const SeedOptions&) {
+    // No password: they are listed, never signed in with.
+    static const char* const kRoles[] = {"dentist", "student", "user"};
+    for (int n = 1; n <= extraAccounts_; ++n) {
+        Member member;
+        member.id = "extra-account-" + std::to_string(n);
+        member.record = {{"id", member.id},
+                         {"email", "extra" + std::to_string(n) + "@quorvane.test"},
+                         {"resetPass", false},
+                         {"firstName", "Extra"},
+                         {"lastName", "Account " + std::to_string(n)},
+                         {"role", kRoles[n % 3]},
+                         {"position", "other"},
+                         {"createdAt", utcTimestamp(book_.now() - static_cast<std::int64_t>(n) * 3600)},
+                         {"isInternal", false},
+                         {"searchable", true}};
+        members_.add(std::move(member));
+    }
+}
 
 void AdminApi::addRoutes(Router& router) {
     // Administrators are the members seeded with the role "admin" (on the

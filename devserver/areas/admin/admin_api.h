@@ -17,7 +17,11 @@ class AdminApi : public Area {
 public:
     explicit AdminApi(AreaContext& context);
     std::string name() const override { return "admin"; }
+    // "extra-accounts": that many generated accounts besides the seeded
+    // members, for paging tests and benchmarks.
+    static std::vector<AreaSetting> settings();
     void addRoutes(Router& router) override;
+    void seed(const SeedOptions& options) override;
 
 private:
     ApiReply bulkActions(const ApiRequest& request);
@@ -27,6 +31,7 @@ private:
 
     MemberStore& members_;
     InviteBook book_;
+    int extraAccounts_ = 0;
 };
 
 }  // namespace quorvane::devserver

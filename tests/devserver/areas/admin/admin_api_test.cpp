@@ -161,6 +161,22 @@ TEST_F(DevserverAdminTest, PlatformInvitationsAreForAdministratorsOnly) {
     EXPECT_EQ(api().post("/admin/invites", Json{{"email", "x@clinic.test"}, {"contextType", "space"}}, admin).status, 400);
 }
 
+TEST_F(DevserverAdminTest, ExtraAccountsAreGeneratedOnRequest) {
+    const std::string path = "/users?limit=500&offset=0&includeInternalAccounts=true";
+    const std::size_t seeded = api().get(path, api().signIn("alex.morgan@quorvane.test").access).body.size();
+    DevServerOptions options = testOptions(clock());
+    options.settings["extra-accounts"] = "3";
+    startServer(std::move(options));
+    const std::string admin = api().signIn("alex.morgan@quorvane.test").access;
+    Answer listed = api().get(path, admin);
+    ASSERT_EQ(listed.body.size(), seeded + 3);
+    Answer second = api().get("/users/extra-account-2", admin);
+    ASSERT_EQ(second.status, 200);
+    EXPECT_EQ(second.body["email"], "extra2@quorvane.test");
+    EXPECT_EQ(second.body["role"], "user");
+    EXPECT_EQ(second.body["lastName"], "Account 2");
+}
+
 TEST_F(DevserverAdminTest, TheMapNetworkFlagFollowsItsSetting) {
     EXPECT_EQ(api().get("/app/flags", api().signIn().access).body["flags"].value("map_network", ""), "off");
     DevServerOptions options = testOptions(clock());
