@@ -26,13 +26,13 @@ Json userManagementBodyOf(const platform::Response& r) {
     return Json();
 }
 
-std::string lowerCased(std::string text) {
+std::string userManagementLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-int failureStatus(const std::exception_ptr& error) {
+int userManagementFailureStatus(const std::exception_ptr& error) {
     if (const auto* e = platform::errorAs<platform::VexoException>(error)) return e->statusCode();
     if (const auto* e = platform::errorAs<UserManagementStatusError>(error)) return e->status();
     return 0;
@@ -116,7 +116,7 @@ platform::Future<InviteResponse> UserManagementService::inviteUser(PlatformInvit
     }
     // The invitee's address stays out of error reports.
     platform::sentry::Hint hint = reportHint("UserManagementService", "inviteUser()");
-    hint.set("status", failureStatus(failure));
+    hint.set("status", userManagementFailureStatus(failure));
     SentryService::instance().captureException(failure, std::move(hint), platform::sentry::captureStackTrace());
     std::rethrow_exception(failure);
 }
@@ -140,7 +140,7 @@ platform::Future<std::vector<AdminInviteModel>> UserManagementService::listInvit
 }
 
 platform::Future<std::optional<AdminInviteModel>> UserManagementService::checkEmailInviteStatus(std::string email) {
-    const std::string wanted = lowerCased(email);
+    const std::string wanted = userManagementLower(email);
     std::vector<AdminInviteModel> invites;
     try {
         auto pending = listInvites(wanted);
@@ -149,7 +149,7 @@ platform::Future<std::optional<AdminInviteModel>> UserManagementService::checkEm
         co_return std::nullopt;
     }
     for (AdminInviteModel& invite : invites) {
-        if (invite.email && lowerCased(*invite.email) == wanted && !invite.accepted.value_or(false))
+        if (invite.email && userManagementLower(*invite.email) == wanted && !invite.accepted.value_or(false))
             co_return std::move(invite);
     }
     co_return std::nullopt;

@@ -23,14 +23,14 @@ constexpr std::size_t kMaxBulkUsers = 1000;
 // Where a suspended account's role waits for its activation.
 constexpr const char* kRoleBeforeSuspension = "roleBeforeSuspension";
 
-std::string roleOf(const Json& record) {
+std::string adminRoleOf(const Json& record) {
     auto role = record.find("role");
     return role != record.end() && role->is_string() ? role->get<std::string>() : "user";
 }
 
 // The role an account would have after the action.
-std::string roleAfter(const Json& record, const std::string& action, const std::string& newRole) {
-    const std::string role = roleOf(record);
+std::string adminRoleAfter(const Json& record, const std::string& action, const std::string& newRole) {
+    const std::string role = adminRoleOf(record);
     if (action == "updateRole") return newRole;
     if (action == "suspend") return "disabled";
     if (role != "disabled") return role;
@@ -92,7 +92,7 @@ void AdminApi::addRoutes(Router& router) {
 
 namespace {
 
-bool platformInvitation(const StoredInvite& invite) {
+bool adminPlatformInvitation(const StoredInvite& invite) {
     return invite.contextType.empty() || invite.contextType == "application";
 }
 
@@ -151,7 +151,7 @@ ApiReply AdminApi::invitePlatform(const ApiRequest& request) {
     if (key.find('@') == std::string::npos) return invalidField("email", "\"email\" is not an address.");
     // One open platform invitation per address.
     for (const StoredInvite& i : book_.store().invites) {
-        if (platformInvitation(i) && i.email && MemberStore::emailKey(*i.email) == key && book_.actionable(i))
+        if (adminPlatformInvitation(i) && i.email && MemberStore::emailKey(*i.email) == key && book_.actionable(i))
             return errorReply(409, "already_invited", "This address already has an open invitation.");
     }
     if (message && inviteTextMayNamePatient(*message))
@@ -191,7 +191,7 @@ ApiReply AdminApi::listPlatformInvites(const ApiRequest& request) const {
     const std::string search = MemberStore::emailKey(request.queryValue("search").value_or(""));
     std::vector<const StoredInvite*> found;
     for (const StoredInvite& i : book_.store().invites) {
-        if (!platformInvitation(i) || !i.email) continue;
+        if (!adminPlatformInvitation(i) || !i.email) continue;
         if (!search.empty() && MemberStore::emailKey(*i.email).find(search) == std::string::npos) continue;
         found.push_back(&i);
     }
@@ -227,7 +227,7 @@ ApiReply AdminApi::bulkActions(const ApiRequest& request) {
 
     std::set<std::string> activeAdmins;
     for (const Json& record : members_.records()) {
-        if (roleOf(record) == "admin") activeAdmins.insert(record.value("id", ""));
+        if (adminRoleOf(record) == "admin") activeAdmins.insert(record.value("id", ""));
     }
     Json results = Json::array();
     std::int64_t successCount = 0;
@@ -242,7 +242,7 @@ ApiReply AdminApi::bulkActions(const ApiRequest& request) {
             refusal = "No such member.";
         } else {
             line["userEmail"] = record->value("email", Json());
-            role = roleAfter(*record, action, newRole.value_or(""));
+            role = adminRoleAfter(*record, action, newRole.value_or(""));
             // An administrator never changes their own account here, and
             // no request leaves the platform without an administrator.
             if (id == request.memberId) refusal = "You cannot change your own account.";
@@ -256,7 +256,7 @@ ApiReply AdminApi::bulkActions(const ApiRequest& request) {
             continue;
         }
         members_.update(id, [&](Json& r) {
-            const std::string before = roleOf(r);
+            const std::string before = adminRoleOf(r);
             if (action == "suspend" && before != "disabled") r[kRoleBeforeSuspension] = before;
             if (action != "suspend") r.erase(kRoleBeforeSuspension);
             r["role"] = role;

@@ -9,17 +9,17 @@ namespace quorvane {
 
 namespace {
 
-std::string lowerAscii(const std::string& text) {
+std::string userDirectoryLower(const std::string& text) {
     std::string out = text;
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
-std::string joinedName(const UserModel& user) {
+std::string userDirectoryJoinedName(const UserModel& user) {
     return user.firstName.value_or("") + " " + user.lastName.value_or("");
 }
 
-std::string trimmedName(const std::string& text) { return platform::asciiTrim(text); }
+std::string userDirectoryTrimmed(const std::string& text) { return platform::asciiTrim(text); }
 
 }  // namespace
 
@@ -27,16 +27,16 @@ UserDirectoryIndex::UserDirectoryIndex(UserList users) : users_(std::move(users)
     if (!users_) return;
     entries_.reserve(users_->size());
     for (const UserModel& user : *users_) {
-        std::string name = joinedName(user);
-        std::string lowerName = lowerAscii(name);
+        std::string name = userDirectoryJoinedName(user);
+        std::string lowerName = userDirectoryLower(name);
         std::string email = user.email.value_or("");
-        std::string lowerEmail = lowerAscii(email);
+        std::string lowerEmail = userDirectoryLower(email);
         entries_.push_back({&user, std::move(name), std::move(email), std::move(lowerName), std::move(lowerEmail)});
     }
 }
 
 std::vector<const UserModel*> UserDirectoryIndex::shown(const UserDirectoryQuery& query) const {
-    const std::string search = lowerAscii(query.search);
+    const std::string search = userDirectoryLower(query.search);
     std::vector<const Entry*> kept;
     kept.reserve(entries_.size());
     for (const Entry& e : entries_) {
@@ -103,13 +103,13 @@ void UserSelection::clear() {
 
 std::string userRowDisplayName(const UserModel& user) {
     if (!user.firstName.value_or("").empty() || !user.lastName.value_or("").empty())
-        return trimmedName(joinedName(user));
+        return userDirectoryTrimmed(userDirectoryJoinedName(user));
     if (user.email) return *user.email;
     return "Unknown User";
 }
 
 std::string adminListDisplayName(const UserModel& user) {
-    std::string name = trimmedName(joinedName(user));
+    std::string name = userDirectoryTrimmed(userDirectoryJoinedName(user));
     if (!name.empty()) return name;
     if (user.email) return *user.email;
     return "Unknown User";
