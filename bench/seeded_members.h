@@ -44,8 +44,10 @@ inline std::vector<nlohmann::ordered_json> seededMemberRecords(const std::string
     devserver::DevServer server(options);
     server.start();
     httplib::Client client("127.0.0.1", server.port());
-    auto signIn = client.Post("/sso/public/auth/v2",
-                              Json{{"email", options.demoEmail}, {"password", options.demoPassword}}.dump(),
+    // The internal accounts are listed for an administrator only.
+    const bool internal = query.find("includeInternalAccounts=true") != std::string::npos;
+    const std::string email = internal ? std::string("alex.morgan@quorvane.test") : options.demoEmail;
+    auto signIn = client.Post("/sso/public/auth/v2", Json{{"email", email}, {"password", options.demoPassword}}.dump(),
                               "application/json");
     if (!signIn || signIn->status != 200) throw std::runtime_error("the local backend refused the sign-in");
     const std::string token = Json::parse(signIn->body).value("access_token", "");

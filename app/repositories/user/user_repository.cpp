@@ -143,7 +143,8 @@ Future<std::vector<UserModel>> fetchUsersByIds(Client sso, Client api, std::vect
     co_return std::vector<UserModel>{};
 }
 
-Future<platform::Owned<std::vector<UserModel>>> fetchAllUsers(Client api, bool includeInternalAccounts) {
+Future<platform::Owned<std::vector<UserModel>>> fetchAllUsers(Client api, bool includeInternalAccounts,
+                                                              bool passFailures) {
     std::exception_ptr failure;
     try {
         // Pages stay apart until the worker joins them: at directory size
@@ -183,6 +184,7 @@ Future<platform::Owned<std::vector<UserModel>>> fetchAllUsers(Client api, bool i
         failure = std::current_exception();
     }
     report(failure, "getUsers()", true);
+    if (passFailures) std::rethrow_exception(failure);
     co_return std::vector<UserModel>{};
 }
 
@@ -358,7 +360,11 @@ Future<std::vector<UserModel>> UserRepositoryImpl::getUsersByIds(std::vector<std
 }
 
 Future<platform::Owned<std::vector<UserModel>>> UserRepositoryImpl::getUsers(bool includeInternalAccounts) {
-    return fetchAllUsers(api_, includeInternalAccounts);
+    return fetchAllUsers(api_, includeInternalAccounts, false);
+}
+
+Future<platform::Owned<std::vector<UserModel>>> UserRepositoryImpl::getUsersPassingFailures(bool includeInternalAccounts) {
+    return fetchAllUsers(api_, includeInternalAccounts, true);
 }
 
 Future<std::optional<std::vector<UserModel>>> UserRepositoryImpl::getUsersSummary(std::vector<std::string> ids) {

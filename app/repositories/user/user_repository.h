@@ -35,6 +35,13 @@ public:
     virtual platform::Future<std::vector<UserModel>> getUsersByIds(std::vector<std::string> ids) = 0;
     // The whole member list, page by page; handed over without a copy.
     virtual platform::Future<platform::Owned<std::vector<UserModel>>> getUsers(bool includeInternalAccounts = false) = 0;
+    // The same list for a page that must tell a failed read from an empty
+    // platform: the failure is reported and then passed on, not answered
+    // with an empty list.
+    virtual platform::Future<platform::Owned<std::vector<UserModel>>> getUsersPassingFailures(
+        bool includeInternalAccounts) {
+        return getUsers(includeInternalAccounts);
+    }
     // Short records; none when the backend has no summary endpoint. Other
     // failures pass on.
     virtual platform::Future<std::optional<std::vector<UserModel>>> getUsersSummary(std::vector<std::string> ids) = 0;
@@ -59,6 +66,8 @@ public:
     platform::Future<std::optional<UserModel>> getUserById(std::string id) override;
     platform::Future<std::vector<UserModel>> getUsersByIds(std::vector<std::string> ids) override;
     platform::Future<platform::Owned<std::vector<UserModel>>> getUsers(bool includeInternalAccounts = false) override;
+    platform::Future<platform::Owned<std::vector<UserModel>>> getUsersPassingFailures(
+        bool includeInternalAccounts) override;
     platform::Future<std::optional<std::vector<UserModel>>> getUsersSummary(std::vector<std::string> ids) override;
     platform::Future<std::map<std::string, PhotoModel>> getAvatarsByUserIds(std::vector<std::string> ids) override;
     platform::Future<nlohmann::ordered_json> getUserMetadataByUserId(std::string id) override;

@@ -225,6 +225,9 @@ ApiReply UsersApi::list(const ApiRequest& request) const {
         offset = *value;
     }
     const bool includeInternal = request.queryValue("includeInternalAccounts").value_or("") == "true";
+    // The internal accounts are the platform administrators' business.
+    if (includeInternal && !members_.isAdmin(request.memberId))
+        return forbidden("Only platform administrators may list internal accounts.");
 
     Json page = Json::array();
     std::size_t index = 0;

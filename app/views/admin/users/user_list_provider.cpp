@@ -8,7 +8,7 @@ namespace quorvane {
 namespace {
 
 platform::Future<UserList> loadUserList(std::shared_ptr<UserRepository> repository) {
-    auto pending = repository->getUsers(true);
+    auto pending = repository->getUsersPassingFailures(true);
     platform::Owned<std::vector<UserModel>> users = co_await std::move(pending);
     co_return std::make_shared<const std::vector<UserModel>>(std::move(users.value));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Every member of the platform, internal accounts included, for the
-// administrators' user analytics: read page by page and decoded off the UI
-// loop by the user repository, then held whole (shared, never copied) until
-// refreshed or invalidated. A failed read is an empty list.
+// administrators' user directory, administrator list and user analytics:
+// read page by page and decoded off the UI loop by the user repository, then
+// held whole (shared, never copied) until refreshed or invalidated. A failed
+// read fails the value, so that a page can tell it from a platform without
+// accounts.
 #include <memory>
 #include <vector>
 

@@ -53,8 +53,8 @@ protected:
     }
 
     // The access token, or "" when the sign-in is refused.
-    std::string signIn(const std::string& password) {
-        Json body{{"email", kEmail}, {"password", password}};
+    std::string signIn(const std::string& password, const std::string& email = kEmail) {
+        Json body{{"email", email}, {"password", password}};
         auto f = sso->client()->post("/public/auth/v2", platform::RequestData::json(body));
         loop.runUntilIdle();
         if (f.hasError() || !f.get().data.json()) return "";
@@ -116,8 +116,10 @@ TEST_F(UserRepositoryDevserverTest, MembersSingleBatchedSummarisedAndListed) {
     EXPECT_FALSE(summaries[0].email);  // the short form carries no e-mail
 
     auto everyone = members(users->getUsers());
-    auto withInternal = members(users->getUsers(true));
     EXPECT_GE(everyone.size(), 8u);
+    EXPECT_TRUE(members(users->getUsers(true)).empty()) << "the internal accounts are for administrators";
+    session.bearer = signIn(kPassword, "alex.morgan@quorvane.test");
+    auto withInternal = members(users->getUsers(true));
     EXPECT_EQ(withInternal.size(), everyone.size() + 1);
 }
 

@@ -2,6 +2,8 @@
 // internal accounts, page by page, kept until refreshed, and a list still
 // on the wire when A signs out and B signs in never reaches B's session,
 // whose list is read with B's bearer.
+#include <atomic>
+
 #include "tests/app/session/two_member_harness.h"
 
 #include "app/views/admin/users/user_list_provider.h"
@@ -23,6 +25,11 @@ protected:
                                   " internal=" + req.get_param_value("includeInternalAccounts"));
             }
             if (member == kMemberA && offset == "0") listHold.pass();
+            if (refuse) {
+                res.status = 403;
+                res.set_content(R"({"error": "forbidden"})", "application/json");
+                return;
+            }
             nlohmann::json page = nlohmann::json::array();
             if (offset == "0")
                 page.push_back({{"id", member + "-user"}, {"role", "dentist"}, {"email", member + "@example.com"}});
@@ -42,6 +49,7 @@ protected:
     }
 
     WireHold listHold;
+    std::atomic<bool> refuse{false};
     std::vector<std::string> readers;
     std::vector<std::string> queries;
 };
@@ -89,6 +97,22 @@ TEST_F(UserListTwoMemberTest, AsListOnTheWireAtTheSwitchNeverReachesBsSession) {
     for (const auto& who : sentBy) byB += who == kMemberB;
     EXPECT_GE(byB, 2u) << "B's own pages, with B's bearer";
     watchB.close();
+}
+
+TEST_F(UserListTwoMemberTest, ARefusedReadFailsTheListInsteadOfShowingNoAccounts) {
+    refuse = true;
+    auto watch = platform::listen(*container, userListProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(settleOpen([&] {
+        auto v = platform::read(*container, userListProvider);
+        return !v.isLoading() && (v.hasError() || v.hasValue());
+    }));
+    const auto v = platform::read(*container, userListProvider);
+    EXPECT_TRUE(v.hasError());
+    EXPECT_TRUE(shownIds().empty());
+    refuse = false;
+    platform::invalidate(*container, userListProvider);
+    ASSERT_TRUE(settleOpen([&] { return !shownIds().empty(); })) << "a refresh reads the list again";
+    watch.close();
 }
 
 }  // namespace

@@ -262,7 +262,9 @@ TEST_F(DevserverUsersTest, TheMemberListPagesAndLeavesOutInternalAccounts) {
     EXPECT_TRUE(ids.count(demoId()));
     EXPECT_FALSE(ids.count(demoMemberId("ops-team")));
 
-    Answer withInternal = api().get("/users?limit=500&offset=0&include=profile&includeInternalAccounts=true", token_);
+    const std::string admin = api().signIn("alex.morgan@quorvane.test", kTestPassword).access;
+    Answer withInternal = api().get("/users?limit=500&offset=0&include=profile&includeInternalAccounts=true", admin);
+    ASSERT_EQ(withInternal.status, 200);
     EXPECT_EQ(withInternal.body.size(), all.body.size() + 1);
 
     Answer first = api().get("/users?limit=4&offset=0", token_);
@@ -279,6 +281,22 @@ TEST_F(DevserverUsersTest, TheMemberListPagesAndLeavesOutInternalAccounts) {
         EXPECT_EQ(answer.status, 400);
         EXPECT_EQ(answer.body["error"], "invalid_request");
     }
+}
+
+TEST_F(DevserverUsersTest, OnlyAdministratorsListTheInternalAccounts) {
+    const std::string path = "/users?limit=500&offset=0&include=profile&includeInternalAccounts=true";
+    Answer member = api().get(path, token_);
+    EXPECT_EQ(member.status, 403);
+    EXPECT_EQ(member.body["error"], "forbidden");
+    const std::string grace = api().signIn("grace.liu@quorvane.test", kTestPassword).access;
+    EXPECT_EQ(api().get(path, grace).status, 403);
+    EXPECT_EQ(api().get("/users?limit=500&offset=0&includeInternalAccounts=false", token_).status, 200);
+    const std::string admin = api().signIn("alex.morgan@quorvane.test", kTestPassword).access;
+    Answer listed = api().get(path, admin);
+    ASSERT_EQ(listed.status, 200);
+    bool internalSeen = false;
+    for (const auto& record : listed.body) internalSeen = internalSeen || record["id"] == demoMemberId("ops-team");
+    EXPECT_TRUE(internalSeen);
 }
 
 }  // namespace
