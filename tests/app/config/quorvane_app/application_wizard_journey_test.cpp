@@ -135,6 +135,14 @@ TEST_F(ApplicationWizardJourneyTest, AStudentAppliesFromTheLoginPageAndTheProgra
     ASSERT_NE(year, nullptr);
     year->set_active_id(std::to_string(year->years().back()));
     waitFor([&] { return controller->state().graduationYear.has_value(); });
+    const std::string chosenLabel(DentalInterest::values().front().label());
+    {
+        // A screen reader reads the step on screen, and nothing of the steps after it.
+        const std::vector<BusNode> onBus = overTheBus();
+        for (const char* control : {"Email", "First Name", "Last Name", "Phone"})
+            EXPECT_TRUE(named(onBus, control, "text")) << control << " is not on the bus:\n" << listOf(onBus);
+        EXPECT_FALSE(named(onBus, chosenLabel)) << listOf(onBus);
+    }
     ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed(
         {"Back to sign in", "Choose a profile photo", "Email", "First Name", "Last Name", "Phone", "Secondary email",
          "Expected Graduation",
@@ -151,6 +159,12 @@ TEST_F(ApplicationWizardJourneyTest, AStudentAppliesFromTheLoginPageAndTheProgra
     const DentalInterest chosen = DentalInterest::values().front();
     interests->selector().chip(chosen)->clicked();
     ASSERT_TRUE(waitFor([&] { return controller->state().selectedInterests.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return p->pagerAtRest(); }));
+    {
+        const std::vector<BusNode> onBus = overTheBus();
+        EXPECT_TRUE(named(onBus, chosenLabel, "toggle button")) << listOf(onBus);
+        EXPECT_FALSE(named(onBus, "First Name")) << "the step left is still read:\n" << listOf(onBus);
+    }
     ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed({"Previous step", "Previous", "Next", std::string(chosen.label())}));
     shots("application-wizard-interests");
 
@@ -282,6 +296,12 @@ TEST_F(ApplicationWizardJourneyTest, AGeneralDentistAppliesWithTheRegistryRecord
     role = dynamic_cast<Gtk::ComboBoxText*>(keyed("applicationWizard.locationRole.0"));
     ASSERT_NE(role, nullptr);
     EXPECT_EQ(role->get_active_id(), "owner");
+    {
+        const std::vector<BusNode> onBus = overTheBus();
+        EXPECT_TRUE(named(onBus, cardName, "check box")) << listOf(onBus);
+        EXPECT_TRUE(named(onBus, accessibleName(*role), "combo box")) << listOf(onBus);
+        EXPECT_FALSE(named(onBus, "NPI Number", "text")) << "the first step is still read:\n" << listOf(onBus);
+    }
     ASSERT_NO_FATAL_FAILURE(everyControlReachedAndNamed({"Previous step", cardName, accessibleName(*role), "Add Home Address", "Next"}));
     shots("application-wizard-practice");
     p->footer().primary().clicked();
