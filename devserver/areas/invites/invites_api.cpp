@@ -149,7 +149,7 @@ void InvitesApi::seed(const SeedOptions&) {
     {
         StoredInvite i = invite("new-student", "", "", std::string("jonah.lee@student.example.test"), demo, "pending",
                                 now - 2 * 3600, now - 2 * 3600 + life);
-        i.memberType = "dentalStudent";
+        i.memberType = "dental_student";
         i.firstName = "Jonah";
         add(std::move(i));
     }
@@ -574,7 +574,7 @@ ApiReply InvitesApi::acceptWithRegistration(const ApiRequest& request) {
     Member member;
     member.id = InviteBook::newInviteId();
     member.passwordHash = hashPassword(*password, passwordHashIterations_);
-    const bool student = invite.memberType == "dentalStudent";
+    const bool student = invite.memberType == "dental_student";
     member.record = {{"id", member.id},
                      {"email", *invite.email},
                      {"resetPass", false},

@@ -145,20 +145,34 @@ TEST_F(NotificationsProgramJourneyTest, TheBellThePanelAndTheRowsOverTheBus) {
     const auto request = firstOf(NotificationType::connectRequest);
     ASSERT_TRUE(request.has_value());
     NotificationTile* tile = nullptr;
+    // The tile's own "Accept", not the pending-invitation banner's.
+    const std::function<Gtk::Button*(Gtk::Widget*)> acceptUnder = [&](Gtk::Widget* w) -> Gtk::Button* {
+        if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_label() == "Accept") return b;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children())
+                if (Gtk::Button* found = acceptUnder(child)) return found;
+        return nullptr;
+    };
     ASSERT_TRUE(waitFor([&] {
         tile = tileOf(request->id);
-        return tile && buttonLabelled("Accept") != nullptr;
+        return tile && acceptUnder(tile) != nullptr;
     }));
     EXPECT_NE(tile->accessibleText().find("Sam"), std::string::npos) << tile->accessibleText();
+    // The pending-invitation banner over the page has an "Accept" of its own.
+    const auto accepts = [](const std::vector<BusNode>& read) {
+        return std::count_if(read.begin(), read.end(),
+                             [](const BusNode& n) { return n.name == "Accept" && n.role == "push button"; });
+    };
     nodes = overTheBus();
-    EXPECT_TRUE(named(nodes, "Accept", "push button")) << listOf(nodes);
-    buttonLabelled("Accept")->clicked();
+    const auto acceptsBefore = accepts(nodes);
+    EXPECT_GE(acceptsBefore, 1) << listOf(nodes);
+    acceptUnder(tile)->clicked();
     ASSERT_TRUE(waitFor([&] {
         tile = tileOf(request->id);
         return tile && !viewtest::findAll(tile, "notification_action_message").empty();
     }));
     nodes = overTheBus();
-    EXPECT_FALSE(named(nodes, "Accept", "push button")) << listOf(nodes);
+    EXPECT_EQ(accepts(nodes), acceptsBefore - 1) << listOf(nodes);
     shot("notifications_program_journey_connected");
 
     // A message row opens its room.

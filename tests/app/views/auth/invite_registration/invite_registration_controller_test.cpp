@@ -202,6 +202,16 @@ TEST_F(InviteRegistrationControllerTest, TheSeededDentistLoadsWithItsPrefillAndS
     EXPECT_EQ(publicReads(demoInviteId("new-dentist")), 1u);
 }
 
+// Every seeded invitation names its member type by the wire code, so each
+// one offers the role step.
+TEST_F(InviteRegistrationControllerTest, EverySeededNewcomersRoleIsKnown) {
+    for (const char* seed : {"new-dentist", "new-student"}) {
+        auto c = loaded(demoInviteId(seed));
+        ASSERT_TRUE(c->invite()) << seed;
+        EXPECT_TRUE(inviteHasKnownRole(&*c->invite())) << seed;
+    }
+}
+
 TEST_F(InviteRegistrationControllerTest, DeadInvitationsAndAnExistingAccountForgetTheirDraft) {
     struct Case {
         const char* seed;
