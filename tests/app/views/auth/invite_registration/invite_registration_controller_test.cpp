@@ -22,6 +22,7 @@
 #include "app/utils/storage.h"
 #include "app/views/auth/invite_profile_photo_upload/invite_after_signup.h"
 #include "app/views/auth/invite_registration/invite_registration_controller.h"
+#include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "devserver/areas/invites/invites_api.h"
 #include "tests/app/repositories/signed_in_devserver.h"
 #include "tests/platform/prefs/memory_preferences.h"
