@@ -23,8 +23,8 @@
 
 namespace quorvane::notifications_journey {
 
-// A mapped button with that label in any of the process's windows.
-inline Gtk::Button* buttonLabelled(const std::string& label) {
+// A mapped button with that label under `root`.
+inline Gtk::Button* buttonLabelledUnder(Gtk::Widget* root, const std::string& label) {
     std::function<Gtk::Button*(Gtk::Widget*)> walk = [&](Gtk::Widget* w) -> Gtk::Button* {
         if (!w || !w->get_mapped()) return nullptr;
         if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_label() == label) return b;
@@ -33,8 +33,13 @@ inline Gtk::Button* buttonLabelled(const std::string& label) {
                 if (Gtk::Button* found = walk(child)) return found;
         return nullptr;
     };
+    return walk(root);
+}
+
+// A mapped button with that label in any of the process's windows.
+inline Gtk::Button* buttonLabelled(const std::string& label) {
     for (Gtk::Window* top : Gtk::Window::list_toplevels())
-        if (Gtk::Button* found = walk(top)) return found;
+        if (Gtk::Button* found = buttonLabelledUnder(top, label)) return found;
     return nullptr;
 }
 

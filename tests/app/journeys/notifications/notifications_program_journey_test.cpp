@@ -146,13 +146,7 @@ TEST_F(NotificationsProgramJourneyTest, TheBellThePanelAndTheRowsOverTheBus) {
     ASSERT_TRUE(request.has_value());
     NotificationTile* tile = nullptr;
     // The tile's own "Accept", not the pending-invitation banner's.
-    const std::function<Gtk::Button*(Gtk::Widget*)> acceptUnder = [&](Gtk::Widget* w) -> Gtk::Button* {
-        if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_label() == "Accept") return b;
-        if (auto* c = dynamic_cast<Gtk::Container*>(w))
-            for (Gtk::Widget* child : c->get_children())
-                if (Gtk::Button* found = acceptUnder(child)) return found;
-        return nullptr;
-    };
+    const auto acceptUnder = [](Gtk::Widget* w) { return buttonLabelledUnder(w, "Accept"); };
     ASSERT_TRUE(waitFor([&] {
         tile = tileOf(request->id);
         return tile && acceptUnder(tile) != nullptr;
