@@ -297,6 +297,12 @@ JobEditorForm::JobEditorForm(platform::ProviderContainer& container, std::option
         state_.stateCode = i >= 0 ? std::optional<std::string>(stateCodes()[static_cast<std::size_t>(i)]) : std::nullopt;
         changed();
     });
+    stateBox_->set_size_request(112, -1);
+    // The message under the drop-down wraps in its width and takes the
+    // look of a field's message.
+    stateSlot_.set_hexpand(false);
+    stateSlot_.set_size_request(112, -1);
+    stateSlot_.get_style_context()->add_class("m-text-field");
     controls_["job-state"] = stateBox_;
     place->pack_start(stateSlot_, Gtk::PACK_SHRINK);
     pack_start(*place, Gtk::PACK_SHRINK);
@@ -595,6 +601,7 @@ JobEditorPage::JobEditorPage(platform::ProviderContainer& container, std::option
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     formSlot_.set_valign(Gtk::ALIGN_START);
     scrolled->add(formSlot_);
+    scroller_ = scrolled;
     stack_.add(*scrolled, "form");
     scaffold_ = Gtk::make_managed<_EditorScaffold>(*this, jobId_ ? "Edit listing" : "Post a job", stack_);
     pack_start(*scaffold_, Gtk::PACK_EXPAND_WIDGET);
@@ -618,6 +625,8 @@ void JobEditorPage::scheduleRender() { renders_.schedule(); }
 void JobEditorPage::show(Gtk::Widget& child, const std::string& state) {
     Gtk::Box& slot = state == "form" ? formSlot_ : messageSlot_;
     jobsFillSlot(slot, child);
+    // Tab scrolls the field it reaches into view.
+    if (form_ && &child == form_) form_->set_focus_vadjustment(scroller_->get_vadjustment());
     message_ = state == "message" ? dynamic_cast<JobsMessage*>(&child) : nullptr;
     state_ = state;
     stack_.set_visible_child(state);

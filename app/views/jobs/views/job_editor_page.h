@@ -23,6 +23,7 @@
 
 namespace Gtk {
 class Button;
+class ScrolledWindow;
 class CheckButton;
 class ComboBoxText;
 class Label;
@@ -159,6 +160,7 @@ private:
     Gtk::Stack stack_;
     Gtk::Box messageSlot_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box formSlot_{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::ScrolledWindow* scroller_ = nullptr;
     _EditorScaffold* scaffold_ = nullptr;
     JobsMessage* message_ = nullptr;
     JobEditorForm* form_ = nullptr;

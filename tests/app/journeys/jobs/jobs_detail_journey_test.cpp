@@ -171,10 +171,8 @@ TEST_F(JobsDetailJourneyTest, OmarPostsAListingForBrightSmilesDenverByKeyboard) 
     ASSERT_TRUE(waitFor([&] { return (editor = shown<JobEditorPage>("job-editor-page")) && editor->form(); }));
     auto nodes = overTheBus();
     for (const char* name : {"Post a job", "Posting for Bright Smiles Denver", "Title (optional)", "Role", "City",
-                             "State", "Employment type", "From", "To", "Description", "Keep it open for"})
+                             "State", "Employment type", "From", "To", "Description"})
         EXPECT_TRUE(named(nodes, name)) << name << "\n" << listOf(nodes);
-    EXPECT_TRUE(named(nodes, "This listing contains no patient information", "check box")) << listOf(nodes);
-    EXPECT_TRUE(named(nodes, "Post job", "push button")) << listOf(nodes);
     EXPECT_FALSE(named(nodes, "Practice name")) << "a space's listing";
     shot("job_editor_space_1440");
     window->resize(900, 900);
@@ -192,11 +190,18 @@ TEST_F(JobsDetailJourneyTest, OmarPostsAListingForBrightSmilesDenverByKeyboard) 
     ASSERT_TRUE(tabTo("job-description"));
     typeKeys("Saturdays and Sundays in our Denver office, with a steady list of patients.");
     ASSERT_TRUE(tabTo("job-no-phi"));
+    // The field Tab reaches scrolls into view.
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Keep it open for")) << listOf(nodes);
+    EXPECT_TRUE(named(nodes, "This listing contains no patient information", "check box")) << listOf(nodes);
     key(GDK_KEY_space);
     JobEditorForm* form = editor->form();
     EXPECT_EQ(form->state().stateCode, "CO");
     EXPECT_TRUE(form->state().attested);
     ASSERT_TRUE(tabTo("job-submit"));
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Post job", "push button")) << listOf(nodes);
+    shot("job_editor_space_filled_1440");
     key(GDK_KEY_Return);
     ASSERT_TRUE(waitFor([&] { return listingShown() && detail()->jobId() != ""; }));
     const std::string posted = detail()->jobId();

@@ -352,6 +352,10 @@ protected:
         return viewtest::jobsWaitFor(loop, std::move(done));
     }
     JobEditorForm* form() { return page ? page->form() : nullptr; }
+    void shot(const std::string& name) {
+        viewtest::paintFrames(*window, loop, 3);
+        viewtest::screenshotIfAsked(*window, name);
+    }
     bool formShown() { return page && page->shownState() == "form" && form(); }
     bool shows(const std::string& text) { return viewtest::showsText(window.get(), text); }
     void type(const std::string& key, const std::string& text) {
@@ -432,7 +436,7 @@ TEST_F(JobEditorPageTest, PostingAloneMarksEachRuleUnderItsFieldThenLandsOnTheNe
         EXPECT_NE(form()->control(key), nullptr) << key;
     EXPECT_FALSE(form()->control("job-apply-url")->is_visible()) << "in app by default";
     EXPECT_TRUE(shows("Clinicians tap \"I'm interested\" and you get a notification with their profile."));
-    viewtest::screenshotIfAsked(*window, "job_editor_new_1440");
+    shot("job_editor_new_1440");
 
     // Nothing is checked while typing; everything on submit.
     type("job-description", "Nineteen characters");
@@ -444,7 +448,7 @@ TEST_F(JobEditorPageTest, PostingAloneMarksEachRuleUnderItsFieldThenLandsOnTheNe
     EXPECT_EQ(form()->problemShown("job-description"), "Add at least a couple of sentences");
     EXPECT_TRUE(shows("Pick a state"));
     EXPECT_EQ(errorText(), "") << "the attestation is asked only once the fields hold";
-    viewtest::screenshotIfAsked(*window, "job_editor_problems_1440");
+    shot("job_editor_problems_1440");
     type("job-description", "Twenty characters ok");
     EXPECT_EQ(form()->problemShown("job-description"), "Add at least a couple of sentences")
         << "a message lives until the next submit";
@@ -541,7 +545,7 @@ TEST_F(JobEditorPageTest, ARefusedSaveKeepsEveryValueAndShowsTheServersMessageAb
     EXPECT_EQ(form()->state().stateCode, "ME");
     EXPECT_TRUE(form()->state().attested);
     EXPECT_EQ(routedText(), "");
-    viewtest::screenshotIfAsked(*window, "job_editor_refused_1440");
+    shot("job_editor_refused_1440");
 }
 
 TEST_F(JobEditorPageTest, EditingPrefillsAsksForTheAttestationAgainAndReturnsToTheListing) {
@@ -555,7 +559,7 @@ TEST_F(JobEditorPageTest, EditingPrefillsAsksForTheAttestationAgainAndReturnsToT
     EXPECT_EQ(form()->control("job-expiry"), nullptr) << "not offered when editing";
     EXPECT_EQ(form()->field("job-practice-name"), nullptr);
     EXPECT_TRUE(shows("Save changes"));
-    viewtest::screenshotIfAsked(*window, "job_editor_edit_900");
+    shot("job_editor_edit_900");
     type("job-title", "");
     submit();
     EXPECT_EQ(errorText(), "Confirm the listing contains no patient information.");
