@@ -41,32 +41,73 @@ const Regex& emailShapePattern() {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// Pasted lists and exported files are almost always plain ASCII: their
+// text takes the quick road, anything else the Unicode rules.
+bool isAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string trimmed(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isAsciiSpace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && isAsciiSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+    text = text.substr(begin, end - begin);
+    // A blank outside ASCII may stand at either edge.
+    if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
+                          static_cast<unsigned char>(text.back()) >= 0x80))
+        return text::trim(text);
+    return std::string(text);
+}
+
+bool blank(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) return text::isBlank(text);
+        if (!isAsciiSpace(c)) return false;
+    }
+    return true;
+}
+
+std::string lowered(std::string_view text) {
+    if (!isAscii(text)) return text::toLower(text);
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::optional<std::string> present(std::string_view text) {
-    std::string t = text::trim(text);
+    std::string t = trimmed(text);
     if (t.empty()) return std::nullopt;
     return t;
 }
 
-std::vector<std::string> linesOf(std::string_view text) {
+std::vector<std::string_view> linesOf(std::string_view text) {
     // A spreadsheet's export may begin with a byte-order mark.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<std::string> lines(1);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            lines.emplace_back();
-        } else if (c == '\n') {
-            lines.emplace_back();
-        } else {
-            lines.back() += c;
+    std::vector<std::string_view> lines;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of("\r\n", from);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(from));
+            return lines;
         }
+        lines.emplace_back(text.substr(from, end - from));
+        from = end + 1;
+        if (text[end] == '\r' && from < text.size() && text[from] == '\n') ++from;
     }
-    return lines;
 }
 
 std::optional<Column> columnForHeader(std::string_view cell) {
-    const std::string key = headerGapPattern().replaceAll(text::toLower(text::trim(cell)), " ");
+    // No header text has more than 14 letters besides its gaps.
+    std::size_t letters = 0;
+    for (unsigned char c : cell)
+        if (!isAsciiSpace(c) && c != '_' && c != '-' && ++letters > 16) return std::nullopt;
+    const std::string key = headerGapPattern().replaceAll(lowered(trimmed(cell)), " ");
     struct Names {
         Column column;
         std::vector<const char*> names;
@@ -91,7 +132,7 @@ struct Names {
 };
 
 Names splitFullName(std::string_view fullName) {
-    const std::string name = text::trim(fullName);
+    const std::string name = trimmed(fullName);
     if (name.empty()) return {};
     if (const auto comma = name.find(','); comma != std::string::npos)
         return {present(std::string_view(name).substr(comma + 1)), present(std::string_view(name).substr(0, comma))};
@@ -124,7 +165,7 @@ BulkInviteDraftRow rowFrom(std::string_view email, std::optional<std::string> fi
     }
     // A member type written in the access column.
     if (!row.memberType && !row.access && accessText) row.memberType = parseBulkMemberType(accessText);
-    row.raw = text::trim(email);
+    row.raw = trimmed(email);
     row.email = normalizeInviteEmail(row.raw);
     return row;
 }
@@ -136,9 +177,9 @@ std::vector<std::string> nonEmptyCells(std::string_view line) {
     return cells;
 }
 
-bool looksLikeHeaderlessCsv(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-        if (text::isBlank(line)) continue;
+bool looksLikeHeaderlessCsv(const std::vector<std::string_view>& lines) {
+    for (std::string_view line : lines) {
+        if (blank(line)) continue;
         const std::vector<std::string> cells = nonEmptyCells(line);
         if (cells.size() < 2) continue;
         bool withAt = false, withoutAt = false;
@@ -148,14 +189,14 @@ bool looksLikeHeaderlessCsv(const std::vector<std::string>& lines) {
     return false;
 }
 
-std::vector<BulkInviteDraftRow> parseWithHeader(const std::vector<std::string>& lines, std::size_t headerAt,
+std::vector<BulkInviteDraftRow> parseWithHeader(const std::vector<std::string_view>& lines, std::size_t headerAt,
                                                 const std::vector<std::optional<Column>>& header) {
     std::array<std::optional<std::size_t>, kColumns> position;
     for (std::size_t i = 0; i < header.size(); ++i)
         if (header[i] && !position[static_cast<std::size_t>(*header[i])]) position[static_cast<std::size_t>(*header[i])] = i;
     std::vector<BulkInviteDraftRow> rows;
     for (std::size_t l = headerAt + 1; l < lines.size(); ++l) {
-        if (text::isBlank(lines[l])) continue;
+        if (blank(lines[l])) continue;
         const std::vector<std::string> cells = splitCsvLine(lines[l]);
         auto cell = [&](Column c) -> std::optional<std::string> {
             const auto at = position[static_cast<std::size_t>(c)];
@@ -174,10 +215,10 @@ std::vector<BulkInviteDraftRow> parseWithHeader(const std::vector<std::string>& 
     return rows;
 }
 
-std::vector<BulkInviteDraftRow> parseHeaderless(const std::vector<std::string>& lines) {
+std::vector<BulkInviteDraftRow> parseHeaderless(const std::vector<std::string_view>& lines) {
     std::vector<BulkInviteDraftRow> rows;
-    for (const std::string& line : lines) {
-        if (text::isBlank(line)) continue;
+    for (std::string_view line : lines) {
+        if (blank(line)) continue;
         const std::vector<std::string> cells = nonEmptyCells(line);
         std::optional<std::size_t> emailAt;
         for (std::size_t i = 0; i < cells.size() && !emailAt; ++i)
@@ -207,26 +248,42 @@ std::vector<BulkInviteDraftRow> parseHeaderless(const std::vector<std::string>& 
     return rows;
 }
 
-std::vector<BulkInviteDraftRow> parseAddressList(const std::vector<std::string>& lines) {
+std::vector<BulkInviteDraftRow> parseAddressList(const std::vector<std::string_view>& lines) {
     std::vector<BulkInviteDraftRow> rows;
-    for (const std::string& line : lines) {
+    for (std::string_view line : lines) {
         // A display name before an address in angle brackets is dropped.
-        const std::string plain = angleAddressPattern().replaceAll(
-            line, [](std::string_view subject, const Regex::Match& m) {
-                return " " + std::string(m.group(subject, 1)) + " ";
-            });
-        std::size_t from = 0;
-        auto take = [&](std::size_t end) {
-            std::string_view piece = std::string_view(plain).substr(from, end - from);
-            if (!text::isBlank(piece)) rows.push_back(rowFrom(piece));
+        // Without a "<" that a ">" follows there is nothing to match.
+        const std::size_t open = line.find('<');
+        const bool bracketed = open != std::string::npos && line.find('>', open) != std::string::npos;
+        const std::string plain =
+            !bracketed ? std::string(line) : angleAddressPattern().replaceAll(line,
+                                                         [](std::string_view subject, const Regex::Match& m) {
+                                                             return " " + std::string(m.group(subject, 1)) + " ";
+                                                         });
+        auto take = [&](std::string_view piece) {
+            if (!blank(piece)) rows.push_back(rowFrom(piece));
         };
+        if (isAscii(plain)) {
+            std::size_t from = 0;
+            while (from < plain.size()) {
+                const std::size_t end = plain.find_first_of(" \t\n\v\f\r,;", from);
+                if (end == std::string::npos) {
+                    take(std::string_view(plain).substr(from));
+                    break;
+                }
+                take(std::string_view(plain).substr(from, end - from));
+                from = end + 1;
+            }
+            continue;
+        }
+        std::size_t from = 0;
         while (from <= plain.size()) {
             const auto gap = addressSeparatorPattern().search(plain, from);
             if (!gap) {
-                take(plain.size());
+                take(std::string_view(plain).substr(from));
                 break;
             }
-            take(gap->begin);
+            take(std::string_view(plain).substr(from, gap->begin - from));
             from = gap->end;
         }
     }
@@ -237,6 +294,18 @@ std::vector<BulkInviteDraftRow> parseAddressList(const std::vector<std::string>&
 
 std::vector<std::string> splitCsvLine(std::string_view line) {
     std::vector<std::string> cells;
+    if (line.find('"') == std::string_view::npos) {
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t end = line.find_first_of(",;\t", from);
+            if (end == std::string_view::npos) {
+                cells.push_back(trimmed(line.substr(from)));
+                return cells;
+            }
+            cells.push_back(trimmed(line.substr(from, end - from)));
+            from = end + 1;
+        }
+    }
     std::string cell;
     bool quoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -255,21 +324,21 @@ std::vector<std::string> splitCsvLine(std::string_view line) {
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',' || c == ';' || c == '\t') {
-            cells.push_back(text::trim(cell));
+            cells.push_back(trimmed(cell));
             cell.clear();
         } else {
             cell += c;
         }
     }
-    cells.push_back(text::trim(cell));
+    cells.push_back(trimmed(cell));
     return cells;
 }
 
 std::vector<BulkInviteDraftRow> parseBulkInviteInput(std::string_view input) {
-    const std::vector<std::string> lines = linesOf(input);
+    const std::vector<std::string_view> lines = linesOf(input);
     std::optional<std::size_t> headerAt;
     for (std::size_t i = 0; i < lines.size() && !headerAt; ++i)
-        if (!text::isBlank(lines[i])) headerAt = i;
+        if (!blank(lines[i])) headerAt = i;
     if (!headerAt) return {};
     std::vector<std::optional<Column>> header;
     bool hasEmail = false;
@@ -283,28 +352,42 @@ std::vector<BulkInviteDraftRow> parseBulkInviteInput(std::string_view input) {
 }
 
 std::string normalizeInviteEmail(std::string_view input) {
-    std::string email = text::trim(input);
-    if (auto m = bracketedPattern().search(email)) email = text::trim(m->group(email, 1));
-    if (email.size() >= 7 && text::toLower(email.substr(0, 7)) == "mailto:") email.erase(0, 7);
-    return text::toLower(email);
+    std::string email = trimmed(input);
+    if (const auto open = email.find('<'); open != std::string::npos && email.find('>', open) != std::string::npos)
+        if (auto m = bracketedPattern().search(email)) email = trimmed(m->group(email, 1));
+    if (email.size() >= 7 && lowered(email.substr(0, 7)) == "mailto:") email.erase(0, 7);
+    return lowered(email);
 }
 
 bool isValidInviteEmail(std::string_view email) {
-    if (text::utf16Length(email) > 254) return false;
-    return emailShapePattern().found(email);
+    // 254 UTF-16 units at most; a unit never takes more than three bytes.
+    if (email.size() > 3 * 254) return false;
+    if (!isAscii(email)) return text::utf16Length(email) <= 254 && emailShapePattern().found(email);
+    if (email.size() > 254) return false;
+    // The same shape by hand: one "@" with text before it, no blanks, and a
+    // dot after it with text on both sides.
+    const std::size_t at = email.find('@');
+    if (at == 0 || at == std::string_view::npos || email.find('@', at + 1) != std::string_view::npos) return false;
+    for (unsigned char c : email)
+        if (isAsciiSpace(c)) return false;
+    const std::string_view domain = email.substr(at + 1);
+    for (std::size_t i = 1; i + 1 < domain.size(); ++i)
+        if (domain[i] == '.') return true;
+    return false;
 }
 
 std::optional<std::string> parseBulkAccess(std::optional<std::string_view> input) {
     if (!input) return std::nullopt;
-    const std::string t = text::toLower(text::trim(*input));
+    const std::string t = lowered(trimmed(*input));
     if (t == "admin" || t == "administrator") return "admin";
     if (t == "member") return "member";
     return std::nullopt;
 }
 
 std::optional<MemberTypeCopy> parseBulkMemberType(std::optional<std::string_view> input) {
-    if (!input || text::isBlank(*input)) return std::nullopt;
-    const std::string t = text::toLower(text::trim(*input));
+    if (!input) return std::nullopt;
+    const std::string t = lowered(trimmed(*input));
+    if (t.empty()) return std::nullopt;
     std::string code = t;
     for (char& c : code)
         if (c == ' ') c = '_';
@@ -321,13 +404,13 @@ std::optional<MemberTypeCopy> parseBulkMemberType(std::optional<std::string_view
 std::optional<std::string> inviteEmailDomain(std::string_view email) {
     const auto at = email.rfind('@');
     if (at == std::string_view::npos || at + 1 == email.size()) return std::nullopt;
-    return text::toLower(email.substr(at + 1));
+    return lowered(email.substr(at + 1));
 }
 
 bool isInviteEmailOnDomain(std::string_view email, const std::vector<std::string>& domains) {
     std::vector<std::string> wanted;
     for (const std::string& d : domains) {
-        std::string t = text::toLower(text::trim(d));
+        std::string t = lowered(trimmed(d));
         if (t.empty()) continue;
         if (const auto at = t.find('@'); at != std::string::npos) t.erase(at, 1);
         wanted.push_back(std::move(t));
@@ -354,12 +437,13 @@ std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::
                                                          const std::vector<BulkInviteDraftRow>& rows) {
     auto normalised = [](const std::unordered_set<std::string>& emails) {
         std::unordered_set<std::string> out;
-        for (const std::string& e : emails) out.insert(text::toLower(text::trim(e)));
+        for (const std::string& e : emails) out.insert(lowered(trimmed(e)));
         return out;
     };
     const std::unordered_set<std::string> members = normalised(memberEmails);
     const std::unordered_set<std::string> pending = normalised(pendingEmails);
     std::unordered_set<std::string> seen;
+    seen.reserve(rows.size());
     std::vector<BulkInvitePreviewRow> out;
     out.reserve(rows.size());
     for (const BulkInviteDraftRow& draft : rows) {
