@@ -78,8 +78,11 @@ protected:
         viewtest::screenshotIfAsked(*window, name);
     }
     void openConsoleTile(const char* title) {
-        ASSERT_TRUE(waitFor([&] { return shown<CNavItem>("desktop-rail-admin") != nullptr; }));
-        shown<CNavItem>("desktop-rail-admin")->activate();
+        ASSERT_TRUE(waitFor([&] {
+            return shown<CNavItem>("desktop-rail-admin") != nullptr ||
+                   shown<AdminDashboardContent>("admin-dashboard-content") != nullptr;
+        }));
+        if (auto* rail = shown<CNavItem>("desktop-rail-admin")) rail->activate();
         AdminDashboardContent* content = nullptr;
         ASSERT_TRUE(waitFor([&] {
             content = shown<AdminDashboardContent>("admin-dashboard-content");
