@@ -384,7 +384,6 @@ void UserListManagementPage::buildStates() {
     list_->widget().set_margin_start(16);
     list_->widget().set_margin_end(16);
     list_->widget().set_margin_top(8);
-    list_->widget().set_margin_bottom(88);
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_name("admin-users-scroll");
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

@@ -309,6 +309,37 @@ TEST_F(UserPagesTest, ATapOpensTheProfileOutsideSelectionModeAndTogglesInsideIt)
     EXPECT_TRUE(waitFor([&] { return viewtest::showsText(window.get(), "the profile of /public-profile/" + seeded("sam-okafor")); }));
 }
 
+TEST_F(UserPagesTest, SpaceSelectsARowAndTheMenusOpenFromTheKeyboard) {
+    start();
+    UserListManagementPage* page = directory();
+    ASSERT_NE(page, nullptr);
+    page->searchBar().entry().set_text("okafor");
+    viewtest::settle(loop);
+    UserListItem* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        row = dynamic_cast<UserListItem*>(page->list()->rowContent(page->list()->keys().front()));
+        return row != nullptr;
+    }));
+    viewtest::giveToplevelFocus(*window);
+    row->menuButton()->grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_Return);
+    ASSERT_TRUE(waitFor([&] { return button("admin-user-menu-reset") != nullptr; })) << "the row's menu";
+    EXPECT_FALSE(button("admin-user-menu-suspend")->get_sensitive());
+    EXPECT_EQ(button("admin-user-menu-suspend")->get_tooltip_text(), "Coming soon");
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    ASSERT_TRUE(waitFor([&] { return button("admin-user-menu-reset") == nullptr; }));
+    page->setSelectionMode(true);
+    row->card().grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_space);
+    EXPECT_TRUE(page->selection().contains(seeded("sam-okafor"))) << "Space selects";
+    page->bulkMenuButton().grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_Return);
+    ASSERT_TRUE(waitFor([&] { return button("admin-users-bulk-export") != nullptr; })) << "the bulk menu";
+    button("admin-users-bulk-export")->grab_focus();
+    viewtest::sendKey(*window, loop, GDK_KEY_Return);
+    EXPECT_TRUE(waitFor([&] { return snacks->currentMessage() == "Export functionality for 1 users coming soon"; }));
+}
+
 TEST_F(UserPagesTest, ARowShowsItsNameRoleStatusAndNpiAndItsMenuOffersOnlyWhatWorks) {
     start();
     struct Case {
