@@ -69,6 +69,31 @@ TEST(InviteIdentityRules, TheWarningCountsWholeDaysSinceTheInvitation) {
     EXPECT_EQ(inviteExistingWarningText(std::nullopt, now), "An invitation already exists for this address.");
 }
 
+TEST(InviteIdentityRules, ASpaceOffersItsKindsMemberTypesUnderTheirChipLabels) {
+    const struct {
+        bool school;
+        std::vector<std::string> codes;
+        std::vector<std::string> labels;
+    } rows[] = {
+        {true,
+         {"faculty", "dental_resident", "dental_student", "dental_staff"},
+         {"Faculty", "Resident", "Student", "Staff"}},
+        {false,
+         {"dentist", "dental_staff"},
+         {std::string(MemberTypeCopy(MemberTypeCopy::dentist).label()),
+          std::string(MemberTypeCopy(MemberTypeCopy::dentalStaff).label())}},
+    };
+    for (const auto& r : rows) {
+        std::vector<std::string> codes, labels;
+        for (MemberTypeCopy t : adminInviteRoleChoices(r.school)) {
+            codes.push_back(std::string(t.code()));
+            labels.push_back(adminInviteRoleChipLabel(t, r.school));
+        }
+        EXPECT_EQ(codes, r.codes) << r.school;
+        EXPECT_EQ(labels, r.labels) << r.school;
+    }
+}
+
 platform::VexoException answered(int status) {
     platform::Response r;
     r.statusCode = status;
