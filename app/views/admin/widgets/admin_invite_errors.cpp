@@ -2,6 +2,7 @@
 
 #include "app/models/cases/phi_refusal.h"
 #include "app/repositories/invite/invite_repository.h"
+#include "platform/async/errors.h"
 #include "platform/base/ascii.h"
 #include "platform/http/vexo_exception.h"
 
@@ -22,22 +23,20 @@ std::string adminInvitePlainError(const std::exception_ptr& error) {
     if (!error) return kNotSent;
     std::string text;
     bool rawClientText = false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const InviteRequestException& e) {
-        if (e.refusal) return e.refusal->message;
-        text = platform::asciiTrim(e.message.value_or(""));
-    } catch (const platform::VexoException& e) {
-        if (auto refusal = PhiRefusal::fromVexoException(error)) return refusal->message;
+    if (const auto* invite = platform::errorAs<InviteRequestException>(error)) {
+        if (invite->refusal) return invite->refusal->message;
+        text = platform::asciiTrim(invite->message.value_or(""));
+    } else if (auto refusal = PhiRefusal::fromVexoException(error)) {
+        return refusal->message;
+    } else if (const auto* failed = platform::errorAs<platform::VexoException>(error)) {
         // A request that reached no server says nothing a person can act
         // on, whatever words its transport used.
-        if (e.type != platform::VexoExceptionType::badResponse) return kNotSent;
-        text = platform::asciiTrim(e.what());
+        if (failed->type != platform::VexoExceptionType::badResponse) return kNotSent;
+        text = platform::asciiTrim(failed->what());
         rawClientText = true;
-    } catch (const std::exception& e) {
-        if (auto refusal = PhiRefusal::fromVexoException(error)) return refusal->message;
-        text = platform::asciiTrim(e.what());
-    } catch (...) {
+    } else if (const auto* other = platform::errorAs<std::exception>(error)) {
+        text = platform::asciiTrim(other->what());
+    } else {
         return kNotSent;
     }
     const std::string lower = platform::asciiLower(text);
