@@ -74,6 +74,7 @@ void wireSettings(FeatureWiring& wiring);
 void wireAdminConsole(FeatureWiring& wiring);
 void wireApplicationWizard(FeatureWiring& wiring);
 void wireJobs(FeatureWiring& wiring);
+void wireMap(FeatureWiring& wiring);
 void wireInvites(FeatureWiring& wiring);
 void wireInviteRegistration(FeatureWiring& wiring);
 

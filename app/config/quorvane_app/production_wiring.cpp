@@ -60,6 +60,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireAdminConsole(wiring);
     wireApplicationWizard(wiring);
     wireJobs(wiring);
+    wireMap(wiring);
     wireInvites(wiring);
     wireInviteRegistration(wiring);
     wireNotifications(wiring);
