@@ -28,6 +28,7 @@
 #include "app/views/map/widgets/map_controls.h"
 #include "app/views/map/widgets/map_marker.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "platform/async/best_effort.h"
 #include "platform/base/ascii.h"
 #include "platform/http/url.h"
 #include "platform/prefs/preferences.h"
@@ -91,12 +92,11 @@ std::optional<MapViewMode> MapViewModeNotifier::build() {
 
 void MapViewModeNotifier::set(MapViewMode mode) {
     setState(mode);
-    try {
+    // A failed write keeps the choice for this run only.
+    platform::bestEffort("map view mode write", [&] {
         auto prefs = ref().read(sharedPreferencesProvider);
         if (prefs) prefs->setString(kKey, mapViewModeName(mode)).ignore();
-    } catch (...) {
-        // Kept for this run only.
-    }
+    });
 }
 
 const platform::NotifierProvider<MapViewModeNotifier> mapViewModeProvider("mapViewModeProvider",
@@ -160,21 +160,21 @@ bool mapScreenReaderEnabled() {
 // ---------------------------------------------------------------------------
 
 NetworkMapScreen::NetworkMapScreen(platform::ProviderContainer& container)
-    : container_(container), column_(Gtk::ORIENTATION_VERTICAL), body_(Gtk::ORIENTATION_VERTICAL),
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), body_(Gtk::ORIENTATION_VERTICAL),
       bottom_(Gtk::ORIENTATION_VERTICAL) {
     set_name("network-map-screen");
     add_events(Gdk::KEY_PRESS_MASK);
     tiles_ = mapTileUrlFor(mapTileSettingsOf(platform::read(container_, apiConfigProvider)));
     screenReader_ = mapScreenReaderEnabled();
-    add(column_);
     bottom_.set_halign(Gtk::ALIGN_CENTER);
     bottom_.set_valign(Gtk::ALIGN_END);
     bottom_.set_margin_start(12);
     bottom_.set_margin_end(12);
     bottom_.set_margin_bottom(12);
     bottom_.set_size_request(std::min(520, 520), -1);
-    add_overlay(bottom_);
-    set_overlay_pass_through(bottom_, false);
+    over_.add(body_);
+    over_.add_overlay(bottom_);
+    over_.set_overlay_pass_through(bottom_, false);
 
     MapControls::Params cp;
     cp.state = state();
@@ -196,8 +196,8 @@ NetworkMapScreen::NetworkMapScreen(platform::ProviderContainer& container)
         if (alive) controller()->load().ignore();
     };
     controls_ = Gtk::make_managed<MapControls>(std::move(cp));
-    column_.pack_start(*controls_, Gtk::PACK_SHRINK);
-    column_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+    pack_start(*controls_, Gtk::PACK_SHRINK);
+    pack_start(over_, Gtk::PACK_EXPAND_WIDGET);
 
     platform::ProviderBinding::watch(*this, container_, networkMapControllerProvider, [this, alive](const auto&) {
         if (alive) onState();
@@ -223,7 +223,7 @@ NetworkMapScreen::~NetworkMapScreen() {
 }
 
 void NetworkMapScreen::on_map() {
-    Gtk::Overlay::on_map();
+    Gtk::Box::on_map();
     if (back_.isActive()) return;
     if (platform::Router* router = platform::routerOf(*this)) {
         auto alive = lifetime_.token();
@@ -311,6 +311,15 @@ void NetworkMapScreen::buildBody() {
             _reportCamera(true);
         };
         map_ = Gtk::make_managed<platform::map::MapView>(std::move(mp));
+        // The map's window comes after the overlay's: the card stays on top.
+        // Shown, a window goes to the top of its siblings: the map's goes
+        // back under the overlay's, so the card stays on top.
+        map_->signal_map().connect(
+            [this, alive] {
+                if (!alive || !map_) return;
+                if (auto w = map_->get_window()) w->lower();
+            },
+            true);
         a11y::setKey(*map_, "network-map");
         a11y::setName(*map_, "Network map");
         body_.pack_start(*map_, Gtk::PACK_EXPAND_WIDGET);
@@ -384,9 +393,9 @@ void NetworkMapScreen::showOverlay() {
                            }),
                            Gtk::PACK_SHRINK);
     }
-    bottom_.set_visible(!bottom_.get_children().empty());
     bottom_.show_all();
     if (bottom_.get_children().empty()) bottom_.hide();
+    else if (auto w = bottom_.get_parent_window()) w->raise();
 }
 
 void NetworkMapScreen::_reportCamera(bool ready) {
@@ -514,7 +523,7 @@ bool NetworkMapScreen::on_key_press_event(GdkEventKey* event) {
         _closeCard();
         return true;
     }
-    return Gtk::Overlay::on_key_press_event(event);
+    return Gtk::Box::on_key_press_event(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -528,11 +537,22 @@ MapPage::~MapPage() { lifetime_.end(); }
 
 void MapPage::on_map() {
     Gtk::Box::on_map();
+    buildWhenSelected();
+}
+
+void MapPage::buildWhenSelected() {
     if (built_) return;
-    const std::optional<int> selected = MainTabScope::selectedIndexOf(*this);
-    if (selected && *selected != tabIndex_) return;
-    built_ = true;
     auto alive = lifetime_.token();
+    const std::optional<int> selected = MainTabScope::selectedIndexOf(*this);
+    if (selected && *selected != tabIndex_) {
+        // The tab stack may say so only once this frame is done.
+        if (get_mapped())
+            platform::addPostFrameCallback(platform::Task([this, alive] {
+                if (alive && get_mapped()) buildWhenSelected();
+            }));
+        return;
+    }
+    built_ = true;
     platform::ProviderBinding::watch(*this, container_, mapNetworkGateProvider, [this, alive](MapGate) {
         if (alive) showGate();
     });

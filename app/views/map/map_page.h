@@ -71,7 +71,7 @@ MapTileSettings mapTileSettingsOf(const ApiConfig& config);
 // "ScreenReaderEnabled"; false when it cannot be read.
 bool mapScreenReaderEnabled();
 
-class NetworkMapScreen : public Gtk::Overlay {
+class NetworkMapScreen : public Gtk::Box {
 public:
     explicit NetworkMapScreen(platform::ProviderContainer& container);
     ~NetworkMapScreen() override;
@@ -113,7 +113,8 @@ private:
     std::shared_ptr<NetworkMapController> controller() const;
 
     platform::ProviderContainer& container_;
-    Gtk::Box column_;
+    // The controls above; under them the map or list with the overlays.
+    Gtk::Overlay over_;
     Gtk::Box body_;
     Gtk::Box bottom_;
     MapControls* controls_ = nullptr;
@@ -148,6 +149,7 @@ protected:
     void on_map() override;
 
 private:
+    void buildWhenSelected();
     void showGate();
 
     platform::ProviderContainer& container_;
