@@ -35,6 +35,7 @@
 #include "devserver/areas/organizations/organizations_api.h"
 #include "devserver/areas/password_reset/password_reset_api.h"
 #include "devserver/areas/network/network_api.h"
+#include "devserver/areas/network_map/network_map_api.h"
 #include "devserver/areas/people_search/people_search_api.h"
 #include "devserver/areas/digest/digest_api.h"
 #include "devserver/areas/pledge/pledge_api.h"
@@ -96,6 +97,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<CeOfferingsApi>(),
         areaMaker<WatermarksApi>(),
         areaMaker<JobBoardApi>(),
+        areaMaker<NetworkMapApi>(),
         areaMaker<HandlesApi>(),
         areaMaker<OrganizationsApi>(),
         areaMaker<InvitesApi>(),
