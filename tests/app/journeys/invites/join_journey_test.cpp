@@ -92,6 +92,7 @@ TEST_F(JoinJourneyTest, ThroughAColleaguesLinkTheJoinWaitsConfirmsItsCodeAndShar
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->shownView(), "form");
     EXPECT_TRUE(mapped("join-npi")) << "a dentist gives an NPI";
+    saveScreenshot("join-form-1440");
     page->chooseRole("student");
     viewtest::settle(loop);
     EXPECT_FALSE(mapped("join-npi"));
@@ -107,6 +108,10 @@ TEST_F(JoinJourneyTest, ThroughAColleaguesLinkTheJoinWaitsConfirmsItsCodeAndShar
     EXPECT_EQ(page->status()->vouchesNeeded, 1);
     viewtest::settle(loop, 2);
     EXPECT_TRUE(mapped("join-code")) << "a school address is confirmed with its code";
+    saveScreenshot("join-pending-1440");
+    window->resize(900, 900);
+    ASSERT_TRUE(runAdvancing([&] { return window->get_allocated_width() == 900; }));
+    saveScreenshot("join-pending-900");
 
     page->codeField().set_text("000000");
     page->confirmCode();
@@ -164,6 +169,7 @@ TEST_F(JoinJourneyTest, ClosedInvitationsOfferTheApplicationWithTheLinksCode) {
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(runAdvancing([&] { return page->shownView() == "closed"; }));
     EXPECT_TRUE(mapped("join-closed"));
+    saveScreenshot("join-closed-1440");
     page->apply();
     ASSERT_TRUE(runAdvancing([&] { return signedOut().location() == "/apply?r=danarey3s0"; })) << signedOut().location();
 }
