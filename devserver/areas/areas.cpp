@@ -46,6 +46,7 @@
 #include "devserver/areas/profile_credentials/profile_credentials_api.h"
 #include "devserver/areas/realtime/realtime_api.h"
 #include "devserver/areas/referrals/referrals_api.h"
+#include "devserver/areas/share_links/share_links_api.h"
 #include "devserver/areas/reports/reports_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/space_requests/space_requests_api.h"
@@ -102,6 +103,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<OrganizationsApi>(),
         areaMaker<InvitesApi>(),
         areaMaker<PostsApi>(),
+        areaMaker<ShareLinksApi>(),
         areaMaker<CredentialsApi>(),
         areaMaker<ProfileCredentialsApi>(),
         areaMaker<HomeApi>(),
