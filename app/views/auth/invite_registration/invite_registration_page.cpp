@@ -9,11 +9,16 @@
 #include <utility>
 
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
+#include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/onboarding/onboarding_progress_bar.h"
 #include "app/views/auth/widgets/auth_link_error_view.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/views/shared/npi/npi_links.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/async/best_effort.h"
+#include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
+#include "platform/ui/snackbar_host.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -64,7 +69,7 @@ InviteStepStandIn::InviteStepStandIn(const std::string& title, std::function<voi
 
 InviteRegistrationPage::InviteRegistrationPage(platform::ProviderContainer& container, platform::Router* router,
                                                std::string inviteId)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container) {
     set_name(kName);
     InviteRegistrationController::PageLinks links;
     links.container = &container;
@@ -98,6 +103,8 @@ InviteRegistrationPage::InviteRegistrationPage(platform::ProviderContainer& cont
 }
 
 InviteRegistrationPage::~InviteRegistrationPage() {
+    lifetime_.end();
+    popScope_.close();
     widthChange_.disconnect();
     stepsWatch_.close();
     controller_->dispose();
@@ -314,8 +321,7 @@ void InviteRegistrationPage::updateSteps(const InviteOnboardingState* before, co
     const bool sameStepKept = before && before->steps != now.steps &&
                               before->index >= 0 && static_cast<std::size_t>(before->index) < before->steps.size() &&
                               before->step() == now.step();
-    const bool animate = before && !sameStepKept && Gtk::Settings::get_default() &&
-                         Gtk::Settings::get_default()->property_gtk_enable_animations().get_value();
+    const bool animate = before && !sameStepKept && animationsEnabled();
     stack_->set_visible_child(target, animate ? (before->index < now.index ? Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT
                                                                            : Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT)
                                               : Gtk::STACK_TRANSITION_TYPE_NONE);
@@ -343,6 +349,68 @@ void InviteRegistrationPage::applyWidth(int width) {
     wide_ = width >= kWideWidth;
     if (!brandSlot_) return;
     if (brandSlot_->get_visible() != wide_) brandSlot_->set_visible(wide_);
+}
+
+bool InviteRegistrationPage::animationsEnabled() {
+    Glib::RefPtr<Gtk::Settings> settings = Gtk::Settings::get_default();
+    return settings && settings->property_gtk_enable_animations().get_value();
+}
+
+void InviteRegistrationPage::on_map() {
+    Gtk::Box::on_map();
+    if (popScope_.isActive()) return;
+    platform::Router* router = platform::routerOf(*this);
+    const platform::RouterState* state = platform::routeStateOf(*this);
+    if (!router || !state) return;
+    auto alive = lifetime_.token();
+    popScope_ = router->backDispatcher().addPopScope(
+        state->pageKey, [this, alive] { return !alive.alive() || backMayLeave(); },
+        [this, alive] {
+            if (alive.alive() && !controller_->submitting()) controller_->goBack();
+        });
+}
+
+bool InviteRegistrationPage::backMayLeave() const {
+    if (view_ != InviteRegistrationView::steps) return true;
+    return controller_->onboarding().index <= 0;
+}
+
+void InviteRegistrationPage::openTermsOfService() { openLegalPage(termsOfServiceUrl()); }
+
+void InviteRegistrationPage::openPrivacyPolicy() { openLegalPage(privacyPolicyUrl()); }
+
+namespace {
+
+platform::Future<void> openInviteLegalPage(ExternalUrlLauncher launcher, std::string url,
+                                           std::function<void(const std::string&)> onFailure) {
+    bool opened = false;
+    try {
+        if (launcher.launch) {
+            auto launching = launcher.launch(url);
+            opened = co_await std::move(launching);
+        }
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened) onFailure(url);
+}
+
+}  // namespace
+
+void InviteRegistrationPage::openLegalPage(const std::string& url) {
+    auto alive = lifetime_.token();
+    ExternalUrlLauncher launcher;
+    if (!platform::bestEffort("legal page launcher",
+                              [&] { launcher = platform::read(container_, externalUrlLauncherProvider); }))
+        launcher = externalUrlLauncherFor(*this);
+    openInviteLegalPage(std::move(launcher), url, [this, alive](const std::string& failed) {
+        if (!alive.alive()) return;
+        if (platform::SnackbarHost* host = platform::SnackbarHost::of(*this)) {
+            platform::SnackbarOptions options;
+            options.message = "Could not open " + failed;
+            host->showSnackbar(std::move(options));
+        }
+    }).ignore();
 }
 
 Gtk::Widget* buildInviteRegistrationPage(platform::RouteContext& ctx, const platform::RouterState& s) {

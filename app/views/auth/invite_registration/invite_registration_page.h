@@ -15,6 +15,8 @@
 
 #include "app/views/auth/invite_registration/invite_registration_controller.h"
 #include "app/views/auth/invite_registration/invite_registration_views.h"
+#include "platform/async/lifetime.h"
+#include "platform/router/back_dispatcher.h"
 #include "platform/router/route.h"
 
 namespace platform {
@@ -54,6 +56,16 @@ public:
     InviteStepStandIn* currentStandIn();
     bool wide() const { return wide_; }
 
+    // The legal pages of the password step, opened in the outside browser;
+    // one that cannot be opened says so while the page lives.
+    void openTermsOfService();
+    void openPrivacyPolicy();
+    // Steps move without sliding when the desktop asks for no animations.
+    static bool animationsEnabled();
+
+protected:
+    void on_map() override;
+
 private:
     void render();
     void clearContent();
@@ -63,8 +75,12 @@ private:
     void updateSteps(const InviteOnboardingState* before, const InviteOnboardingState& now);
     void syncChrome(const InviteOnboardingState& s);
     void applyWidth(int width);
+    void openLegalPage(const std::string& url);
+    // Back leaves the page only from the first step; later it steps back.
+    bool backMayLeave() const;
     const InviteModel* invite() const;
 
+    platform::ProviderContainer& container_;
     std::shared_ptr<InviteRegistrationController> controller_;
     platform::ProviderSubscription stepsWatch_;
     InviteRegistrationView view_ = InviteRegistrationView::loading;
@@ -78,6 +94,8 @@ private:
     InviteOnboardingSteps stackSteps_;
     bool wide_ = false;
     sigc::connection widthChange_;
+    platform::BackDispatcher::Registration popScope_;
+    platform::WidgetLifetime lifetime_;
 };
 
 Gtk::Widget* buildInviteRegistrationPage(platform::RouteContext& ctx, const platform::RouterState& s);

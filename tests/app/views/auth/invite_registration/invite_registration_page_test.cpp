@@ -5,6 +5,11 @@
 // steps with their announcement, and the brand panel's slot from 900 wide.
 #include "../auth_view_test_support.h"
 #include "app/views/auth/invite_registration/invite_registration_page.h"
+#include "app/views/auth/invite_registration/invite_registration_policy.h"
+#include "app/views/auth/invite_registration/invite_role_card.h"
+#include "app/views/auth/login/login_hooks.h"
+#include "app/views/shared/npi/npi_links.h"
+#include "platform/ui/snackbar_host.h"
 #include "app/views/auth/onboarding/onboarding_progress_bar.h"
 #include "devserver/areas/invites/invites_api.h"
 #include "platform/router/gtk/navigator.h"
@@ -24,13 +29,24 @@ protected:
         loop.runUntilIdle();
     }
     void open(const std::string& inviteSeed, int width = 1000) {
-        makeContainer();
+        makeContainer(extraOverrides);
         router = AppRouter::loginRouterConfig(*container);
         router->attachContainer(container.get());
-        router->go("/invite/" + devserver::demoInviteId(inviteSeed));
-        show(*platform::createNavigator(router), width, 900);
+        if (overSignIn) {
+            router->go("/login");
+            router->push("/invite/" + devserver::demoInviteId(inviteSeed)).ignore();
+        } else {
+            router->go("/invite/" + devserver::demoInviteId(inviteSeed));
+        }
+        // A snackbar host around the pages, as the window has.
+        auto* host = Gtk::make_managed<platform::SnackbarHost>();
+        host->add(*platform::createNavigator(router));
+        show(*host, width, 900);
         viewtest::runUntil(loop, [&] { return page() != nullptr; });
     }
+    std::vector<platform::ProviderOverride> extraOverrides;
+    // The invitation opened over the sign-in page, so Back can leave it.
+    bool overSignIn = false;
     InviteRegistrationPage* page() { return find<InviteRegistrationPage>(InviteRegistrationPage::kName); }
     bool settledOn(InviteRegistrationView view) {
         return runAdvancing([&] { return page() && page()->view() == view; });
@@ -104,6 +120,87 @@ TEST_F(InviteRegistrationPageTest, TheBrandPanelSlotIsThereFrom900Wide) {
         EXPECT_EQ(page()->brandPanelSlot()->get_visible(), wide) << width;
         window.reset();
         router.reset();
+    }
+}
+
+TEST_F(InviteRegistrationPageTest, BackStepsBackOnLaterStepsAndLeavesOnlyFromTheFirst) {
+    overSignIn = true;
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().continueFrom(InviteOnboardingStep::welcome);
+    viewtest::settle(loop, 4);
+    ASSERT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::role));
+    EXPECT_TRUE(router->backDispatcher().handleBack());
+    viewtest::settle(loop, 4);
+    ASSERT_NE(page(), nullptr) << "a later step's Back stays on the page";
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::welcome));
+    EXPECT_TRUE(router->backDispatcher().handleBack());
+    EXPECT_TRUE(runAdvancing([&] { return page() == nullptr; })) << "the first step's Back leaves it";
+    EXPECT_EQ(router->location(), "/login");
+}
+
+TEST_F(InviteRegistrationPageTest, StepsMoveWithoutSlidingWhenTheDesktopAsksForNoAnimations) {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean before = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &before, nullptr);
+    for (const gboolean animations : {gboolean(TRUE), gboolean(FALSE)}) {
+        g_object_set(settings, "gtk-enable-animations", animations, nullptr);
+        open("new-dentist");
+        ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+        page()->controller().continueFrom(InviteOnboardingStep::welcome);
+        EXPECT_EQ(page()->pages()->get_transition_running(), animations == TRUE) << animations;
+        EXPECT_EQ(page()->pages()->get_visible_child_name(),
+                  std::string(page()->controller().onboarding().step().name()));
+        window.reset();
+        router.reset();
+    }
+    g_object_set(settings, "gtk-enable-animations", before, nullptr);
+}
+
+TEST_F(InviteRegistrationPageTest, TheLegalPagesOpenOutsideAndOneThatCannotSaysSo) {
+    std::vector<std::string> launched;
+    bool opens = true;
+    ExternalUrlLauncher launcher;
+    launcher.launch = [&](const std::string& url) {
+        launched.push_back(url);
+        return platform::makeReadyFuture(opens);
+    };
+    extraOverrides.push_back(externalUrlLauncherProvider.overrideWithValue(launcher));
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->openTermsOfService();
+    viewtest::settle(loop, 2);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], termsOfServiceUrl());
+    auto* host = platform::SnackbarHost::of(*page());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->currentMessage(), "");
+    opens = false;
+    page()->openPrivacyPolicy();
+    viewtest::settle(loop, 2);
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[1], privacyPolicyUrl());
+    EXPECT_EQ(host->currentMessage(), std::string("Could not open ") + privacyPolicyUrl());
+}
+
+TEST_F(InviteRegistrationPageTest, TheRoleCardNamesTheRoleItsLinesAndItsInviter) {
+    InviteModel dentist;
+    dentist.metadata = nlohmann::ordered_json{{"memberType", "dentist"}, {"jobPos", "Associate"}};
+    InviteModel staff;
+    staff.metadata = nlohmann::ordered_json{{"memberType", "dentalStaff"}, {"isLicensedDentist", "true"}};
+    InviteModel unknown;
+    unknown.metadata = nlohmann::ordered_json{{"memberType", "ceramist"}};
+    struct Case {
+        const InviteModel* invite;
+        std::string label;
+    };
+    for (const Case& c : {Case{&dentist, "Role: Clinician. Associate. Set by your inviter"},
+                          Case{&staff, "Role: " + inviteRoleName(&staff) + ". Licensed clinician. Set by your inviter"},
+                          Case{&unknown, "Role: ceramist. Set by your inviter"}}) {
+        InviteRoleCard card(c.invite);
+        EXPECT_EQ(card.get_name(), "inviteOnboarding.roleCard");
+        EXPECT_EQ(accessibleName(card), c.label);
+        EXPECT_EQ(inviteRoleCardLabel(c.invite), c.label);
     }
 }
 
