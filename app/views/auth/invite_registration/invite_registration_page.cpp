@@ -8,7 +8,9 @@
 
 #include <utility>
 
+#include "app/views/auth/invite_registration/invite_brand_panel.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
+#include "app/views/auth/invite_registration/invite_step_panels.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/onboarding/onboarding_progress_bar.h"
 #include "app/views/auth/widgets/auth_link_error_view.h"
@@ -51,8 +53,8 @@ std::string inviteErrorIconName(InviteErrorIcon icon) {
 
 }  // namespace
 
-InviteStepStandIn::InviteStepStandIn(const std::string& title, std::function<void()> onContinue)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
+InviteStepStandIn::InviteStepStandIn(const std::string& title, std::function<void()> onContinue) {
+    set_spacing(16);
     set_size_request(-1, -1);
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_START);
@@ -118,6 +120,28 @@ InviteStepStandIn* InviteRegistrationPage::currentStandIn() {
     return stack_ ? dynamic_cast<InviteStepStandIn*>(stack_->get_visible_child()) : nullptr;
 }
 
+InviteStepPanel* InviteRegistrationPage::currentPanel() {
+    return stack_ ? dynamic_cast<InviteStepPanel*>(stack_->get_visible_child()) : nullptr;
+}
+
+InviteStepPanel* InviteRegistrationPage::buildPanel(InviteOnboardingStep step) {
+    switch (step) {
+        case InviteOnboardingStep::welcome: return Gtk::make_managed<InviteWelcomeStep>(controller_);
+        case InviteOnboardingStep::role: return Gtk::make_managed<InviteRoleStep>(controller_);
+        case InviteOnboardingStep::phone: return Gtk::make_managed<InvitePhoneStep>(controller_);
+        case InviteOnboardingStep::pledge: return Gtk::make_managed<InvitePledgeStep>(controller_);
+        default: break;
+    }
+    return Gtk::make_managed<InviteStepStandIn>(inviteStepTitle(step, invite()),
+                                                [c = controller_, step] { c->continueFrom(step); });
+}
+
+void InviteRegistrationPage::syncPanels() {
+    if (!stack_) return;
+    for (Gtk::Widget* child : stack_->get_children())
+        if (auto* panel = dynamic_cast<InviteStepPanel*>(child)) panel->sync();
+}
+
 void InviteRegistrationPage::clearContent() {
     // Managed: taken out, the old view goes with its widgets.
     if (content_) remove(*content_);
@@ -147,6 +171,7 @@ void InviteRegistrationPage::render() {
                                           invite(), c.deadStatus()});
     if (built_ == view_ && view_ == InviteRegistrationView::steps) {
         syncChrome(controller_->onboarding());
+        syncPanels();
         return;
     }
     built_ = view_;
@@ -281,6 +306,9 @@ void InviteRegistrationPage::buildSteps() {
     brand->set_name("inviteOnboarding.brandPanel");
     brand->set_hexpand(true);
     brand->set_no_show_all(true);
+    auto* brandContent = Gtk::make_managed<InviteBrandPanel>(invite());
+    brand->pack_start(*brandContent, Gtk::PACK_EXPAND_WIDGET);
+    brandContent->show_all();
     brandSlot_ = brand;
     body->pack_start(*brand, Gtk::PACK_EXPAND_WIDGET);
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -309,10 +337,10 @@ void InviteRegistrationPage::updateSteps(const InviteOnboardingState* before, co
     if (listChanged) {
         for (Gtk::Widget* child : stack_->get_children()) stack_->remove(*child);
         for (InviteOnboardingStep step : now.steps) {
-            auto* page = Gtk::make_managed<InviteStepStandIn>(inviteStepTitle(step, invite()),
-                                               [c = controller_, step] { c->continueFrom(step); });
+            InviteStepPanel* page = buildPanel(step);
             stack_->add(*page, std::string(step.name()));
             page->show_all();
+            page->setWide(wide_);
         }
         stackSteps_ = now.steps;
     }
@@ -328,6 +356,11 @@ void InviteRegistrationPage::updateSteps(const InviteOnboardingState* before, co
     if (before && !sameStepKept && before->index != now.index)
         controller_->announce(inviteStepAnnouncement(now.index, static_cast<int>(now.steps.size()), now.step(), invite()));
     syncChrome(now);
+    syncPanels();
+    // The step's first field takes the focus when the step shows.
+    if (!before || before->index != now.index || listChanged)
+        if (InviteStepPanel* panel = currentPanel())
+            if (Gtk::Widget* first = panel->firstField(); first && first->get_mapped()) first->grab_focus();
 }
 
 void InviteRegistrationPage::syncChrome(const InviteOnboardingState& s) {
@@ -349,6 +382,11 @@ void InviteRegistrationPage::applyWidth(int width) {
     wide_ = width >= kWideWidth;
     if (!brandSlot_) return;
     if (brandSlot_->get_visible() != wide_) brandSlot_->set_visible(wide_);
+    // Wide, the panel sits in the middle; narrow, at the top.
+    if (stack_) stack_->set_valign(wide_ ? Gtk::ALIGN_CENTER : Gtk::ALIGN_START);
+    if (stack_)
+        for (Gtk::Widget* child : stack_->get_children())
+            if (auto* panel = dynamic_cast<InviteStepPanel*>(child)) panel->setWide(wide_);
 }
 
 bool InviteRegistrationPage::animationsEnabled() {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/views/auth/invite_registration/invite_registration_controller.h"
+#include "app/views/auth/invite_registration/invite_step_frame.h"
 #include "app/views/auth/invite_registration/invite_registration_views.h"
 #include "platform/async/lifetime.h"
 #include "platform/router/back_dispatcher.h"
@@ -27,8 +28,8 @@ namespace quorvane {
 
 class OnboardingProgressBar;
 
-// Stands in for a step's panel: the step's title and "Continue".
-class InviteStepStandIn : public Gtk::Box {
+// Stands in for a step's panel not built yet: the step's title and "Continue".
+class InviteStepStandIn : public InviteStepPanel {
 public:
     InviteStepStandIn(const std::string& title, std::function<void()> onContinue);
     Gtk::Button& continueButton() { return *continue_; }
@@ -54,6 +55,8 @@ public:
     Gtk::Widget* brandPanelSlot() { return brandSlot_; }
     Gtk::Stack* pages() { return stack_; }
     InviteStepStandIn* currentStandIn();
+    // The panel of the step on screen.
+    InviteStepPanel* currentPanel();
     bool wide() const { return wide_; }
 
     // The legal pages of the password step, opened in the outside browser;
@@ -74,6 +77,8 @@ private:
     void buildSteps();
     void updateSteps(const InviteOnboardingState* before, const InviteOnboardingState& now);
     void syncChrome(const InviteOnboardingState& s);
+    void syncPanels();
+    InviteStepPanel* buildPanel(InviteOnboardingStep step);
     void applyWidth(int width);
     void openLegalPage(const std::string& url);
     // Back leaves the page only from the first step; later it steps back.

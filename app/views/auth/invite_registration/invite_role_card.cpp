@@ -4,6 +4,7 @@
 
 #include "app/utils/unicode_text.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
+#include "app/views/auth/invite_registration/invite_step_frame.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 
@@ -40,6 +41,7 @@ InviteRoleCard::InviteRoleCard(const InviteModel* invite) : Gtk::Box(Gtk::ORIENT
     auto* role = Gtk::make_managed<Gtk::Label>(inviteRoleName(invite));
     role->set_halign(Gtk::ALIGN_START);
     role->set_line_wrap(true);
+    role->set_max_width_chars(kInvitePanelChars);
     role->get_style_context()->add_class("text-title-medium");
     role->get_style_context()->add_class("invite-role-name");
     column->pack_start(*role, Gtk::PACK_SHRINK);
@@ -47,6 +49,7 @@ InviteRoleCard::InviteRoleCard(const InviteModel* invite) : Gtk::Box(Gtk::ORIENT
         auto* l = Gtk::make_managed<Gtk::Label>(line);
         l->set_halign(Gtk::ALIGN_START);
         l->set_line_wrap(true);
+        l->set_max_width_chars(kInvitePanelChars);
         l->get_style_context()->add_class("text-body-medium");
         l->get_style_context()->add_class("dim-label");
         column->pack_start(*l, Gtk::PACK_SHRINK);

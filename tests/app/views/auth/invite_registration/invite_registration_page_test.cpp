@@ -5,8 +5,10 @@
 // steps with their announcement, and the brand panel's slot from 900 wide.
 #include "../auth_view_test_support.h"
 #include "app/views/auth/invite_registration/invite_registration_page.h"
+#include "app/views/auth/invite_registration/invite_brand_panel.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "app/views/auth/invite_registration/invite_role_card.h"
+#include "app/views/auth/invite_registration/invite_step_panels.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/shared/npi/npi_links.h"
 #include "platform/ui/snackbar_host.h"
@@ -63,12 +65,17 @@ TEST_F(InviteRegistrationPageTest, ALiveInvitationOpensOnItsFirstStep) {
     open("new-dentist");
     ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
     ASSERT_NE(page()->pages(), nullptr);
-    ASSERT_NE(page()->currentStandIn(), nullptr);
-    EXPECT_TRUE(shows("Grace Liu invited you to Quorvane.", page()->currentStandIn())) << "the welcome step's title";
+    auto* welcome = dynamic_cast<InviteWelcomeStep*>(page()->currentPanel());
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(shows("Grace Liu invited you to Quorvane.", welcome)) << "the welcome step's headline";
+    EXPECT_TRUE(shows("Invitation", welcome));
     EXPECT_FALSE(page()->backButton()->get_visible()) << "no back on the first step";
     EXPECT_EQ(page()->progressBar(), nullptr);
+    auto* start = dynamic_cast<InvitePrimaryButton*>(welcome->firstField());
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(accessibleName(*start), "Get started");
 
-    page()->currentStandIn()->continueButton().clicked();
+    start->clicked();
     viewtest::settle(loop, 4);
     EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::role));
     ASSERT_NE(page()->progressBar(), nullptr);
@@ -118,6 +125,18 @@ TEST_F(InviteRegistrationPageTest, TheBrandPanelSlotIsThereFrom900Wide) {
         viewtest::settle(loop, 4);
         EXPECT_EQ(page()->wide(), wide) << width;
         EXPECT_EQ(page()->brandPanelSlot()->get_visible(), wide) << width;
+        // The inviter's words and the logo show once: beside the steps when
+        // wide, in the welcome step when narrow.
+        auto* welcome = page()->currentPanel();
+        ASSERT_NE(welcome, nullptr);
+        auto visibleUnder = [](Gtk::Widget* root, const char* name) {
+            int n = 0;
+            for (Gtk::Widget* w : viewtest::findAll(root, name)) n += w->is_visible() ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(visibleUnder(welcome, InviteInviterMessageBlock::kName), wide ? 0 : 1) << width;
+        EXPECT_EQ(visibleUnder(page()->brandPanelSlot(), InviteInviterMessageBlock::kName), wide ? 1 : 0) << width;
+        EXPECT_TRUE(shows("Join our periodontal case reviews.", wide ? page()->brandPanelSlot() : welcome)) << width;
         window.reset();
         router.reset();
     }
@@ -204,16 +223,83 @@ TEST_F(InviteRegistrationPageTest, TheRoleCardNamesTheRoleItsLinesAndItsInviter)
     }
 }
 
-// For a person to look at (with QUORVANE_SCREENSHOT_DIR): the second step
-// wide and narrow, and an expired invitation.
+TEST_F(InviteRegistrationPageTest, TheRoleStepShowsTheCardAndItsContinueMovesOn) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().continueFrom(InviteOnboardingStep::welcome);
+    viewtest::settle(loop, 4);
+    auto* role = dynamic_cast<InviteRoleStep*>(page()->currentPanel());
+    ASSERT_NE(role, nullptr);
+    EXPECT_TRUE(shows("Confirm your role", role));
+    EXPECT_TRUE(shows("Your inviter set this. We use it to tune your feed.", role));
+    EXPECT_FALSE(viewtest::findAll(role, InviteRoleCard::kName).empty());
+    auto* next = dynamic_cast<InvitePrimaryButton*>(role->firstField());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(accessibleName(*next), "Continue");
+    EXPECT_TRUE(next->has_focus()) << "the step's first control takes the focus";
+    next->clicked();
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::identity));
+}
+
+TEST_F(InviteRegistrationPageTest, ThePhoneStepChecksTheNumberSaysWhyAndSkipsAnInvalidOne) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::phone);
+    viewtest::settle(loop, 4);
+    auto* phone = dynamic_cast<InvitePhoneStep*>(page()->currentPanel());
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->entry().get_input_purpose(), Gtk::INPUT_PURPOSE_PHONE);
+    EXPECT_EQ(accessibleName(phone->entry()), "Phone (optional)");
+    type(phone->entry(), "555 0101");
+    EXPECT_EQ(page()->controller().text(InviteRegistrationController::Field::phone), "555 0101");
+    phone->entry().activate();
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::phone)) << "a short number stays";
+    auto* banner = find<InviteErrorBanner>(InviteErrorBanner::kName);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->get_visible());
+    EXPECT_EQ(banner->message(), "Phone number is too short");
+    EXPECT_EQ(accessibleName(*banner), "Phone number is too short") << "read out as it shows";
+    auto* skip = find<Gtk::Button>("inviteOnboarding.phoneSkip");
+    ASSERT_NE(skip, nullptr);
+    skip->clicked();
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::pledge));
+    EXPECT_EQ(page()->controller().text(InviteRegistrationController::Field::phone), "") << "an invalid number is dropped";
+    EXPECT_FALSE(banner->get_visible()) << "the error goes with the step change";
+}
+
+TEST_F(InviteRegistrationPageTest, ThePledgeStepAgreedSaysSoAndContinues) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::pledge);
+    viewtest::settle(loop, 4);
+    ASSERT_NE(dynamic_cast<InvitePledgeStep*>(page()->currentPanel()), nullptr);
+    EXPECT_FALSE(shows("You agreed to keep patient info out.", page()->currentPanel()));
+    page()->controller().onPledgeAgreed(PiiPledgeAcceptance{kCurrentPiiPledgeVersion});
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::verifyEmail)) << "agreeing moves on";
+    page()->controller().goBack();
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(shows("You agreed to keep patient info out.", page()->currentPanel()));
+    EXPECT_TRUE(shows("One rule keeps this safe.", page()->currentPanel()));
+}
+
+// For a person to look at (with QUORVANE_SCREENSHOT_DIR): every step wide
+// and narrow, and an expired invitation.
 TEST_F(InviteRegistrationPageTest, ScreenshotsWideAndNarrow) {
     for (const auto& [width, name] : {std::pair{1440, "invite-registration-1440"}, std::pair{480, "invite-registration-480"}}) {
         open("new-dentist", width);
         ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
-        page()->currentStandIn()->continueButton().clicked();
-        viewtest::runUntil(loop, [&] { return !page()->pages()->get_transition_running(); });
-        viewtest::paintFrames(*window, loop, 3);
-        viewtest::screenshotIfAsked(*window, name);
+        page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::welcome);
+        const InviteOnboardingSteps steps = page()->controller().onboarding().steps;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (i > 0) page()->controller().advance();
+            viewtest::runUntil(loop, [&] { return !page()->pages()->get_transition_running(); });
+            viewtest::paintFrames(*window, loop, 3);
+            viewtest::screenshotIfAsked(*window, std::string(name) + "-" + std::string(steps[i].name()));
+        }
         window.reset();
         router.reset();
     }

@@ -1,0 +1,221 @@
+#include "app/views/auth/invite_registration/invite_step_panels.h"
+
+#include <utility>
+
+#include "app/views/auth/invite_registration/invite_brand_panel.h"
+#include "app/views/auth/invite_registration/invite_registration_controller.h"
+#include "app/views/auth/invite_registration/invite_registration_policy.h"
+#include "app/views/auth/invite_registration/invite_role_card.h"
+#include "app/views/auth/pledge/pii_pledge_views.h"
+#include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_icon.h"
+
+namespace quorvane {
+
+namespace {
+
+using Step = InviteOnboardingStep;
+using Field = InviteRegistrationController::Field;
+
+const InviteModel* inviteOf(const InviteRegistrationController& c) { return c.invite() ? &*c.invite() : nullptr; }
+
+Gtk::Label* subduedLine(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_line_wrap(true);
+    label->set_max_width_chars(kInvitePanelChars);
+    label->set_xalign(0);
+    label->get_style_context()->add_class("text-body-small");
+    label->get_style_context()->add_class("dim-label");
+    return label;
+}
+
+}  // namespace
+
+InviteWelcomeStep::InviteWelcomeStep(std::shared_ptr<InviteRegistrationController> controller)
+    : controller_(std::move(controller)) {
+    set_name(kName);
+    set_spacing(16);
+    const InviteModel* invite = inviteOf(*controller_);
+    auto* logo = Gtk::make_managed<InviteLogoCard>(56);
+    logo->set_halign(Gtk::ALIGN_CENTER);
+    logo_ = logo;
+    pack_start(*logo, Gtk::PACK_SHRINK);
+    auto* overline = Gtk::make_managed<Gtk::Label>("Invitation");
+    overline->set_xalign(0);
+    overline->get_style_context()->add_class("invite-overline");
+    pack_start(*overline, Gtk::PACK_SHRINK);
+    auto* headline = Gtk::make_managed<Gtk::Label>(inviteWelcomeHeadline(invite));
+    headline->set_line_wrap(true);
+    headline->set_max_width_chars(kInvitePanelChars);
+    headline->set_xalign(0);
+    headline->get_style_context()->add_class("text-headline-small");
+    headline->get_style_context()->add_class("invite-step-title");
+    a11y::setRole(*headline, ATK_ROLE_HEADING);
+    pack_start(*headline, Gtk::PACK_SHRINK);
+    auto* body = Gtk::make_managed<Gtk::Label>(inviteWelcomeBody(invite));
+    body->set_line_wrap(true);
+    body->set_max_width_chars(kInvitePanelChars);
+    body->set_xalign(0);
+    body->get_style_context()->add_class("text-body-large");
+    pack_start(*body, Gtk::PACK_SHRINK);
+    auto* message = Gtk::make_managed<InviteInviterMessageBlock>(invite);
+    message_ = message;
+    pack_start(*message, Gtk::PACK_SHRINK);
+    banner_ = Gtk::make_managed<InviteErrorBanner>();
+    pack_start(*banner_, Gtk::PACK_SHRINK);
+    start_ = Gtk::make_managed<InvitePrimaryButton>("Get started",
+                                                    [c = controller_] { c->continueFrom(Step::welcome); });
+    pack_start(*start_, Gtk::PACK_SHRINK);
+    resumeLine_ = subduedLine("");
+    resumeLine_->set_xalign(0.5);
+    resumeLine_->set_justify(Gtk::JUSTIFY_CENTER);
+    resumeLine_->set_no_show_all(true);
+    pack_start(*resumeLine_, Gtk::PACK_SHRINK);
+    signIn_ = Gtk::make_managed<InviteTextLink>("I already have an account",
+                                                [c = controller_] { c->goToSignInToAccept(); });
+    pack_start(*signIn_, Gtk::PACK_SHRINK);
+    setWide(false);
+    sync();
+}
+
+void InviteWelcomeStep::setWide(bool wide) {
+    logo_->set_no_show_all(wide);
+    logo_->set_visible(!wide);
+    const bool message = !wide && inviteHasInviterMessage(inviteOf(*controller_));
+    message_->set_no_show_all(!message);
+    message_->set_visible(message);
+}
+
+void InviteWelcomeStep::sync() {
+    banner_->setMessage(controller_->isCurrentStep(Step::welcome) ? controller_->stepError() : std::nullopt);
+    // A provider remembered from an earlier visit: how to pick up again.
+    const auto& remembered = controller_->rememberedSocialProvider();
+    resumeLine_->set_text(remembered ? inviteSocialResumeHint(*remembered) : std::string());
+    resumeLine_->set_visible(remembered.has_value());
+}
+
+InviteRoleStep::InviteRoleStep(std::shared_ptr<InviteRegistrationController> controller)
+    : controller_(std::move(controller)) {
+    column_ = Gtk::make_managed<InviteStepColumn>("inviteOnboarding.role", "Confirm your role",
+                                                  "Your inviter set this. We use it to tune your feed.");
+    column_->children().pack_start(*Gtk::make_managed<InviteRoleCard>(inviteOf(*controller_)), Gtk::PACK_SHRINK);
+    column_->children().pack_start(*subduedLine(inviteRoleNotRightLine(inviteOf(*controller_))), Gtk::PACK_SHRINK);
+    continue_ = Gtk::make_managed<InviteContinueButton>([c = controller_] { c->continueFrom(Step::role); });
+    column_->setPrimary(*continue_);
+    pack_start(*column_, Gtk::PACK_EXPAND_WIDGET);
+    sync();
+}
+
+void InviteRoleStep::sync() {
+    column_->showError(controller_->isCurrentStep(Step::role), controller_->stepError());
+    continue_->setDisabled(controller_->submitting());
+}
+
+InvitePhoneStep::InvitePhoneStep(std::shared_ptr<InviteRegistrationController> controller)
+    : controller_(std::move(controller)) {
+    column_ = Gtk::make_managed<InviteStepColumn>(
+        "inviteOnboarding.phone", "Add a phone number",
+        "Optional. Colleagues you connect with can see it on your profile, so they can reach you. You can hide it any "
+        "time in Settings, under Privacy.");
+    auto* label = Gtk::make_managed<Gtk::Label>("Phone (optional)");
+    label->set_xalign(0);
+    label->get_style_context()->add_class("text-label-large");
+    column_->children().pack_start(*label, Gtk::PACK_SHRINK);
+    entry_ = Gtk::make_managed<Gtk::Entry>();
+    entry_->set_name("inviteOnboarding.phoneField");
+    entry_->set_placeholder_text("(555) 123-4567");
+    entry_->set_input_purpose(Gtk::INPUT_PURPOSE_PHONE);
+    entry_->set_icon_from_icon_name("phone-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    a11y::setName(*entry_, "Phone (optional)");
+    label->set_mnemonic_widget(*entry_);
+    entry_->set_text(controller_->text(Field::phone));
+    entry_->signal_changed().connect([this] {
+        if (!writing_) controller_->setText(Field::phone, entry_->get_text());
+    });
+    entry_->signal_activate().connect([c = controller_] { c->continueFrom(Step::phone); });
+    column_->children().pack_start(*entry_, Gtk::PACK_SHRINK);
+    hint_ = subduedLine("");
+    hint_->set_lines(3);
+    hint_->set_no_show_all(true);
+    column_->children().pack_start(*hint_, Gtk::PACK_SHRINK);
+    continue_ = Gtk::make_managed<InviteContinueButton>([c = controller_] { c->continueFrom(Step::phone); });
+    column_->setPrimary(*continue_);
+    skip_ = Gtk::make_managed<InviteTextLink>("Skip", [c = controller_] { c->skipPhone(); }, "inviteOnboarding.phoneSkip");
+    column_->footer().pack_start(*skip_, Gtk::PACK_SHRINK);
+    pack_start(*column_, Gtk::PACK_EXPAND_WIDGET);
+    sync();
+}
+
+void InvitePhoneStep::sync() {
+    const bool busy = controller_->submitting();
+    if (entry_->get_text() != controller_->text(Field::phone)) {
+        writing_ = true;
+        entry_->set_text(controller_->text(Field::phone));
+        writing_ = false;
+    }
+    entry_->set_sensitive(!busy);
+    const auto& masked = controller_->maskedPhoneDigits();
+    hint_->set_text(masked ? inviteMaskedPhoneHint(*masked) : std::string());
+    hint_->set_visible(masked.has_value());
+    column_->showError(controller_->isCurrentStep(Step::phone), controller_->stepError());
+    continue_->setDisabled(busy);
+    skip_->set_sensitive(!busy);
+}
+
+InvitePledgeStep::InvitePledgeStep(std::shared_ptr<InviteRegistrationController> controller)
+    : controller_(std::move(controller)) {
+    set_name("inviteOnboarding.pledge");
+    sync();
+}
+
+void InvitePledgeStep::build() {
+    for (Gtk::Widget* child : get_children()) remove(*child);
+    column_ = nullptr;
+    banner_ = nullptr;
+    continue_ = nullptr;
+    content_ = nullptr;
+    const bool agreed = controller_->pledgeAcceptance().has_value();
+    builtAgreed_ = agreed;
+    if (!agreed) {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+        content_ = Gtk::make_managed<PiiPledgeContent>(
+            [c = controller_](PiiPledgeAcceptance acceptance) { c->onPledgeAgreed(std::move(acceptance)); });
+        box->pack_start(*content_, Gtk::PACK_SHRINK);
+        banner_ = Gtk::make_managed<InviteErrorBanner>();
+        box->pack_start(*banner_, Gtk::PACK_SHRINK);
+        pack_start(*box, Gtk::PACK_EXPAND_WIDGET);
+    } else {
+        column_ = Gtk::make_managed<InviteStepColumn>("inviteOnboarding.pledge", "One rule keeps this safe.",
+                                                      "Never share anything that identifies a patient.");
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        auto* check = Gtk::make_managed<MIcon>("check_circle", 20);
+        check->get_style_context()->add_class("invite-success-icon");
+        a11y::exclude(*check);
+        row->pack_start(*check, Gtk::PACK_SHRINK);
+        auto* said = Gtk::make_managed<Gtk::Label>("You agreed to keep patient info out.");
+        said->set_line_wrap(true);
+        said->set_max_width_chars(kInvitePanelChars);
+        said->set_xalign(0);
+        row->pack_start(*said, Gtk::PACK_EXPAND_WIDGET);
+        column_->children().pack_start(*row, Gtk::PACK_SHRINK);
+        continue_ = Gtk::make_managed<InviteContinueButton>([c = controller_] { c->continueFrom(Step::pledge); });
+        column_->setPrimary(*continue_);
+        pack_start(*column_, Gtk::PACK_EXPAND_WIDGET);
+    }
+    show_all();
+}
+
+void InvitePledgeStep::sync() {
+    if (builtAgreed_ != controller_->pledgeAcceptance().has_value()) build();
+    const bool current = controller_->isCurrentStep(Step::pledge);
+    if (banner_) banner_->setMessage(current ? controller_->stepError() : std::nullopt);
+    if (column_) column_->showError(current, controller_->stepError());
+    if (continue_) continue_->setDisabled(controller_->submitting());
+}
+
+Gtk::Widget* InvitePledgeStep::firstField() {
+    if (continue_) return continue_;
+    return content_;
+}
+
+}  // namespace quorvane

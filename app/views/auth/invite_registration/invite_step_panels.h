@@ -1,0 +1,83 @@
+#pragma once
+// The registration's step panels that read and act on the controller only:
+// the role confirmation, the optional phone number and the patient-data
+// pledge. Each shows the controller's values again on `sync`.
+#include <gtkmm/entry.h>
+
+#include <memory>
+
+#include "app/views/auth/invite_registration/invite_step_frame.h"
+
+namespace quorvane {
+
+class InviteRegistrationController;
+class PiiPledgeContent;
+
+// The opening panel: the invitation's headline and words, "Get started" and
+// "I already have an account"; narrow, the logo and the inviter's message,
+// which the brand panel shows on wide windows.
+class InviteWelcomeStep : public InviteStepPanel {
+public:
+    static constexpr const char* kName = "inviteOnboarding.welcome";
+    explicit InviteWelcomeStep(std::shared_ptr<InviteRegistrationController> controller);
+    void sync() override;
+    void setWide(bool wide) override;
+    Gtk::Widget* firstField() override { return start_; }
+
+private:
+    std::shared_ptr<InviteRegistrationController> controller_;
+    Gtk::Widget* logo_ = nullptr;
+    Gtk::Widget* message_ = nullptr;
+    InviteErrorBanner* banner_ = nullptr;
+    InvitePrimaryButton* start_ = nullptr;
+    InviteTextLink* signIn_ = nullptr;
+    Gtk::Label* resumeLine_ = nullptr;
+};
+
+class InviteRoleStep : public InviteStepPanel {
+public:
+    explicit InviteRoleStep(std::shared_ptr<InviteRegistrationController> controller);
+    void sync() override;
+    Gtk::Widget* firstField() override { return continue_; }
+
+private:
+    std::shared_ptr<InviteRegistrationController> controller_;
+    InviteStepColumn* column_ = nullptr;
+    InviteContinueButton* continue_ = nullptr;
+};
+
+class InvitePhoneStep : public InviteStepPanel {
+public:
+    explicit InvitePhoneStep(std::shared_ptr<InviteRegistrationController> controller);
+    void sync() override;
+    Gtk::Widget* firstField() override { return entry_; }
+    Gtk::Entry& entry() { return *entry_; }
+
+private:
+    std::shared_ptr<InviteRegistrationController> controller_;
+    InviteStepColumn* column_ = nullptr;
+    Gtk::Entry* entry_ = nullptr;
+    Gtk::Label* hint_ = nullptr;
+    InviteContinueButton* continue_ = nullptr;
+    InviteTextLink* skip_ = nullptr;
+    bool writing_ = false;
+};
+
+class InvitePledgeStep : public InviteStepPanel {
+public:
+    explicit InvitePledgeStep(std::shared_ptr<InviteRegistrationController> controller);
+    void sync() override;
+    Gtk::Widget* firstField() override;
+
+private:
+    void build();
+    std::shared_ptr<InviteRegistrationController> controller_;
+    // Which of the two views is built: before or after agreeing.
+    std::optional<bool> builtAgreed_;
+    InviteStepColumn* column_ = nullptr;
+    InviteErrorBanner* banner_ = nullptr;
+    InviteContinueButton* continue_ = nullptr;
+    PiiPledgeContent* content_ = nullptr;
+};
+
+}  // namespace quorvane
