@@ -11,6 +11,7 @@
 #include "app/utils/storage.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/auth/invite_profile_photo_upload/invite_after_signup.h"
+#include "app/views/auth/invite_registration/invite_email_code_flow.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "platform/async/best_effort.h"
 #include "platform/http/url.h"
@@ -130,7 +131,7 @@ std::optional<std::string> InviteRegistrationController::stepProblem(InviteOnboa
                 return std::string("Agree to keep patient info out to continue.");
             return std::nullopt;
         case InviteOnboardingStep::verifyEmail:
-            if (!emailVerified_) return std::string("Verify your email to continue.");
+            if (!emailVerified()) return std::string("Verify your email to continue.");
             return std::nullopt;
     }
     return std::nullopt;
@@ -171,9 +172,9 @@ void InviteRegistrationController::continueFrom(InviteOnboardingStep step) {
             setStepError(identityFieldProblem());
             return;
         }
+        case InviteOnboardingStep::verifyEmail: emailCodeFlow()->onVerifyEmailPrimary(); return;
         case InviteOnboardingStep::photo:
         case InviteOnboardingStep::pledge:
-        case InviteOnboardingStep::verifyEmail:
             if (auto problem = stepProblem(step)) {
                 setStepError(problem);
                 return;
@@ -414,12 +415,12 @@ void InviteRegistrationController::announce(const std::string& message) {
     if (mounted() && links_.announce) links_.announce(message);
 }
 
-void InviteRegistrationController::setEmailVerified(bool verified) {
-    inRefresh([&] {
-        emailVerified_ = verified;
-        if (verified && stepError_ == std::string("Verify your email to continue.")) stepError_.reset();
-    });
+std::shared_ptr<InviteEmailCodeFlow> InviteRegistrationController::emailCodeFlow() {
+    if (!emailCodeFlow_) emailCodeFlow_ = std::make_shared<InviteEmailCodeFlow>(*this);
+    return emailCodeFlow_;
 }
+
+bool InviteRegistrationController::emailVerified() const { return emailCodeFlow_ && emailCodeFlow_->emailVerified(); }
 
 std::shared_ptr<platform::Preferences> InviteRegistrationController::preferences() const {
     try {
@@ -461,6 +462,7 @@ void InviteRegistrationController::dispose() {
     if (disposed_) return;
     disposed_ = true;
     listenersAttached_ = false;
+    if (emailCodeFlow_) emailCodeFlow_->dispose();
     for (auto& [field, value] : fields_) value.clear();
     onboardingHold_.close();
 }

@@ -19,6 +19,9 @@
 
 namespace quorvane {
 
+class InviteEmailCodeFlow;
+class InviteRegisterSubmit;
+
 // None, empty, or a stand-in id the school list gives when offline.
 bool isPlaceholderDentalSchoolId(const std::optional<std::string>& id);
 
@@ -88,8 +91,11 @@ public:
     void markSigningIn();
     void onInviteDied(InviteStatus status);
     void announce(const std::string& message);
-    // The e-mail code step reports a confirmed address here.
-    void setEmailVerified(bool verified);
+    // The code entry's edit takes the shown error away.
+    void clearStepError() { setStepError(std::nullopt); }
+    // The e-mail code exchange of this page, made on first use.
+    std::shared_ptr<InviteEmailCodeFlow> emailCodeFlow();
+    bool emailVerified() const;
     // The registration the password step starts.
     void setRegisterAction(std::function<void()> action) { registerAction_ = std::move(action); }
 
@@ -128,6 +134,8 @@ public:
     std::optional<std::string> identityFieldProblem() const;
 
 private:
+    friend class InviteEmailCodeFlow;
+    friend class InviteRegisterSubmit;
     void inRefresh(const std::function<void()>& change);
     void setStepError(std::optional<std::string> error);
     std::shared_ptr<platform::Preferences> preferences() const;
@@ -149,7 +157,7 @@ private:
     std::optional<std::string> serverMessage_;
     bool postSignupStaged_ = false;
     bool termsAccepted_ = false;
-    bool emailVerified_ = false;
+    std::shared_ptr<InviteEmailCodeFlow> emailCodeFlow_;
     std::optional<PiiPledgeAcceptance> pledgeAcceptance_;
     std::optional<PickedFile> stagedPhoto_;
     std::optional<DentalSchoolModel> chosenSchool_;

@@ -130,6 +130,7 @@ InviteStepPanel* InviteRegistrationPage::buildPanel(InviteOnboardingStep step) {
         case InviteOnboardingStep::role: return Gtk::make_managed<InviteRoleStep>(controller_);
         case InviteOnboardingStep::phone: return Gtk::make_managed<InvitePhoneStep>(controller_);
         case InviteOnboardingStep::pledge: return Gtk::make_managed<InvitePledgeStep>(controller_);
+        case InviteOnboardingStep::verifyEmail: return Gtk::make_managed<InviteVerifyEmailStep>(controller_);
         default: break;
     }
     return Gtk::make_managed<InviteStepStandIn>(inviteStepTitle(step, invite()),

@@ -60,6 +60,12 @@ void InvitePrimaryButton::setAction(std::function<void()> action) {
     set_sensitive(static_cast<bool>(action_));
 }
 
+void InvitePrimaryButton::setLabel(const std::string& label) {
+    if (label_ == label) return;
+    label_ = label;
+    showState();
+}
+
 void InvitePrimaryButton::showState() {
     if (Gtk::Widget* child = get_child()) remove();
     if (busy_) {
@@ -103,15 +109,15 @@ InviteStepColumn::InviteStepColumn(const std::string& key, const std::string& ti
     heading->get_style_context()->add_class("invite-step-title");
     a11y::setRole(*heading, ATK_ROLE_HEADING);
     pack_start(*heading, Gtk::PACK_SHRINK);
-    if (!subtitle.empty()) {
-        auto* sub = Gtk::make_managed<Gtk::Label>(subtitle);
-        sub->set_line_wrap(true);
-        sub->set_max_width_chars(kInvitePanelChars);
-        sub->set_xalign(0);
-        sub->get_style_context()->add_class("text-body-medium");
-        sub->get_style_context()->add_class("dim-label");
-        pack_start(*sub, Gtk::PACK_SHRINK);
-    }
+    subtitle_ = Gtk::make_managed<Gtk::Label>();
+    subtitle_->set_line_wrap(true);
+    subtitle_->set_max_width_chars(kInvitePanelChars);
+    subtitle_->set_xalign(0);
+    subtitle_->get_style_context()->add_class("text-body-medium");
+    subtitle_->get_style_context()->add_class("dim-label");
+    subtitle_->set_no_show_all(true);
+    pack_start(*subtitle_, Gtk::PACK_SHRINK);
+    setSubtitle(subtitle);
     children_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     pack_start(*children_, Gtk::PACK_SHRINK);
     banner_ = Gtk::make_managed<InviteErrorBanner>();
@@ -120,6 +126,11 @@ InviteStepColumn::InviteStepColumn(const std::string& key, const std::string& ti
     pack_start(*primarySlot_, Gtk::PACK_SHRINK);
     footer_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     pack_start(*footer_, Gtk::PACK_SHRINK);
+}
+
+void InviteStepColumn::setSubtitle(const std::string& subtitle) {
+    subtitle_->set_text(subtitle);
+    subtitle_->set_visible(!subtitle.empty());
 }
 
 void InviteStepColumn::setPrimary(Gtk::Button& primary) { primarySlot_->pack_start(primary, Gtk::PACK_SHRINK); }

@@ -51,6 +51,7 @@ public:
     InvitePrimaryButton(const std::string& label, std::function<void()> action);
     void setBusy(bool busy);
     void setAction(std::function<void()> action);
+    void setLabel(const std::string& label);
 
 private:
     void showState();
@@ -77,6 +78,8 @@ class InviteStepColumn : public Gtk::Box {
 public:
     InviteStepColumn(const std::string& key, const std::string& title, const std::string& subtitle);
     Gtk::Box& children() { return *children_; }
+    // Empty hides the subtitle.
+    void setSubtitle(const std::string& subtitle);
     Gtk::Box& footer() { return *footer_; }
     void setPrimary(Gtk::Button& primary);
     // The error shows only on the step on screen.
@@ -84,6 +87,7 @@ public:
     InviteErrorBanner& banner() { return *banner_; }
 
 private:
+    Gtk::Label* subtitle_ = nullptr;
     Gtk::Box* children_ = nullptr;
     InviteErrorBanner* banner_ = nullptr;
     Gtk::Box* primarySlot_ = nullptr;

@@ -1,13 +1,17 @@
 #include "app/views/auth/invite_registration/invite_step_panels.h"
 
+#include <gtkmm/window.h>
+
 #include <utility>
 
 #include "app/views/auth/invite_registration/invite_brand_panel.h"
+#include "app/views/auth/invite_registration/invite_email_code_flow.h"
 #include "app/views/auth/invite_registration/invite_registration_controller.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "app/views/auth/invite_registration/invite_role_card.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/utils/unicode_text.h"
 #include "app/widgets/quorvane/m_icon.h"
 
 namespace quorvane {
@@ -160,6 +164,155 @@ void InvitePhoneStep::sync() {
     column_->showError(controller_->isCurrentStep(Step::phone), controller_->stepError());
     continue_->setDisabled(busy);
     skip_->set_sensitive(!busy);
+}
+
+InviteVerifyEmailStep::InviteVerifyEmailStep(std::shared_ptr<InviteRegistrationController> controller)
+    : controller_(std::move(controller)), flow_(controller_->emailCodeFlow()) {
+    column_ = Gtk::make_managed<InviteStepColumn>("inviteOnboarding.verifyEmail", "Verify your email", "");
+    verifiedRow_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    verifiedRow_->set_name("inviteOnboarding.emailVerified");
+    auto* check = Gtk::make_managed<MIcon>("check_circle", 20);
+    check->get_style_context()->add_class("invite-success-icon");
+    a11y::exclude(*check);
+    verifiedRow_->pack_start(*check, Gtk::PACK_SHRINK);
+    verifiedText_ = Gtk::make_managed<Gtk::Label>();
+    verifiedText_->set_line_wrap(true);
+    verifiedText_->set_max_width_chars(kInvitePanelChars);
+    verifiedText_->set_xalign(0);
+    verifiedRow_->pack_start(*verifiedText_, Gtk::PACK_EXPAND_WIDGET);
+    verifiedRow_->set_no_show_all(true);
+    check->show();
+    verifiedText_->show();
+    column_->children().pack_start(*verifiedRow_, Gtk::PACK_SHRINK);
+
+    codeBox_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    codeLabel_ = Gtk::make_managed<Gtk::Label>();
+    codeLabel_->set_xalign(0);
+    codeLabel_->get_style_context()->add_class("text-label-large");
+    codeBox_->pack_start(*codeLabel_, Gtk::PACK_SHRINK);
+    entry_ = Gtk::make_managed<Gtk::Entry>();
+    entry_->set_name("inviteOnboarding.emailCode");
+    entry_->set_input_purpose(Gtk::INPUT_PURPOSE_PIN);
+    entry_->set_icon_from_icon_name("dialog-password-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    codeLabel_->set_mnemonic_widget(*entry_);
+    entry_->signal_changed().connect([this] { onCodeChanged(); });
+    entry_->signal_activate().connect([f = flow_] { f->confirmEmailCode().ignore(); });
+    codeBox_->pack_start(*entry_, Gtk::PACK_SHRINK);
+    codeHint_ = subduedLine("");
+    codeHint_->set_lines(3);
+    codeBox_->pack_start(*codeHint_, Gtk::PACK_SHRINK);
+    codeBox_->set_no_show_all(true);
+    for (Gtk::Widget* child : codeBox_->get_children()) child->show();
+    column_->children().pack_start(*codeBox_, Gtk::PACK_SHRINK);
+
+    lockedText_ = subduedLine("");
+    lockedText_->set_name("inviteOnboarding.emailCodeExhausted");
+    lockedText_->set_no_show_all(true);
+    column_->children().pack_start(*lockedText_, Gtk::PACK_SHRINK);
+
+    primary_ = Gtk::make_managed<InvitePrimaryButton>("Send code", [] {});
+    column_->setPrimary(*primary_);
+    resend_ = Gtk::make_managed<InviteTextLink>("Resend code", [f = flow_, c = controller_] {
+        if (!f->sending() && !f->verifying() && !c->submitting() && f->resendSecondsLeft() < 1 && !f->lockedMessage())
+            f->sendEmailCode().ignore();
+    }, "inviteOnboarding.emailCodeResend");
+    resend_->set_no_show_all(true);
+    column_->footer().pack_start(*resend_, Gtk::PACK_SHRINK);
+    pack_start(*column_, Gtk::PACK_EXPAND_WIDGET);
+
+    flow_->focusOwner = this;
+    flow_->focusCode = [this] {
+        if (entry_->get_mapped()) entry_->grab_focus();
+    };
+    flow_->dropFocus = [this] {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unset_focus();
+    };
+    sync();
+}
+
+InviteVerifyEmailStep::~InviteVerifyEmailStep() {
+    if (flow_->focusOwner != this) return;
+    flow_->focusOwner = nullptr;
+    flow_->focusCode = nullptr;
+    flow_->dropFocus = nullptr;
+}
+
+void InviteVerifyEmailStep::onCodeChanged() {
+    if (writing_) return;
+    // Digits only, at most the code's length; a pasted code is cut to it.
+    std::string digits;
+    for (char ch : std::string(entry_->get_text()))
+        if (ch >= '0' && ch <= '9' && static_cast<int>(digits.size()) < flow_->codeLength()) digits.push_back(ch);
+    if (digits != std::string(entry_->get_text())) {
+        writing_ = true;
+        entry_->set_text(digits);
+        entry_->set_position(-1);
+        writing_ = false;
+    }
+    flow_->setCode(digits);
+    if (controller_->stepError()) controller_->clearStepError();
+    if (static_cast<int>(digits.size()) == flow_->codeLength()) flow_->confirmEmailCode().ignore();
+}
+
+void InviteVerifyEmailStep::sync() {
+    const InviteModel* invite = inviteOf(*controller_);
+    const std::optional<std::string> address =
+        invite && invite->email && !text::trim(*invite->email).empty() ? std::optional(text::trim(*invite->email))
+                                                                          : std::nullopt;
+    const bool verified = flow_->emailVerified();
+    const bool busy = flow_->sending() || flow_->verifying() || controller_->submitting();
+    const bool awaiting = !verified && flow_->pendingVerificationId().has_value();
+    const bool counting = flow_->resendSecondsLeft() > 0;
+    const bool locked = flow_->lockedMessage().has_value();
+    column_->setSubtitle(verified ? std::string() : inviteVerifyEmailBody(address));
+    verifiedText_->set_text(address ? "Email verified: " + *address : std::string("Email verified"));
+    verifiedRow_->set_visible(verified);
+
+    codeBox_->set_visible(awaiting);
+    const int length = flow_->codeLength();
+    codeLabel_->set_text(std::to_string(length) + "-digit code");
+    a11y::setName(*entry_, std::to_string(length) + "-digit code");
+    entry_->set_max_length(length);
+    codeHint_->set_text(inviteEmailCodeSentMessage(address) + ". Use the code from the newest email." +
+                        " Check your inbox, and your spam folder.");
+    if (std::string(entry_->get_text()) != flow_->code()) {
+        writing_ = true;
+        entry_->set_text(flow_->code());
+        writing_ = false;
+    }
+    entry_->set_sensitive(!flow_->verifying() && !controller_->submitting());
+
+    const bool showLocked = locked && !verified && flow_->lockedMessage() != controller_->stepError();
+    lockedText_->set_text(showLocked ? *flow_->lockedMessage() : std::string());
+    lockedText_->set_visible(showLocked);
+
+    if (verified) {
+        primary_->setLabel("Continue");
+        primary_->setBusy(false);
+        primary_->setAction([c = controller_] { c->continueFrom(Step::verifyEmail); });
+        primary_->set_sensitive(!controller_->submitting());
+    } else if (awaiting) {
+        primary_->setLabel("Verify");
+        primary_->setBusy(flow_->verifying());
+        primary_->setAction([f = flow_] { f->confirmEmailCode().ignore(); });
+        primary_->set_sensitive(!busy);
+    } else {
+        std::string label = !flow_->codeSent() ? std::string("Send code") : std::string("Send a new code");
+        if (flow_->codeSent() && counting) label += " in " + inviteCodeCountdown(flow_->resendSecondsLeft());
+        primary_->setLabel(label);
+        primary_->setBusy(flow_->sending());
+        primary_->setAction([f = flow_] { f->sendEmailCode().ignore(); });
+        primary_->set_sensitive(!busy && !counting && !locked);
+    }
+    resend_->set_visible(awaiting);
+    resend_->set_label(counting ? inviteResendCountdownLabel(flow_->resendSecondsLeft()) : std::string("Resend code"));
+    resend_->set_sensitive(!busy && !counting && !locked);
+    column_->showError(controller_->isCurrentStep(Step::verifyEmail), controller_->stepError());
+}
+
+Gtk::Widget* InviteVerifyEmailStep::firstField() {
+    if (codeBox_->get_visible()) return entry_;
+    return primary_;
 }
 
 InvitePledgeStep::InvitePledgeStep(std::shared_ptr<InviteRegistrationController> controller)

@@ -63,6 +63,37 @@ private:
     bool writing_ = false;
 };
 
+class InviteEmailCodeFlow;
+
+// The e-mail code step: send a code, type it (it confirms on its last
+// digit), and the address is verified.
+class InviteVerifyEmailStep : public InviteStepPanel {
+public:
+    explicit InviteVerifyEmailStep(std::shared_ptr<InviteRegistrationController> controller);
+    ~InviteVerifyEmailStep() override;
+    void sync() override;
+    Gtk::Widget* firstField() override;
+    Gtk::Entry& codeEntry() { return *entry_; }
+    InvitePrimaryButton& primary() { return *primary_; }
+    InviteTextLink& resend() { return *resend_; }
+
+private:
+    void onCodeChanged();
+    std::shared_ptr<InviteRegistrationController> controller_;
+    std::shared_ptr<InviteEmailCodeFlow> flow_;
+    InviteStepColumn* column_ = nullptr;
+    Gtk::Box* verifiedRow_ = nullptr;
+    Gtk::Label* verifiedText_ = nullptr;
+    Gtk::Box* codeBox_ = nullptr;
+    Gtk::Label* codeLabel_ = nullptr;
+    Gtk::Entry* entry_ = nullptr;
+    Gtk::Label* codeHint_ = nullptr;
+    Gtk::Label* lockedText_ = nullptr;
+    InvitePrimaryButton* primary_ = nullptr;
+    InviteTextLink* resend_ = nullptr;
+    bool writing_ = false;
+};
+
 class InvitePledgeStep : public InviteStepPanel {
 public:
     explicit InvitePledgeStep(std::shared_ptr<InviteRegistrationController> controller);

@@ -286,6 +286,49 @@ TEST_F(InviteRegistrationPageTest, ThePledgeStepAgreedSaysSoAndContinues) {
     EXPECT_TRUE(shows("One rule keeps this safe.", page()->currentPanel()));
 }
 
+TEST_F(InviteRegistrationPageTest, TheMailedCodeConfirmsOnItsLastDigitAndAWrongOneIsSaid) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::verifyEmail);
+    viewtest::settle(loop, 4);
+    auto* step = dynamic_cast<InviteVerifyEmailStep*>(page()->currentPanel());
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(shows("Verify your email", step));
+    EXPECT_EQ(accessibleName(step->primary()), "Send code");
+    EXPECT_FALSE(step->codeEntry().is_visible());
+    step->primary().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return step->codeEntry().is_visible(); }));
+    EXPECT_EQ(step->codeEntry().get_input_purpose(), Gtk::INPUT_PURPOSE_PIN);
+    EXPECT_EQ(accessibleName(step->codeEntry()), "6-digit code");
+    EXPECT_EQ(accessibleName(step->primary()), "Verify");
+    EXPECT_EQ(step->resend().get_label().rfind("Resend code in 0:", 0), 0u) << step->resend().get_label();
+    EXPECT_FALSE(step->resend().get_sensitive()) << "no second code while counting down";
+    std::string code;
+    {
+        std::lock_guard lock(logMutex);
+        ASSERT_EQ(mails.size(), 1u);
+        code = mails.back().substr(mails.back().rfind(' ') + 1);
+    }
+    const std::string wrong = code == "000000" ? "111111" : "000000";
+    step->codeEntry().set_text("00a0");
+    EXPECT_EQ(step->codeEntry().get_text(), "000") << "digits only";
+    step->codeEntry().set_text(wrong);
+    auto* banner = find<InviteErrorBanner>(InviteErrorBanner::kName);
+    ASSERT_TRUE(runAdvancing([&] {
+        for (Gtk::Widget* w : viewtest::findAll(step, InviteErrorBanner::kName))
+            if (w->get_visible()) return true;
+        return false;
+    })) << "the wrong code is confirmed by itself and refused";
+    for (Gtk::Widget* w : viewtest::findAll(step, InviteErrorBanner::kName)) banner = dynamic_cast<InviteErrorBanner*>(w);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->message().rfind("That code is not right.", 0), 0u) << banner->message();
+    EXPECT_EQ(accessibleName(*banner), banner->message()) << "read out as it shows";
+    step->codeEntry().set_text(code);
+    ASSERT_TRUE(runAdvancing([&] { return page()->controller().isCurrentStep(InviteOnboardingStep::password); }))
+        << "the last digit confirms without Verify";
+    EXPECT_TRUE(page()->controller().emailVerified());
+}
+
 // For a person to look at (with QUORVANE_SCREENSHOT_DIR): every step wide
 // and narrow, and an expired invitation.
 TEST_F(InviteRegistrationPageTest, ScreenshotsWideAndNarrow) {
