@@ -12,6 +12,7 @@
 #include "app/utils/unicode_text.h"
 #include "app/views/auth/invite_profile_photo_upload/invite_after_signup.h"
 #include "app/views/auth/invite_registration/invite_email_code_flow.h"
+#include "app/views/auth/invite_registration/invite_register_submit.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "platform/async/best_effort.h"
 #include "platform/http/url.h"
@@ -188,9 +189,7 @@ void InviteRegistrationController::continueFrom(InviteOnboardingStep step) {
             }
             advance();
             return;
-        case InviteOnboardingStep::password:
-            if (registerAction_) registerAction_();
-            return;
+        case InviteOnboardingStep::password: submitRegistration().ignore(); return;
     }
 }
 
@@ -418,6 +417,11 @@ void InviteRegistrationController::announce(const std::string& message) {
 std::shared_ptr<InviteEmailCodeFlow> InviteRegistrationController::emailCodeFlow() {
     if (!emailCodeFlow_) emailCodeFlow_ = std::make_shared<InviteEmailCodeFlow>(*this);
     return emailCodeFlow_;
+}
+
+platform::Future<void> InviteRegistrationController::submitRegistration() {
+    if (!registerSubmit_) registerSubmit_ = std::make_unique<InviteRegisterSubmit>(*this);
+    return registerSubmit_->registerAccount();
 }
 
 bool InviteRegistrationController::emailVerified() const { return emailCodeFlow_ && emailCodeFlow_->emailVerified(); }

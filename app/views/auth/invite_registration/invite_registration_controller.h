@@ -96,8 +96,12 @@ public:
     // The e-mail code exchange of this page, made on first use.
     std::shared_ptr<InviteEmailCodeFlow> emailCodeFlow();
     bool emailVerified() const;
-    // The registration the password step starts.
-    void setRegisterAction(std::function<void()> action) { registerAction_ = std::move(action); }
+    // The registration the password step starts (and continue from it).
+    platform::Future<void> submitRegistration();
+    // The password step's form check, showing its own message; the page's
+    // panel fills it. Takes the keyboard focus away before the request.
+    std::function<bool()> validatePasswordForm;
+    std::function<void()> dropFocus;
 
     void goToSignInToAccept();
     void goToPostAcceptDestination();
@@ -173,7 +177,7 @@ private:
     // provider remembered from a draft.
     std::optional<std::string> socialOutcomeProvider_;
     std::optional<std::string> rememberedSocialProvider_;
-    std::function<void()> registerAction_;
+    std::unique_ptr<InviteRegisterSubmit> registerSubmit_;
 };
 
 }  // namespace quorvane

@@ -131,6 +131,16 @@ InviteStepPanel* InviteRegistrationPage::buildPanel(InviteOnboardingStep step) {
         case InviteOnboardingStep::phone: return Gtk::make_managed<InvitePhoneStep>(controller_);
         case InviteOnboardingStep::pledge: return Gtk::make_managed<InvitePledgeStep>(controller_);
         case InviteOnboardingStep::verifyEmail: return Gtk::make_managed<InviteVerifyEmailStep>(controller_);
+        case InviteOnboardingStep::password: {
+            auto alive = lifetime_.token();
+            return Gtk::make_managed<InvitePasswordStep>(controller_, [this, alive](const std::string& which) {
+                if (!alive.alive()) return;
+                if (which == "terms")
+                    openTermsOfService();
+                else
+                    openPrivacyPolicy();
+            });
+        }
         default: break;
     }
     return Gtk::make_managed<InviteStepStandIn>(inviteStepTitle(step, invite()),

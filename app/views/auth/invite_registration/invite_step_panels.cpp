@@ -9,7 +9,9 @@
 #include "app/views/auth/invite_registration/invite_registration_controller.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "app/views/auth/invite_registration/invite_role_card.h"
+#include "app/views/auth/login/terms_sentence.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -314,6 +316,117 @@ Gtk::Widget* InviteVerifyEmailStep::firstField() {
     if (codeBox_->get_visible()) return entry_;
     return primary_;
 }
+
+InviteTermsAcceptance::InviteTermsAcceptance(std::function<void(bool)> setTerms,
+                                             std::function<void(const std::string&)> openLink)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
+    set_name("inviteOnboarding.terms");
+    box_ = Gtk::make_managed<Gtk::CheckButton>();
+    box_->set_name("inviteOnboarding.termsBox");
+    box_->set_valign(Gtk::ALIGN_START);
+    a11y::setName(*box_, "I agree to the Terms of Service and Privacy Policy");
+    box_->signal_toggled().connect([this, setTerms = std::move(setTerms)] {
+        if (!writing_ && setTerms) setTerms(box_->get_active());
+    });
+    pack_start(*box_, Gtk::PACK_SHRINK);
+    TermsSentence words = buildTermsSentence(*box_, std::move(openLink));
+    sentence_ = words.label;
+    sentence_->get_style_context()->add_class("dim-label");
+    pack_start(*words.widget, Gtk::PACK_EXPAND_WIDGET);
+}
+
+void InviteTermsAcceptance::sync(bool accepted, bool busy) {
+    if (box_->get_active() != accepted) {
+        writing_ = true;
+        box_->set_active(accepted);
+        writing_ = false;
+    }
+    box_->set_sensitive(!busy);
+}
+
+InvitePasswordStep::InvitePasswordStep(std::shared_ptr<InviteRegistrationController> controller,
+                                       std::function<void(const std::string&)> openLink)
+    : controller_(std::move(controller)) {
+    column_ = Gtk::make_managed<InviteStepColumn>("inviteOnboarding.password", "Secure your account",
+                                                  "You'll sign in with this email.");
+    const InviteModel* invite = inviteOf(*controller_);
+    InputField::Params email;
+    email.label = "Email Address";
+    email.key = "inviteOnboarding.email";
+    email.keyboardType = KeyboardType::email;
+    email.keyboardAction = TextInputAction::next;
+    email.prefixIcon = "mail";
+    email.autofillHints = {"username", "email"};
+    email_ = Gtk::make_managed<InputField>(std::move(email));
+    email_->setText(invite && invite->email ? *invite->email : std::string());
+    email_->entry().set_editable(false);
+    column_->children().pack_start(*email_, Gtk::PACK_SHRINK);
+
+    InputField::Params pass;
+    pass.label = "Create password";
+    pass.key = "inviteOnboarding.passwordField";
+    pass.keyboardAction = TextInputAction::done;
+    pass.autofillHints = {"newPassword"};
+    pass.validator = [](const std::string& t) { return inviteValidateNewPassword(t); };
+    pass.onChanged = [this](const std::string& t) {
+        controller_->setText(InviteRegistrationController::Field::password, t);
+        sync();
+    };
+    pass.onSubmitted = [c = controller_](const std::string&) {
+        if (!c->submitting()) c->submitRegistration().ignore();
+    };
+    password_ = Gtk::make_managed<PasswordField>(std::move(pass));
+    password_->entry().set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
+    column_->children().pack_start(*password_, Gtk::PACK_SHRINK);
+    auto* rule = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    rule->set_name("inviteOnboarding.passwordRule");
+    ruleIcon_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    rule->pack_start(*ruleIcon_, Gtk::PACK_SHRINK);
+    rule->pack_start(*subduedLine("At least 8 characters."), Gtk::PACK_SHRINK);
+    column_->children().pack_start(*rule, Gtk::PACK_SHRINK);
+
+    terms_ = Gtk::make_managed<InviteTermsAcceptance>([c = controller_](bool on) { c->setTermsAccepted(on); },
+                                                      std::move(openLink));
+    column_->children().pack_start(*terms_, Gtk::PACK_SHRINK);
+    create_ = Gtk::make_managed<InvitePrimaryButton>("Create account", [c = controller_] {
+        if (!c->submitting()) c->submitRegistration().ignore();
+    });
+    column_->setPrimary(*create_);
+    pack_start(*column_, Gtk::PACK_EXPAND_WIDGET);
+    controller_->validatePasswordForm = [this] { return password_->validate(); };
+    controller_->dropFocus = [this] {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unset_focus();
+    };
+    ruleMet_ = true;  // so the first sync draws the icon
+    sync();
+}
+
+InvitePasswordStep::~InvitePasswordStep() {
+    controller_->validatePasswordForm = nullptr;
+    controller_->dropFocus = nullptr;
+}
+
+void InvitePasswordStep::sync() {
+    const bool busy = controller_->submitting();
+    const bool met = !inviteValidateNewPassword(controller_->text(InviteRegistrationController::Field::password));
+    if (met != ruleMet_ || ruleIcon_->get_children().empty()) {
+        ruleMet_ = met;
+        for (Gtk::Widget* child : ruleIcon_->get_children()) ruleIcon_->remove(*child);
+        auto* icon = Gtk::make_managed<MIcon>(met ? "check_circle" : "info", 16);
+        icon->get_style_context()->add_class(met ? "invite-success-icon" : "dim-label");
+        a11y::exclude(*icon);
+        ruleIcon_->pack_start(*icon, Gtk::PACK_SHRINK);
+        icon->show();
+    }
+    if (password_->text() != controller_->text(InviteRegistrationController::Field::password))
+        password_->setText(controller_->text(InviteRegistrationController::Field::password));
+    password_->setEnabled(!busy);
+    terms_->sync(controller_->termsAccepted(), busy);
+    create_->setBusy(busy);
+    column_->showError(controller_->isCurrentStep(Step::password), controller_->stepError());
+}
+
+Gtk::Widget* InvitePasswordStep::firstField() { return &password_->entry(); }
 
 InvitePledgeStep::InvitePledgeStep(std::shared_ptr<InviteRegistrationController> controller)
     : controller_(std::move(controller)) {

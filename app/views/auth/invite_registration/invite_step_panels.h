@@ -2,6 +2,7 @@
 // The registration's step panels that read and act on the controller only:
 // the role confirmation, the optional phone number and the patient-data
 // pledge. Each shows the controller's values again on `sync`.
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 
 #include <memory>
@@ -92,6 +93,51 @@ private:
     InvitePrimaryButton* primary_ = nullptr;
     InviteTextLink* resend_ = nullptr;
     bool writing_ = false;
+};
+
+class InputField;
+class PasswordField;
+
+// The terms row: a box named "I agree to the Terms of Service and Privacy
+// Policy" and the sentence whose two links open their pages; a click
+// elsewhere on the words ticks or clears the box, unless busy.
+class InviteTermsAcceptance : public Gtk::Box {
+public:
+    InviteTermsAcceptance(std::function<void(bool)> setTerms, std::function<void(const std::string&)> openLink);
+    void sync(bool accepted, bool busy);
+    Gtk::CheckButton& box() { return *box_; }
+    Gtk::Label& sentence() { return *sentence_; }
+
+private:
+    Gtk::CheckButton* box_ = nullptr;
+    Gtk::Label* sentence_ = nullptr;
+    bool writing_ = false;
+};
+
+// The last step: the invited address, the new password with its rule line,
+// the terms row and "Create account".
+class InvitePasswordStep : public InviteStepPanel {
+public:
+    InvitePasswordStep(std::shared_ptr<InviteRegistrationController> controller,
+                       std::function<void(const std::string&)> openLink);
+    ~InvitePasswordStep() override;
+    void sync() override;
+    Gtk::Widget* firstField() override;
+    PasswordField& password() { return *password_; }
+    InvitePrimaryButton& createAccount() { return *create_; }
+    InviteTermsAcceptance& terms() { return *terms_; }
+    // The rule line's icon shows the check (the rule is met).
+    bool ruleMet() const { return ruleMet_; }
+
+private:
+    std::shared_ptr<InviteRegistrationController> controller_;
+    InviteStepColumn* column_ = nullptr;
+    InputField* email_ = nullptr;
+    PasswordField* password_ = nullptr;
+    Gtk::Box* ruleIcon_ = nullptr;
+    InviteTermsAcceptance* terms_ = nullptr;
+    InvitePrimaryButton* create_ = nullptr;
+    bool ruleMet_ = false;
 };
 
 class InvitePledgeStep : public InviteStepPanel {

@@ -6,10 +6,13 @@
 #include "../auth_view_test_support.h"
 #include "app/views/auth/invite_registration/invite_registration_page.h"
 #include "app/views/auth/invite_registration/invite_brand_panel.h"
+#include "app/views/auth/invite_registration/invite_email_code_flow.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "app/views/auth/invite_registration/invite_role_card.h"
 #include "app/views/auth/invite_registration/invite_step_panels.h"
 #include "app/views/auth/login/login_hooks.h"
+#include "app/views/auth/onboarding/invite_onboarding_state.h"
+#include "app/views/shared/widgets/password_field.h"
 #include "app/views/shared/npi/npi_links.h"
 #include "platform/ui/snackbar_host.h"
 #include "app/views/auth/onboarding/onboarding_progress_bar.h"
@@ -47,6 +50,29 @@ protected:
         viewtest::runUntil(loop, [&] { return page() != nullptr; });
     }
     std::vector<platform::ProviderOverride> extraOverrides;
+    // Walks the seeded dentist's invitation to its password step: the
+    // last name, the pledge and the mailed code.
+    InvitePasswordStep* toThePasswordStep() {
+        InviteRegistrationController& c = page()->controller();
+        c.setText(InviteRegistrationController::Field::lastName, "Alvarez");
+        c.syncDraft();
+        c.onPledgeAgreed(PiiPledgeAcceptance{kCurrentPiiPledgeVersion});
+        c.onboardingNotifier()->goTo(InviteOnboardingStep::verifyEmail);
+        viewtest::settle(loop, 2);
+        auto flow = c.emailCodeFlow();
+        auto sent = flow->sendEmailCode();
+        if (!runAdvancing([&] { return flow->pendingVerificationId().has_value(); })) return nullptr;
+        std::string code;
+        {
+            std::lock_guard lock(logMutex);
+            if (mails.empty()) return nullptr;
+            code = mails.back().substr(mails.back().rfind(' ') + 1);
+        }
+        flow->setCode(code);
+        auto confirmed = flow->confirmEmailCode();
+        if (!runAdvancing([&] { return c.isCurrentStep(InviteOnboardingStep::password); })) return nullptr;
+        return dynamic_cast<InvitePasswordStep*>(page()->currentPanel());
+    }
     // The invitation opened over the sign-in page, so Back can leave it.
     bool overSignIn = false;
     InviteRegistrationPage* page() { return find<InviteRegistrationPage>(InviteRegistrationPage::kName); }
@@ -327,6 +353,66 @@ TEST_F(InviteRegistrationPageTest, TheMailedCodeConfirmsOnItsLastDigitAndAWrongO
     ASSERT_TRUE(runAdvancing([&] { return page()->controller().isCurrentStep(InviteOnboardingStep::password); }))
         << "the last digit confirms without Verify";
     EXPECT_TRUE(page()->controller().emailVerified());
+}
+
+TEST_F(InviteRegistrationPageTest, ThePasswordRuleTheTermsAndOneRequestForADoubleClick) {
+    std::vector<std::string> launched;
+    ExternalUrlLauncher launcher;
+    launcher.launch = [&](const std::string& url) {
+        launched.push_back(url);
+        return platform::makeReadyFuture(true);
+    };
+    extraOverrides.push_back(externalUrlLauncherProvider.overrideWithValue(launcher));
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InvitePasswordStep* step = toThePasswordStep();
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(shows("Secure your account", step));
+    EXPECT_EQ(step->password().entry().get_input_purpose(), Gtk::INPUT_PURPOSE_PASSWORD);
+    type(step->password().entry(), " abcdefg ");
+    EXPECT_FALSE(step->ruleMet()) << "seven characters after trimming";
+    type(step->password().entry(), "abcdefgh");
+    EXPECT_TRUE(step->ruleMet()) << "the check at eight";
+
+    EXPECT_EQ(accessibleName(step->terms().box()), "I agree to the Terms of Service and Privacy Policy");
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(step->terms().sentence().gobj(), "activate-link", "terms", &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(launched, std::vector<std::string>{termsOfServiceUrl()});
+    EXPECT_FALSE(page()->controller().termsAccepted()) << "opening the terms does not tick the box";
+    step->createAccount().clicked();
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(page()->controller().stepError(),
+              std::optional<std::string>("Please agree to the Terms of Service and Privacy Policy."));
+    EXPECT_EQ(requestsTo("POST /invites/"), 0u);
+    step->terms().box().set_active(true);
+    EXPECT_TRUE(page()->controller().termsAccepted());
+    EXPECT_EQ(page()->controller().stepError(), std::nullopt);
+
+    step->createAccount().clicked();
+    step->createAccount().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return page()->view() != InviteRegistrationView::steps; }));
+    EXPECT_EQ(requestsTo("POST /invites/" + devserver::demoInviteId("new-dentist") + "/accept"), 1u)
+        << "a double click sends one request";
+    EXPECT_FALSE(store->containsKey(inviteOnboardingDraftKey(devserver::demoInviteId("new-dentist"))));
+    EXPECT_EQ(store->getString("DEEP_LINK_INTENDED_ROUTE"), std::optional<std::string>("/welcome"))
+        << "the new member's record was staged, so the welcome pages come first";
+}
+
+TEST_F(InviteRegistrationPageTest, TheDraftGoesWithTheAnswerEvenWhenThePageClosedMeanwhile) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InvitePasswordStep* step = toThePasswordStep();
+    ASSERT_NE(step, nullptr);
+    const std::string key = inviteOnboardingDraftKey(devserver::demoInviteId("new-dentist"));
+    ASSERT_TRUE(store->containsKey(key)) << "the last name was saved";
+    type(step->password().entry(), "abcdefgh");
+    step->terms().box().set_active(true);
+    step->createAccount().clicked();
+    // The window goes before the loop runs again, so no answer finds the page.
+    window.reset();
+    ASSERT_TRUE(runAdvancing([&] { return requestsTo("POST /invites/" + devserver::demoInviteId("new-dentist") + "/accept") == 1; }));
+    EXPECT_TRUE(runAdvancing([&] { return !store->containsKey(key); })) << "no draft outlives the account it made";
 }
 
 // For a person to look at (with QUORVANE_SCREENSHOT_DIR): every step wide
