@@ -22,6 +22,8 @@
 #include "app/utils/storage.h"
 #include "app/views/auth/invite_profile_photo_upload/invite_after_signup.h"
 #include "app/views/auth/invite_registration/invite_email_code_flow.h"
+#include "app/config/auth/auth_error_copy.h"
+#include "app/views/auth/invite_registration/invite_register_submit.h"
 #include "app/views/auth/invite_registration/invite_registration_controller.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "devserver/areas/invites/invites_api.h"
@@ -82,7 +84,12 @@ public:
             return platform::makeReadyFuture(std::move(*scripted));
         return real_->confirmInviteEmailCode(a, b, c);
     }
+    // The answer a test sets for the registration, and what was sent.
+    std::function<platform::Future<std::optional<AcceptInviteResult>>()> nextAccept;
+    std::vector<InviteRegistration> accepted;
     platform::Future<std::optional<AcceptInviteResult>> acceptInviteWithRegistration(InviteRegistration r) override {
+        accepted.push_back(r);
+        if (nextAccept) return nextAccept();
         return real_->acceptInviteWithRegistration(std::move(r));
     }
 
@@ -706,6 +713,147 @@ TEST_F(InviteRegistrationControllerTest, ACodeErrorNamingADeadInvitationOrAnAcco
     EXPECT_TRUE(d->accountExists());
     EXPECT_EQ(d->stepError(), std::nullopt);
     EXPECT_FALSE(storedDraft("exists")) << "the draft goes";
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(InviteRegistrationPhone, SentInInternationalFormOrEmpty) {
+    EXPECT_EQ(inviteRegistrationPhone(""), "");
+    EXPECT_EQ(inviteRegistrationPhone("(503) 555-0177"), "+15035550177");
+    EXPECT_EQ(inviteRegistrationPhone("+1 503 555 0177"), "+15035550177");
+    EXPECT_EQ(inviteRegistrationPhone("555-12"), "") << "a number that fails the check is not sent";
+}
+
+class InviteRegisterSubmitTest : public InviteRegistrationControllerTest {
+protected:
+    // A page with every earlier step done, on its password step.
+    std::shared_ptr<InviteRegistrationController> ready() {
+        tableInvite("reg", Json{{"memberType", "dentist"}, {"firstName", "Rosa"}, {"lastName", "Alvarez"}});
+        repository->table["reg"].npiPrefill = "1234567893";
+        auto c = loaded("reg");
+        c->setText(Field::npi, "1234567893");
+        c->setText(Field::password, "abcdefgh");
+        c->setText(Field::phone, "(503) 555-0177");
+        c->onPledgeAgreed(PiiPledgeAcceptance{kCurrentPiiPledgeVersion});
+        auto flow = c->emailCodeFlow();
+        repository->nextSend = InviteEmailCodeSent{"v-1", 0, 6};
+        auto sent = flow->sendEmailCode();
+        loop.runUntilIdle();
+        flow->setCode("123456");
+        repository->nextConfirm = InviteEmailCodeConfirmed{"proof-token", 1800};
+        auto confirmed = flow->confirmEmailCode();
+        loop.runUntilIdle();
+        c->setTermsAccepted(true);
+        c->onboardingNotifier()->goTo(Step::password);
+        c->syncDraft();
+        return c;
+    }
+    void refuseWith(std::optional<int> status, std::string code, std::optional<std::string> human = std::nullopt) {
+        repository->nextAccept = [status, code, human] {
+            return platform::makeFailedFuture<std::optional<AcceptInviteResult>>(
+                InviteRequestException(status, code, human));
+        };
+    }
+};
+
+TEST_F(InviteRegisterSubmitTest, TheRequestCarriesTheFieldsAndOneRunsAtATime) {
+    auto c = ready();
+    repository->nextAccept = [] {
+        AcceptInviteResult r;
+        r.membershipCreated = false;
+        r.message = "You joined, but the space is full.";
+        return platform::makeReadyFuture(std::optional<AcceptInviteResult>(r));
+    };
+    auto first = c->submitRegistration();
+    auto second = c->submitRegistration();
+    loop.runUntilIdle();
+    ASSERT_EQ(repository->accepted.size(), 1u) << "one request";
+    const InviteRegistration& sent = repository->accepted.front();
+    EXPECT_EQ(sent.email, "new.person@example.test");
+    EXPECT_EQ(sent.password, "abcdefgh");
+    EXPECT_EQ(sent.emailVerificationToken, std::optional<std::string>("proof-token"));
+    EXPECT_EQ(sent.phone, "+15035550177");
+    EXPECT_EQ(sent.npi, "1234567893");
+    EXPECT_EQ(sent.termsAccepted, std::optional<bool>(true));
+    EXPECT_EQ(sent.pledgeVersion, std::optional<std::string>(kCurrentPiiPledgeVersion));
+    EXPECT_FALSE(sent.socialLinkToken);
+    EXPECT_TRUE(c->success()) << "no membership: the account-created view, no sign-in";
+    EXPECT_FALSE(c->membershipCreated());
+    EXPECT_EQ(c->serverMessage(), std::optional<std::string>("You joined, but the space is full."));
+    EXPECT_FALSE(c->submitting());
+    EXPECT_FALSE(storedDraft("reg")) << "the draft goes with the answer";
+}
+
+TEST_F(InviteRegisterSubmitTest, EachRefusalLeadsToItsView) {
+    {
+        auto c = ready();
+        refuseWith(409, "account_exists");
+        auto f = c->submitRegistration();
+        loop.runUntilIdle();
+        EXPECT_TRUE(c->accountExists());
+        EXPECT_EQ(c->stepError(), std::nullopt);
+        EXPECT_FALSE(storedDraft("reg"));
+        c->dispose();
+    }
+    {
+        auto c = ready();
+        refuseWith(410, "invite_expired");
+        auto f = c->submitRegistration();
+        loop.runUntilIdle();
+        EXPECT_EQ(c->deadStatus(), std::optional<InviteStatus>(InviteStatus::expired));
+        c->dispose();
+    }
+    {
+        auto c = ready();
+        refuseWith(400, "email_verification_expired");
+        auto f = c->submitRegistration();
+        loop.runUntilIdle();
+        EXPECT_TRUE(c->isCurrentStep(Step::verifyEmail));
+        EXPECT_EQ(c->stepError(), std::optional<std::string>("Your email check timed out. Send a new code to continue."));
+        EXPECT_FALSE(c->emailVerified()) << "the token is dropped";
+        EXPECT_FALSE(c->submitting());
+        c->dispose();
+    }
+    {
+        auto c = ready();
+        refuseWith(400, "weak_password");
+        auto f = c->submitRegistration();
+        loop.runUntilIdle();
+        EXPECT_EQ(c->stepError(), std::optional<std::string>(AuthErrorCopy::registration(std::string("weak_password"), 400)));
+        EXPECT_TRUE(c->isCurrentStep(Step::password));
+        EXPECT_FALSE(c->submitting());
+        c->dispose();
+    }
+    {
+        auto c = ready();
+        repository->nextAccept = [] { return platform::makeReadyFuture(std::optional<AcceptInviteResult>()); };
+        auto f = c->submitRegistration();
+        loop.runUntilIdle();
+        EXPECT_EQ(c->stepError(), std::optional<std::string>("Something went wrong on our side. Try again in a minute."));
+        EXPECT_FALSE(c->submitting());
+        c->dispose();
+    }
+}
+
+TEST_F(InviteRegisterSubmitTest, AnEarlierStepThatNoLongerPassesIsShownAgain) {
+    auto c = ready();
+    c->setText(Field::phone, "555-12");
+    auto f = c->submitRegistration();
+    loop.runUntilIdle();
+    EXPECT_TRUE(repository->accepted.empty());
+    EXPECT_TRUE(c->isCurrentStep(Step::phone));
+    EXPECT_EQ(c->stepError(), std::optional<std::string>("Phone number is too short"));
+    c->setText(Field::phone, "");
+    c->setTermsAccepted(false);
+    c->onboardingNotifier()->goTo(Step::password);
+    auto g = c->submitRegistration();
+    loop.runUntilIdle();
+    EXPECT_EQ(c->stepError(), std::optional<std::string>("Please agree to the Terms of Service and Privacy Policy."));
+    EXPECT_TRUE(repository->accepted.empty());
 }
 
 }  // namespace
