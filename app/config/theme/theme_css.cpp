@@ -654,6 +654,7 @@ std::string themeCss(const ThemeData& t) {
       << ".invite-step-title { font-weight: 700; }\n"
       << "button.invite-text-link { color: @primary; font-weight: 600; }\n"
       << ".invite-success-icon { color: @app_success; }\n"
+      << ".invite-photo-picker { border: 1px solid @outline_variant; border-radius: 12px; padding: 12px; }\n"
       << ".invite-overline { color: @primary; font-size: 12px; font-weight: 700; letter-spacing: 1px; }\n"
       << ".invite-brand-panel { background-color: #3727BF; }\n"
       << ".invite-brand-headline { color: white; font-size: 32px; font-weight: 700; }\n"

@@ -129,6 +129,12 @@ InviteStepPanel* InviteRegistrationPage::buildPanel(InviteOnboardingStep step) {
         case InviteOnboardingStep::welcome: return Gtk::make_managed<InviteWelcomeStep>(controller_);
         case InviteOnboardingStep::role: return Gtk::make_managed<InviteRoleStep>(controller_);
         case InviteOnboardingStep::phone: return Gtk::make_managed<InvitePhoneStep>(controller_);
+        case InviteOnboardingStep::photo: {
+            bool required = false;
+            platform::bestEffort("invite photo switch",
+                                 [&] { required = platform::read(container_, inviteProfilePhotoRequiredProvider); });
+            return Gtk::make_managed<InvitePhotoStep>(controller_, required);
+        }
         case InviteOnboardingStep::pledge: return Gtk::make_managed<InvitePledgeStep>(controller_);
         case InviteOnboardingStep::verifyEmail: return Gtk::make_managed<InviteVerifyEmailStep>(controller_);
         case InviteOnboardingStep::password: {

@@ -11,6 +11,7 @@
 #include "app/views/auth/invite_registration/invite_role_card.h"
 #include "app/views/auth/login/terms_sentence.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
+#include "app/views/profile_photo/profile_photo_editing.h"
 #include "app/views/shared/widgets/password_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/utils/unicode_text.h"
@@ -315,6 +316,66 @@ void InviteVerifyEmailStep::sync() {
 Gtk::Widget* InviteVerifyEmailStep::firstField() {
     if (codeBox_->get_visible()) return entry_;
     return primary_;
+}
+
+InvitePhotoStep::InvitePhotoStep(std::shared_ptr<InviteRegistrationController> controller, bool required)
+    : controller_(std::move(controller)), required_(required) {
+    column_ = Gtk::make_managed<InviteStepColumn>("inviteOnboarding.photo", "Add a profile photo",
+                                                  "So colleagues know who they are talking to.");
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
+    box->set_name("invite_profile_photo_picker");
+    box->get_style_context()->add_class("invite-photo-picker");
+    pickerSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    box->pack_start(*pickerSlot_, Gtk::PACK_SHRINK);
+    auto* words = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    words->set_valign(Gtk::ALIGN_CENTER);
+    auto* what = Gtk::make_managed<Gtk::Label>("Add a profile photo");
+    what->set_xalign(0);
+    what->get_style_context()->add_class("invite-step-title");
+    words->pack_start(*what, Gtk::PACK_SHRINK);
+    words->pack_start(*subduedLine(required_ ? "Required" : "Optional"), Gtk::PACK_SHRINK);
+    box->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+    column_->children().pack_start(*box, Gtk::PACK_SHRINK);
+    continue_ = Gtk::make_managed<InviteContinueButton>([c = controller_] { c->continueFrom(Step::photo); });
+    column_->setPrimary(*continue_);
+    if (!required_) {
+        skip_ = Gtk::make_managed<InviteTextLink>("Skip", [c = controller_] { c->skipPhoto(); },
+                                                  "inviteOnboarding.photoSkip");
+        column_->footer().pack_start(*skip_, Gtk::PACK_SHRINK);
+    }
+    pack_start(*column_, Gtk::PACK_EXPAND_WIDGET);
+    sync();
+}
+
+void InvitePhotoStep::buildPicker() {
+    for (Gtk::Widget* child : pickerSlot_->get_children()) pickerSlot_->remove(*child);
+    const auto& staged = controller_->stagedPhoto();
+    ProfileImageEditParams params;
+    params.imageFile = staged;
+    params.radius = 30;
+    params.showDelete = staged.has_value();
+    params.onDelete = [c = controller_] { c->clearProfilePhoto(); };
+    params.onImagePicked = [c = controller_](std::optional<PickedFile> file) { c->onPhotoPicked(std::move(file)); };
+    params.cropper = cropProfilePhoto;
+    auto* view = Gtk::make_managed<ProfileImageEditView>(std::move(params));
+    picker_ = view;
+    pickerSlot_->pack_start(*view, Gtk::PACK_SHRINK);
+    view->show_all();
+    shownPhoto_ = staged ? std::optional<std::string>(staged->path + "#" + std::to_string(staged->bytes ? staged->bytes->size() : 0))
+                         : std::nullopt;
+    built_ = true;
+}
+
+void InvitePhotoStep::sync() {
+    const auto& staged = controller_->stagedPhoto();
+    const std::optional<std::string> now =
+        staged ? std::optional<std::string>(staged->path + "#" + std::to_string(staged->bytes ? staged->bytes->size() : 0)) : std::nullopt;
+    if (!built_ || now != shownPhoto_) buildPicker();
+    const bool busy = controller_->submitting();
+    picker_->set_sensitive(!busy);
+    continue_->setDisabled(busy);
+    if (skip_) skip_->set_sensitive(!busy);
+    column_->showError(controller_->isCurrentStep(Step::photo), controller_->stepError());
 }
 
 InviteTermsAcceptance::InviteTermsAcceptance(std::function<void(bool)> setTerms,

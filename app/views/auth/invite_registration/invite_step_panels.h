@@ -95,6 +95,28 @@ private:
     bool writing_ = false;
 };
 
+// The photo step: the round picker (a picked image is cropped first), its
+// "Required" or "Optional", Continue and, unless required, Skip.
+class InvitePhotoStep : public InviteStepPanel {
+public:
+    explicit InvitePhotoStep(std::shared_ptr<InviteRegistrationController> controller, bool required);
+    void sync() override;
+    Gtk::Widget* firstField() override { return picker_; }
+    Gtk::Widget* picker() { return picker_; }
+
+private:
+    void buildPicker();
+    std::shared_ptr<InviteRegistrationController> controller_;
+    bool required_ = false;
+    InviteStepColumn* column_ = nullptr;
+    Gtk::Box* pickerSlot_ = nullptr;
+    Gtk::Widget* picker_ = nullptr;
+    std::optional<std::string> shownPhoto_;
+    bool built_ = false;
+    InviteContinueButton* continue_ = nullptr;
+    InviteTextLink* skip_ = nullptr;
+};
+
 class InputField;
 class PasswordField;
 

@@ -415,6 +415,28 @@ TEST_F(InviteRegistrationPageTest, TheDraftGoesWithTheAnswerEvenWhenThePageClose
     EXPECT_TRUE(runAdvancing([&] { return !store->containsKey(key); })) << "no draft outlives the account it made";
 }
 
+TEST_F(InviteRegistrationPageTest, ThePhotoStepStagesAPickedPhotoAndSkipsWithoutOne) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::photo);
+    viewtest::settle(loop, 4);
+    auto* step = dynamic_cast<InvitePhotoStep*>(page()->currentPanel());
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(shows("Optional", step)) << "no photo is required in this build";
+    EXPECT_FALSE(viewtest::findAll(step, "invite_profile_photo_picker").empty());
+    Gtk::Widget* before = step->picker();
+    page()->controller().onPhotoPicked(PickedFile::inMemory("me.jpg", {0xff, 0xd8, 0xff, 0xd9}, "image/jpeg"));
+    viewtest::settle(loop, 2);
+    EXPECT_TRUE(page()->controller().stagedPhoto());
+    EXPECT_NE(step->picker(), before) << "the picker shows the staged photo";
+    auto* skip = find<Gtk::Button>("inviteOnboarding.photoSkip");
+    ASSERT_NE(skip, nullptr);
+    skip->clicked();
+    viewtest::settle(loop, 4);
+    EXPECT_FALSE(page()->controller().stagedPhoto()) << "skipping drops the photo";
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::phone));
+}
+
 // For a person to look at (with QUORVANE_SCREENSHOT_DIR): every step wide
 // and narrow, and an expired invitation.
 TEST_F(InviteRegistrationPageTest, ScreenshotsWideAndNarrow) {
