@@ -145,6 +145,7 @@ std::optional<ApiReply> rubricSchemaRefusal(const Json& body) {
         const std::string key = field.requiredText("key", FieldKind::id);
         const std::string type = field.requiredText("type", FieldKind::id);
         field.text("label", FieldKind::title);
+        for (const char* text : {"hint", "coda_code", "epa_domain", "scale_kind"}) field.text(text, FieldKind::title);
         for (const char* texts : {"options", "scale_labels", "critical_fail_values"}) field.texts(texts, 100, FieldKind::title);
         for (const char* flag : {"required", "critical"}) field.flag(flag);
         field.whole("max_chars", 1, 100000);
@@ -157,16 +158,29 @@ std::optional<ApiReply> rubricSchemaRefusal(const Json& body) {
 
 Json schemaOf(const char* kind) {
     Json fields = Json::array();
+    const Json scale = {"Not yet", "Developing", "Competent", "Proficient", "Exemplary"};
+    const Json asepsis = {{"key", "asepsis"}, {"type", "select"}, {"label", "Asepsis maintained"},
+                          {"options", {"Maintained", "Breached"}}, {"epa_domain", "epa_1_1"}, {"coda_code", "2-23"}};
     if (std::string(kind) == "faculty") {
         fields.push_back({{"key", "competency_signoff"}, {"type", "select"}, {"label", "Sign-off"}, {"required", true},
                           {"options", {"signed_off", "needs_work", "honors"}}});
+        Json critical = asepsis;
+        critical["critical"] = true;
+        critical["critical_fail_values"] = {"Breached"};
+        critical["hint"] = "A breach fails the case whatever the other ratings.";
+        fields.push_back(std::move(critical));
         fields.push_back({{"key", "preparation"}, {"type", "likert5"}, {"label", "Preparation design"}, {"required", true},
-                          {"critical", true}, {"critical_fail_values", {"1"}}});
+                          {"scale_labels", scale}, {"epa_domain", "epa_1_2"}});
         fields.push_back({{"key", "infection_control"}, {"type", "boolean"}, {"label", "Infection control followed"},
-                          {"required", true}, {"critical", true}, {"critical_fail_values", {"false"}}});
+                          {"required", true}});
+        fields.push_back({{"key", "techniques"}, {"type", "multiselect"}, {"label", "Techniques used"},
+                          {"options", {"Rubber dam", "Retraction cord", "Matrix band"}}});
+        fields.push_back({{"key", "completed_on"}, {"type", "date"}, {"label", "Date completed"}});
         fields.push_back({{"key", "comments"}, {"type", "longtext"}, {"label", "Comments"}, {"max_chars", 2000}});
     } else {
-        fields.push_back({{"key", "preparation"}, {"type", "likert5"}, {"label", "Preparation design"}, {"required", true}});
+        fields.push_back({{"key", "preparation"}, {"type", "likert5"}, {"label", "Preparation design"}, {"required", true},
+                          {"scale_labels", scale}, {"epa_domain", "epa_1_2"}});
+        fields.push_back(asepsis);
         fields.push_back({{"key", "difficulties"}, {"type", "longtext"}, {"label", "What was difficult"}});
     }
     return Json{{"version", 1}, {"fields", std::move(fields)}};
@@ -350,9 +364,18 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
                {"epa_domain", "care_plan"}};
         store_.templates.push_back({std::move(j)});
     }
-    store_.frameworks.set(umich, Json{{"epas",
-                                       {{{"key", "care_assessment"}, {"number", 1}, {"title", "Assess the patient"}},
-                                        {{"key", "care_plan"}, {"number", 2}, {"title", "Plan care"}}}}});
+    // A group with two nested EPAs and a flat one.
+    store_.frameworks.set(
+        umich, Json{{"epas",
+                     {{{"key", "epa_1"},
+                       {"number", 1},
+                       {"title", "Deliver patient care"},
+                       {"nested",
+                        {{{"key", "epa_1_1"}, {"number", "1.1"}, {"title", "Keep the field aseptic"},
+                          {"coda_codes", {"2-23", "2-24"}}},
+                         {{"key", "epa_1_2"}, {"number", "1.2"}, {"title", "Prepare the tooth"},
+                          {"coda_codes", {"2-23"}}}}}},
+                      {{"key", "care_plan"}, {"number", 2}, {"title", "Plan care"}}}}});
 
     const std::string fixedPros = demoSpaceId("umich-fixed-pros-3");
     const std::string operative = demoSpaceId("umich-operative-2");
@@ -457,7 +480,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         if (s.status != "draft")
             store_.assessments.push_back({demoId("assessment", std::string(c.name) + "-self"), s.id, caseId, "self",
                                           student, created + 1800,
-                                          Json{{"preparation", 4}, {"difficulties", "Margins on the distal."}},
+                                          Json{{"preparation", 4}, {"asepsis", "Maintained"}, {"difficulties", "Margins on the distal."}},
                                           selfTemplate, false});
         if (s.status == "faculty_reviewing") {
             s.claimedBy = demoMemberId(c.claimant);
@@ -469,6 +492,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
                 {demoId("assessment", std::string(c.name) + "-faculty"), s.id, caseId, "faculty", helen, created + 7200,
                  Json{{"competency_signoff", signedOff ? "signed_off" : "needs_work"},
                       {"preparation", signedOff ? 4 : 2},
+                      {"asepsis", "Maintained"},
                       {"infection_control", true},
                       {"comments", signedOff ? "Clean margins." : "Open contact; redo the matrix."}},
                  facultyTemplate, false});

@@ -208,7 +208,7 @@ void CaseAssessmentSheet::renderBody() {
         const std::string org = chosen.organizationId.value_or(args_.organizationId.value_or(""));
         platform::ProviderContainer* c = &container_;
         DynamicAssessmentForm::Params p;
-        p.schema = chosen.schema.toJson();
+        p.schema = chosen.schemaJson.toJson();
         p.submitLabel = "Submit";
         p.key = "self-assessment-form";
         p.initialResponse = args_.initialResponse;
