@@ -349,6 +349,7 @@ struct DynamicAssessmentForm::Field {
     Gtk::Box* messageRow = nullptr;
     Gtk::Label* message = nullptr;
     Gtk::Label* banner = nullptr;
+    Gtk::Label* epa = nullptr;
     Gtk::Label* readOnlyValue = nullptr;
     Gtk::Entry* entry = nullptr;
     platform::CountedTextView* counted = nullptr;
@@ -381,6 +382,7 @@ DynamicAssessmentForm::DynamicAssessmentForm(Params params)
     if (drafting()) restoreDraft();
     show_all();
     restoreBar_.set_visible(restoring_);
+    refreshEpaLabels();
     refresh();
 }
 
@@ -515,12 +517,10 @@ Gtk::Widget* DynamicAssessmentForm::buildField(Field& f) {
     if (s.critical) labelRow->pack_start(*Gtk::make_managed<CbdeCriticalBadge>(), Gtk::PACK_SHRINK);
     f.box->pack_start(*labelRow, Gtk::PACK_SHRINK);
     if (s.epaDomain && params_.epaLabelFor) {
-        const std::string epa = params_.epaLabelFor(*s.epaDomain);
-        if (!epa.empty()) {
-            auto* tag = formLabel("EPA: " + epa, "cbde-epa-line");
-            a11y::setKey(*tag, "cbde-field-epa-" + s.key);
-            f.box->pack_start(*tag, Gtk::PACK_SHRINK);
-        }
+        f.epa = formLabel("", "cbde-epa-line");
+        f.epa->set_no_show_all(true);
+        a11y::setKey(*f.epa, "cbde-field-epa-" + s.key);
+        f.box->pack_start(*f.epa, Gtk::PACK_SHRINK);
     }
     if (params_.referenceResponse && params_.referenceResponse->is_object()) {
         auto ref = params_.referenceResponse->find(s.key);
@@ -825,6 +825,15 @@ void DynamicAssessmentForm::buildDate(Field& f, Gtk::Box& box) {
     });
     f.input = f.date;
     box.pack_start(*f.date, Gtk::PACK_SHRINK);
+}
+
+void DynamicAssessmentForm::refreshEpaLabels() {
+    for (auto& f : fields_) {
+        if (!f->epa) continue;
+        const std::string label = params_.epaLabelFor(*f->schema.epaDomain);
+        f->epa->set_text(label.empty() ? "" : "EPA: " + label);
+        f->epa->set_visible(!label.empty());
+    }
 }
 
 void DynamicAssessmentForm::showAnswers() {

@@ -121,6 +121,8 @@ public:
     void flushDraft();
     // Writes nothing more (the member the draft belongs to has gone).
     void abandonDraft();
+    // Asks epaLabelFor again (the host's framework has arrived).
+    void refreshEpaLabels();
 
     nlohmann::ordered_json response() const { return response_.toJson(); }
     bool restoring() const { return restoring_; }

@@ -225,6 +225,9 @@ void CaseAssessmentSheet::renderBody() {
             return handleSubmit(chosen, std::move(answers));
         };
         form_ = Gtk::make_managed<DynamicAssessmentForm>(std::move(p));
+        epaWatch_ = platform::listen(container_, epaFrameworkProvider(org), [this, alive](const auto*, const auto&) {
+            if (alive && form_) form_->refreshEpaLabels();
+        });
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         scroller->set_vexpand(true);

@@ -570,6 +570,9 @@ void FacultyGradingSheet::renderBody() {
             return handleSubmit(chosen, std::move(answers));
         };
         form_ = Gtk::make_managed<DynamicAssessmentForm>(std::move(p));
+        epaWatch_ = platform::listen(container_, epaFrameworkProvider(org), [this, alive](const auto*, const auto&) {
+            if (alive && form_) form_->refreshEpaLabels();
+        });
         form_->set_name("faculty-grading-form");
         formGate_ = form_;
         column->pack_start(*form_, Gtk::PACK_SHRINK);
