@@ -6,11 +6,17 @@
 // rule.
 #include <atk/atk.h>
 #include <gtkmm/combobox.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "app/config/theme/theme_provider.h"
 #include "app/config/theme/theme_style.h"
 #include "app/db/db_helper.h"
+#include "app/config/router/app_router.h"
+#include "app/config/router/records/admin.h"
+#include "app/views/cbde/rubrics/rubric_providers.h"
+#include "app/views/cbde/rubrics/school_rubrics_tab.h"
 #include "app/views/cbde/views/case_assessment_sheet.h"
 #include "app/views/cbde/views/grading_queue_page.h"
 #include "app/views/cbde/widgets/faculty_grading_sheet.h"
@@ -19,6 +25,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
+#include "platform/ui/snackbar_host.h"
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 using namespace quorvane;
@@ -183,6 +190,125 @@ TEST_F(AssessmentFormJourneyTest, SamsSelfAssessmentHasNoSignOffRule) {
     EXPECT_FALSE(form()->bannerText());
     EXPECT_FALSE(treeHas("Sign-off disabled"));
     shoot("rubric_self_assessment_1440");
+}
+
+// The school rubrics tab, from Helen's administration page of the school.
+class SchoolRubricsJourneyTest : public AssessmentFormJourneyTest {
+protected:
+    SchoolRubricsTab* openTab(const std::string& space) {
+        AdminSpaceDetailPageRoute route;
+        route.spaceId = devserver::demoId("space", space);
+        route.tab = "rubrics";
+        AppRouter::authenticatedRouterConfig(*container)->push(route.location()).ignore();
+        EXPECT_TRUE(runAdvancing([&] { return shown<SchoolRubricsTab>("school-rubrics-tab") != nullptr; }));
+        return shown<SchoolRubricsTab>("school-rubrics-tab");
+    }
+    static bool has(Gtk::Widget* root, const std::string& text) {
+        if (auto* l = dynamic_cast<Gtk::Label*>(root); l && l->get_text() == text) return true;
+        if (auto* c = dynamic_cast<Gtk::Container*>(root))
+            for (Gtk::Widget* child : c->get_children())
+                if (has(child, text)) return true;
+        return false;
+    }
+    Gtk::Widget* named(Gtk::Widget* root, const std::string& name) {
+        auto all = viewtest::findAll(root, name);
+        return all.empty() ? nullptr : all.front();
+    }
+    std::string snack() {
+        for (platform::SnackbarHost* h : {platform::SnackbarHost::of(*onScreen("main-page")), platform::SnackbarHost::root()})
+            if (h && !h->currentMessage().empty()) return h->currentMessage();
+        return "";
+    }
+};
+
+TEST_F(SchoolRubricsJourneyTest, HelenCustomisesADefaultSeesTheSlotTakenAndRetiresIt) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    SchoolRubricsTab* tab = openTab("umich-dentistry");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists"; })) << tab->shown();
+    EXPECT_TRUE(has(tab, "Your school's rubrics"));
+    EXPECT_TRUE(has(tab, "Quorvane defaults"));
+    EXPECT_EQ(tab->schoolTiles().size(), 2u);
+    ASSERT_EQ(tab->defaultTiles().size(), 3u);
+    // The composite defaults are free slots; none is customised yet.
+    EXPECT_FALSE(has(tab, "✓ Customized"));
+    const std::string subtitle = "Crown preparation · 2-23 · EPA: 2. Plan care · Faculty · v1 · 7 questions";
+    EXPECT_TRUE(has(tab, subtitle)) << subtitle;
+    shoot("school_rubrics_tab_1440");
+
+    // Customise the endodontics default: the dialog, then the copy.
+    Gtk::Widget* endo = tab->defaultTiles().back();
+    auto* customize = named(endo, "school-rubric-customize");
+    ASSERT_NE(customize, nullptr);
+    const std::size_t clones = requestsTo("POST /case_review_templates/");
+    press(*customize);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("rubric-clone-dialog") != nullptr; }));
+    auto* name = dynamic_cast<Gtk::Entry*>(onScreen("rubric-clone-name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->get_text(), "Molar endodontics grading");
+    auto* create = dynamic_cast<MButton*>(onScreen("rubric-clone-create"));
+    ASSERT_NE(create, nullptr);
+    EXPECT_TRUE(create->enabled());
+    // A taken slot disables the button and says why.
+    dynamic_cast<Gtk::ComboBoxText*>(onScreen("rubric-clone-category"))->set_active_id("crown_prep");
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(dynamic_cast<MButton*>(onScreen("rubric-clone-create"))->enabled());
+    EXPECT_TRUE(onScreen("rubric-clone-slot-error") && onScreen("rubric-clone-slot-error")->get_visible());
+    dynamic_cast<Gtk::ComboBoxText*>(onScreen("rubric-clone-category"))->set_active_id("endo_molar");
+    name->set_text("  ");
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(dynamic_cast<MButton*>(onScreen("rubric-clone-create"))->enabled());
+    name->set_text("Endo at Michigan");
+    viewtest::settle(loop, 2);
+    shoot("school_rubrics_clone_dialog_1440");
+    press(*dynamic_cast<MButton*>(onScreen("rubric-clone-create")));
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists" && tab->schoolTiles().size() == 3u; }));
+    EXPECT_EQ(requestsTo("POST /case_review_templates/") - clones, 1u);
+    EXPECT_TRUE(has(tab, "✓ Customized"));
+    EXPECT_TRUE(has(tab, "Endo at Michigan"));
+
+    // Retire it: the confirmation, then the lists follow.
+    Gtk::Widget* mine = nullptr;
+    for (Gtk::Widget* t : tab->schoolTiles())
+        if (has(t, "Endo at Michigan")) mine = t;
+    ASSERT_NE(mine, nullptr);
+    std::optional<bool> done;
+    const std::string endoName = "Endo at Michigan";
+    CaseReviewTemplate copy;
+    for (const auto& t : platform::read(*container, schoolRubricsProvider(devserver::demoId("organization", "umich-dentistry"))).valueOrNull()
+                             ? *platform::read(*container, schoolRubricsProvider(devserver::demoId("organization", "umich-dentistry"))).valueOrNull()
+                             : std::vector<CaseReviewTemplate>{})
+        if (t.name == endoName) copy = t;
+    ASSERT_FALSE(copy.id.empty());
+    tab->retire(copy).then([&] { done = true; }).catchError([&](std::exception_ptr) { done = false; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return has(window.get(), "Retire \"Endo at Michigan\"?"); }));
+    shoot("school_rubrics_retire_1440");
+    Gtk::Widget* confirm = nullptr;
+    std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(w); b && has(b, "Retire")) confirm = b;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) find(child);
+    };
+    for (Gtk::Window* top : Gtk::Window::list_toplevels()) find(top);
+    ASSERT_NE(confirm, nullptr);
+    press(*confirm);
+    ASSERT_TRUE(runAdvancing([&] { return done.has_value(); }));
+    EXPECT_TRUE(*done);
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists" && tab->schoolTiles().size() == 2u; }));
+    EXPECT_FALSE(has(tab, "✓ Customized"));
+}
+
+TEST_F(SchoolRubricsJourneyTest, AStudentSeesTheLockMessage) {
+    ASSERT_NO_FATAL_FAILURE(signIn("sam.okafor@quorvane.test", 900, 700));
+    CaseSubmissionModel none;
+    auto* tab = Gtk::make_managed<SchoolRubricsTab>(*container, devserver::demoId("space", "umich-dentistry"));
+    auto* host = dynamic_cast<Gtk::Box*>(onScreen("main-page"));
+    Gtk::Window probe;
+    probe.add(*tab);
+    probe.show_all();
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "locked"; })) << tab->shown();
+    EXPECT_TRUE(has(tab, "Only this school's admins can edit grading rubrics. Faculty fill in the published rubric when grading."));
+    (void)host;
 }
 
 }  // namespace
