@@ -16,6 +16,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
+#include "platform/async/errors.h"
 #include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
@@ -99,13 +100,8 @@ std::set<std::string> takenSlotsOf(const std::vector<CaseReviewTemplate>& school
 
 // The exception's own sentence for a refusal; the rest is not handled here.
 std::optional<std::string> refusalText(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const CbdeApiException& refusal) {
-        return refusal.error;
-    } catch (...) {
-        return std::nullopt;
-    }
+    if (const auto* refusal = platform::errorAs<CbdeApiException>(e)) return refusal->error;
+    return std::nullopt;
 }
 
 }  // namespace
