@@ -66,10 +66,10 @@ public:
 
 class ImageMemoryCache {
 public:
-    // Beyond the images shown: a few of the feed's photos at their medium
-    // size (about 3.5 MB each) and the thumbnails warmed below them. More
-    // made the feed's memory grow with every screen scrolled past.
-    static constexpr std::size_t kDefaultByteBudget = 16u * 1024 * 1024;
+    // Beyond the images painted (the feed's kept rows paint theirs): the
+    // thumbnails warmed below the feed and a photo or two at its medium
+    // size. 128 MiB held some 130 MB of photos scrolled past.
+    static constexpr std::size_t kDefaultByteBudget = 8u * 1024 * 1024;
     // Shown or not, past this the least recently used leave all the same
     // (a page of large photos closed leaves them unshown until a next load).
     static constexpr std::size_t kMostBytesHeld = 128u * 1024 * 1024;
