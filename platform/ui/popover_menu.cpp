@@ -6,6 +6,7 @@
 #include <gtkmm/image.h>
 #include <gtk/gtk-a11y.h>
 #include <gtkmm/label.h>
+#include <gtkmm/separator.h>
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/overlay_host.h"
@@ -82,6 +83,8 @@ Future<std::optional<std::string>> showPopoverMenu(Gtk::Widget& anchor, std::vec
         }
         if (!item.name.empty()) button->set_name(item.name);
         if (item.minHeight > 0) button->set_size_request(-1, item.minHeight);
+        if (!item.tooltip.empty()) button->set_tooltip_text(item.tooltip);
+        if (item.dividerBefore) menu->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_sensitive(item.enabled);
         if (item.destructive) button->get_style_context()->add_class("destructive-action");

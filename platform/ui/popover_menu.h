@@ -27,6 +27,10 @@ struct MenuItem {
     std::string name{};
     // At least this tall in pixels; 0: as its label needs.
     int minHeight = 0;
+    // Shown on hover and focus, also while the item is disabled.
+    std::string tooltip{};
+    // A separator line above the item.
+    bool dividerBefore = false;
 };
 
 // The id of the item picked, or none when the menu closed without a pick.

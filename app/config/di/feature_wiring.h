@@ -72,6 +72,7 @@ void wireWaitlist(FeatureWiring& wiring);
 void wireEmailTemplates(FeatureWiring& wiring);
 void wireSettings(FeatureWiring& wiring);
 void wireAdminConsole(FeatureWiring& wiring);
+void wireAdminUsers(FeatureWiring& wiring);
 void wireApplicationWizard(FeatureWiring& wiring);
 void wireJobs(FeatureWiring& wiring);
 void wireInvites(FeatureWiring& wiring);

@@ -58,6 +58,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireEmailTemplates(wiring);
     wireSettings(wiring);
     wireAdminConsole(wiring);
+    wireAdminUsers(wiring);
     wireApplicationWizard(wiring);
     wireJobs(wiring);
     wireInvites(wiring);

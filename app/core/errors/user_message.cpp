@@ -8,7 +8,7 @@
 
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/http_failure.h"
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 #include "app/services/error_reporting/text_bounds.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/errors.h"

@@ -1,6 +1,6 @@
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 #include "app/services/error_reporting/sentry_patterns.h"
 #include "app/services/error_reporting/text_bounds.h"
 

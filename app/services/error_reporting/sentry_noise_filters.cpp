@@ -8,7 +8,7 @@
 #include "app/services/auth/store/auth_failure_signal.h"
 #include "app/services/error_reporting/error_kinds.h"
 #include "app/services/error_reporting/http_failure.h"
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 #include "app/services/error_reporting/sentry_patterns.h"
 #include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"

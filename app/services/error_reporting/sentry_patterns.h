@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 
 namespace quorvane::sentry_patterns {
 

@@ -11,7 +11,7 @@
 
 #include "app/services/auth/store/auth_failure_signal.h"
 #include "app/services/error_reporting/http_failure.h"
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sanitized_transport_failure.h"
 #include "app/services/error_reporting/sentry_patterns.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 
 namespace quorvane {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 #include "app/services/export/card_title_dates.h"
 
 namespace quorvane {

@@ -20,6 +20,8 @@
 #include "app/views/admin/email_templates/email_templates_page.h"
 #include "app/views/admin/spaces/admin_spaces_pages.h"
 #include "app/views/admin/spaces/space_list_management_page.h"
+#include "app/views/admin/views/admin_management_page.h"
+#include "app/views/admin/views/user_list_management_page.h"
 #include "app/views/admin/waitlist/waitlist_application_details_page.h"
 #include "app/views/admin/waitlist/waitlist_management_page.h"
 #include "app/views/comments/image_comment_view.h"
@@ -186,13 +188,13 @@ Gtk::Widget* DeferredSpaceAnalyticsPage::build(std::shared_ptr<CodeUnits> units)
     return wrap(units, "space_analytics", [] { return spaceAnalyticsRoute(); });
 }
 Gtk::Widget* DeferredUserListManagementPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "user_list_management", [] { return placeholderPage("UserListManagementPage"); });
+    return wrap(units, "user_list_management", [] { return userListManagementRoute(); });
 }
 Gtk::Widget* DeferredUserAnalyticsPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "user_analytics", [] { return userAnalyticsRoute(); });
 }
 Gtk::Widget* DeferredAdminManagementPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "admin_management", [] { return placeholderPage("AdminManagementPage"); });
+    return wrap(units, "admin_management", [] { return adminManagementRoute(); });
 }
 Gtk::Widget* DeferredUserInvitationPage::build(std::shared_ptr<CodeUnits> units) const {
     return wrap(units, "user_invitation", [] { return placeholderPage("UserInvitationPage"); });
@@ -303,10 +305,8 @@ void addDeferredPages(RoutedPages& pages) {
         return DeferredMyProgressPage{ctx.hasContainer() ? &ctx.container() : nullptr}.build(routeCodeUnits(ctx));
     };
     addPlainDeferred<DeferredSpaceAnalyticsPage>(pages, SpaceAnalyticsPageRoute::kName);
-    addPlainDeferred<DeferredUserListManagementPage>(pages, UserListManagementPageRoute::kName);
     addPlainDeferred<DeferredUserInvitationPage>(pages, UserInvitationPageRoute::kName);
     addPlainDeferred<DeferredUserAnalyticsPage>(pages, UserAnalyticsPageRoute::kName);
-    addPlainDeferred<DeferredAdminManagementPage>(pages, AdminManagementPageRoute::kName);
     addPlainDeferred<DeferredEmailTemplatesPage>(pages, EmailTemplatesPageRoute::kName);
 }
 

@@ -9,6 +9,7 @@
 
 #include "devserver/server/access.h"
 #include "devserver/server/clock.h"
+#include "devserver/server/demo_seed.h"
 #include "devserver/areas/user/member_store.h"
 #include "devserver/server/router.h"
 #include "devserver/server/store.h"
@@ -57,6 +58,41 @@ AdminApi::AdminApi(AreaContext& context)
       extraAccounts_(std::stoi(context.settings.value("extra-accounts", "0"))) {}
 
 void AdminApi::seed(const SeedOptions&) {
+    // For the user directory: a suspended dentist, an account that never
+    // gave a name, and a platform invitation sent yesterday. No password:
+    // they are listed, never signed in with.
+    {
+        Member member;
+        member.id = demoMemberId("casey-nolan");
+        member.record = {{"id", member.id}, {"email", "casey.nolan@quorvane.test"}, {"resetPass", false},
+                         {"firstName", "Casey"}, {"lastName", "Nolan"}, {"role", "disabled"},
+                         {kRoleBeforeSuspension, "dentist"}, {"position", "generalDentist"},
+                         {"npi", "1346608711"}, {"createdAt", "2024-08-14T10:00:00Z"}, {"isInternal", false},
+                         {"searchable", false}};
+        members_.add(std::move(member));
+    }
+    {
+        Member member;
+        member.id = demoMemberId("unnamed-account");
+        member.record = {{"id", member.id}, {"email", "new.member@quorvane.test"}, {"resetPass", false},
+                         {"role", "user"}, {"createdAt", "2026-11-30T18:00:00Z"}, {"isInternal", false},
+                         {"searchable", false}};
+        members_.add(std::move(member));
+    }
+    {
+        constexpr std::int64_t day = 24 * 3600;
+        StoredInvite invite;
+        invite.id = demoInviteId("platform-jordan-lee");
+        invite.contextType = "application";
+        invite.email = "jordan.lee@example.test";
+        invite.inviterId = seededMemberId(members_, "alex-morgan");
+        invite.status = "pending";
+        invite.roleOnAccept = "dentist";
+        invite.firstName = "Jordan";
+        invite.sentAt = book_.now() - day;
+        invite.expiresAt = book_.now() - day + InviteBook::kLifetimeSeconds;
+        book_.store().invites.push_back(std::move(invite));
+    }
     // No password: they are listed, never signed in with.
     static const char* const kRoles[] = {"dentist", "student", "user"};
     for (int n = 1; n <= extraAccounts_; ++n) {
@@ -243,11 +279,14 @@ ApiReply AdminApi::bulkActions(const ApiRequest& request) {
         } else {
             line["userEmail"] = record->value("email", Json());
             role = adminRoleAfter(*record, action, newRole.value_or(""));
-            // An administrator never changes their own account here, and
-            // no request leaves the platform without an administrator.
-            if (id == request.memberId) refusal = "You cannot change your own account.";
-            else if (activeAdmins.count(id) && role != "admin" && activeAdmins.size() <= 1)
+            // No request leaves the platform without an active
+            // administrator (the last one asking about their own account
+            // hears that), and an administrator never changes their own
+            // account here.
+            if (activeAdmins.count(id) && role != "admin" && activeAdmins.size() <= 1)
                 refusal = "The platform needs at least one active administrator.";
+            else if (id == request.memberId)
+                refusal = "You cannot change your own account.";
         }
         if (!refusal.empty()) {
             line["error"] = refusal;

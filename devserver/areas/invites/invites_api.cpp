@@ -17,7 +17,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kInviteContextTypes[] = {"organization", "space", "practice", "waitlist", "event", "application"};
-constexpr std::size_t kMaxBatchRows = 100;
+constexpr std::size_t kMaxBatchRows = 50;
 constexpr std::size_t kMinPasswordLength = 8;
 
 bool invitesKnownContext(const std::string& type) {
@@ -75,11 +75,22 @@ ApiReply invitesTooMany(std::string error, std::string message, std::optional<st
 
 }  // namespace
 
+std::vector<AreaSetting> InvitesApi::settings() {
+    return {
+        {"invite-email", "QUORVANE_DEVSERVER_INVITE_EMAIL", "sent",
+         "sent|unsent  unsent: a batch's invitations are made but their e-mails are not delivered",
+         [](const std::string& v) {
+             return v == "sent" || v == "unsent" ? std::string() : std::string("invite e-mails are sent or unsent");
+         }},
+    };
+}
+
 InvitesApi::InvitesApi(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
       spaces_(context.store.part<SpaceStore>()),
       book_(context.store, context.clock, context.mailbox),
-      passwordHashIterations_(context.passwordHashIterations) {
+      passwordHashIterations_(context.passwordHashIterations),
+      emailsUnsent_(context.settings.value("invite-email", "sent") == "unsent") {
     context.store.part<InviteStore>().mailbox = context.mailbox;
 }
 
@@ -348,6 +359,10 @@ ApiReply InvitesApi::createBatch(const ApiRequest& request) {
     if (note && inviteTextMayNamePatient(*note))
         return possiblePhi("inviterMessage", "This looks like it may contain patient information. Remove it to send.");
     const StoredSpace* space = spaces_.find(spaceId);
+    // Staff pass the space's domains; making someone an admin of the space
+    // is its owner's or staff's.
+    const bool staff = members_.isAdmin(request.memberId);
+    const bool mayAssignAdmins = staff || (space != nullptr && space->roleOf(request.memberId) == "owner");
     Json results = Json::array();
     for (std::size_t index = 0; index < read.size(); ++index) {
         const Row& r = read[index];
@@ -368,6 +383,10 @@ ApiReply InvitesApi::createBatch(const ApiRequest& request) {
             refuse("invalid", "The message may contain patient information.");
             continue;
         }
+        if (r.role == "admin" && !mayAssignAdmins) {
+            refuse("failed", "Only the space's owner or a Quorvane admin can invite an admin.");
+            continue;
+        }
         auto member = members_.findByEmail(key);
         if (member && space != nullptr && space->hasMember(member->id)) {
             refuse("already_member", "Already a member of this space.");
@@ -377,7 +396,7 @@ ApiReply InvitesApi::createBatch(const ApiRequest& request) {
             refuse("already_invited", "Already invited to this space.");
             continue;
         }
-        if (space != nullptr && !space->allowedEmailDomains.empty()) {
+        if (!staff && space != nullptr && !space->allowedEmailDomains.empty()) {
             const std::string domain = key.substr(key.find('@') + 1);
             if (std::find(space->allowedEmailDomains.begin(), space->allowedEmailDomains.end(), domain) ==
                 space->allowedEmailDomains.end()) {
@@ -397,7 +416,7 @@ ApiReply InvitesApi::createBatch(const ApiRequest& request) {
         invite.inviterId = request.memberId;
         const StoredInvite& made = book_.add(std::move(invite));
         row["status"] = "sent";
-        row["emailSent"] = true;
+        row["emailSent"] = !emailsUnsent_;
         row["inviteId"] = made.id;
         results.push_back(row);
     }

@@ -26,6 +26,9 @@ public:
     static constexpr int kPublicReadsPerMinute = 60;
     static constexpr int kUnknownReadsPerMinute = 30;
 
+    // "invite-email": "unsent" creates every batch invitation without its e-mail.
+    static std::vector<AreaSetting> settings();
+
     explicit InvitesApi(AreaContext& context);
     std::string name() const override { return "invites"; }
     void seed(const SeedOptions& options) override;
@@ -53,6 +56,7 @@ private:
     SpaceStore& spaces_;
     InviteBook book_;
     int passwordHashIterations_;
+    bool emailsUnsent_ = false;
 };
 
 // Only with --test-faults: POST /test/invites makes the next InviteService

@@ -94,6 +94,9 @@ Json JobBoard::view(const StoredJob& job, const std::string& viewer) const {
             // A space's opening is the practice's: its name is the one shown.
             if (!out.contains("organizationName")) out["organizationName"] = space->name;
         }
+    } else if (auto practice = out.find("practiceName"); practice != out.end() && !out.contains("organizationName")) {
+        // A poster's own opening is their practice's.
+        out["organizationName"] = *practice;
     }
     out["status"] = job.status;
     out["isExpired"] = job.status == "open" && job.expiresAt <= clock_();

@@ -253,6 +253,7 @@ std::optional<ApiReply> readJobFields(BodyFields& fields, Json& into, bool creat
         if (value) into[key] = *value;
     };
     auto title = fields.text("title", FieldKind::title);
+    auto practice = fields.text("practiceName", FieldKind::name);
     auto role = creating ? std::optional(fields.requiredText("role", FieldKind::id)) : fields.text("role", FieldKind::id);
     auto specialty = fields.text("specialty", FieldKind::id);
     auto workplace = creating ? std::optional(fields.requiredText("workplace", FieldKind::id))
@@ -270,6 +271,11 @@ std::optional<ApiReply> readJobFields(BodyFields& fields, Json& into, bool creat
                           : fields.text("applyMethod", FieldKind::id);
     auto applyUrl = fields.text("applyUrl", FieldKind::id, 2000);
     if (!fields.ok()) return fields.refusal();
+    // A change that sends an optional field as null clears it.
+    if (!creating)
+        for (const char* key : {"title", "practiceName", "specialty", "city", "state", "compensationMin",
+                                "compensationMax", "compensationPeriod", "applyUrl"})
+            if (auto it = fields.value().find(key); it != fields.value().end() && it->is_null()) into.erase(key);
     if (role && !jobsOneOf(kJobRoles, *role)) return invalidField("role", "\"role\" is not a job role.");
     if (workplace && !jobsOneOf(kJobWorkplaces, *workplace))
         return invalidField("workplace", "\"workplace\" is in_person, hybrid or remote.");
@@ -287,6 +293,7 @@ std::optional<ApiReply> readJobFields(BodyFields& fields, Json& into, bool creat
     if (method == "external" && !applyUrl && !into.contains("applyUrl"))
         return invalidField("applyUrl", "\"applyUrl\" is needed to apply on your website.");
     take("title", title);
+    take("practiceName", practice);
     take("role", role);
     take("specialty", specialty);
     take("workplace", workplace);
@@ -311,6 +318,7 @@ ApiReply JobBoardApi::create(const ApiRequest& request) {
     if (!body) return error;
     BodyFields fields(*body);
     auto spaceId = fields.text("spaceId", FieldKind::id);
+    auto days = fields.whole("expiresInDays", 1, 90);
     StoredJob job;
     job.fields = Json::object();
     if (auto refusal = readJobFields(fields, job.fields, true)) return *refusal;
@@ -327,7 +335,7 @@ ApiReply JobBoardApi::create(const ApiRequest& request) {
     job.posterId = request.memberId;
     job.createdAt = board_.now();
     job.updatedAt = job.createdAt;
-    job.expiresAt = job.createdAt + 30 * 86400;
+    job.expiresAt = job.createdAt + days.value_or(30) * 86400;
     jobs_.jobs.push_back(std::move(job));
     return jsonReply(Json{{"data", board_.view(jobs_.jobs.back(), request.memberId)}}, 201);
 }

@@ -108,6 +108,15 @@ void NpiApi::seed(const SeedOptions&) {
          {{"LOCATION", "500 S STATE ST", "ANN ARBOR", "MI", "48109", "7345550150"},
           {"MAILING", "PO BOX 2200", "ANN ARBOR", "MI", "48106", ""},
           {"LOCATION", "3900 JACKSON RD", "ANN ARBOR", "MI", "48103", "7345550151"}}},
+        // For the administrators' invitations, people with no account: a
+        // dentist whose credential the registry writes with dots, a
+        // hygienist, and a record that gives no name.
+        {"1334455668", "", "TERESA", "WONG", "D.M.D.", "21 LAKE ST", "CHICAGO", "IL", "60601", "3125550164",
+         "1223G0001X", "Dentist, General Practice", "D-40912"},
+        {"1221133444", "", "MIA", "SANTOS", "RDH", "310 PINE ST", "DENVER", "CO", "80202", "3035550181", "124Q00000X",
+         "Dental Hygienist", "H-11820"},
+        {"1778899009", "", "", "", "", "9 HILL RD", "BOISE", "ID", "83702", "", "1223G0001X",
+         "Dentist, General Practice", ""},
     });
     // The members' practices and relationships are the practices area's seed.
 }

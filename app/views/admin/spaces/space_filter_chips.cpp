@@ -28,10 +28,8 @@ std::string spaceTemplateLabel(const std::string& id) {
     return id;
 }
 
-namespace {
-
-platform::SelectableButton* filterChip(const std::string& label, const std::string& icon, const std::string& name,
-                                       bool selected, std::function<void(bool)> onTap) {
+platform::SelectableButton* adminFilterChip(const std::string& label, const std::string& icon, const std::string& name,
+                                            bool selected, std::function<void(bool)> onTap) {
     auto* chip = Gtk::make_managed<platform::SelectableButton>(platform::SelectableButton::Params{
         .label = label, .selected = selected, .onTap = std::move(onTap)});
     chip->set_name(name);
@@ -47,7 +45,23 @@ platform::SelectableButton* filterChip(const std::string& label, const std::stri
     return chip;
 }
 
-}  // namespace
+Gtk::Button* adminClearFiltersChip(const std::string& name, std::function<void()> onClear) {
+    auto* clear = Gtk::make_managed<Gtk::Button>("Clear Filters");
+    clear->set_name(name);
+    clear->get_style_context()->add_class("admin-space-filter-chip");
+    auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    auto* glyph = Gtk::make_managed<MIcon>("clear", 16);
+    a11y::exclude(*glyph);
+    face->pack_start(*glyph, Gtk::PACK_SHRINK);
+    face->pack_start(*Gtk::make_managed<Gtk::Label>("Clear Filters"), Gtk::PACK_SHRINK);
+    clear->remove();
+    clear->add(*face);
+    a11y::setName(*clear, "Clear Filters");
+    clear->signal_clicked().connect([onClear = std::move(onClear)] {
+        if (onClear) onClear();
+    });
+    return clear;
+}
 
 SpaceFilterChips::SpaceFilterChips(Params params) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("admin-spaces-filters");
@@ -61,42 +75,28 @@ SpaceFilterChips::SpaceFilterChips(Params params) : Gtk::Box(Gtk::ORIENTATION_VE
     for (const auto& t : spaceTemplateTable()) {
         const std::string id = t.id;
         const bool on = params.templateId == id;
-        auto* chip = filterChip(t.label, t.icon, "admin-spaces-template-" + id, on, [onTemplate, id](bool wanted) {
+        auto* chip = adminFilterChip(t.label, t.icon, "admin-spaces-template-" + id, on, [onTemplate, id](bool wanted) {
             if (onTemplate) onTemplate(wanted ? std::optional<std::string>(id) : std::nullopt);
         });
         chips_.emplace_back("template:" + id, chip);
         flow->add(*chip);
     }
     auto onVisibility = params.onVisibility;
-    auto* priv = filterChip("Private", "lock", "admin-spaces-private", params.isPrivate == true, [onVisibility](bool wanted) {
+    auto* priv = adminFilterChip("Private", "lock", "admin-spaces-private", params.isPrivate == true, [onVisibility](bool wanted) {
         if (onVisibility) onVisibility(wanted ? std::optional<bool>(true) : std::nullopt);
     });
     chips_.emplace_back("private", priv);
     flow->add(*priv);
-    auto* open = filterChip("Open", "lock_open", "admin-spaces-open", params.isPrivate == false, [onVisibility](bool wanted) {
+    auto* open = adminFilterChip("Open", "lock_open", "admin-spaces-open", params.isPrivate == false, [onVisibility](bool wanted) {
         if (onVisibility) onVisibility(wanted ? std::optional<bool>(false) : std::nullopt);
     });
     chips_.emplace_back("open", open);
     flow->add(*open);
-    {
-        auto* clear = Gtk::make_managed<Gtk::Button>("Clear Filters");
-        clear_ = clear;
-        clear->set_name("admin-spaces-clear-filter-chip");
-        clear->get_style_context()->add_class("admin-space-filter-chip");
-        auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        auto* glyph = Gtk::make_managed<MIcon>("clear", 16);
-        a11y::exclude(*glyph);
-        face->pack_start(*glyph, Gtk::PACK_SHRINK);
-        face->pack_start(*Gtk::make_managed<Gtk::Label>("Clear Filters"), Gtk::PACK_SHRINK);
-        clear->remove();
-        clear->add(*face);
-        a11y::setName(*clear, "Clear Filters");
-        clear->signal_clicked().connect([onTemplate, onVisibility] {
-            if (onTemplate) onTemplate(std::nullopt);
-            if (onVisibility) onVisibility(std::nullopt);
-        });
-        flow->add(*clear);
-    }
+    clear_ = adminClearFiltersChip("admin-spaces-clear-filter-chip", [onTemplate, onVisibility] {
+        if (onTemplate) onTemplate(std::nullopt);
+        if (onVisibility) onVisibility(std::nullopt);
+    });
+    flow->add(*clear_);
     // Tab moves through the chips, not into the flow box's own focus.
     for (Gtk::Widget* child : flow->get_children()) child->set_can_focus(false);
     pack_start(*flow, Gtk::PACK_SHRINK);

@@ -28,6 +28,13 @@ const std::vector<SpaceTemplateEntry>& spaceTemplateTable();
 // The table's label, or the id itself for any other id.
 std::string spaceTemplateLabel(const std::string& id);
 
+// A filter chip of the administrators' directories: its icon before the
+// label, selected or not; `onTap` is given the wanted state.
+platform::SelectableButton* adminFilterChip(const std::string& label, const std::string& icon, const std::string& name,
+                                            bool selected, std::function<void(bool)> onTap);
+// The "Clear Filters" action chip beside them.
+Gtk::Button* adminClearFiltersChip(const std::string& name, std::function<void()> onClear);
+
 class SpaceFilterChips : public Gtk::Box {
 public:
     struct Params {

@@ -5,14 +5,15 @@
 
 namespace quorvane {
 
-SpaceSearchBar::SpaceSearchBar(std::function<void(const std::string&)> onChanged, const std::string& hint)
+SpaceSearchBar::SpaceSearchBar(std::function<void(const std::string&)> onChanged, const std::string& hint,
+                               const std::string& accessibleName, const std::string& name)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4), onChanged_(std::move(onChanged)) {
-    set_name("admin-spaces-search");
+    set_name(name);
     get_style_context()->add_class("admin-spaces-search");
     entry_.set_placeholder_text(hint);
     entry_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
     entry_.set_hexpand(true);
-    a11y::setName(entry_, "Search spaces");
+    a11y::setName(entry_, accessibleName);
     entry_.signal_changed().connect([this] {
         const std::string text = entry_.get_text();
         clear_.set_visible(!text.empty());

@@ -12,7 +12,8 @@ namespace quorvane {
 
 class SpaceSearchBar : public Gtk::Box {
 public:
-    SpaceSearchBar(std::function<void(const std::string&)> onChanged, const std::string& hint);
+    SpaceSearchBar(std::function<void(const std::string&)> onChanged, const std::string& hint,
+                   const std::string& accessibleName = "Search spaces", const std::string& name = "admin-spaces-search");
     // Empties the field (reported as "").
     void clear();
     Gtk::Entry& entry() { return entry_; }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 #include "app/services/export/card_title_dates.h"
 
 namespace quorvane {

@@ -7,7 +7,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/repositories/dental_schools/email_domain_detection_service.h"
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 #include "app/services/npi/npi_location_enhancement_service.h"
 #include "app/services/npi/npi_validation_service.h"
 #include "app/utils/text_formatter.h"

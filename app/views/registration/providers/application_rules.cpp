@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/errors/user_message.h"
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 #include "app/utils/input_validators.h"
 #include "app/utils/unicode_text.h"
 

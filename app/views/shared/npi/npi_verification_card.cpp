@@ -9,6 +9,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/services/npi/npi_validation_service.h"
+#include "app/utils/digits_input_formatter.h"
 #include "app/utils/validators/npi_validator.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/shared/npi/npi_links.h"
@@ -29,17 +30,6 @@ constexpr const char* kInfoTooltip =
     "This information is retrieved directly from the\n"
     "NPPES National Provider Registry database\n"
     "maintained by CMS (Centers for Medicare & Medicaid Services)";
-
-// Digits only: an edit that brings anything else is refused.
-class NpiDigitsFormatter final : public TextInputFormatter {
-public:
-    TextEditingValue formatEditUpdate(const TextEditingValue& oldValue,
-                                      const TextEditingValue& newValue) const override {
-        for (char c : newValue.text)
-            if (c < '0' || c > '9') return oldValue;
-        return newValue;
-    }
-};
 
 }  // namespace
 
@@ -102,7 +92,7 @@ NpiVerificationView::NpiVerificationView(Kind kind, Glib::RefPtr<Gtk::EntryBuffe
     field_.set_placeholder_text("Enter 10-digit NPI");
     field_.set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
     field_.set_max_length(10);
-    attachInputFormatters(field_, {std::make_shared<NpiDigitsFormatter>()});
+    attachInputFormatters(field_, {std::make_shared<DigitsInputFormatter>()});
     a11y::setName(field_, "NPI Number");
     fieldRow->pack_start(field_, Gtk::PACK_EXPAND_WIDGET);
     ring_.set_name("npiLoadingRing");

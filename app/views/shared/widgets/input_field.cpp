@@ -194,6 +194,14 @@ void InputField::setHelperText(const std::string& text) {
     if (!shownError_) a11y::setDescription(input(), text);
 }
 
+void InputField::setLabel(const std::string& label) {
+    if (params_.label == label) return;
+    params_.label = label;
+    floatLabel_.set_text(label);
+    a11y::setName(input(), label);
+    refreshLabel();
+}
+
 bool InputField::labelFloats() const {
     if (params_.label.empty()) return false;
     // A text view has no placeholder to stand in for the label.

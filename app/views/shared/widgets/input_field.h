@@ -81,6 +81,8 @@ public:
     void setText(const std::string& text);
     // The line under the field while no validator message shows.
     void setHelperText(const std::string& text);
+    // The field's label, also its accessible name.
+    void setLabel(const std::string& label);
     // Runs the validator now and shows its message; true when there is none.
     bool validate();
     void setValidateOnChange(bool on) { validateOnChange_ = on; }

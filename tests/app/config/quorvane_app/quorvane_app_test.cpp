@@ -15,6 +15,7 @@
 #include "app/providers/settings/privacy_choices.h"
 #include "app/repositories/privacy/privacy_controls_repository.h"
 #include "app/widgets/quorvane/theme_toggle_button.h"
+#include "app/config/router/records/admin.h"
 #include "app/config/router/records/cases.h"
 #include "app/views/auth/primer/notification_primer.h"
 #include "app/services/realtime/realtime_event_sink.h"
@@ -1072,6 +1073,17 @@ TEST_F(ProductionWiringTest, TheJobBoardIsOnItsRouteAndTheSpacePageHoldsItsEntry
     platform::ProviderContainer bare;
     EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count("jobs"));
     EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).jobsEntry);
+}
+
+// The administrators' directory and administrator list are on their routes
+// as wired; a bare container has neither.
+TEST_F(ProductionWiringTest, TheAdministratorsUserPagesAreOnTheirRoutes) {
+    start();
+    for (const char* name : {UserListManagementPageRoute::kName, AdminManagementPageRoute::kName})
+        EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count(name)) << name;
+    platform::ProviderContainer bare;
+    for (const char* name : {UserListManagementPageRoute::kName, AdminManagementPageRoute::kName})
+        EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count(name)) << name;
 }
 
 // The affiliations route shows the page that has arrived, not its placeholder.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 #include "app/services/error_reporting/route_template.h"
 #include "app/services/error_reporting/sentry_scrubbing.h"
 #include "app/services/error_reporting/sentry_service.h"

@@ -88,7 +88,12 @@ TEST_F(DevserverAdminTest, AnAdministratorCannotChangeTheirOwnAccountInABulkActi
                                    {{"action", action}, {"userIds", {alex, ops, sam}}, {"newRole", "user"}}, admin);
         ASSERT_EQ(answer.status, 200) << action;
         EXPECT_EQ(answer.body["results"][0]["success"], false) << action;
-        EXPECT_EQ(answer.body["results"][0]["error"], "You cannot change your own account.") << action;
+        // The first round takes ops-team's role, so in the second alex is
+        // the last administrator, which is said first.
+        EXPECT_EQ(answer.body["results"][0]["error"], std::string(action) == "suspend"
+                                                           ? "You cannot change your own account."
+                                                           : "The platform needs at least one active administrator.")
+            << action;
         EXPECT_EQ(answer.body["summary"]["errorCount"], 1) << action;
         EXPECT_EQ(api().get("/users/" + alex, admin).body["role"], "admin") << action;
         EXPECT_EQ(api().get("/sso/admin/users/" + alex + "?applicationId=app", admin).body["isQuorvaneAdmin"], true);
@@ -96,6 +101,54 @@ TEST_F(DevserverAdminTest, AnAdministratorCannotChangeTheirOwnAccountInABulkActi
     Answer onlySelf = api().post("/sso/admin/users/bulk-actions", {{"action", "suspend"}, {"userIds", {alex}}}, admin);
     EXPECT_EQ(onlySelf.body["success"], false);
     EXPECT_EQ(onlySelf.body["message"], "No users were changed.");
+}
+
+TEST_F(DevserverAdminTest, TheLastActiveAdministratorIsKeptAndSaysWhy) {
+    const std::string admin = api().signIn("alex.morgan@quorvane.test").access;
+    const std::string alex = demoMemberId("alex-morgan");
+    const std::string ops = demoMemberId("ops-team");
+    auto roleOf = [&](const std::string& id) { return api().get("/users/" + id, admin).body.value("role", ""); };
+    // With another administrator, the caller's own account is what is refused.
+    Answer own = api().post("/sso/admin/users/bulk-actions", {{"action", "suspend"}, {"userIds", {alex}}}, admin);
+    EXPECT_EQ(own.body["results"][0]["error"], "You cannot change your own account.");
+    // The other one goes; then alex is the last, and hears that first.
+    Answer demote = api().post("/sso/admin/users/bulk-actions",
+                               {{"action", "updateRole"}, {"userIds", {ops}}, {"newRole", "user"}}, admin);
+    ASSERT_EQ(demote.body["summary"]["successCount"], 1) << demote.body.dump();
+    EXPECT_EQ(roleOf(ops), "user");
+    for (const char* action : {"suspend", "updateRole"}) {
+        Answer last = api().post("/sso/admin/users/bulk-actions",
+                                 {{"action", action}, {"userIds", {alex}}, {"newRole", "dentist"}}, admin);
+        ASSERT_EQ(last.status, 200) << action;
+        EXPECT_EQ(last.body["success"], false) << action;
+        EXPECT_EQ(last.body["results"][0]["error"], "The platform needs at least one active administrator.") << action;
+        EXPECT_EQ(roleOf(alex), "admin") << action;
+    }
+    // Keeping the role is no loss: promoting oneself again changes nothing and is refused as one's own.
+    Answer same = api().post("/sso/admin/users/bulk-actions",
+                             {{"action", "updateRole"}, {"userIds", {alex}}, {"newRole", "admin"}}, admin);
+    EXPECT_EQ(same.body["results"][0]["error"], "You cannot change your own account.");
+}
+
+TEST_F(DevserverAdminTest, TheDirectorysSeedsHoldASuspendedDentistAnUnnamedAccountAndYesterdaysInvitation) {
+    const std::string admin = api().signIn("alex.morgan@quorvane.test").access;
+    const std::string casey = demoMemberId("casey-nolan");
+    Answer suspended = api().get("/users/" + casey, admin);
+    ASSERT_EQ(suspended.status, 200);
+    EXPECT_EQ(suspended.body["role"], "disabled");
+    Answer unnamed = api().get("/users/" + demoMemberId("unnamed-account"), admin);
+    ASSERT_EQ(unnamed.status, 200);
+    EXPECT_FALSE(unnamed.body.contains("firstName") && unnamed.body["firstName"].is_string());
+    EXPECT_EQ(unnamed.body["email"], "new.member@quorvane.test");
+    api().post("/sso/admin/users/bulk-actions", {{"action", "activate"}, {"userIds", {casey}}}, admin);
+    EXPECT_EQ(api().get("/users/" + casey, admin).body["role"], "dentist") << "the kept role comes back";
+    Answer invites = api().get("/admin/invites?search=jordan.lee", admin);
+    ASSERT_EQ(invites.body["invites"].size(), 1u) << invites.body.dump();
+    EXPECT_EQ(invites.body["invites"][0]["daysSinceSent"], 1);
+    EXPECT_EQ(invites.body["invites"][0]["accepted"], false);
+    EXPECT_EQ(invites.body["invites"][0]["invitingUser"], demoMemberId("alex-morgan"));
+    // An open invitation: a second one to the address is refused.
+    EXPECT_EQ(api().post("/admin/invites", Json{{"email", "Jordan.Lee@example.test"}}, admin).status, 409);
 }
 
 TEST_F(DevserverAdminTest, ABulkActionWithAFaultyBodyChangesNothing) {

@@ -253,6 +253,44 @@ TEST_F(InvitesApiTest, ASpaceInvitationConflictsWithTheOneThereAndTheBatchSaysWh
     EXPECT_EQ(api().get(club, dana).body["data"].size(), 8u);
 }
 
+TEST_F(InvitesApiTest, ABatchTakesFiftyRowsAndAdminsOnlyFromThoseWhoMayMakeThem) {
+    const std::string perio = "/spaces/" + demoSpaceId("perio-study-club") + "/invites/batch";
+    const std::string priya = api().signIn(memberEmail("priya-natarajan"), kTestPassword).access;
+    auto statuses = [](const Answer& a) {
+        std::vector<std::string> out;
+        for (const Json& r : a.body["results"]) out.push_back(r.value("status", ""));
+        return out;
+    };
+    // Grace manages the club but does not own it: her admin row fails on its own.
+    Answer managed = api().post(perio,
+                                {{"invites",
+                                  {{{"email", "new.member@example.test"}, {"roleOnAccept", "member"}},
+                                   {{"email", "new.admin@example.test"}, {"roleOnAccept", "admin"}}}}},
+                                grace);
+    ASSERT_EQ(managed.status, 200) << managed.body.dump();
+    EXPECT_EQ(statuses(managed), (std::vector<std::string>{"sent", "failed"}));
+    EXPECT_FALSE(managed.body["results"][1].value("error", "").empty());
+    EXPECT_EQ(managed.body["results"][1]["emailSent"], false);
+    // The owner may.
+    Answer owned = api().post(perio, {{"invites", {{{"email", "new.admin@example.test"}, {"roleOnAccept", "admin"}}}}},
+                              priya);
+    EXPECT_EQ(statuses(owned), (std::vector<std::string>{"sent"}));
+    // Fifty rows at most.
+    Json rows = Json::array();
+    for (int i = 0; i < 51; ++i) rows.push_back({{"email", "row" + std::to_string(i) + "@example.test"}});
+    EXPECT_EQ(api().post(perio, {{"invites", rows}}, priya).status, 400);
+    rows.erase(rows.end() - 1);
+    Answer fifty = api().post(perio, {{"invites", rows}}, priya);
+    ASSERT_EQ(fifty.status, 200) << fifty.body.dump();
+    EXPECT_EQ(fifty.body["results"].size(), 50u);
+    // The school's own domains bind its instructors, not staff.
+    const std::string school = "/spaces/" + demoSpaceId("umich-dentistry") + "/invites/batch";
+    const Json outside{{"invites", {{{"email", "someone@gmail.example"}, {"roleOnAccept", "member"}}}}};
+    EXPECT_EQ(statuses(api().post(school, outside, dana)), (std::vector<std::string>{"domain_rejected"}));
+    const std::string alex = api().signIn(memberEmail("alex-morgan"), kTestPassword).access;
+    EXPECT_EQ(statuses(api().post(school, outside, alex)), (std::vector<std::string>{"sent"}));
+}
+
 TEST_F(InvitesApiTest, ANewcomerReadsTheInvitationProvesTheAddressAndRegisters) {
     const std::string id = demoInviteId("new-dentist");
     const std::string address = "rosa.alvarez@example.test";

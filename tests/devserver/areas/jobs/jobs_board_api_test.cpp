@@ -4,12 +4,14 @@
 
 #include "devserver/areas/jobs/job_board.h"
 #include "devserver/areas/spaces/spaces_api.h"
+#include "platform/time/date_time.h"
 
 #include "vorn/v1/job_board_service.grpc.pb.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include <chrono>
 #include <set>
 
 namespace quorvane::devserver::testing {
@@ -244,6 +246,43 @@ TEST_F(JobsBoardApiTest, PostingBelongsToWhoeverSendsIt) {
     EXPECT_EQ(api().get("/jobs/" + id, omar).body["data"]["interestCount"], 1);
     EXPECT_EQ(api().del("/jobs/" + id + "/interest", sam).status, 200);
     EXPECT_EQ(api().get("/jobs/" + id, omar).body["data"]["interestCount"], 0);
+}
+
+TEST_F(JobsBoardApiTest, ASoloListingNamesItsPracticeKeepsItsDaysAndAChangeClearsWhatItSendsAsNull) {
+    Json body = jobsValidListing();
+    body["practiceName"] = "Okafor Family Dentistry";
+    body["compensationMin"] = 40;
+    body["compensationPeriod"] = "hour";
+    body["expiresInDays"] = 14;
+    body["city"] = "Columbus";
+    Answer made = api().post("/jobs", body, sam);
+    ASSERT_EQ(made.status, 201) << made.body.dump();
+    const Json& listing = made.body["data"];
+    EXPECT_EQ(listing["practiceName"], "Okafor Family Dentistry");
+    EXPECT_EQ(listing["organizationName"], "Okafor Family Dentistry") << "a solo opening is its practice's";
+    EXPECT_FALSE(listing.contains("spaceId"));
+    const auto expires = platform::DateTime::parse(listing["expiresAt"].get<std::string>());
+    const auto created = platform::DateTime::parse(listing["createdAt"].get<std::string>());
+    ASSERT_TRUE(expires && created);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::hours>(expires->difference(*created)).count(), 14 * 24);
+    const std::string path = "/jobs/" + listing["id"].get<std::string>();
+    // Null clears an optional field; a key left out keeps it.
+    Answer changed = api().patch(path, Json{{"title", nullptr}, {"compensationMin", nullptr},
+                                            {"compensationPeriod", nullptr}, {"description", "Still hiring."}}, sam);
+    ASSERT_EQ(changed.status, 200) << changed.body.dump();
+    EXPECT_FALSE(changed.body["data"].contains("title"));
+    EXPECT_FALSE(changed.body["data"].contains("compensationMin"));
+    EXPECT_FALSE(changed.body["data"].contains("compensationPeriod"));
+    EXPECT_EQ(changed.body["data"]["practiceName"], "Okafor Family Dentistry");
+    // Out of range days, and a null that is refused with the rest of the change.
+    Json tooLong = jobsValidListing();
+    tooLong["expiresInDays"] = 365;
+    EXPECT_EQ(api().post("/jobs", tooLong, sam).status, 400);
+    EXPECT_EQ(api().patch(path, Json{{"city", nullptr}, {"role", "dentist"}}, sam).status, 400);
+    EXPECT_EQ(api().patch(path, Json{{"city", nullptr}, {"role", "dentist"}}, sam).body.value("error", ""),
+              "invalid_request");
+    Answer kept = api().get(path, sam);
+    EXPECT_EQ(kept.body["data"]["city"], "Columbus");
 }
 
 TEST_F(JobsBoardApiTest, NoTokenAndIdsOutsideTheAlphabet) {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <set>
 
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 #include "app/views/cases/export/export_card_title.h"
 #include "platform/base/ascii.h"
 

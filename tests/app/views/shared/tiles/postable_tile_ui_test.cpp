@@ -385,6 +385,9 @@ TEST_F(PostableTileUiTest, ACardCastsItsRestingShadowOnceJustPastIt) {
 TEST_F(PostableTileUiTest, TheCardPaintedFromItsPiecesIsTheCardTheThemeDraws) {
     auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
     show(*tile, 520, 700);
+    // A loaded machine may still be handing the new window the pointer or the
+    // focus; the resting card is what is compared here.
+    tile->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_FOCUSED | Gtk::STATE_FLAG_ACTIVE);
     GtkStyleContext* style = tile->get_style_context()->gobj();
     struct Case {
         int w, h;
@@ -415,7 +418,8 @@ TEST_F(PostableTileUiTest, TheCardPaintedFromItsPiecesIsTheCardTheThemeDraws) {
         cairo_surface_t* pieces = canvas(c);
         cairo_surface_t* whole = canvas(c);
         cairo_t* cr = cairo_create(pieces);
-        EXPECT_EQ(paintTileCard(style, cr, margin, margin, c.w, c.h), c.painted);
+        EXPECT_EQ(paintTileCard(style, cr, margin, margin, c.w, c.h), c.painted)
+            << "state flags " << int(gtk_style_context_get_state(style));
         cairo_destroy(cr);
         cr = cairo_create(whole);
         if (c.painted) {

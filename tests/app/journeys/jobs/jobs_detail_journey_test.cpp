@@ -3,8 +3,9 @@
 // accessibility bus: Dana Reyes opens a Harbor Family Dental listing from the
 // board and sends her interest by keyboard; Grace Liu, its poster, finds it
 // in "My listings" with one person interested, finds Dana Reyes among them
-// and closes it; Alex Morgan of the Quorvane team removes a listing through
-// the page's menu.
+// and closes it; Omar Haddad posts a listing for Bright Smiles Denver by
+// keyboard and lands on its page, from which going back reaches the board;
+// Alex Morgan of the Quorvane team removes a listing through the page's menu.
 #include "tests/app/config/quorvane_app/program_journey.h"
 
 #include "app/config/router/app_router.h"
@@ -12,10 +13,12 @@
 #include "app/views/jobs/jobs_paths.h"
 #include "app/views/jobs/providers/jobs_providers.h"
 #include "app/views/jobs/views/job_detail_page.h"
+#include "app/views/jobs/views/job_editor_page.h"
 #include "app/views/jobs/views/jobs_page.h"
 #include "app/views/jobs/views/my_jobs_page.h"
 #include "app/views/jobs/widgets/job_card.h"
 #include "devserver/areas/jobs/job_board.h"
+#include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "tests/app/views/hosted_window.h"
 #include "platform/ui/snackbar_host.h"
@@ -49,15 +52,26 @@ protected:
         viewtest::giveToplevelFocus(*window);
         viewtest::sendKey(*window, loop, keyval);
     }
+    // Whether the focus is on the control of `target` or inside it (a
+    // drop-down's button).
+    bool focusedOn(const std::string& target) {
+        Gtk::Widget* f = window->get_focus();
+        for (int up = 0; f && up < 3; ++up, f = f->get_parent())
+            if (f->get_name() == target) return true;
+        return false;
+    }
     // Tab from the focused control until the one of `target` has the focus.
     bool tabTo(const std::string& target, int most = 40) {
         viewtest::giveToplevelFocus(*window);
         for (int i = 0; i < most; ++i) {
-            if (Gtk::Widget* f = window->get_focus(); f && f->get_name() == target) return true;
+            if (focusedOn(target)) return true;
             key(GDK_KEY_Tab);
         }
-        Gtk::Widget* f = window->get_focus();
-        return f && f->get_name() == target;
+        return focusedOn(target);
+    }
+    // Types `text` into the focused control, a key at a time.
+    void typeKeys(const std::string& text) {
+        for (unsigned char c : text) key(gdk_unicode_to_keyval(c));
     }
     std::string snack() {
         platform::SnackbarHost* host = platform::SnackbarHost::root();
@@ -143,6 +157,69 @@ TEST_F(JobsDetailJourneyTest, DanaSendsHerInterestAndGraceSeesHerAndClosesTheLis
     nodes = overTheBus();
     EXPECT_TRUE(named(nodes, "Renew", "push button")) << listOf(nodes);
     EXPECT_FALSE(named(nodes, "Close", "push button")) << listOf(nodes);
+}
+
+TEST_F(JobsDetailJourneyTest, OmarPostsAListingForBrightSmilesDenverByKeyboard) {
+    const std::string denver = devserver::demoSpaceId("bright-smiles-denver");
+    ASSERT_NO_FATAL_FAILURE(start("omar.haddad@quorvane.test", 1440, 900));
+    router().push(JobsPaths::browse(true, denver, std::string("Bright Smiles Denver"))).ignore();
+    JobsBrowsePage* board = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (board = shown<JobsBrowsePage>("jobs-browse-page")) && board->postButton(); }));
+    ASSERT_TRUE(tabTo("jobs-post", 80));
+    key(GDK_KEY_Return);
+    JobEditorPage* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (editor = shown<JobEditorPage>("job-editor-page")) && editor->form(); }));
+    auto nodes = overTheBus();
+    for (const char* name : {"Post a job", "Posting for Bright Smiles Denver", "Title (optional)", "Role", "City",
+                             "State", "Employment type", "From", "To", "Description"})
+        EXPECT_TRUE(named(nodes, name)) << name << "\n" << listOf(nodes);
+    EXPECT_FALSE(named(nodes, "Practice name")) << "a space's listing";
+    shot("job_editor_space_1440");
+    window->resize(900, 900);
+    shot("job_editor_space_900");
+    window->resize(1440, 900);
+
+    ASSERT_TRUE(tabTo("job-title"));
+    typeKeys("Weekend hygienist");
+    ASSERT_TRUE(tabTo("job-city"));
+    typeKeys("Denver");
+    ASSERT_TRUE(tabTo("job-state"));
+    for (int i = 0; i < 6; ++i) key(GDK_KEY_Down);  // AL, AK, AZ, AR, CA, CO
+    ASSERT_TRUE(tabTo("job-pay-min"));
+    typeKeys("48");
+    ASSERT_TRUE(tabTo("job-description"));
+    typeKeys("Saturdays and Sundays in our Denver office, with a steady list of patients.");
+    ASSERT_TRUE(tabTo("job-no-phi"));
+    // The field Tab reaches scrolls into view.
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Keep it open for")) << listOf(nodes);
+    EXPECT_TRUE(named(nodes, "This listing contains no patient information", "check box")) << listOf(nodes);
+    key(GDK_KEY_space);
+    JobEditorForm* form = editor->form();
+    EXPECT_EQ(form->state().stateCode, "CO");
+    EXPECT_TRUE(form->state().attested);
+    ASSERT_TRUE(tabTo("job-submit"));
+    nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Post job", "push button")) << listOf(nodes);
+    shot("job_editor_space_filled_1440");
+    key(GDK_KEY_Return);
+    ASSERT_TRUE(waitFor([&] { return listingShown() && detail()->jobId() != ""; }));
+    const std::string posted = detail()->jobId();
+    nodes = overTheBus();
+    for (const char* name : {"Weekend hygienist", "Bright Smiles Denver", "Edit", "Close"})
+        EXPECT_TRUE(named(nodes, name)) << name << "\n" << listOf(nodes);
+    const auto saved = platform::read(*container, jobDetailProvider(posted));
+    ASSERT_TRUE(saved.valueOrNull());
+    EXPECT_EQ(saved.valueOrNull()->spaceId, denver);
+    EXPECT_EQ(saved.valueOrNull()->city, "Denver");
+    EXPECT_EQ(saved.valueOrNull()->compensationMin, 48);
+    shot("job_detail_posted_1440");
+
+    // Back leaves the new listing for the board, not the form.
+    router().pop();
+    ASSERT_TRUE(waitFor([&] { return shown<JobsBrowsePage>("jobs-browse-page") != nullptr; }));
+    EXPECT_EQ(shown<JobEditorPage>("job-editor-page"), nullptr);
+    EXPECT_EQ(detail(), nullptr);
 }
 
 TEST_F(JobsDetailJourneyTest, AlexRemovesAListingThroughTheStaffEntry) {

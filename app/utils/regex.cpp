@@ -1,5 +1,5 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "app/services/error_reporting/regex.h"
+#include "app/utils/regex.h"
 
 #include <pcre2.h>
 
