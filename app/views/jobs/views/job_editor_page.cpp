@@ -551,6 +551,7 @@ platform::Future<void> JobEditorForm::send(Json body) {
         platform::invalidate(*container, myJobsProvider);
         container->invalidate(jobDetailProvider(saved->id).def());
         if (!alive) co_return;
+        state_.submitting = false;
         if (platform::Router* router = platform::routerOf(*this)) {
             // A new listing's page takes the form's place, so going back
             // does not return to the form.
@@ -558,8 +559,9 @@ platform::Future<void> JobEditorForm::send(Json body) {
                 router->pushReplacement(JobsPaths::detail(saved->id)).ignore();
             else
                 router->pop();
+            co_return;
         }
-        state_.submitting = false;
+        refresh();
         co_return;
     }
     if (!alive) {
