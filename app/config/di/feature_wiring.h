@@ -75,6 +75,7 @@ void wireAdminConsole(FeatureWiring& wiring);
 void wireAdminUsers(FeatureWiring& wiring);
 void wireApplicationWizard(FeatureWiring& wiring);
 void wireJobs(FeatureWiring& wiring);
+void wireMap(FeatureWiring& wiring);
 void wireInvites(FeatureWiring& wiring);
 void wireInviteRegistration(FeatureWiring& wiring);
 

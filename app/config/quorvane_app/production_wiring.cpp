@@ -61,6 +61,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireAdminUsers(wiring);
     wireApplicationWizard(wiring);
     wireJobs(wiring);
+    wireMap(wiring);
     wireInvites(wiring);
     wireInviteRegistration(wiring);
     wireNotifications(wiring);

@@ -649,6 +649,11 @@ std::string themeCss(const ThemeData& t) {
       << ".pending-invite-title { font-weight: 700; }\n"
       << ".create-invite-label { font-weight: 600; color: @on_surface_variant; }\n"
       << ".create-invite-error { color: @error; font-size: 12px; }\n"
+      << ".join-title { font-size: 20px; font-weight: 700; }\n"
+      << ".join-subtitle { font-size: 16px; font-weight: 600; }\n"
+      << ".join-label { font-weight: 600; color: @on_surface_variant; }\n"
+      << ".join-hint { font-size: 12px; color: @on_surface_variant; }\n"
+      << ".join-error { color: @error; }\n"
       << ".create-invite-message-frame { border: 1px solid @outline; border-radius: 8px; padding: 8px; }\n"
       << ".create-invite-sent-line { font-size: 16px; font-weight: 600; }\n"
       << ".invite-link-title { font-size: 20px; font-weight: 700; }\n"
@@ -923,7 +928,26 @@ std::string themeCss(const ThemeData& t) {
       << ".wizard-saved-home { border: 1px solid @outline_variant; border-radius: 8px; padding: 8px 12px; }\n"
       << "button.wizard-remove-button .m-icon { color: @error; }\n"
       << ".wizard-warning-notice { border-radius: 8px; padding: 12px; background-color: @app_warning_container; "
-         "color: @app_warning_text; }\n";
+         "color: @app_warning_text; }\n"
+      // The network map: its overlays and card, controls, chips and list.
+      << ".map-surface { background-color: @surface_container_high; border: 1px solid @outline_variant; "
+         "border-radius: 16px; }\n"
+      << ".map-overlay label { color: @on_surface; }\n"
+      << ".map-card-bar { background-color: @surface_container_highest; border-radius: 4px; }\n"
+      << ".map-card-layer { font-size: 11px; letter-spacing: 1px; color: @on_surface_variant; }\n"
+      << ".map-card-title { font-size: 16px; font-weight: 500; }\n"
+      << ".map-card-referral, .map-card-referral-icon { color: @primary; font-weight: 500; }\n"
+      << "button.map-action-outlined { background-image: none; background-color: transparent; "
+         "border: 1px solid @outline; border-radius: 20px; }\n"
+      << ".map-controls { background-color: @surface; }\n"
+      << "button.map-chip { border-radius: 8px; border: 1px solid @outline_variant; background-image: none; "
+         "background-color: transparent; padding: 4px 10px; }\n"
+      << "button.map-chip:checked { background-color: @secondary_container; border-color: @secondary_container; }\n"
+      << ".map-chip-count { font-size: 11px; font-feature-settings: \"tnum\"; }\n"
+      << ".map-error { color: @error; }\n"
+      << "progressbar.map-progress trough, progressbar.map-progress progress { min-height: 2px; }\n"
+      << "button.map-list-row { border-radius: 12px; }\n"
+      << ".map-dim { font-size: 12px; color: @on_surface_variant; }\n";
     return o.str();
 }
 

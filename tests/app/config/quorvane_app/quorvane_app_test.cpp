@@ -63,6 +63,7 @@
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/launcher/launcher_model.h"
 #include "app/views/discover/discover_page.h"
+#include "app/views/map/map_page.h"
 #include "app/views/drop/drop_review_page.h"
 #include "app/views/files/files_page.h"
 #include "app/views/jobs/widgets/jobs_entry_points.h"
@@ -1359,6 +1360,24 @@ TEST_F(ProductionWiringTest, TheColleaguesTabAndPageShowTheDiscoverPage) {
     EXPECT_NE(dynamic_cast<ColleaguesPage*>(onScreen("colleagues-page")), nullptr);
     platform::ProviderContainer bare;
     EXPECT_FALSE(platform::read(bare, mainPageSlotsProvider).discoverTabPage);
+}
+
+// The main page's map slot builds the network map's tab page, which knows
+// its own tab and builds nothing before that tab is shown.
+TEST_F(ProductionWiringTest, TheMapSlotBuildsTheNetworkMapsTabPage) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const MainPageSlots slots = platform::read(*container, mainPageSlotsProvider);
+    ASSERT_TRUE(slots.mapTabPage);
+    Gtk::Widget* built = slots.mapTabPage(container.get(), 6);
+    auto* page = dynamic_cast<MapPage*>(built);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->built());
+    EXPECT_EQ(page->screen(), nullptr);
+    gtk_widget_destroy(GTK_WIDGET(built->gobj()));
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, mainPageSlotsProvider).mapTabPage);
 }
 
 // "/files" is the Files page and "/drop/review" the review of the drop
