@@ -77,4 +77,35 @@ std::string adminInviteRoleChipLabel(MemberTypeCopy type, bool dentalSchool) {
     return std::string(type.label());
 }
 
+nlohmann::ordered_json adminInviteSpaceMetadata(const AdminInviteSpaceInvitee& invitee) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    auto put = [&out](const char* key, const std::string& value) {
+        std::string text = platform::asciiTrim(value);
+        if (!text.empty()) out[key] = std::move(text);
+    };
+    const bool faculty = invitee.memberType.facultyType();
+    put("firstName", invitee.firstName);
+    put("lastName", invitee.lastName);
+    put("preferredFirstName", invitee.preferredFirstName);
+    put("phone", invitee.phone);
+    put("jobPos", invitee.position);
+    out["memberType"] = std::string(invitee.memberType.code());
+    if (invitee.licensedDentist) out["isLicensedDentist"] = true;
+    put("facultyTitle", invitee.facultyTitle);
+    if (faculty) put("facultyDepartment", invitee.department);
+    put("credential", invitee.credential);
+    put("specialty", invitee.specialty);
+    if (faculty) {
+        out["facultyMember"] = true;
+        if (invitee.facultySchool) out["facultyDentalSchool"] = *invitee.facultySchool;
+    }
+    return out;
+}
+
+std::string adminInviteSpaceFailureText(const std::optional<std::string>& refusalText, bool offDomain) {
+    if (!refusalText) return kAdminInviteNotSent;
+    if (*refusalText == kAdminInviteNotSent && offDomain) return kAdminInviteOwnDomains;
+    return *refusalText;
+}
+
 }  // namespace quorvane

@@ -3,6 +3,8 @@
 // from any widget: whether a registry record is a dentist's, how a space's
 // allowed e-mail domains read, whether an address is on them, and the
 // warning about an invitation already sent to the address.
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,5 +35,30 @@ std::vector<MemberTypeCopy> adminInviteRoleChoices(bool dentalSchool);
 // "Faculty", "Resident", "Student", "Staff" at a school; elsewhere the
 // type's own label.
 std::string adminInviteRoleChipLabel(MemberTypeCopy type, bool dentalSchool);
+
+// What a space invitation tells the newcomer's sign-up form about them.
+struct AdminInviteSpaceInvitee {
+    std::string firstName, lastName, preferredFirstName, phone, position;
+    MemberTypeCopy memberType = MemberTypeCopy::dentist;
+    bool licensedDentist = false;
+    std::string facultyTitle, department;
+    // From the registry record; empty without one.
+    std::string credential, specialty;
+    // "name" and, when known, "id" of the school faculty are recorded under.
+    std::optional<nlohmann::ordered_json> facultySchool;
+};
+// The invitation's metadata in its fixed order: each text only when not
+// empty (after trimming), the member type always, the flags only when true,
+// the department and the school only for faculty member types.
+nlohmann::ordered_json adminInviteSpaceMetadata(const AdminInviteSpaceInvitee& invitee);
+
+inline constexpr const char* kAdminInviteNotSent = "The invitation was not sent. Please try again.";
+inline constexpr const char* kAdminInviteOwnDomains = "This space only accepts addresses on its own email domains.";
+// The error banner of a space invitation that did not go out. A refusal's
+// text stands; only a refusal that said nothing more than the plain sentence
+// becomes the own-domains one for an address off the space's domains. A
+// failure that reached no server keeps the plain sentence: nothing was
+// refused, so blaming the address would send the inviter the wrong way.
+std::string adminInviteSpaceFailureText(const std::optional<std::string>& refusalText, bool offDomain);
 
 }  // namespace quorvane

@@ -104,6 +104,77 @@ std::exception_ptr refused(std::optional<std::string> message, std::optional<int
     return std::make_exception_ptr(InviteRequestException(status, std::move(message)));
 }
 
+TEST(InviteIdentityRules, TheMetadataKeepsItsOrderAndOnlyWhatWasGiven) {
+    using Json = nlohmann::ordered_json;
+    const Json school{{"id", "umich"}, {"name", "University of Michigan School of Dentistry"}};
+    struct Case {
+        const char* what;
+        AdminInviteSpaceInvitee invitee;
+        Json expected;
+    };
+    AdminInviteSpaceInvitee full;
+    full.firstName = " Rosa ";
+    full.lastName = "Alvarez";
+    full.preferredFirstName = "Ro";
+    full.phone = "+1 503 555 0177";
+    full.position = "Clinical Instructor";
+    full.memberType = MemberTypeCopy::faculty;
+    full.licensedDentist = true;
+    full.facultyTitle = "Professor";
+    full.department = "Periodontics";
+    full.credential = "D.M.D.";
+    full.specialty = "Dentist, Periodontist";
+    full.facultySchool = school;
+    AdminInviteSpaceInvitee student = full;
+    student.memberType = MemberTypeCopy::dentalStudent;
+    student.licensedDentist = false;
+    AdminInviteSpaceInvitee blank;
+    blank.firstName = "  ";
+    blank.memberType = MemberTypeCopy::dentalStaff;
+    AdminInviteSpaceInvitee facultyWithoutSchool;
+    facultyWithoutSchool.memberType = MemberTypeCopy::faculty;
+    const std::vector<Case> cases = {
+        {"every entry, in order", full,
+         Json{{"firstName", "Rosa"}, {"lastName", "Alvarez"}, {"preferredFirstName", "Ro"},
+              {"phone", "+1 503 555 0177"}, {"jobPos", "Clinical Instructor"}, {"memberType", "faculty"},
+              {"isLicensedDentist", true}, {"facultyTitle", "Professor"}, {"facultyDepartment", "Periodontics"},
+              {"credential", "D.M.D."}, {"specialty", "Dentist, Periodontist"}, {"facultyMember", true},
+              {"facultyDentalSchool", school}}},
+        {"no department, flag or school off the faculty", student,
+         Json{{"firstName", "Rosa"}, {"lastName", "Alvarez"}, {"preferredFirstName", "Ro"},
+              {"phone", "+1 503 555 0177"}, {"jobPos", "Clinical Instructor"}, {"memberType", "dental_student"},
+              {"facultyTitle", "Professor"}, {"credential", "D.M.D."}, {"specialty", "Dentist, Periodontist"}}},
+        {"blanks are left out", blank, Json{{"memberType", "dental_staff"}}},
+        {"faculty with no school known", facultyWithoutSchool,
+         Json{{"memberType", "faculty"}, {"facultyMember", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(adminInviteSpaceMetadata(c.invitee).dump(), c.expected.dump());
+    }
+}
+
+TEST(InviteIdentityRules, ASpaceInvitationThatReachedNoServerKeepsThePlainSentence) {
+    struct Case {
+        std::optional<std::string> refusal;
+        bool offDomain;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, true, kAdminInviteNotSent},
+        {std::nullopt, false, kAdminInviteNotSent},
+        {std::string(kAdminInviteNotSent), true, kAdminInviteOwnDomains},
+        {std::string(kAdminInviteNotSent), false, kAdminInviteNotSent},
+        {std::string("This space only accepts addresses on umich.edu."), true,
+         "This space only accepts addresses on umich.edu."},
+        {std::string("That address is already on this space."), false, "That address is already on this space."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal.value_or("(no answer)") + (c.offDomain ? " off" : " on"));
+        EXPECT_EQ(adminInviteSpaceFailureText(c.refusal, c.offDomain), c.expected);
+    }
+}
+
 TEST(AdminInvitePlainError, TheFirstRuleThatAppliesGivesTheBanner) {
     const std::string notSent = "The invitation was not sent. Please try again.";
     const std::string pending =
