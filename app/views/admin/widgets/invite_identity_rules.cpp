@@ -102,10 +102,19 @@ nlohmann::ordered_json adminInviteSpaceMetadata(const AdminInviteSpaceInvitee& i
     return out;
 }
 
-std::string adminInviteSpaceFailureText(const std::optional<std::string>& refusalText, bool offDomain) {
-    if (!refusalText) return kAdminInviteNotSent;
-    if (*refusalText == kAdminInviteNotSent && offDomain) return kAdminInviteOwnDomains;
-    return *refusalText;
+std::string adminInviteConfirmationMessage(const std::string& address, const std::optional<std::string>& name,
+                                           const std::optional<std::string>& credential,
+                                           const std::optional<std::string>& practice) {
+    std::vector<std::string> parts;
+    for (const auto* part : {&name, &credential, &practice}) {
+        std::string text = platform::asciiTrim(part->value_or(""));
+        if (!text.empty()) parts.push_back(std::move(text));
+    }
+    const std::string lead = "Invitation sent to " + address + ".";
+    if (parts.empty()) return lead + " They'll fill in their details when they accept.";
+    std::string joined = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) joined += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return lead + " They'll see " + joined + " pre-filled from the NPI record.";
 }
 
 }  // namespace quorvane

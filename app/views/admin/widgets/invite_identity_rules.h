@@ -52,13 +52,12 @@ struct AdminInviteSpaceInvitee {
 // the department and the school only for faculty member types.
 nlohmann::ordered_json adminInviteSpaceMetadata(const AdminInviteSpaceInvitee& invitee);
 
-inline constexpr const char* kAdminInviteNotSent = "The invitation was not sent. Please try again.";
-inline constexpr const char* kAdminInviteOwnDomains = "This space only accepts addresses on its own email domains.";
-// The error banner of a space invitation that did not go out. A refusal's
-// text stands; only a refusal that said nothing more than the plain sentence
-// becomes the own-domains one for an address off the space's domains. A
-// failure that reached no server keeps the plain sentence: nothing was
-// refused, so blaming the address would send the inviter the wrong way.
-std::string adminInviteSpaceFailureText(const std::optional<std::string>& refusalText, bool offDomain);
+// "Invitation sent to <address>. They'll fill in their details when they
+// accept.", or, with any of the registry's name, credential and practice
+// line (trimmed, blanks dropped), "… They'll see A, B and C pre-filled from
+// the NPI record."
+std::string adminInviteConfirmationMessage(const std::string& address, const std::optional<std::string>& name,
+                                           const std::optional<std::string>& credential,
+                                           const std::optional<std::string>& practice);
 
 }  // namespace quorvane

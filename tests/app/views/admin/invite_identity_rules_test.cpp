@@ -175,6 +175,44 @@ TEST(InviteIdentityRules, ASpaceInvitationThatReachedNoServerKeepsThePlainSenten
     }
 }
 
+TEST(InviteIdentityRules, TheConfirmationNamesWhatTheRecordPrefills) {
+    struct Case {
+        std::optional<std::string> name, credential, practice;
+        std::string expected;
+    };
+    const std::string lead = "Invitation sent to a@b.test.";
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, std::nullopt, lead + " They'll fill in their details when they accept."},
+        {std::string("  "), std::string(""), std::nullopt, lead + " They'll fill in their details when they accept."},
+        {std::string("Rosa Alvarez"), std::nullopt, std::nullopt,
+         lead + " They'll see Rosa Alvarez pre-filled from the NPI record."},
+        {std::string("Rosa Alvarez"), std::nullopt, std::string("Ann Arbor, MI"),
+         lead + " They'll see Rosa Alvarez and Ann Arbor, MI pre-filled from the NPI record."},
+        {std::string(" Rosa Alvarez "), std::string("D.M.D."), std::string("Harbor Dental"),
+         lead + " They'll see Rosa Alvarez, D.M.D. and Harbor Dental pre-filled from the NPI record."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(adminInviteConfirmationMessage("a@b.test", c.name, c.credential, c.practice), c.expected);
+    }
+}
+
+TEST(InviteIdentityRules, AnInvitationThatWasThereAlreadyIsNoConfirmation) {
+    const std::string confirmation = "Invitation sent to a@b.test. They'll fill in their details when they accept.";
+    const AdminInviteSpaceOutcome there = adminInviteSpaceResultOutcome("a@b.test", true, false, confirmation);
+    EXPECT_FALSE(there.made) << "the form keeps its values";
+    EXPECT_EQ(there.text, kAdminInvitePending);
+    EXPECT_FALSE(adminInviteSpaceResultOutcome("a@b.test", true, true, confirmation).made)
+        << "an answer claiming a mail for the old one still made nothing";
+    const AdminInviteSpaceOutcome sent = adminInviteSpaceResultOutcome("a@b.test", false, true, confirmation);
+    EXPECT_TRUE(sent.made);
+    EXPECT_EQ(sent.text, confirmation);
+    const AdminInviteSpaceOutcome unsent = adminInviteSpaceResultOutcome("a@b.test", false, false, confirmation);
+    EXPECT_TRUE(unsent.made);
+    EXPECT_EQ(unsent.text,
+              "Invitation created for a@b.test, but the email did not go out. Resend it from the space's Invites tab.");
+}
+
 TEST(AdminInvitePlainError, TheFirstRuleThatAppliesGivesTheBanner) {
     const std::string notSent = "The invitation was not sent. Please try again.";
     const std::string pending =
