@@ -117,4 +117,22 @@ std::string adminInviteConfirmationMessage(const std::string& address, const std
     return lead + " They'll see " + joined + " pre-filled from the NPI record.";
 }
 
+std::vector<AdminSpaceModel> adminInviteSpaceMatches(const std::vector<AdminSpaceModel>& spaces,
+                                                     const std::string& query) {
+    constexpr std::size_t kMostShown = 6;
+    const std::string wanted = platform::asciiLower(platform::asciiTrim(query));
+    std::vector<AdminSpaceModel> out;
+    for (const AdminSpaceModel& space : spaces) {
+        if (out.size() == kMostShown) break;
+        if (space.archivedAt) continue;
+        if (!wanted.empty() && platform::asciiLower(space.name).find(wanted) == std::string::npos) continue;
+        out.push_back(space);
+    }
+    return out;
+}
+
+std::string adminInviteSpaceMemberLine(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " member" : " members");
+}
+
 }  // namespace quorvane

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/admin/admin_space_model.h"
 #include "app/models/enums/member_type_copy.h"
 #include "platform/time/date_time.h"
 
@@ -59,5 +60,13 @@ nlohmann::ordered_json adminInviteSpaceMetadata(const AdminInviteSpaceInvitee& i
 std::string adminInviteConfirmationMessage(const std::string& address, const std::optional<std::string>& name,
                                            const std::optional<std::string>& credential,
                                            const std::optional<std::string>& practice);
+
+// The space picker's matches: spaces not archived whose lower-cased name
+// holds the trimmed, lower-cased query (any space for an empty one), the
+// first six in the list's order.
+std::vector<AdminSpaceModel> adminInviteSpaceMatches(const std::vector<AdminSpaceModel>& spaces,
+                                                     const std::string& query);
+// "1 member", "0 members", "12 members".
+std::string adminInviteSpaceMemberLine(std::int64_t count);
 
 }  // namespace quorvane

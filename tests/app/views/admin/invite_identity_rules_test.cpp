@@ -213,6 +213,47 @@ TEST(InviteIdentityRules, AnInvitationThatWasThereAlreadyIsNoConfirmation) {
               "Invitation created for a@b.test, but the email did not go out. Resend it from the space's Invites tab.");
 }
 
+TEST(InviteIdentityRules, ThePickerMatchesLiveSpacesByNameSixAtMost) {
+    auto space = [](std::string id, std::string name, bool archived = false) {
+        AdminSpaceModel s;
+        s.id = std::move(id);
+        s.name = std::move(name);
+        if (archived) s.archivedAt = platform::DateTime::utc(2026);
+        return s;
+    };
+    const std::vector<AdminSpaceModel> spaces = {
+        space("a", "Implant Study Club"), space("b", "Old Study Group", true), space("c", "Perio Study Club"),
+        space("d", "University of Michigan School of Dentistry"), space("e", "Endo Forum"),
+        space("f", "Ortho Study Club"), space("g", "Study Hall"), space("h", "Pedo Study Club"),
+        space("i", "Late Study Club")};
+    auto ids = [&](const std::string& query) {
+        std::vector<std::string> out;
+        for (const AdminSpaceModel& s : adminInviteSpaceMatches(spaces, query)) out.push_back(s.id);
+        return out;
+    };
+    struct Case {
+        const char* query;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"MICHIGAN", {"d"}},
+        {"  michigan  ", {"d"}},
+        {"old", {}},
+        {"study", {"a", "c", "f", "g", "h", "i"}},
+        {"", {"a", "c", "d", "e", "f", "g"}},
+        {"   ", {"a", "c", "d", "e", "f", "g"}},
+        {"dy c", {"a", "c", "f", "h", "i"}},
+        {"nothing here", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.query + "'");
+        EXPECT_EQ(ids(c.query), c.expected);
+    }
+    EXPECT_EQ(adminInviteSpaceMemberLine(1), "1 member");
+    EXPECT_EQ(adminInviteSpaceMemberLine(0), "0 members");
+    EXPECT_EQ(adminInviteSpaceMemberLine(12), "12 members");
+}
+
 TEST(AdminInvitePlainError, TheFirstRuleThatAppliesGivesTheBanner) {
     const std::string notSent = "The invitation was not sent. Please try again.";
     const std::string pending =
