@@ -135,4 +135,27 @@ std::string adminInviteSpaceMemberLine(std::int64_t count) {
     return std::to_string(count) + (count == 1 ? " member" : " members");
 }
 
+std::vector<std::string> adminInviteAllowedDomains(const std::vector<std::string>& stored) {
+    std::vector<std::string> out;
+    for (const std::string& raw : stored) {
+        std::string domain = platform::asciiLower(platform::asciiTrim(raw));
+        if (!domain.empty() && domain.front() == '@') domain.erase(0, 1);
+        if (!domain.empty()) out.push_back(std::move(domain));
+    }
+    return out;
+}
+
+std::optional<nlohmann::ordered_json> adminInviteFacultySchool(const std::string& spaceName,
+                                                                const std::optional<std::string>& organizationName,
+                                                                const std::optional<std::string>& externalId,
+                                                                const std::optional<std::string>& externalType) {
+    nlohmann::ordered_json school = nlohmann::ordered_json::object();
+    if (externalType == std::optional<std::string>("dental_school") && externalId && !externalId->empty())
+        school["id"] = *externalId;
+    const std::string name = platform::asciiTrim(organizationName ? *organizationName : spaceName);
+    if (!name.empty()) school["name"] = name;
+    if (school.empty()) return std::nullopt;
+    return school;
+}
+
 }  // namespace quorvane

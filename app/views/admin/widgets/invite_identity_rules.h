@@ -69,4 +69,16 @@ std::vector<AdminSpaceModel> adminInviteSpaceMatches(const std::vector<AdminSpac
 // "1 member", "0 members", "12 members".
 std::string adminInviteSpaceMemberLine(std::int64_t count);
 
+// A space's allowed e-mail domains as the form compares them: trimmed,
+// lower-cased, without a leading "@", blanks dropped, order kept.
+std::vector<std::string> adminInviteAllowedDomains(const std::vector<std::string>& stored);
+// The school faculty of a dental-school space are recorded under: "id"
+// only when the owner organization is a dental school with an external id,
+// "name" the organization's (else the space's) trimmed name when not empty;
+// none when neither is known.
+std::optional<nlohmann::ordered_json> adminInviteFacultySchool(const std::string& spaceName,
+                                                                const std::optional<std::string>& organizationName,
+                                                                const std::optional<std::string>& externalId,
+                                                                const std::optional<std::string>& externalType);
+
 }  // namespace quorvane

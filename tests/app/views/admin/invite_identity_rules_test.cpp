@@ -254,6 +254,38 @@ TEST(InviteIdentityRules, ThePickerMatchesLiveSpacesByNameSixAtMost) {
     EXPECT_EQ(adminInviteSpaceMemberLine(12), "12 members");
 }
 
+TEST(InviteIdentityRules, TheSpacesDomainsAndSchoolAsTheFormReadsThem) {
+    EXPECT_EQ(adminInviteAllowedDomains({" @UMich.EDU ", "", "  ", "@", "med.umich.edu"}),
+              (std::vector<std::string>{"umich.edu", "med.umich.edu"}));
+    EXPECT_EQ(inviteFormatDomains(adminInviteAllowedDomains({"@UMICH.edu"})), "@umich.edu")
+        << "each domain once prefixed";
+    using Json = nlohmann::ordered_json;
+    struct Case {
+        const char* what;
+        std::optional<std::string> orgName, externalId, externalType;
+        std::optional<Json> expected;
+    };
+    const std::string space = "University of Michigan School of Dentistry";
+    const std::vector<Case> cases = {
+        {"a dental-school organization with its id", std::string(" UMich Dentistry "), std::string("umich"),
+         std::string("dental_school"), Json{{"id", "umich"}, {"name", "UMich Dentistry"}}},
+        {"an organization of another type", std::string("UMich Health"), std::string("umich"), std::string("hospital"),
+         Json{{"name", "UMich Health"}}},
+        {"a dental school without an external id", std::string("UMich"), std::nullopt, std::string("dental_school"),
+         Json{{"name", "UMich"}}},
+        {"no organization: the space's name", std::nullopt, std::nullopt, std::nullopt, Json{{"name", space}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto school = adminInviteFacultySchool(space, c.orgName, c.externalId, c.externalType);
+        ASSERT_EQ(school.has_value(), c.expected.has_value());
+        if (school) EXPECT_EQ(school->dump(), c.expected->dump());
+    }
+    EXPECT_FALSE(adminInviteFacultySchool("  ", std::nullopt, std::nullopt, std::nullopt));
+    EXPECT_FALSE(adminInviteFacultySchool("Space", std::string(" "), std::string("x"), std::string("hospital")))
+        << "an organization with a blank name names nothing";
+}
+
 TEST(AdminInvitePlainError, TheFirstRuleThatAppliesGivesTheBanner) {
     const std::string notSent = "The invitation was not sent. Please try again.";
     const std::string pending =
