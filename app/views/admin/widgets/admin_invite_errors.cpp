@@ -65,4 +65,14 @@ AdminInviteSpaceOutcome adminInviteSpaceResultOutcome(const std::string& address
                       ", but the email did not go out. Resend it from the space's Invites tab."};
 }
 
+AdminInviteSpaceFailure adminInviteSpaceFailure(const std::exception_ptr& error, bool personalMessageGiven,
+                                                bool offDomain) {
+    const auto* refused = error ? platform::errorAs<InviteRequestException>(error) : nullptr;
+    if (refused == nullptr) return {std::nullopt, adminInviteSpaceFailureText(std::nullopt, offDomain)};
+    const auto& refusal = refused->refusal;
+    if (refusal && personalMessageGiven && (refusal->isMessage() || refusal->field == "inviterMessage"))
+        return {refusal->message, std::nullopt};
+    return {std::nullopt, adminInviteSpaceFailureText(adminInvitePlainError(error), offDomain)};
+}
+
 }  // namespace quorvane

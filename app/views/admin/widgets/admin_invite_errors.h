@@ -33,4 +33,15 @@ struct AdminInviteSpaceOutcome {
 AdminInviteSpaceOutcome adminInviteSpaceResultOutcome(const std::string& address, bool alreadyExisted, bool emailSent,
                                                       const std::string& confirmation);
 
+// Where a space invitation's failure shows: the server's patient-data
+// refusal of the personal message on that field (no banner) when one was
+// typed, else a banner. The space endpoint names the key it read,
+// "inviterMessage", where others say "message": both are the message.
+struct AdminInviteSpaceFailure {
+    std::optional<std::string> messageError;
+    std::optional<std::string> banner;
+};
+AdminInviteSpaceFailure adminInviteSpaceFailure(const std::exception_ptr& error, bool personalMessageGiven,
+                                                bool offDomain);
+
 }  // namespace quorvane

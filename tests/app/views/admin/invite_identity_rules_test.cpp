@@ -323,4 +323,35 @@ TEST(AdminInvitePlainError, TheFirstRuleThatAppliesGivesTheBanner) {
     for (const auto& r : rows) EXPECT_EQ(adminInvitePlainError(r.error), r.banner) << r.name;
 }
 
+TEST(AdminInvitePlainError, ARefusedMessageShowsOnItsFieldAndEverythingElseOnTheBanner) {
+    const std::string phi = "This looks like it may contain patient information. Remove it to send.";
+    auto refusal = [&](const char* field) {
+        return std::make_exception_ptr(
+            InviteRequestException(422, phi, std::nullopt, PhiRefusal(field, phi, {"patient_reference"})));
+    };
+    struct Case {
+        const char* what;
+        std::exception_ptr error;
+        bool messageGiven, offDomain;
+        std::optional<std::string> messageError, banner;
+    };
+    const std::vector<Case> cases = {
+        {"the space endpoint's key", refusal("inviterMessage"), true, false, phi, std::nullopt},
+        {"the plain key", refusal("message"), true, false, phi, std::nullopt},
+        {"the default note refused", refusal("inviterMessage"), false, false, std::nullopt, phi},
+        {"another field", refusal("email"), true, false, std::nullopt, phi},
+        {"no answer, off the domains", nullptr, true, true, std::nullopt, std::string(kAdminInviteNotSent)},
+        {"the server's domain sentence", refused(std::string("This space only accepts addresses on umich.edu."), 403),
+         false, true, std::nullopt, std::string("This space only accepts addresses on umich.edu.")},
+        {"a refusal that says nothing, off the domains", refused(std::nullopt, std::nullopt), false, true,
+         std::nullopt, std::string(kAdminInviteOwnDomains)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AdminInviteSpaceFailure shown = adminInviteSpaceFailure(c.error, c.messageGiven, c.offDomain);
+        EXPECT_EQ(shown.messageError, c.messageError);
+        EXPECT_EQ(shown.banner, c.banner);
+    }
+}
+
 }  // namespace
