@@ -58,6 +58,7 @@ std::optional<std::string> inviteEmailDomain(std::string_view email);
 // On one of the domains or a subdomain of one; true when no domain is given.
 bool isInviteEmailOnDomain(std::string_view email, const std::vector<std::string>& domains);
 
+// The rows are taken by value: pass them moved when they are not kept.
 std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::string>& allowedDomains,
                                                          const std::vector<MemberTypeCopy>& offeredTypes,
                                                          const std::string& defaultAccess,
@@ -65,6 +66,6 @@ std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::
                                                          bool isCourseSpace, bool isSchoolSpace,
                                                          const std::unordered_set<std::string>& memberEmails,
                                                          const std::unordered_set<std::string>& pendingEmails,
-                                                         const std::vector<BulkInviteDraftRow>& rows);
+                                                         std::vector<BulkInviteDraftRow> rows);
 
 }  // namespace quorvane
