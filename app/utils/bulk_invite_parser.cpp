@@ -134,6 +134,16 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
+bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) return false;
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerPrefix[i]) return false;
+    }
+    return true;
+}
+
 std::optional<std::string> present(std::string_view text) {
     const std::string_view t = trimmedView(text);
     if (t.empty()) return std::nullopt;
@@ -220,7 +230,34 @@ Names splitFullName(std::string_view fullName) {
 
 using Cell = std::optional<std::string_view>;
 
-BulkInviteDraftRow rowFrom(std::string_view email, Cell firstName = std::nullopt, Cell lastName = std::nullopt,
+// Type and access texts repeat down a column: each distinct text is read
+// once per paste.
+class KindMemo {
+public:
+    std::optional<MemberTypeCopy> memberType(Cell text) { return text ? entry(*text).memberType : std::nullopt; }
+    std::optional<std::string> access(Cell text) { return text ? entry(*text).access : std::nullopt; }
+
+private:
+    struct Entry {
+        std::string text;
+        std::optional<MemberTypeCopy> memberType;
+        std::optional<std::string> access;
+    };
+
+    const Entry& entry(std::string_view text) {
+        for (const Entry& e : entries_)
+            if (e.text == text) return e;
+        Entry e{std::string(text), parseBulkMemberType(text), parseBulkAccess(text)};
+        if (entries_.size() < 32) return entries_.emplace_back(std::move(e));
+        spare_ = std::move(e);
+        return spare_;
+    }
+
+    std::vector<Entry> entries_;
+    Entry spare_;
+};
+
+BulkInviteDraftRow rowFrom(KindMemo& memo, std::string_view email, Cell firstName = std::nullopt, Cell lastName = std::nullopt,
                            Cell fullName = std::nullopt, Cell memberTypeText = std::nullopt,
                            Cell accessText = std::nullopt) {
     BulkInviteDraftRow row;
@@ -234,16 +271,16 @@ BulkInviteDraftRow rowFrom(std::string_view email, Cell firstName = std::nullopt
     Cell typeText;
     if (memberTypeText)
         if (const std::string_view t = trimmedView(*memberTypeText); !t.empty()) typeText = t;
-    row.memberType = parseBulkMemberType(typeText);
-    row.access = parseBulkAccess(accessText);
+    row.memberType = memo.memberType(typeText);
+    row.access = memo.access(accessText);
     if (typeText && !row.memberType) {
-        if (auto access = parseBulkAccess(*typeText); access && !row.access)
+        if (auto access = memo.access(*typeText); access && !row.access)
             row.access = std::move(access);
         else
             row.memberTypeText = std::string(*typeText);
     }
     // A member type written in the access column.
-    if (!row.memberType && !row.access && accessText) row.memberType = parseBulkMemberType(accessText);
+    if (!row.memberType && !row.access && accessText) row.memberType = memo.memberType(accessText);
     row.raw = trimmed(email);
     row.email = normalizeInviteEmail(row.raw);
     return row;
@@ -295,6 +332,7 @@ std::vector<BulkInviteDraftRow> parseWithHeader(const std::vector<std::string_vi
     std::vector<BulkInviteDraftRow> rows;
     rows.reserve(lines.size() - headerAt);
     LineCells cells;
+    KindMemo memo;
     for (std::size_t l = headerAt + 1; l < lines.size(); ++l) {
         if (blank(lines[l])) continue;
         cells.split(lines[l]);
@@ -305,7 +343,7 @@ std::vector<BulkInviteDraftRow> parseWithHeader(const std::vector<std::string_vi
         };
         const std::string_view email = cell(Column::email).value_or(std::string_view());
         if (email.empty() && cells.nonEmpty.empty()) continue;
-        rows.push_back(rowFrom(email, cell(Column::firstName), cell(Column::lastName), cell(Column::fullName),
+        rows.push_back(rowFrom(memo, email, cell(Column::firstName), cell(Column::lastName), cell(Column::fullName),
                                cell(Column::memberType), cell(Column::access)));
     }
     return rows;
@@ -315,6 +353,7 @@ std::vector<BulkInviteDraftRow> parseHeaderless(const std::vector<std::string_vi
     std::vector<BulkInviteDraftRow> rows;
     rows.reserve(lines.size());
     LineCells line;
+    KindMemo memo;
     std::vector<std::string_view> names;
     for (std::string_view text : lines) {
         if (blank(text)) continue;
@@ -328,9 +367,9 @@ std::vector<BulkInviteDraftRow> parseHeaderless(const std::vector<std::string_vi
         names.clear();
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (emailAt && i == *emailAt) continue;
-            if (!access && parseBulkAccess(cells[i]))
+            if (!access && memo.access(cells[i]))
                 access = cells[i];
-            else if (!memberType && parseBulkMemberType(cells[i]))
+            else if (!memberType && memo.memberType(cells[i]))
                 memberType = cells[i];
             else
                 names.push_back(cells[i]);
@@ -347,13 +386,14 @@ std::vector<BulkInviteDraftRow> parseHeaderless(const std::vector<std::string_vi
         } else if (names.size() == 1) {
             full = names.front();
         }
-        rows.push_back(rowFrom(emailAt ? cells[*emailAt] : std::string_view(), first, last, full, memberType, access));
+        rows.push_back(rowFrom(memo, emailAt ? cells[*emailAt] : std::string_view(), first, last, full, memberType, access));
     }
     return rows;
 }
 
 std::vector<BulkInviteDraftRow> parseAddressList(const std::vector<std::string_view>& lines) {
     std::vector<BulkInviteDraftRow> rows;
+    KindMemo memo;
     for (std::string_view line : lines) {
         // A display name before an address in angle brackets is dropped.
         // Without a "<" that a ">" follows there is nothing to match.
@@ -366,7 +406,7 @@ std::vector<BulkInviteDraftRow> parseAddressList(const std::vector<std::string_v
             });
         const std::string_view plain = bracketed ? std::string_view(replaced) : line;
         auto take = [&](std::string_view piece) {
-            if (!blank(piece)) rows.push_back(rowFrom(piece));
+            if (!blank(piece)) rows.push_back(rowFrom(memo, piece));
         };
         if (isAscii(plain)) {
             NextOf separator(plain, " \t\n\v\f\r,;");
@@ -458,7 +498,7 @@ std::string normalizeInviteEmail(std::string_view input) {
     std::string_view email = trimmedView(input);
     if (const auto open = email.find('<'); open != std::string::npos && email.find('>', open) != std::string::npos)
         if (auto m = bracketedPattern().search(email)) email = trimmedView(m->group(email, 1));
-    if (email.size() >= 7 && lowered(email.substr(0, 7)) == "mailto:") email.remove_prefix(7);
+    if (startsWithNoCase(email, "mailto:")) email.remove_prefix(7);
     std::string out(email);
     lowerInPlace(out);
     return out;
@@ -483,7 +523,9 @@ bool isValidInviteEmail(std::string_view email) {
 
 std::optional<std::string> parseBulkAccess(std::optional<std::string_view> input) {
     if (!input) return std::nullopt;
-    const std::string t = lowered(trimmedView(*input));
+    const std::string_view given = trimmedView(*input);
+    if (given.empty() || given.size() > 13) return std::nullopt;
+    const std::string t = lowered(given);
     if (t == "admin" || t == "administrator") return "admin";
     if (t == "member") return "member";
     return std::nullopt;
@@ -556,7 +598,7 @@ std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::
                                                          std::vector<BulkInviteDraftRow> rows) {
     auto normalised = [](const std::unordered_set<std::string>& emails) {
         std::unordered_set<std::string> out;
-        for (const std::string& e : emails) out.insert(lowered(trimmed(e)));
+        for (const std::string& e : emails) out.insert(lowered(trimmedView(e)));
         return out;
     };
     const std::unordered_set<std::string> members = normalised(memberEmails);
