@@ -14,6 +14,8 @@ namespace quorvane {
 namespace {
 
 enum class Column { email, firstName, lastName, fullName, memberType, access };
+// 254 UTF-16 units at most; a unit never takes more than three bytes.
+constexpr std::size_t kLongestAddressBytes = 3 * 254;
 constexpr std::size_t kColumns = 6;
 
 const Regex& angleAddressPattern() {
@@ -499,14 +501,16 @@ std::string normalizeInviteEmail(std::string_view input) {
     if (const auto open = email.find('<'); open != std::string::npos && email.find('>', open) != std::string::npos)
         if (auto m = bracketedPattern().search(email)) email = trimmedView(m->group(email, 1));
     if (startsWithNoCase(email, "mailto:")) email.remove_prefix(7);
+    // Longer than any address can be: nothing to lower, and the row keeps
+    // its text as given.
+    if (email.size() > kLongestAddressBytes) return {};
     std::string out(email);
     lowerInPlace(out);
     return out;
 }
 
 bool isValidInviteEmail(std::string_view email) {
-    // 254 UTF-16 units at most; a unit never takes more than three bytes.
-    if (email.size() > 3 * 254) return false;
+    if (email.size() > kLongestAddressBytes) return false;
     if (!isAscii(email)) return text::utf16Length(email) <= 254 && emailShapePattern().found(email);
     if (email.size() > 254) return false;
     // The same shape by hand: one "@" with text before it, no blanks, and a

@@ -48,6 +48,8 @@ std::vector<BulkInviteDraftRow> parseBulkInviteInput(std::string_view text);
 // The cells of one line: comma, semicolon and tab all separate, a double
 // quote anywhere starts quoting, each cell trimmed.
 std::vector<std::string> splitCsvLine(std::string_view line);
+// Trimmed, the address inside angle brackets, without "mailto:", lower-cased;
+// empty for a text longer than any address can be.
 std::string normalizeInviteEmail(std::string_view text);
 bool isValidInviteEmail(std::string_view email);
 // "admin", "member" or nothing.
