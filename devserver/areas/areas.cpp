@@ -35,6 +35,7 @@
 #include "devserver/areas/organizations/organizations_api.h"
 #include "devserver/areas/password_reset/password_reset_api.h"
 #include "devserver/areas/network/network_api.h"
+#include "devserver/areas/network_map/network_map_api.h"
 #include "devserver/areas/people_search/people_search_api.h"
 #include "devserver/areas/digest/digest_api.h"
 #include "devserver/areas/pledge/pledge_api.h"
@@ -45,6 +46,7 @@
 #include "devserver/areas/profile_credentials/profile_credentials_api.h"
 #include "devserver/areas/realtime/realtime_api.h"
 #include "devserver/areas/referrals/referrals_api.h"
+#include "devserver/areas/share_links/share_links_api.h"
 #include "devserver/areas/reports/reports_api.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/areas/space_requests/space_requests_api.h"
@@ -96,10 +98,12 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<CeOfferingsApi>(),
         areaMaker<WatermarksApi>(),
         areaMaker<JobBoardApi>(),
+        areaMaker<NetworkMapApi>(),
         areaMaker<HandlesApi>(),
         areaMaker<OrganizationsApi>(),
         areaMaker<InvitesApi>(),
         areaMaker<PostsApi>(),
+        areaMaker<ShareLinksApi>(),
         areaMaker<CredentialsApi>(),
         areaMaker<ProfileCredentialsApi>(),
         areaMaker<HomeApi>(),

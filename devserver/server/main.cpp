@@ -7,6 +7,7 @@
 #include "devserver/areas/assistant/assistant_api.h"
 #include "devserver/areas/photo/upload_controls.h"
 #include "devserver/areas/realtime/realtime_api.h"
+#include "devserver/areas/share_links/share_links_api.h"
 #include "devserver/server/state_directory.h"
 
 #include <signal.h>
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<AssistantControlsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<RealtimeControlsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<InviteFaultsArea>());
+    if (settings.testFaults) options.extraAreas.push_back(areaMaker<ShareEventsControlsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
     if (settings.connectionsPerClient) options.connectionsPerClient = *settings.connectionsPerClient;
     static std::mutex logMutex;

@@ -62,6 +62,7 @@ void wireFeed(FeatureWiring& wiring);
 void wireArticles(FeatureWiring& wiring);
 void wireSpaces(FeatureWiring& wiring);
 void wireEducation(FeatureWiring& wiring);
+void wireRubrics(FeatureWiring& wiring);
 void wireProfilePickers(FeatureWiring& wiring);
 void wireProfile(FeatureWiring& wiring);
 void wireNotifications(FeatureWiring& wiring);
@@ -75,6 +76,7 @@ void wireAdminConsole(FeatureWiring& wiring);
 void wireAdminUsers(FeatureWiring& wiring);
 void wireApplicationWizard(FeatureWiring& wiring);
 void wireJobs(FeatureWiring& wiring);
+void wireMap(FeatureWiring& wiring);
 void wireInvites(FeatureWiring& wiring);
 void wireInviteRegistration(FeatureWiring& wiring);
 

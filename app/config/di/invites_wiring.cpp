@@ -12,6 +12,7 @@
 #include "app/views/invites/pending_invite_recovery.h"
 #include "app/views/invites/text_invite/text_invite.h"
 #include "app/views/main/account/confirm_sign_out.h"
+#include "app/views/referral_invite/join_page.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
@@ -46,6 +47,10 @@ void wireInvites(FeatureWiring& wiring) {
             AppRouter::loginRouterConfig(*c)->go(location);
         };
         return Gtk::make_managed<AuthedInviteLinkPage>(*c, std::move(params));
+    };
+    wiring.router.pages["join"] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<JoinPage>(ctx.container(), s.queryParameter("r"));
     };
     wiring.layers.pendingInvitationRecovery = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
         if (!router.container()) return &child;

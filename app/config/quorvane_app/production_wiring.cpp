@@ -49,6 +49,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireArticles(wiring);
     wireSpaces(wiring);
     wireEducation(wiring);
+    wireRubrics(wiring);
     wireProfilePickers(wiring);
     wireProfile(wiring);
     wirePeople(wiring);
@@ -61,6 +62,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireAdminUsers(wiring);
     wireApplicationWizard(wiring);
     wireJobs(wiring);
+    wireMap(wiring);
     wireInvites(wiring);
     wireInviteRegistration(wiring);
     wireNotifications(wiring);

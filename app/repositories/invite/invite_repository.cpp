@@ -544,12 +544,13 @@ platform::Future<InviteModel> InviteRepositoryImpl::createInvite(InviteModel inv
     try {
         auto pending = api->client()->post("/invites", body, {}, inviteAnyStatus());
         platform::Response r = co_await std::move(pending);
-        if (r.statusCode != 200 && r.statusCode != 201) {
-            inviteLog("createInvite", "Failed to create invite");
-            throw requestFailure(r, std::nullopt);
-        }
         const Json fallback = emptyJson();
         const Json& answer = bodyOf(r, fallback);
+        if (r.statusCode != 200 && r.statusCode != 201) {
+            inviteLog("createInvite", "Failed to create invite");
+            // A refused message is shown under its field.
+            throw requestFailure(r, PhiRefusal::fromBody(answer));
+        }
         if (answer.is_object()) {
             auto data = answer.find("data");
             if (data != answer.end() && !data->is_null()) co_return InviteModel::fromJson(*data);

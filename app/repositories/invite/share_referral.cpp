@@ -6,10 +6,12 @@
 #include "app/api/grpc_remote_flags.h"
 #include "app/api/vexo_instance.h"
 #include "app/config/imaging/imaging_config.h"
+#include "app/config/root/root_providers.h"
 #include "platform/async/best_effort.h"
 #include "platform/base/ascii.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
+#include "platform/state/read_or.h"
 #include "platform/time/clock.h"
 
 namespace quorvane {
@@ -48,6 +50,8 @@ std::optional<ShareLanding> ShareLanding::fromJson(const Json& body, const Imagi
     return out;
 }
 
+std::optional<ShareLanding> ShareLanding::tryParse(const Json& body) { return fromJson(body, imagingConfig()); }
+
 std::optional<std::string> ShareReferralStore::normalize(std::string_view value) {
     const std::string code = platform::asciiLower(platform::asciiTrim(std::string(value)));
     if (code.size() != 10) return std::nullopt;
@@ -59,6 +63,23 @@ std::optional<std::string> ShareReferralStore::normalize(std::string_view value)
 
 ShareReferralStore::ShareReferralStore(std::shared_ptr<platform::Preferences> preferences, const platform::Clock& clock)
     : preferences_(std::move(preferences)), clock_(clock) {}
+
+platform::Future<void> ShareReferralStore::save(std::string given) {
+    const auto code = normalize(given);
+    if (!code || !preferences_) co_return;
+    std::string at;
+    try {
+        at = clock_.now().toLocal().toIso8601();
+    } catch (...) {
+        co_return;
+    }
+    auto writingCode = platform::settled("keeping the referral code",
+                                         [prefs = preferences_, c = *code] { return prefs->setString(kCodeKey, c); });
+    co_await std::move(writingCode);
+    auto writingTime = platform::settled("keeping the referral code's time",
+                                         [prefs = preferences_, at] { return prefs->setString(kStoredAtKey, at); });
+    co_await std::move(writingTime);
+}
 
 platform::Future<std::optional<std::string>> ShareReferralStore::read() {
     std::optional<std::string> code;
@@ -135,6 +156,18 @@ platform::Future<std::optional<std::string>> ShareReferralApi::createLink(std::s
     co_return std::nullopt;
 }
 
+platform::Future<void> ShareReferralApi::applyStarted(std::string code) {
+    auto api = api_;
+    try {
+        auto pending = api->client()->post(
+            "/public/share/events", platform::RequestData::json(Json{{"event", "share_link_apply_started"}, {"code", code}}));
+        co_await std::move(pending);
+    } catch (...) {
+        // Counting the start is the backend's concern; the application goes on.
+        platform::noteIgnoredFailure("share apply report", std::current_exception());
+    }
+}
+
 bool shareReferralsAllowed(const RemoteFlags& flags) { return flags.switchOn("share_referrals"); }
 
 const platform::Provider<bool> shareReferralsEnabledProvider("shareReferralsEnabledProvider", [](platform::Ref ref) {
@@ -150,5 +183,37 @@ const platform::Provider<std::shared_ptr<ShareReferralApi>> shareReferralApiProv
         return std::make_shared<ShareReferralApi>(ref.notifier(vexoInstanceProvider(std::nullopt)));
     },
     platform::Lifetime::autoDispose);
+
+const platform::Provider<const platform::Clock*> shareReferralClockProvider(
+    "shareReferralClockProvider", [](platform::Ref) { return &platform::Clock::system(); });
+
+const platform::Provider<std::shared_ptr<ShareReferralStore>> shareReferralStoreProvider(
+    "shareReferralStoreProvider",
+    [](platform::Ref ref) -> std::shared_ptr<ShareReferralStore> {
+        auto preferences = platform::readOr(ref, sharedPreferencesProvider, std::shared_ptr<platform::Preferences>(),
+                                            "referral code store");
+        if (!preferences) return nullptr;
+        return std::make_shared<ShareReferralStore>(std::move(preferences), *ref.read(shareReferralClockProvider));
+    },
+    platform::Lifetime::kept);
+
+const platform::Provider<std::shared_ptr<ShareApplyStarts>> shareApplyStartsProvider(
+    "shareApplyStartsProvider", [](platform::Ref) { return std::make_shared<ShareApplyStarts>(); },
+    platform::Lifetime::kept);
+
+platform::Future<void> onApplyOpened(platform::ProviderContainer& container, std::optional<std::string> given) {
+    const auto code = given ? ShareReferralStore::normalize(*given) : std::nullopt;
+    if (!code) co_return;
+    auto store = platform::read(container, shareReferralStoreProvider);
+    auto reported = platform::read(container, shareApplyStartsProvider);
+    auto api = platform::read(container, shareReferralApiProvider);
+    if (store) {
+        auto saving = store->save(*code);
+        co_await std::move(saving);
+    }
+    // Checked and marked in one turn of the loop: two openings report once.
+    if (!reported->reported.insert(*code).second || !api) co_return;
+    api->applyStarted(*code).ignore();
+}
 
 }  // namespace quorvane

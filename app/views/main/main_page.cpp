@@ -145,7 +145,11 @@ LazyIndexedStack::PageBuilder tabPage(MainTab tab, int mapSlot, bool desktop, Pr
             };
         case MainTab::admin: return [container] { return DeferredAdminDashboardPage{}.build(codeUnitsOf(container)); };
         case MainTab::map:
-            return [mapSlot] { return placeholderPage("MapPage", {{"slot", std::to_string(mapSlot)}}); };
+            return [mapSlot, container] {
+                if (const auto page = mainPageSlotsOf(container).mapTabPage)
+                    if (Gtk::Widget* built = page(container, mapSlot)) return built;
+                return placeholderPage("MapPage", {{"slot", std::to_string(mapSlot)}});
+            };
         case MainTab::me:
             return [container] {
                 if (const auto hub = mainPageSlotsOf(container).meTabPage) return hub(container);

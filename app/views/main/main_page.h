@@ -88,6 +88,8 @@ using SearchResultsFiller = std::function<void(Gtk::Box& host, platform::Provide
 
 // The colleagues tab's page; `showHeader` on the desktop layout.
 using DiscoverTabPageBuilder = std::function<Gtk::Widget*(platform::ProviderContainer* container, bool showHeader)>;
+// The map tab's page, told the position of its own tab.
+using MapTabPageBuilder = std::function<Gtk::Widget*(platform::ProviderContainer* container, int slot)>;
 
 struct MainPageSlots {
     MeTabPageBuilder meTabPage;
@@ -98,6 +100,7 @@ struct MainPageSlots {
     FeedTabPageBuilder feedTabPage;
     FeedTabPageBuilder personalTabPage;
     DiscoverTabPageBuilder discoverTabPage;
+    MapTabPageBuilder mapTabPage;
     SearchFieldBuilder searchField;
     SearchResultsFiller searchResults;
     HomeSlotBuilder homeTopBanner;

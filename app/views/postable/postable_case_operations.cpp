@@ -137,17 +137,24 @@ const PostablePtr* findLoaded(const PostableState& s, const std::string& id, std
 // Shared by the operations
 
 void PostableController::noteCommentAdded(const std::string& postId) {
-    const PostableState* now = current();
-    const PostablePtr* loaded = now ? findLoaded(*now, postId) : nullptr;
-    if (!loaded) return;
-    const PostablePtr& post = *loaded;
-    if (post->postKind() == PostKind::cases) {
-        const auto& c = static_cast<const CaseModel&>(*post);
-        publishPost(std::make_shared<CaseModel>(c.copyWith({.commentCount = c.commentCount().value_or(0) + 1})));
-    } else if (post->postKind() == PostKind::articles) {
-        const auto& a = static_cast<const ArticleModel&>(*post);
-        publishPost(std::make_shared<ArticleModel>(a.copyWith({.commentCount = a.commentCount().value_or(0) + 1})));
-    }
+    publishPatch(postId, [](const PostablePtr& post) -> PostablePtr {
+        if (post->postKind() == PostKind::cases) {
+            const auto& c = static_cast<const CaseModel&>(*post);
+            return std::make_shared<CaseModel>(c.copyWith({.commentCount = c.commentCount().value_or(0) + 1}));
+        }
+        if (post->postKind() == PostKind::articles) {
+            const auto& a = static_cast<const ArticleModel&>(*post);
+            return std::make_shared<ArticleModel>(a.copyWith({.commentCount = a.commentCount().value_or(0) + 1}));
+        }
+        return post;
+    });
+}
+
+void PostableController::publishPatch(const std::string& id, const std::function<PostablePtr(const PostablePtr&)>& patch) {
+    if (const PostableState* now = current())
+        if (const PostablePtr* loaded = findLoaded(*now, id)) publishPost(patch(*loaded));
+    // The server-filtered tabs hold copies of their own.
+    if (mounted()) patchFilteredFeeds(ref().container(), id, patch);
 }
 
 bool PostableController::publishPost(const PostablePtr& post, bool appendWhenMissing,
@@ -777,9 +784,9 @@ Future<void> PostableController::toggleFavorite(std::string id, PostablePtr disp
     std::exception_ptr failure;
     // Takes back only this post's likes: other changes published meanwhile stay.
     auto restoreLikes = [this, &id, &notedLikes]() {
-        const PostableState* now = current();
-        if (!notedLikes || now == nullptr) return;
-        if (const PostablePtr* loaded = findLoaded(*now, id)) publishPost(withLikes(*loaded, *notedLikes));
+        if (!notedLikes) return;
+        const std::vector<FollowModel> noted = *notedLikes;
+        publishPatch(id, [&noted](const PostablePtr& p) { return withLikes(p, noted); });
     };
     std::optional<std::string> member;
     if (mounted()) {
@@ -810,9 +817,7 @@ Future<void> PostableController::toggleFavorite(std::string id, PostablePtr disp
             } else {
                 likes.push_back(record);
             }
-            if (const PostableState* now = current()) {
-                if (findLoaded(*now, id)) publishPost(withLikes(post, likes));
-            }
+            publishPatch(id, [&likes](const PostablePtr& p) { return withLikes(p, likes); });
             bool taken = false;
             if (unlike) {
                 auto removing = followRepository_->deleteFollow(record);

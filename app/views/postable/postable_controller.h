@@ -146,7 +146,8 @@ public:
     // loaded post with that id; nothing when none is loaded.
     void applyReorderedPhotos(const std::string& parentId, const std::vector<PhotoModel>& photos);
     // A comment stored on a loaded case or article: its count goes up by
-    // one (nothing when none is loaded).
+    // one, in the loaded posts and in the server-filtered tabs (nothing
+    // where it is not listed).
     void noteCommentAdded(const std::string& postId);
 
     // -- text posts ----------------------------------------------------------
@@ -209,6 +210,9 @@ private:
     // false when there is no state.
     bool publishPost(const PostablePtr& post, bool appendWhenMissing = false,
                      std::optional<StateStatus> updateStatus = std::nullopt);
+    // `patch` applied to the loaded post of that id and to its copies in
+    // the server-filtered feeds.
+    void publishPatch(const std::string& id, const std::function<PostablePtr(const PostablePtr&)>& patch);
     // Puts a post back where it was: before the post that followed it, else
     // at its old index.
     void putBack(const PostablePtr& post, std::size_t index, const std::optional<std::string>& nextId,

@@ -79,6 +79,11 @@ std::vector<AreaSetting> FlagsApi::settings() {
          "on|off  the remote flag weekly_digest (default on)", [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the weekly digest is on or off";
          }},
+        {"share-referrals", "QUORVANE_DEVSERVER_SHARE_REFERRALS", "off",
+         "on|off  the remote flag share_referrals: case shares take the member's own link (default off)",
+         [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the share links with referral codes are on or off";
+         }},
         {"instagram-v2", "QUORVANE_DEVSERVER_INSTAGRAM_V2", "off",
          "on|off  the remote flag instagram_v2 (default off)", [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the Instagram import's second version is on or off";
@@ -96,6 +101,7 @@ FlagsApi::FlagsApi(AreaContext& context)
       dropInboxOn_(context.settings.value("drop-inbox") == "on"),
       onboardingV2On_(context.settings.value("onboarding-v2") == "on"),
       instagramV2On_(context.settings.value("instagram-v2") == "on"),
+      shareReferralsOn_(context.settings.value("share-referrals") == "on"),
       mcpConnectOn_(context.settings.value("mcp-connect", "on") == "on"),
       weeklyDigestOn_(context.settings.value("weekly-digest", "on") == "on"),
       realtimeOn_(context.settings.value("realtime", "on") == "on") {}
@@ -119,6 +125,7 @@ void FlagsApi::seed(const SeedOptions&) {
     flags["drop_inbox"] = dropInboxOn_ ? "on" : "off";
     flags["onboarding_v2"] = onboardingV2On_ ? "on" : "off";
     flags["instagram_v2"] = instagramV2On_ ? "on" : "off";
+    flags["share_referrals"] = shareReferralsOn_ ? "on" : "off";
     flags["mcp_connect"] = mcpConnectOn_ ? "on" : "off";
     flags["weekly_digest"] = weeklyDigestOn_ ? "on" : "off";
     flags["realtime_streams"] = realtimeOn_ ? "on" : "off";

@@ -33,7 +33,8 @@ class FlagsApi : public Area {
 public:
     explicit FlagsApi(AreaContext& context);
     // "grpc-areas" (the areas whose flag says gRPC), "map-network",
-    // "this-week-card", "feed-thumb-tiers", "ce-front-door", "drop-inbox" and "onboarding-v2".
+    // "this-week-card", "feed-thumb-tiers", "ce-front-door", "drop-inbox", "onboarding-v2"
+    // and "share-referrals".
     static std::vector<AreaSetting> settings();
     std::string name() const override { return "flags"; }
     void seed(const SeedOptions& options) override;
@@ -49,6 +50,7 @@ private:
     bool dropInboxOn_ = false;
     bool onboardingV2On_ = false;
     bool instagramV2On_ = false;
+    bool shareReferralsOn_ = false;
     bool mcpConnectOn_ = true;
     bool weeklyDigestOn_ = true;
     // The realtime area's setting "realtime".

@@ -4,7 +4,6 @@
 #include <array>
 #include <string_view>
 
-#include "devserver/areas/postable/demo_posts.h"
 #include "devserver/areas/postable/posts_api.h"
 #include "devserver/server/access.h"
 #include "devserver/server/demo_seed.h"
@@ -39,12 +38,6 @@ bool wellFormedShortId(const std::string& id) {
     return std::all_of(id.begin(), id.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     });
-}
-
-bool wellFormedReferralCode(const std::string& code) {
-    return code.size() == 10 && std::all_of(code.begin(), code.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-           });
 }
 
 // Kept for the product's own pages.
@@ -95,18 +88,11 @@ HandlesApi::HandlesApi(AreaContext& context)
       members_(context.store.part<MemberStore>()),
       posts_(context.store.part<PostStore>()),
       follows_(context.store.part<FollowStore>()),
-      landings_(context.store.part<ShareLandingStore>()) {}
+      formerHandles_(context.store.part<FormerHandleStore>()) {}
 
-// The demo member shared the timeline case: its landing carries her
-// referral code. The other short-linked cases have no landing.
 void HandlesApi::seed(const SeedOptions&) {
-    const DemoPost& shared = demoPost("timeline-case");
-    landings_.landings.set(shared.shortId,
-                           Json{{"card", {{"title", shared.title}, {"description", "De-identified photos and notes."}}},
-                                {"sharer", {{"displayName", "Dana Reyes"}, {"specialty", "General dentist"}}},
-                                {"referralCode", "danarey3s0"}});
     // Grace Liu went by another handle before; links to it still reach her.
-    landings_.formerHandles.set("harbor_grace", "member:" + seededMemberId(members_, "grace-liu"));
+    formerHandles_.handles.set("harbor_grace", "member:" + seededMemberId(members_, "grace-liu"));
 }
 
 void HandlesApi::addRoutes(Router& router) {
@@ -118,7 +104,6 @@ void HandlesApi::addRoutes(Router& router) {
     router.add("GET", "/public/handles/:handle/resolve", Access::open(), [this](ApiRequest& r) { return resolve(r); });
     router.add("GET", "/public/handles/:handle/preview", Access::open(), [this](ApiRequest& r) { return preview(r); });
     router.add("GET", "/public/c/:shortId", Access::open(), [this](ApiRequest& r) { return shortCase(r); });
-    router.add("GET", "/public/share/c/:shortId", Access::open(), [this](ApiRequest& r) { return shareLanding(r); });
 }
 
 ApiReply HandlesApi::resolve(const ApiRequest& request) const {
@@ -128,8 +113,8 @@ ApiReply HandlesApi::resolve(const ApiRequest& request) const {
     std::string current = handle;
     if (!holder) {
         // A handle given up: its member, under the handle held now.
-        const auto former = landings_.formerHandles.find(handle);
-        if (former != landings_.formerHandles.end()) {
+        const auto former = formerHandles_.handles.find(handle);
+        if (former != formerHandles_.handles.end()) {
             const auto record = members_.record(former->second.substr(former->second.find(':') + 1));
             if (record && !recordText(*record, "handle").empty()) {
                 holder = former->second;
@@ -217,19 +202,6 @@ ApiReply HandlesApi::shortCase(const ApiRequest& request) const {
     return jsonReply(Json{{"postable_id", post->value("id", "")}});
 }
 
-// The landing of a short link that was shared; "r" names the code the link
-// carried, which stands in for the sharer's when it is one.
-ApiReply HandlesApi::shareLanding(const ApiRequest& request) const {
-    const std::string shortId = request.param("shortId");
-    if (!wellFormedShortId(shortId)) return publicLinkError(400, "short_id_malformed", "That is not a case link.");
-    const auto it = landings_.landings.find(shortId);
-    if (it == landings_.landings.end() || !caseByShortId(shortId)) return publicLinkError(404, "not_found", "No landing for that link.");
-    Json out = it->second;
-    const std::string code = request.queryValue("r").value_or("");
-    if (wellFormedReferralCode(code)) out["referralCode"] = code;
-    return jsonReply(out);
-}
-
 ApiReply HandlesApi::owner(const ApiRequest& request) const {
     const std::string handle = normalisedSpaceHandle(request.param("handle"));
     if (handle.empty()) return notFound("No such handle.");
@@ -274,8 +246,8 @@ ApiReply HandlesApi::setMemberHandle(const ApiRequest& request) {
     const std::string previous = recordText(*before, "handle");
     members_.update(id, [&](Json& record) { record["handle"] = handle; });
     // The handle given up still leads to the member until someone takes it.
-    if (!previous.empty() && previous != handle) landings_.formerHandles.set(previous, "member:" + id);
-    landings_.formerHandles.erase(handle);
+    if (!previous.empty() && previous != handle) formerHandles_.handles.set(previous, "member:" + id);
+    formerHandles_.handles.erase(handle);
     return jsonReply(Json{{"handle", handle}});
 }
 

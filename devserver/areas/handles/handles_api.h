@@ -7,8 +7,8 @@
 // "/users/:id" {"handle"} sets a member's handle, by that member or an
 // administrator: 3 to 30 lowercase letters, digits and "_".
 // The public links read here too, without a token: whose a handle is, the
-// signed-out preview of a member's profile, the case behind a short link
-// and a shared case's landing. Their failures answer {"error": {"code",
+// signed-out preview of a member's profile and the case behind a short
+// link. Their failures answer {"error": {"code",
 // "message"}}.
 #include <optional>
 #include <map>
@@ -33,17 +33,11 @@ std::string normalisedMemberHandle(std::string text);
 // Who holds the handle: "space:<id>", "member:<id>", or none.
 std::optional<std::string> handleHolder(const SpaceStore& spaces, const MemberStore& members, const std::string& handle);
 
-// What the public links read besides the members and spaces: the landing
-// of a shared case (its card, who shared it and their referral code) by the
-// case's short id, and the handles members held before, each to the member
-// ("member:<id>"), which the resolve route answers with the current handle.
-struct ShareLandingStore {
-    RecordedMap<std::string, nlohmann::ordered_json> landings;
-    RecordedMap<std::string, std::string> formerHandles;
-    void recordChangesIn(UndoLog& undo) {
-        landings.recordChangesIn(undo);
-        formerHandles.recordChangesIn(undo);
-    }
+// The handles members held before, each to the member ("member:<id>"),
+// which the resolve route answers with the current handle.
+struct FormerHandleStore {
+    RecordedMap<std::string, std::string> handles;
+    void recordChangesIn(UndoLog& undo) { handles.recordChangesIn(undo); }
 };
 
 class HandlesApi : public Area {
@@ -63,13 +57,12 @@ private:
     ApiReply preview(const ApiRequest& request) const;
     // {"postable_id"} of the published case with that short id.
     ApiReply shortCase(const ApiRequest& request) const;
-    ApiReply shareLanding(const ApiRequest& request) const;
     const nlohmann::ordered_json* caseByShortId(const std::string& shortId) const;
     const SpaceStore& spaces_;
     MemberStore& members_;
     const PostStore& posts_;
     const FollowStore& follows_;
-    ShareLandingStore& landings_;
+    FormerHandleStore& formerHandles_;
 };
 
 }  // namespace quorvane::devserver

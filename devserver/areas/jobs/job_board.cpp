@@ -15,27 +15,15 @@ namespace {
 
 constexpr const char* kNoListing = "This listing is no longer available.";
 
-// Great-circle miles between two points.
-double milesBetween(double lat1, double lng1, double lat2, double lng2) {
-    constexpr double kEarthMiles = 3958.8;
-    constexpr double kRad = M_PI / 180.0;
-    const double dLat = (lat2 - lat1) * kRad;
-    const double dLng = (lng2 - lng1) * kRad;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLng / 2) * std::sin(dLng / 2);
-    return 2 * kEarthMiles * std::asin(std::min(1.0, std::sqrt(a)));
-}
-
 // The coordinates of the member's work city, from the place gazetteer.
 std::optional<std::pair<double, double>> workCityOf(const MemberStore& members, const std::string& id) {
     const auto record = members.record(id);
     if (!record) return std::nullopt;
     const std::string city = record->value("city", "");
     const std::string state = record->value("state", "");
-    if (city.empty()) return std::nullopt;
-    for (const GazetteerPlace& place : gazetteer())
-        if (place.city == city && place.state == state) return std::pair{place.lat, place.lng};
-    return std::nullopt;
+    const GazetteerPlace* place = placeInCity(city, state);
+    if (!place) return std::nullopt;
+    return std::pair{place->lat, place->lng};
 }
 
 bool fieldIs(const Json& fields, const char* key, const std::optional<std::string>& wanted) {
@@ -138,7 +126,7 @@ JobListAnswer JobBoard::list(const std::string& viewer, const JobListQuery& quer
             const auto lat = job.fields.find("latitude");
             const auto lng = job.fields.find("longitude");
             if (!remote && (lat == job.fields.end() || lng == job.fields.end() ||
-                            milesBetween(from->first, from->second, lat->get<double>(), lng->get<double>()) >
+                            gazetteerMiles(from->first, from->second, lat->get<double>(), lng->get<double>()) >
                                 query.radiusMiles))
                 continue;
         }

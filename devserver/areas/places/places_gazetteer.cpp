@@ -2,6 +2,9 @@
 
 #include "platform/base/ascii.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvane::devserver {
 namespace {
 
@@ -120,6 +123,23 @@ std::vector<const GazetteerPlace*> placesMatching(const std::string& input, std:
         if (out.size() == limit) break;
     }
     return out;
+}
+
+const GazetteerPlace* placeInCity(const std::string& city, const std::string& state) {
+    if (city.empty()) return nullptr;
+    for (const GazetteerPlace& place : gazetteer())
+        if (place.city == city && place.state == state) return &place;
+    return nullptr;
+}
+
+double gazetteerMiles(double lat1, double lng1, double lat2, double lng2) {
+    constexpr double kEarthMiles = 3958.8;
+    constexpr double kRad = M_PI / 180.0;
+    const double dLat = (lat2 - lat1) * kRad;
+    const double dLng = (lng2 - lng1) * kRad;
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLng / 2) * std::sin(dLng / 2);
+    return 2 * kEarthMiles * std::asin(std::min(1.0, std::sqrt(a)));
 }
 
 const GazetteerPlace* placeAtAddress(const std::string& address) {

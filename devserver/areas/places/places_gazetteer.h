@@ -34,6 +34,10 @@ struct GazetteerPlace {
 
 const std::vector<GazetteerPlace>& gazetteer();
 const GazetteerPlace* placeById(const std::string& placeId);
+// The first place in that city and state ("NY"); none for an empty city.
+const GazetteerPlace* placeInCity(const std::string& city, const std::string& state);
+// Great-circle miles between two points.
+double gazetteerMiles(double lat1, double lng1, double lat2, double lng2);
 // Every word of `input` (ASCII case ignored, commas dropped) is in the
 // place's address or name; at most `limit`, in gazetteer order.
 std::vector<const GazetteerPlace*> placesMatching(const std::string& input, std::size_t limit = 5);

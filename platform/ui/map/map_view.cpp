@@ -319,6 +319,31 @@ void MapView::addMarker(Gtk::Widget& marker, LatLng point) {
     marker.show_all();
 }
 
+void MapView::removeMarker(Gtk::Widget& marker) {
+    auto it = std::find_if(markers_.begin(), markers_.end(), [&](const Marker& m) { return m.widget == &marker; });
+    if (it == markers_.end()) return;
+    markers_.erase(it);
+    layer_.remove(marker);
+    gtk_widget_destroy(GTK_WIDGET(marker.gobj()));
+}
+
+void MapView::clearMarkers() {
+    std::vector<Marker> all;
+    all.swap(markers_);
+    for (const Marker& m : all) {
+        layer_.remove(*m.widget);
+        gtk_widget_destroy(GTK_WIDGET(m.widget->gobj()));
+    }
+}
+
+Bounds MapView::visibleBounds() const {
+    const double w = get_allocated_width(), h = get_allocated_height();
+    const LatLng northWest = pointAt(0, 0);
+    const LatLng southEast = pointAt(w, h);
+    return {std::max(-180.0, northWest.longitude), southEast.latitude, std::min(180.0, southEast.longitude),
+            northWest.latitude};
+}
+
 void MapView::setCamera(Camera camera) {
     movedByMember_ = true;
     stopFling();
@@ -330,6 +355,7 @@ void MapView::moveTo(Camera camera) {
     camera_ = camera;
     place();
     queue_draw();
+    if (params_.onCameraChanged) params_.onCameraChanged();
 }
 
 std::pair<double, double> MapView::project(LatLng p) const {
@@ -395,6 +421,16 @@ void MapView::on_size_allocate(Gtk::Allocation& allocation) {
         queue_draw();
     }
     Gtk::EventBox::on_size_allocate(allocation);
+    if (!readyPosted_ && w > 1 && h > 1) {
+        // Not from inside the allocation: the caller may move the camera.
+        readyPosted_ = true;
+        auto alive = lifetime_.token();
+        EventLoop::current().post(Task([this, alive] {
+            if (!alive) return;
+            ready_ = true;
+            if (params_.onReady) params_.onReady();
+        }));
+    }
 }
 
 void MapView::place() { layer_.relayout(); }
@@ -414,9 +450,13 @@ Gdk::Rectangle MapView::placeChild(Gtk::Widget& child, int w, int h) const {
 
 bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = get_allocated_width(), h = get_allocated_height();
-    // Light grey until the tiles arrive.
-    cr->set_source_rgb(0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
+    // The caller's colour (light grey by default) until the tiles arrive.
+    if (params_.background) Gdk::Cairo::set_source_rgba(cr, *params_.background);
+    else cr->set_source_rgb(0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
     cr->paint();
+    // No template: no tile layer, the background and markers only, unless
+    // tiles were put in the cache by hand.
+    const bool tiled = !params_.tileUrlTemplate.empty() || tiles_->size() > 0;
     const int z = std::clamp(static_cast<int>(std::floor(camera_.zoom + 0.25)), 0, 19);
     const double scale = std::exp2(camera_.zoom - z);
     const double tile = kTileSize * scale;
@@ -431,7 +471,7 @@ bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     // At a whole zoom the tiles stand on whole pixels, as the markers do:
     // a plain copy, no filtering.
     const bool whole = std::abs(scale - 1) < 1e-9;
-    for (int ty = static_cast<int>(std::floor(top / tile)); ty * tile < top + h; ++ty) {
+    for (int ty = static_cast<int>(std::floor(top / tile)); tiled && ty * tile < top + h; ++ty) {
         if (ty < 0 || ty >= n) continue;
         for (int tx = static_cast<int>(std::floor(left / tile)); tx * tile < left + w; ++tx) {
             const int wrapped = ((tx % n) + n) % n;

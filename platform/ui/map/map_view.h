@@ -6,6 +6,7 @@
 // workers and kept in a bounded cache. Markers are real child widgets, so
 // they take focus and are announced, and move with the camera.
 #include <cairomm/surface.h>
+#include <gdkmm/rgba.h>
 #include <gtkmm/container.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
@@ -47,6 +48,14 @@ struct LatLng {
 struct Camera {
     LatLng centre;
     double zoom = 0;
+};
+
+// The part of the world a view shows, in degrees.
+struct Bounds {
+    double west = 0;
+    double south = 0;
+    double east = 0;
+    double north = 0;
 };
 
 constexpr double kTileSize = 256;
@@ -144,12 +153,25 @@ public:
         double maxZoom = 19;
         // A tap on the map itself, not on a marker.
         std::function<void()> onBackgroundTap{};
+        // Once, on the loop after the view first has a real size.
+        std::function<void()> onReady{};
+        // After every move of the camera (a drag, a zoom, setCamera).
+        std::function<void()> onCameraChanged{};
+        // What shows where no tile is drawn; light grey when none.
+        std::optional<Gdk::RGBA> background{};
     };
     explicit MapView(Params params);
     ~MapView() override;
 
     // `marker` is centred on `point`; the map owns it.
     void addMarker(Gtk::Widget& marker, LatLng point);
+    // Takes the marker off the map and destroys it.
+    void removeMarker(Gtk::Widget& marker);
+    void clearMarkers();
+    std::size_t markerCount() const { return markers_.size(); }
+    // West, south, east and north of what the view shows now.
+    Bounds visibleBounds() const;
+    bool ready() const { return ready_; }
     const Camera& camera() const { return camera_; }
     void setCamera(Camera camera);
     // Screen position of a point in this view.
@@ -189,6 +211,8 @@ private:
     // the member moves the map.
     int fittedWidth_ = 0, fittedHeight_ = 0;
     bool movedByMember_ = false;
+    bool ready_ = false;
+    bool readyPosted_ = false;
     std::unique_ptr<TileCache> tiles_;
     MarkerLayer layer_;
     Gtk::Label attribution_;

@@ -51,4 +51,24 @@ std::string inviteExistingWarningText(const std::optional<platform::DateTime>& s
            ". Resend it from the Invites list rather than sending a second one.";
 }
 
+std::vector<MemberTypeCopy> adminInviteRoleChoices(bool dentalSchool) {
+    if (dentalSchool)
+        return {MemberTypeCopy::faculty, MemberTypeCopy::dentalResident, MemberTypeCopy::dentalStudent,
+                MemberTypeCopy::dentalStaff};
+    return {MemberTypeCopy::dentist, MemberTypeCopy::dentalStaff};
+}
+
+std::string adminInviteRoleChipLabel(MemberTypeCopy type, bool dentalSchool) {
+    if (dentalSchool) {
+        switch (type) {
+            case MemberTypeCopy::faculty: return "Faculty";
+            case MemberTypeCopy::dentalResident: return "Resident";
+            case MemberTypeCopy::dentalStudent: return "Student";
+            case MemberTypeCopy::dentalStaff: return "Staff";
+            default: break;
+        }
+    }
+    return std::string(type.label());
+}
+
 }  // namespace quorvane

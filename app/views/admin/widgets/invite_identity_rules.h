@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/enums/member_type_copy.h"
 #include "platform/time/date_time.h"
 
 namespace quorvane {
@@ -25,5 +26,12 @@ std::optional<std::string> inviteEmailDomainWarning(const std::string& email, co
 std::string inviteSentDaysPhrase(const platform::DateTime& sentAt, const platform::DateTime& now);
 // The warning under the e-mail field about an open invitation to it.
 std::string inviteExistingWarningText(const std::optional<platform::DateTime>& sentAt, const platform::DateTime& now);
+
+// The member types a space invitation offers: a dental school's faculty,
+// residents, students and staff; any other space's dentists and staff.
+std::vector<MemberTypeCopy> adminInviteRoleChoices(bool dentalSchool);
+// "Faculty", "Resident", "Student", "Staff" at a school; elsewhere the
+// type's own label.
+std::string adminInviteRoleChipLabel(MemberTypeCopy type, bool dentalSchool);
 
 }  // namespace quorvane

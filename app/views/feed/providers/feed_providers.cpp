@@ -175,8 +175,32 @@ Future<FilteredFeedRefresh> FilteredFeed::refreshFeed() {
     co_return FilteredFeedRefresh::failed;
 }
 
+void FilteredFeed::patchItem(const std::string& id, const std::function<PostablePtr(const PostablePtr&)>& patch) {
+    const FilteredFeedState* now = state().valueOrNull();
+    if (now == nullptr || !now->serverFiltered) return;
+    std::vector<PostablePtr> items = now->items;
+    bool changed = false;
+    for (auto& p : items) {
+        if (!p || p->id() != id) continue;
+        PostablePtr next = patch(p);
+        if (!next || next == p) continue;
+        p = std::move(next);
+        changed = true;
+    }
+    if (changed) setValue(now->copyWith(now->isPaginating, std::move(items)));
+}
+
 const platform::AsyncNotifierProviderFamily<FilteredFeed, PostableFeedFilter> filteredFeedProvider(
     "filteredFeedProvider");
+
+void patchFilteredFeeds(platform::ProviderContainer& container, const std::string& id,
+                        const std::function<PostablePtr(const PostablePtr&)>& patch) {
+    for (PostableFeedFilter filter :
+         {PostableFeedFilter::all, PostableFeedFilter::personal, PostableFeedFilter::favorites, PostableFeedFilter::following}) {
+        if (!platform::exists(container, filteredFeedProvider(filter))) continue;
+        platform::notifier(container, filteredFeedProvider(filter))->patchItem(id, patch);
+    }
+}
 
 // ---------------------------------------------------------------------------
 

@@ -52,6 +52,9 @@ public:
     platform::Future<FilteredFeedState> build() override;
     platform::Future<void> fetchNextPage();
     platform::Future<FilteredFeedRefresh> refreshFeed();
+    // The listed post of that id as `patch` gives it back (a like taken, a
+    // comment counted); nothing when the feed does not list it.
+    void patchItem(const std::string& id, const std::function<PostablePtr(const PostablePtr&)>& patch);
 
 private:
     PostableFeedFilter filter_;
@@ -59,6 +62,11 @@ private:
 };
 
 extern const platform::AsyncNotifierProviderFamily<FilteredFeed, PostableFeedFilter> filteredFeedProvider;
+
+// `patch` applied to the post of that id in every server-filtered feed
+// `container` holds; a feed not yet built is left alone.
+void patchFilteredFeeds(platform::ProviderContainer& container, const std::string& id,
+                        const std::function<PostablePtr(const PostablePtr&)>& patch);
 
 // ---------------------------------------------------------------------------
 // Space feeds

@@ -10,6 +10,7 @@
 
 #include "app/api/vexo_instance.h"
 #include "app/core/errors/snack_bar_messenger.h"
+#include "app/repositories/invite/share_referral.h"
 #include "app/services/waitlist/waitlist_service.h"
 #include "app/utils/input_validators.h"
 #include "app/utils/unicode_text.h"
@@ -356,6 +357,9 @@ void ApplicationWizardPage::start() {
         controller_->updateBasicInfo({.email = *inputs_.email});
         controller_->checkEmailAvailability().ignore();
     }
+    // The code of the link that opened the wizard is kept for the
+    // application and reported, whatever becomes of this page.
+    onApplyOpened(container_, inputs_.referralCode).ignore();
 }
 
 void ApplicationWizardPage::on_map() {

@@ -471,10 +471,12 @@ const platform::Provider<std::shared_ptr<ApplicationServices>> applicationServic
     "applicationServicesProvider",
     [](platform::Ref ref) -> std::shared_ptr<ApplicationServices> {
         const std::string base = ref.read(apiConfigProvider).apiBaseUrl;
-        auto referrals = std::make_shared<ShareReferralStore>(ref.read(sharedPreferencesProvider),
-                                                              platform::Clock::system());
-        WaitlistReferralCode referral{[referrals] { return referrals->read(); },
-                                      [referrals] { return referrals->clear(); }};
+        auto referrals = ref.read(shareReferralStoreProvider);
+        WaitlistReferralCode referral;
+        if (referrals) {
+            referral.read = [referrals] { return referrals->read(); };
+            referral.clear = [referrals] { return referrals->clear(); };
+        }
         auto services = std::make_shared<ApplicationServices>();
         services->waitlist = std::make_shared<WaitlistService>(base, std::move(referral));
         services->photos = std::make_shared<WaitlistPhotoService>(base);

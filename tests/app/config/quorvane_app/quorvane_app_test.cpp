@@ -63,6 +63,7 @@
 #include "app/views/launcher/floating_launcher.h"
 #include "app/views/launcher/launcher_model.h"
 #include "app/views/discover/discover_page.h"
+#include "app/views/map/map_page.h"
 #include "app/views/drop/drop_review_page.h"
 #include "app/views/files/files_page.h"
 #include "app/views/jobs/widgets/jobs_entry_points.h"
@@ -1201,6 +1202,33 @@ TEST_F(ProductionWiringTest, AnUploadFailuresOpenGoesToTheCaseOnTheSignedInRoute
     EXPECT_TRUE(runAdvancing([&] { return router->location() == "/case/case-7"; })) << router->location();
 }
 
+// The registration photo's notice as the app is wired: it stays on the root
+// host and its "Profile settings" opens them on the signed-in router.
+TEST_F(ProductionWiringTest, ThePhotoNoticesProfileSettingsOpensThemOnTheSignedInRouter) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    showInviteProfilePhotoSnackBar(*container, kInvitePhotoUploadFailedText);
+    platform::SnackbarHost* host = platform::SnackbarHost::root();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return host->currentWidget() != nullptr; }));
+    EXPECT_EQ(host->currentMessage(), kInvitePhotoUploadFailedText);
+    Gtk::Button* settings = nullptr;
+    for (auto* b : uitest::descendantsOf<Gtk::Button>(*host->currentWidget())) {
+        auto texts = uitest::labelTexts(*b);
+        if (b->get_label() == "Profile settings" ||
+            std::find(texts.begin(), texts.end(), "Profile settings") != texts.end())
+            settings = b;
+    }
+    ASSERT_NE(settings, nullptr);
+    loop.advance(std::chrono::seconds(30));
+    loop.runUntilIdle();
+    EXPECT_NE(host->currentWidget(), nullptr) << "it stays until the member acts";
+    settings->clicked();
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    EXPECT_TRUE(runAdvancing([&] { return router->location().rfind("/account/settings", 0) == 0; })) << router->location();
+}
+
 // Completing another application's authorize request asks over the window
 // with the wiring's dialog; without the wiring it is refused unasked.
 TEST_F(ProductionWiringTest, TheConnectQuestionIsTheWiringsDialogOverTheWindow) {
@@ -1359,6 +1387,24 @@ TEST_F(ProductionWiringTest, TheColleaguesTabAndPageShowTheDiscoverPage) {
     EXPECT_NE(dynamic_cast<ColleaguesPage*>(onScreen("colleagues-page")), nullptr);
     platform::ProviderContainer bare;
     EXPECT_FALSE(platform::read(bare, mainPageSlotsProvider).discoverTabPage);
+}
+
+// The main page's map slot builds the network map's tab page, which knows
+// its own tab and builds nothing before that tab is shown.
+TEST_F(ProductionWiringTest, TheMapSlotBuildsTheNetworkMapsTabPage) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const MainPageSlots slots = platform::read(*container, mainPageSlotsProvider);
+    ASSERT_TRUE(slots.mapTabPage);
+    Gtk::Widget* built = slots.mapTabPage(container.get(), 6);
+    auto* page = dynamic_cast<MapPage*>(built);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->built());
+    EXPECT_EQ(page->screen(), nullptr);
+    gtk_widget_destroy(GTK_WIDGET(built->gobj()));
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, mainPageSlotsProvider).mapTabPage);
 }
 
 // "/files" is the Files page and "/drop/review" the review of the drop

@@ -241,11 +241,22 @@ std::string rectText(const Gdk::Rectangle& r) {
            std::to_string(r.get_height());
 }
 
-// Where the widget sits in the window.
-std::pair<int, int> centreOf(Gtk::Widget& w) {
-    int x = 0, y = 0;
-    w.translate_coordinates(*w.get_toplevel(), w.get_allocated_width() / 2, w.get_allocated_height() / 2, x, y);
-    return {x, y};
+// Scrolls each scrolled window around `w`, innermost first, until `w` lies
+// wholly inside it, as a member scrolls a control into sight before
+// pressing it.
+void scrollIntoSight(Gtk::Widget& w) {
+    for (Gtk::Widget* p = w.get_parent(); p; p = p->get_parent()) {
+        auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(p);
+        if (!scroller) continue;
+        int x = 0, y = 0;
+        if (!w.translate_coordinates(*scroller, 0, 0, x, y)) continue;
+        const int shown = scroller->get_allocated_height();
+        if (y >= 0 && y + w.get_allocated_height() <= shown) continue;
+        auto adjustment = scroller->get_vadjustment();
+        const double to = adjustment->get_value() + y - (shown - w.get_allocated_height()) / 2.0;
+        adjustment->set_value(std::clamp(to, adjustment->get_lower(),
+                                         adjustment->get_upper() - adjustment->get_page_size()));
+    }
 }
 
 }  // namespace
@@ -302,7 +313,16 @@ TEST_F(MemberJourneyTest, TabFromTheFirstCardReachesItsTargetsEnterLikesAndAPres
     for (int attempt = 0; attempt < 3 && !toggledBack && router().location() == "/"; ++attempt) {
         like = namedUnder(tileOf(id), "postable-like");
         ASSERT_NE(like, nullptr);
-        const auto [x, y] = centreOf(*like);
+        // The first card may be tall (a case with its photos): its heart is
+        // pressed where the member sees it.
+        scrollIntoSight(*like);
+        settleFor(5);
+        like = namedUnder(tileOf(id), "postable-like");
+        ASSERT_NE(like, nullptr);
+        const Gdk::Rectangle shown = shownPart(*like);
+        ASSERT_TRUE(overlaps(shown, Gdk::Rectangle(0, 0, window->get_width(), window->get_height())))
+            << "the heart is out of sight at " << rectText(inWindow(*like));
+        const int x = shown.get_x() + shown.get_width() / 2, y = shown.get_y() + shown.get_height() / 2;
         ASSERT_TRUE(quorvane::testing::clickThroughTheDisplayServer(window->get_window()->gobj(), x, y));
         const gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
         while (!(toggledBack = likedOnScreen(id) == wasLiked) && router().location() == "/" &&

@@ -354,3 +354,29 @@ TEST_F(InviteDevserverTest, ANewcomerReadsTheInvitationProvesTheAddressAndRegist
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The backend's patient-data refusal of a message reaches the page with the
+// field it names, so that it can show it under that field.
+TEST_F(InviteDevserverTest, ARefusedMessageComesBackAsTheFieldsPatientDataRefusal) {
+    InviteModel invite;
+    invite.email = "ben@clinic.test";
+    invite.message = "Bring the patient's X-rays";
+    auto refused = failure(repository(GrpcMode::off)->createInvite(invite));
+    ASSERT_TRUE(refused);
+    try {
+        std::rethrow_exception(refused);
+    } catch (const InviteRequestException& e) {
+        EXPECT_EQ(e.statusCode, 422);
+        ASSERT_TRUE(e.refusal);
+        EXPECT_EQ(e.refusal->field, "message");
+        EXPECT_EQ(e.refusal->message, "This looks like it may contain patient information. Remove it to send.");
+    } catch (...) {
+        ADD_FAILURE() << "not an invitation request's failure";
+    }
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -16,8 +16,10 @@
 #include "app/views/invites/share_link_for.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
+#include "platform/time/clock.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/platform/http/loopback_server.h"
+#include "tests/platform/prefs/memory_preferences.h"
 
 namespace {
 
@@ -27,6 +29,12 @@ using Json = nlohmann::ordered_json;
 class ShareLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        server.server().Post("/public/share/events", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            events.push_back(Json::parse(req.body, nullptr, false));
+            res.status = eventStatus;
+            res.set_content("{}", "application/json");
+        });
         server.server().Post("/users/me/share-links", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
             bodies.push_back(Json::parse(req.body, nullptr, false));
@@ -58,6 +66,8 @@ protected:
     std::shared_ptr<ShareReferralApi> api;
     std::mutex mutex;
     std::vector<Json> bodies;
+    std::vector<Json> events;
+    int eventStatus = 202;
     int status = 201;
     std::string answer;
 };
@@ -86,6 +96,67 @@ TEST_F(ShareLinkTest, OnlyAnHttpsUrlOfASuccessfulAnswerIsTheLink) {
     std::lock_guard lock(mutex);
     ASSERT_FALSE(bodies.empty());
     EXPECT_EQ(bodies.front(), (Json{{"postableId", "post-1"}, {"surface", "share_sheet"}}));
+}
+
+TEST_F(ShareLinkTest, AnApplicationStartIsReportedAndItsFailureSwallowed) {
+    for (int answer : {202, 500}) {
+        eventStatus = answer;
+        auto f = settle(api->applyStarted("abcde12345"));
+        EXPECT_FALSE(f.hasError()) << answer;
+    }
+    server.stop();
+    EXPECT_FALSE(settle(api->applyStarted("abcde12345")).hasError()) << "no server";
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events.front(), (Json{{"event", "share_link_apply_started"}, {"code", "abcde12345"}}));
+}
+
+TEST(ShareReferralStoreSaveTest, KeepsTheNormalisedCodeWithTheLocalTimeForThirtyDays) {
+    platform::TestEventLoop loop;
+    const auto start = platform::DateTime::utc(2026, 3, 1, 9);
+    platform::FixedClock clock(start);
+    auto prefs = std::make_shared<quorvane::testing::MemoryPreferences>();
+    ShareReferralStore store(prefs, clock);
+    auto run = [&](auto f) {
+        loop.runUntilIdle();
+        EXPECT_TRUE(f.isReady());
+        return f;
+    };
+    auto done = [&](platform::Future<void> f) {
+        loop.runUntilIdle();
+        EXPECT_TRUE(f.isReady());
+    };
+    done(store.save("  not a code "));
+    EXPECT_FALSE(prefs->containsKey(ShareReferralStore::kCodeKey)) << "nothing kept for a text that is no code";
+    done(store.save(" QRSTU67890 "));
+    EXPECT_EQ(prefs->getString(ShareReferralStore::kCodeKey), "qrstu67890");
+    auto at = prefs->getString(ShareReferralStore::kStoredAtKey);
+    ASSERT_TRUE(at);
+    auto parsed = platform::DateTime::parse(*at);
+    ASSERT_TRUE(parsed);
+    EXPECT_FALSE(parsed->isUtc()) << *at;
+    EXPECT_EQ(parsed->microsecondsSinceEpoch(), start.microsecondsSinceEpoch());
+
+    clock.advance(std::chrono::hours(24 * 30));
+    EXPECT_EQ(run(store.read()).get(), std::optional<std::string>("qrstu67890")) << "exactly thirty days still counts";
+    clock.advance(std::chrono::microseconds(1));
+    EXPECT_EQ(run(store.read()).get(), std::nullopt);
+    EXPECT_FALSE(prefs->containsKey(ShareReferralStore::kCodeKey));
+    EXPECT_FALSE(prefs->containsKey(ShareReferralStore::kStoredAtKey));
+
+    // A later code replaces the earlier; a time ahead of the clock is fresh;
+    // a time that cannot be read is no code, and both keys stay.
+    done(store.save("abcde12345"));
+    done(store.save("fghij67890"));
+    EXPECT_EQ(prefs->getString(ShareReferralStore::kCodeKey), "fghij67890");
+    clock.set(start);
+    EXPECT_EQ(run(store.read()).get(), std::optional<std::string>("fghij67890"));
+    prefs->setString(ShareReferralStore::kStoredAtKey, "yesterday").ignore();
+    EXPECT_EQ(run(store.read()).get(), std::nullopt);
+    EXPECT_TRUE(prefs->containsKey(ShareReferralStore::kCodeKey));
+    EXPECT_TRUE(prefs->containsKey(ShareReferralStore::kStoredAtKey));
+    done(store.clear());
+    EXPECT_TRUE(prefs->getKeys().empty());
 }
 
 TEST(ShareReferralsSwitchTest, OnlyTheTextOnTurnsItOn) {

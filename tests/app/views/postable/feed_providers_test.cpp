@@ -366,5 +366,46 @@ TEST_F(FeedListTest, OnePostComesFromTheLoadedPostsElseIsFetched) {
     }
 }
 
+// A post the server's following tab lists but the loaded posts do not hold
+// (a followed member's older case): a like and a new comment show on it.
+TEST_F(FeedListTest, ALikeAndACommentShowOnAPostOnlyAServerFilteredTabLists) {
+    start(true);
+    h->posts->filtered[1] = Harness::page(1, {feedCase("followed-case", "friend", true)}, false);
+    const auto shown = [&]() -> std::shared_ptr<const CaseModel> {
+        const FeedList l = list({FeedType::following});
+        if (!l.valueOrNull() || l.valueOrNull()->empty()) return nullptr;
+        return std::dynamic_pointer_cast<const CaseModel>(l.valueOrNull()->front());
+    };
+    subs.push_back(platform::listen(*h->container, postableControllerProvider, [](auto*, auto&) {}));
+    subs.push_back(platform::listen(*h->container, currentUIDAsyncProvider, [](auto*, auto&) {}));
+    auto before = shown();
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(before->likes().empty());
+    const auto controller = platform::notifier(*h->container, postableControllerProvider);
+    ASSERT_FALSE(idsOf(controller->state().valueOrNull()->postables).empty());
+    for (const auto& id : idsOf(controller->state().valueOrNull()->postables)) ASSERT_NE(id, "followed-case");
+
+    controller->toggleFavoriteCase("followed-case", before).ignore();
+    h->drain();
+    ASSERT_EQ(h->calls.of("createFollow").size(), 1u);
+    auto liked = shown();
+    ASSERT_TRUE(liked);
+    ASSERT_EQ(liked->likes().size(), 1u);
+    EXPECT_EQ(liked->likes().front().followerId, "me");
+
+    controller->noteCommentAdded("followed-case");
+    h->drain();
+    auto commented = shown();
+    ASSERT_TRUE(commented);
+    EXPECT_EQ(commented->commentCount().value_or(0), before->commentCount().value_or(0) + 1);
+    EXPECT_EQ(commented->likes().size(), 1u);
+
+    // Taken back: the tab shows it unliked again.
+    controller->toggleFavoriteCase("followed-case", commented).ignore();
+    h->drain();
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(shown()->likes().empty());
+}
+
 }  // namespace
 }  // namespace postable_fakes

@@ -17,6 +17,14 @@ TEST_F(DevserverFlagsTest, TheFlagsArriveUnderFlagsWithEveryAreaOnRest) {
     }
 }
 
+TEST_F(DevserverFlagsTest, ShareReferralsFollowTheirSettingOffUnlessOn) {
+    EXPECT_EQ(api().get("/app/flags", api().signIn().access).body["flags"].value("share_referrals", ""), "off");
+    DevServerOptions options = testOptions(clock_);
+    options.settings["share-referrals"] = "on";
+    startServer(std::move(options));
+    EXPECT_EQ(api().get("/app/flags", api().signIn().access).body["flags"].value("share_referrals", ""), "on");
+}
+
 TEST_F(DevserverFlagsTest, TheFlagsNeedASignedInMember) {
     Answer answer = api().get("/app/flags");
     EXPECT_EQ(answer.status, 401);

@@ -73,9 +73,10 @@ TEST_F(DevserverPublicLinksTest, APreviewShowsThePublicProfileOnly) {
 
     Answer dana = publicGet("/public/handles/dana_reyes/preview");
     ASSERT_EQ(dana.status, 200);
-    // Marcus, Priya and Helen follow her; she follows Marcus and Priya.
+    // Marcus, Priya and Helen follow her; she follows Marcus, Priya and the
+    // five colleagues her network map groups in San Francisco and Austin.
     EXPECT_EQ(dana.body["follower_count"], 3);
-    EXPECT_EQ(dana.body["following_count"], 2);
+    EXPECT_EQ(dana.body["following_count"], 7);
     EXPECT_GT(dana.body["published_case_count"].get<int>(), 2);
     EXPECT_FALSE(dana.body.contains("phone"));
 

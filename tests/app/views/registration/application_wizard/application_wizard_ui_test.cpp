@@ -563,6 +563,29 @@ TEST_F(ApplicationWizardUiTest, ALinkWithTermsAcceptedStillAsksForConsent) {
     EXPECT_TRUE(p->footer().primary().enabled());
 }
 
+TEST_F(ApplicationWizardUiTest, TheLinksReferralCodeIsKeptAndReportedOnceARun) {
+    open("/apply?profileType=dentalStudent&r=%20DanaRey3s0%20");
+    ASSERT_TRUE(runAdvancing([&] { return store->getString("share_referral_code").has_value(); }));
+    EXPECT_EQ(store->getString("share_referral_code"), "danarey3s0");
+    const auto storedAt = store->getString("share_referral_code_at");
+    ASSERT_TRUE(storedAt);
+    EXPECT_EQ(requestsTo("POST /public/share/events", 1), 1u);
+    signedOut().go("/login");
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return page() == nullptr; }));
+
+    // Opened again from the same link: kept afresh, not reported again.
+    advance(std::chrono::milliseconds(1200));
+    open("/apply?r=danarey3s0");
+    ASSERT_TRUE(runAdvancing([&] { return store->getString("share_referral_code_at") != storedAt; }));
+    EXPECT_EQ(requestsTo("POST /public/share/events"), 1u);
+    signedOut().go("/login");
+    ASSERT_TRUE(viewtest::runUntil(loop, [&] { return page() == nullptr; }));
+    // A link without a code leaves the kept one alone.
+    open("/apply?r=abc");
+    EXPECT_EQ(store->getString("share_referral_code"), "danarey3s0");
+    EXPECT_EQ(requestsTo("POST /public/share/events"), 1u);
+}
+
 TEST_F(ApplicationWizardUiTest, TheReceivedDialogNamesTheEmailWhenThereIsOneAndStaysUntilOk) {
     for (const std::string& email : {std::string("avery@umich.edu"), std::string()}) {
         ApplicationWizardPage* p = open("/apply?profileType=dentalStudent");

@@ -1,0 +1,129 @@
+// The network map as a member meets it, the application built and wired as
+// main() does, against the local backend program with the map switched on,
+// another process reading the window over the accessibility bus: Dana
+// Reyes opens "Map" from the rail and hears the "Jobs" chip with its count;
+// she opens a job's card, presses "View job" and reaches that listing's
+// page, and back on the map the card is still open; she switches to the
+// list, and after the application starts again the list comes back.
+#include "tests/app/config/quorvane_app/program_journey.h"
+
+#include <gtkmm/togglebutton.h>
+
+#include "app/config/router/app_router.h"
+#include "app/views/main/nav/c_nav_item.h"
+#include "app/views/map/map_card.h"
+#include "app/views/map/map_list_view.h"
+#include "app/views/map/map_page.h"
+#include "app/views/map/widgets/map_marker.h"
+#include "platform/http/url.h"
+#include "platform/ui/map/map_view.h"
+#include "platform/ui/selection_controls.h"
+#include "tests/app/widgets/gtk_test_support.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+
+namespace {
+
+class MapJourneyTest : public ProgramJourneyTest {
+protected:
+    void SetUp() override {
+        programSettings = {"--map-network", "on"};
+        ProgramJourneyTest::SetUp();
+    }
+    void start(int width, int height) {
+        wireAsTheStartUp();
+        openTheApp(width, height);
+        ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
+    }
+    platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
+    NetworkMapScreen* screen() { return shown<NetworkMapScreen>("network-map-screen"); }
+    NetworkMapState state() { return platform::read(*container, networkMapControllerProvider); }
+    void openTheMapFromTheRail() {
+        ASSERT_TRUE(waitFor([&] { return shown<CNavItem>("desktop-rail-map") != nullptr; }));
+        shown<CNavItem>("desktop-rail-map")->activate();
+        ASSERT_TRUE(waitFor([&] { return screen() && state().hasLoaded && !state().isLoading(); }))
+            << router().location();
+    }
+    // A job's own marker: a jobs cluster is tapped (zooming in) until pins show.
+    MapMarker* aJobPin() {
+        for (int round = 0; round < 8; ++round) {
+            MapMarker* cluster = nullptr;
+            for (const MapFeature& f : state().visible()) {
+                if (f.layer != MapLayer::jobs) continue;
+                MapMarker* m = screen()->marker(f.key);
+                if (!m) continue;
+                if (f.kind == MapFeatureKind::pin) return m;
+                if (!cluster) cluster = m;
+            }
+            if (!cluster) return nullptr;
+            const double before = screen()->zoom();
+            cluster->clicked();
+            if (!waitFor([&] { return screen()->zoom() > before && !state().isLoading(); })) return nullptr;
+            waitFor([&] { return state().viewport.zoom >= static_cast<int>(before) + 2 && !state().isLoading(); });
+        }
+        return nullptr;
+    }
+    void shot(const std::string& name) {
+        int rounds = 0;
+        waitFor([&] { return ++rounds > 25; });
+        viewtest::screenshotIfAsked(*window, name);
+    }
+};
+
+TEST_F(MapJourneyTest, DanaHearsTheJobsChipOpensAJobAndKeepsTheListAcrossARestart) {
+    ASSERT_NO_FATAL_FAILURE(start(1440, 900));
+    ASSERT_NO_FATAL_FAILURE(openTheMapFromTheRail());
+    ASSERT_EQ(screen()->mode(), MapViewMode::map);
+    const auto jobs = state().counts[MapLayer::jobs];
+    ASSERT_TRUE(jobs.has_value());
+    ASSERT_GT(*jobs, 0);
+    const std::string chip = "Jobs, " + (*jobs == 1 ? std::string("1 result") : std::to_string(*jobs) + " results") +
+                             ", selected";
+    const auto nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, chip)) << chip << "\n" << listOf(nodes);
+    shot("map_screen_1440");
+
+    // A job's card, "View job", that listing's page; back, the card stays.
+    MapMarker* pin = aJobPin();
+    ASSERT_NE(pin, nullptr) << "no job pin on the map";
+    const std::string key = pin->feature().key;
+    pin->clicked();
+    ASSERT_TRUE(waitFor([&] { return screen()->card() && screen()->card()->shownState() == "content"; }));
+    shot("map_job_card_1440");
+    Gtk::Button* view = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (view = shown<Gtk::Button>("map-action-view_job")) != nullptr; }));
+    EXPECT_EQ(uitest::accessibleOf(*view).name, "View job");
+    view->clicked();
+    ASSERT_TRUE(waitFor([&] { return router().location().rfind("/jobs/", 0) == 0; })) << router().location();
+    EXPECT_NE(router().location().find(platform::encodeUriComponent(key)), std::string::npos) << router().location();
+    ASSERT_TRUE(waitFor([&] { return mapped("job-detail-page") != nullptr; }));
+    router().pop();
+    ASSERT_TRUE(waitFor([&] { return screen() && screen()->card(); })) << router().location();
+    ASSERT_EQ(screen()->cards().size(), 1u);
+    EXPECT_EQ(screen()->cards().front().key, key);
+
+    // Escape closes the card and the focus goes back to its marker.
+    viewtest::giveToplevelFocus(*window);
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    ASSERT_TRUE(waitFor([&] { return screen()->cards().empty(); }));
+
+    // "List", remembered on the device.
+    auto* segments = shown<platform::SegmentedControl>("map-view-switch");
+    ASSERT_NE(segments, nullptr);
+    segments->segment("list")->clicked();
+    ASSERT_TRUE(waitFor([&] { return screen() && screen()->listView() != nullptr; }));
+    shot("map_list_1440");
+    window.reset();
+    viewtest::settle(loop, 2);
+    container.reset();
+    loop.runUntilIdle();
+    openTheApp(900, 800);
+    ASSERT_TRUE(waitFor([&] { return mapped("main-page") != nullptr; }));
+    router().go("/?tab=map");
+    ASSERT_TRUE(waitFor([&] { return screen() && screen()->listView() != nullptr; })) << router().location();
+    EXPECT_EQ(screen()->mode(), MapViewMode::list);
+    shot("map_list_900");
+}
+
+}  // namespace
