@@ -103,6 +103,13 @@ std::vector<AreaSetting> InvitesApi::settings() {
          [](const std::string& v) {
              return v == "sent" || v == "unsent" ? std::string() : std::string("invite e-mails are sent or unsent");
          }},
+        {"invite-batch-drop", "QUORVANE_DEVSERVER_INVITE_BATCH_DROP", "0",
+         "N  the Nth batch invitation request is closed unanswered and makes nothing (0: none)",
+         [](const std::string& v) {
+             const bool digits = !v.empty() && v.size() <= 6 &&
+                                 v.find_first_not_of("0123456789") == std::string::npos;
+             return digits ? std::string() : std::string("the dropped batch is a count from 1, or 0 for none");
+         }},
     };
 }
 
@@ -111,7 +118,8 @@ InvitesApi::InvitesApi(AreaContext& context)
       spaces_(context.store.part<SpaceStore>()),
       book_(context.store, context.clock, context.mailbox),
       passwordHashIterations_(context.passwordHashIterations),
-      emailsUnsent_(context.settings.value("invite-email", "sent") == "unsent") {
+      emailsUnsent_(context.settings.value("invite-email", "sent") == "unsent"),
+      dropBatch_(std::stoi(context.settings.value("invite-batch-drop", "0"))) {
     context.store.part<InviteStore>().mailbox = context.mailbox;
 }
 
@@ -353,6 +361,12 @@ ApiReply InvitesApi::createInSpace(const ApiRequest& request) {
 }
 
 ApiReply InvitesApi::createBatch(const ApiRequest& request) {
+    // Counted as they arrive, the dropped one included.
+    if (++batchRequests_ == dropBatch_) {
+        ApiReply lost;
+        lost.hangUp = true;
+        return lost;
+    }
     const std::string spaceId = request.param("id");
     ApiReply error;
     auto body = readJsonObject(request, error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/utils/bulk_invite_parser.h"
 #include "platform/base/ascii.h"
 
 namespace quorvane {
@@ -29,16 +30,9 @@ std::string inviteFormatDomains(const std::vector<std::string>& domains) {
 
 std::optional<std::string> inviteEmailDomainWarning(const std::string& email, const std::vector<std::string>& domains) {
     if (domains.empty()) return std::nullopt;
+    // An address without a domain yet is not warned about while it is typed.
     const std::string address = platform::asciiLower(platform::asciiTrim(email));
-    const std::size_t at = address.rfind('@');
-    if (at == std::string::npos || at + 1 == address.size()) return std::nullopt;
-    const std::string domain = address.substr(at + 1);
-    for (const std::string& allowed : domains) {
-        if (domain == allowed) return std::nullopt;
-        const std::string suffix = "." + allowed;
-        if (domain.size() > suffix.size() && domain.compare(domain.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return std::nullopt;
-    }
+    if (!inviteEmailDomain(address) || isInviteEmailOnDomain(address, domains)) return std::nullopt;
     return "This space accepts " + inviteFormatDomains(domains) + " addresses.";
 }
 

@@ -51,6 +51,8 @@ TEST(InviteIdentityRules, AnAddressIsOnTheDomainsOrASubDomainOfOne) {
     };
     for (const auto& r : rows) EXPECT_EQ(inviteEmailDomainWarning(r.email, umich), r.shown) << r.email;
     EXPECT_EQ(inviteEmailDomainWarning("sam@gmail.com", {}), std::nullopt) << "no domains, no rule";
+    // The same reading as the bulk sheet's: a domain given with "@" or in capitals still admits its addresses.
+    EXPECT_EQ(inviteEmailDomainWarning("sam@dent.umich.edu", {"@UMich.edu"}), std::nullopt);
 }
 
 TEST(InviteIdentityRules, TheWarningCountsWholeDaysSinceTheInvitation) {
