@@ -91,6 +91,14 @@ TEST_F(MapJourneyTest, DanaHearsTheJobsChipOpensAJobAndKeepsTheListAcrossARestar
     pin->clicked();
     ASSERT_TRUE(waitFor([&] { return screen()->card() && screen()->card()->shownState() == "content"; }));
     shot("map_job_card_1440");
+    // The card is drawn whole: the overlay's window is as tall as the card.
+    {
+        Gtk::Widget* card = screen()->card();
+        int x = 0, y = 0, w = 0, h = 0;
+        card->get_window()->get_geometry(x, y, w, h);
+        EXPECT_GE(h, card->get_allocated_height());
+        EXPECT_GT(card->get_allocated_height(), 100);
+    }
     Gtk::Button* view = nullptr;
     ASSERT_TRUE(waitFor([&] { return (view = shown<Gtk::Button>("map-action-view_job")) != nullptr; }));
     EXPECT_EQ(uitest::accessibleOf(*view).name, "View job");
