@@ -106,6 +106,8 @@ protected:
 map::MapView* mapWithCachedTiles(double zoom) {
     map::MapView::Params p;
     p.camera = {kCentre, zoom};
+    // Every tile is cached; a template is what turns the tile layer on.
+    p.tileUrlTemplate = "http://127.0.0.1:9/{z}/{x}/{y}.png";
     p.attribution = "OpenStreetMap contributors";
     auto* view = Gtk::make_managed<map::MapView>(std::move(p));
     view->set_size_request(kWidth, kHeight);

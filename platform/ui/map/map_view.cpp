@@ -450,6 +450,10 @@ Gdk::Rectangle MapView::placeChild(Gtk::Widget& child, int w, int h) const {
 
 bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = get_allocated_width(), h = get_allocated_height();
+    // Markers beyond the edges widen the widget's clip past the map: what
+    // lies outside would be painted over the neighbours above and below.
+    cr->rectangle(0, 0, w, h);
+    cr->clip();
     // The caller's colour (light grey by default) until the tiles arrive.
     if (params_.background) Gdk::Cairo::set_source_rgba(cr, *params_.background);
     else cr->set_source_rgb(0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
