@@ -13,6 +13,7 @@
 #include "app/views/invites/text_invite/text_invite.h"
 #include "app/views/main/account/confirm_sign_out.h"
 #include "app/views/referral_invite/join_page.h"
+#include "app/views/referral_invite/vouch_requests_page.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
@@ -52,6 +53,12 @@ void wireInvites(FeatureWiring& wiring) {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<JoinPage>(ctx.container(), s.queryParameter("r"));
     };
+    const auto vouchRequests = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<VouchRequestsPage>(ctx.container(), s.queryParameter("t"));
+    };
+    wiring.router.pages["referral-vouch-requests"] = vouchRequests;
+    wiring.router.pages["join-vouch"] = vouchRequests;
     wiring.layers.pendingInvitationRecovery = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
         if (!router.container()) return &child;
         auto* recovery = Gtk::make_managed<PendingInviteRecovery>(*router.container(), child, &router);
