@@ -17,6 +17,7 @@
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
@@ -45,14 +46,9 @@ Gtk::Label* vouchLabel(const std::string& text, const char* cssClass = nullptr) 
     return label;
 }
 
-std::string failureText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ReferralInviteException& e) {
-        return referralErrorText(e.code());
-    } catch (...) {
-        return referralErrorText("");
-    }
+std::string failureText(const std::exception_ptr& error) {
+    const auto* refusal = platform::errorAs<ReferralInviteException>(error);
+    return referralErrorText(refusal ? refusal->code() : std::string());
 }
 
 }  // namespace
@@ -175,7 +171,9 @@ VouchRequestsPage::VouchRequestsPage(platform::ProviderContainer& container, std
     column->pack_start(*linkErrorLabel_, Gtk::PACK_SHRINK);
     body_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     column->pack_start(*body_, Gtk::PACK_SHRINK);
-    scrolled->add(*Gtk::make_managed<MPageWidth>(720, column));
+    auto* width = Gtk::make_managed<MPageWidth>(720, column);
+    width->set_valign(Gtk::ALIGN_START);
+    scrolled->add(*width);
     pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
     auto alive = lifetime_.token();
     watch_ = platform::listen(container_, vouchRequestsProvider, [this, alive](const auto*, const auto&) {

@@ -15,6 +15,9 @@
 #include "app/config/router/app_router.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
 #include "app/views/referral_invite/join_page.h"
+#include "app/views/referral_invite/vouch_requests_page.h"
+#include "app/widgets/quorvane/m_tappable.h"
+#include "platform/ui/snackbar_host.h"
 #include "app/widgets/shared/copy_to_clipboard.h"
 #include "app/widgets/shared/share_link.h"
 #include "app/api/endpoints.h"
@@ -129,6 +132,26 @@ TEST_F(JoinJourneyTest, ThroughAColleaguesLinkTheJoinWaitsConfirmsItsCodeAndShar
     ASSERT_TRUE(runAdvancing([&] { return !page->busy() && !copied->copies.empty(); }));
     EXPECT_EQ(copied->copies.back(), vouchRequestLink(Endpoints::appBaseUrl(), token));
     EXPECT_EQ(page->started()->requestToken, token) << "a live link is shared as it is";
+}
+
+TEST_F(JoinJourneyTest, TheDemoMemberVouchesForTheSeededNewcomerThroughHerRequestLink) {
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    AppRouter::authenticatedRouterConfig(*container)->push("/join/vouch?t=seededvouchrequest0000000000000a").ignore();
+    const auto sheet = [&] { return viewtest::mappedOf<VouchSheet>(window.get(), "vouch-sheet"); };
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; })) << "the link opens its sheet at once";
+    saveScreenshot("vouch-sheet-1440");
+    EXPECT_FALSE(sheet()->confirmButton().get_sensitive());
+    sheet()->reasonField().set_text("classmate at Michigan");
+    sheet()->acknowledgement().set_active(true);
+    sheet()->confirmButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; })) << "closed once the vouch is in";
+    auto* page = viewtest::mappedOf<VouchRequestsPage>(window.get(), "vouch-requests-page");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->linkError());
+    EXPECT_EQ(platform::SnackbarHost::root()->currentMessage(), "Riley Park is in. Thank you for vouching.");
+    window->resize(900, 900);
+    ASSERT_TRUE(runAdvancing([&] { return window->get_allocated_width() == 900; }));
+    saveScreenshot("vouch-requests-900");
 }
 
 TEST_F(JoinJourneyTest, ALapsedRequestLinkIsRenewedOnceAndTheNewOneKept) {
