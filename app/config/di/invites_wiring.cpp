@@ -12,6 +12,7 @@
 #include "app/views/invites/pending_invite_recovery.h"
 #include "app/views/invites/text_invite/text_invite.h"
 #include "app/views/main/account/confirm_sign_out.h"
+#include "app/views/referral_invite/invite_page.h"
 #include "app/views/referral_invite/join_page.h"
 #include "app/views/referral_invite/vouch_requests_page.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
@@ -59,6 +60,14 @@ void wireInvites(FeatureWiring& wiring) {
     };
     wiring.router.pages["referral-vouch-requests"] = vouchRequests;
     wiring.router.pages["join-vouch"] = vouchRequests;
+    wiring.router.pages["referral-invite"] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<InvitePage>(ctx.container());
+    };
+    wiring.router.pages["referral-leaderboard"] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<LeaderboardPage>(ctx.container());
+    };
     wiring.layers.pendingInvitationRecovery = [](Gtk::Widget& child, platform::Router& router) -> Gtk::Widget* {
         if (!router.container()) return &child;
         auto* recovery = Gtk::make_managed<PendingInviteRecovery>(*router.container(), child, &router);

@@ -20,91 +20,13 @@
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
+#include "tests/app/views/referral_invite/scripted_referrals.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace {
 
 using namespace quorvane;
-
-template <class T>
-platform::Future<T> lost() {
-    return platform::Future<T>::failed(std::make_exception_ptr(std::runtime_error("connection reset")));
-}
-template <class T>
-platform::Future<T> refused(const std::string& code) {
-    return platform::Future<T>::failed(std::make_exception_ptr(ReferralInviteException(code)));
-}
-
-VouchRequestItem item(const std::string& id, const std::string& first, const std::string& last) {
-    VouchRequestItem i;
-    i.applicationId = id;
-    i.firstName = first;
-    i.lastName = last;
-    i.claimedRole = "dentist";
-    return i;
-}
-
-// Answers what the test sets; every call it does not script is refused.
-struct ScriptedReferrals final : ReferralInviteRepository {
-    std::vector<VouchRequestItem> items;
-    bool listFails = false;
-    std::string openFailure;  // "lost", a code, or "" to answer `opened`
-    VouchRequestItem opened;
-    std::string vouchFailure;  // "lost", a code, or "" to answer `vouchState`
-    JoinState vouchState = JoinState::pending;
-    int lists = 0;
-    struct Vouch {
-        bool acknowledged;
-        std::string applicationId, reason;
-    };
-    std::vector<Vouch> vouches;
-    std::optional<platform::Promise<JoinState>> held;
-    bool hold = false;
-
-    platform::Future<JoinStarted> startJoin(std::string, std::string, std::string, std::string, std::string,
-                                            std::string, std::string) override {
-        return refused<JoinStarted>("unscripted");
-    }
-    platform::Future<JoinStatus> joinStatus(std::string) override { return refused<JoinStatus>("unscripted"); }
-    platform::Future<std::pair<std::optional<platform::DateTime>, std::string>> renewVouchLink(std::string) override {
-        return refused<std::pair<std::optional<platform::DateTime>, std::string>>("unscripted");
-    }
-    platform::Future<JoinState> confirmSchoolEmail(std::string, std::string) override {
-        return refused<JoinState>("unscripted");
-    }
-    platform::Future<bool> resolveJoinLink(std::string) override { return refused<bool>("unscripted"); }
-    platform::Future<std::vector<VouchRequestItem>> vouchRequests() override {
-        ++lists;
-        if (listFails) return lost<std::vector<VouchRequestItem>>();
-        return platform::Future<std::vector<VouchRequestItem>>::ready(items);
-    }
-    platform::Future<VouchRequestItem> openVouchRequest(std::string) override {
-        if (openFailure == "lost") return lost<VouchRequestItem>();
-        if (!openFailure.empty()) return refused<VouchRequestItem>(openFailure);
-        return platform::Future<VouchRequestItem>::ready(opened);
-    }
-    platform::Future<JoinState> confirmVouch(bool acknowledged, std::string applicationId,
-                                             std::string reason) override {
-        vouches.push_back({acknowledged, applicationId, reason});
-        if (hold) {
-            held.emplace();
-            return held->future();
-        }
-        if (vouchFailure == "lost") return lost<JoinState>();
-        if (!vouchFailure.empty()) return refused<JoinState>(vouchFailure);
-        for (auto& i : items)
-            if (i.applicationId == applicationId) i.iVouched = true;
-        return platform::Future<JoinState>::ready(vouchState);
-    }
-    platform::Future<ReferralSummary> mySummary() override { return refused<ReferralSummary>("unscripted"); }
-    platform::Future<void> setLeaderboardName(std::string) override { return refused<void>("unscripted"); }
-    platform::Future<LeaderboardData> leaderboard() override { return refused<LeaderboardData>("unscripted"); }
-    platform::Future<void> reportProfile(std::string, std::string) override { return refused<void>("unscripted"); }
-    platform::Future<std::vector<StaffQueueItem>> staffItems() override {
-        return refused<std::vector<StaffQueueItem>>("unscripted");
-    }
-    platform::Future<void> resolveStaffItem(std::string, StaffAction) override { return refused<void>("unscripted"); }
-};
+using namespace quorvane::referraltest;
 
 template <class W>
 W* named(Gtk::Widget& root, const std::string& name) {
