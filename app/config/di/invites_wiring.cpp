@@ -6,12 +6,14 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/records/invites.h"
 #include "app/config/router/router_hooks.h"
+#include "app/providers/referral_invite/referral_invite_providers.h"
 #include "app/views/invites/authed_invite_link_page.h"
 #include "app/views/invites/create_invite_page.h"
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/pending_invite_recovery.h"
 #include "app/views/invites/text_invite/text_invite.h"
 #include "app/views/main/account/confirm_sign_out.h"
+#include "app/views/profile/providers/profile_seams.h"
 #include "app/views/referral_invite/invite_page.h"
 #include "app/views/referral_invite/join_page.h"
 #include "app/views/referral_invite/vouch_requests_page.h"
@@ -74,6 +76,9 @@ void wireInvites(FeatureWiring& wiring) {
         recovery->show();
         return recovery;
     };
+    // The referral network follows its remote flag.
+    wiring.overrides.push_back(
+        referralNetworkEnabledProvider.overrideWith([](platform::Ref ref) { return referralNetworkFromFlags(ref); }));
     wiring.overrides.push_back(textInviteButtonProvider.overrideWithValue(
         [](platform::ProviderContainer& container, const TextInviteButtonRequest& request) -> Gtk::Widget* {
             return Gtk::make_managed<TextInviteRowButton>(container, request.invite, request.spaceName,
