@@ -159,6 +159,7 @@ void InvitePage::render() {
     clearColumn(*cards_);
     const auto value = platform::read(container_, referralSummaryProvider);
     if (showUnloaded(*cards_, value, state_)) {
+        nameBlock_->set_no_show_all(true);
         nameBlock_->hide();
         cards_->show_all();
         return;
@@ -171,6 +172,7 @@ void InvitePage::render() {
         nameFilled_ = true;
         name_->set_text(s.displayName.value_or(""));
     }
+    nameBlock_->set_no_show_all(false);
     nameBlock_->show_all();
     auto alive = lifetime_.token();
 

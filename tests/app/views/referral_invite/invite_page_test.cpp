@@ -2,6 +2,7 @@
 // link, the standing line, badges, the leaderboard name and its answers,
 // and the board's rows and empty lines.
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 
@@ -118,6 +119,8 @@ TEST_F(ReferralScreensTest, TheInvitePageShowsTheLinkActivityAndBadges) {
     EXPECT_FALSE(viewtest::findAll(page, "badge-first_invite").empty()) << "an unknown badge keeps its chip";
     EXPECT_TRUE(showsText(*page, "1 of 5 open vouches"));
     EXPECT_EQ(page->nameField().get_text(), "") << "no name yet";
+    EXPECT_TRUE(page->nameField().get_mapped());
+    EXPECT_TRUE(viewtest::mappedOf<Gtk::Button>(window, "invite-save-name"));
     EXPECT_EQ(page->nameField().get_max_length(), 40);
 }
 
