@@ -12,13 +12,16 @@
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/pending_invite_recovery.h"
 #include "app/views/invites/text_invite/text_invite.h"
+#include "app/views/admin/admin_scope.h"
 #include "app/views/main/account/confirm_sign_out.h"
 #include "app/views/profile/providers/profile_seams.h"
 #include "app/views/referral_invite/invite_page.h"
 #include "app/views/referral_invite/join_page.h"
+#include "app/views/referral_invite/staff_queue_page.h"
 #include "app/views/referral_invite/vouch_requests_page.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
 #include "platform/router/route.h"
+#include "platform/ui/provider_binding.h"
 #include "platform/router/router.h"
 
 namespace quorvane {
@@ -76,6 +79,16 @@ void wireInvites(FeatureWiring& wiring) {
         recovery->show();
         return recovery;
     };
+    wiring.router.pages["admin-referrals"] = [](RouteContext&, const RouterState&) -> Gtk::Widget* {
+        return adminGatedPage("review the referral queue", [](platform::ProviderContainer& c) -> Gtk::Widget* {
+            return Gtk::make_managed<StaffQueuePage>(c);
+        });
+    };
+    wiring.overrides.push_back(showReportProfileDialogProvider.overrideWithValue(
+        [](Gtk::Widget& context, const std::string& memberId) {
+            platform::ProviderContainer* c = platform::ProviderScope::of(context);
+            if (c) showReportProfileDialog(context, *c, memberId).ignore();
+        }));
     // The referral network follows its remote flag.
     wiring.overrides.push_back(
         referralNetworkEnabledProvider.overrideWith([](platform::Ref ref) { return referralNetworkFromFlags(ref); }));

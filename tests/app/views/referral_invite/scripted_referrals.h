@@ -101,11 +101,33 @@ struct ScriptedReferrals final : ReferralInviteRepository {
         if (!board) return refused<LeaderboardData>("failed_precondition:flag_off");
         return platform::Future<LeaderboardData>::ready(*board);
     }
-    platform::Future<void> reportProfile(std::string, std::string) override { return refused<void>("unscripted"); }
-    platform::Future<std::vector<StaffQueueItem>> staffItems() override {
-        return refused<std::vector<StaffQueueItem>>("unscripted");
+    platform::Future<void> reportProfile(std::string target, std::string reason) override {
+        reports.push_back({target, reason});
+        if (reportFailure == "lost") return lost<void>();
+        if (!reportFailure.empty()) return refused<void>(reportFailure);
+        return platform::makeReadyFuture();
     }
-    platform::Future<void> resolveStaffItem(std::string, StaffAction) override { return refused<void>("unscripted"); }
+    platform::Future<std::vector<StaffQueueItem>> staffItems() override {
+        return platform::Future<std::vector<StaffQueueItem>>::ready(queue);
+    }
+    platform::Future<void> resolveStaffItem(std::string id, StaffAction action) override {
+        decisions.push_back({id, action});
+        if (heldDecision) {
+            decisionHeld.emplace();
+            return decisionHeld->future();
+        }
+        if (decisionFailure == "lost") return lost<void>();
+        if (!decisionFailure.empty()) return refused<void>(decisionFailure);
+        std::erase_if(queue, [&](const StaffQueueItem& i) { return i.id == id; });
+        return platform::makeReadyFuture();
+    }
+    std::vector<std::pair<std::string, std::string>> reports;
+    std::string reportFailure;
+    std::vector<StaffQueueItem> queue;
+    std::vector<std::pair<std::string, StaffAction>> decisions;
+    std::string decisionFailure;
+    bool heldDecision = false;
+    std::optional<platform::Promise<void>> decisionHeld;
 };
 
 }  // namespace quorvane::referraltest
