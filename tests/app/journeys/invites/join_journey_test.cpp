@@ -16,6 +16,7 @@
 #include "app/services/grpc/transport/grpc_transport_config.h"
 #include "app/views/referral_invite/invite_page.h"
 #include "app/views/referral_invite/join_page.h"
+#include "app/views/referral_invite/staff_queue_page.h"
 #include "app/views/referral_invite/vouch_requests_page.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "platform/ui/snackbar_host.h"
@@ -208,6 +209,27 @@ TEST_F(JoinJourneyTest, FromTheSettingsTheDemoMemberSharesHerLinkSeesTheBoardAnd
     sheet()->confirmButton().clicked();
     ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; }));
     EXPECT_EQ(platform::SnackbarHost::root()->currentMessage(), "Riley Park is in. Thank you for vouching.");
+}
+
+TEST_F(JoinJourneyTest, AlexMorganConfirmsTheSeededReportOnTheReferralQueue) {
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("alex.morgan@quorvane.test", kDemoPassword));
+    AppRouter::authenticatedRouterConfig(*container)->push("/admin/referrals").ignore();
+    const auto queue = [&] { return viewtest::mappedOf<StaffQueuePage>(window.get(), "staff-queue-page"); };
+    ASSERT_TRUE(runAdvancing([&] { return queue() && queue()->shownState() == "list"; }))
+        << "the administrator gate lets a platform administrator in";
+    saveScreenshot("staff-queue-1440");
+    const auto button = [&](const char* name) { return viewtest::mappedOf<Gtk::Button>(window.get(), name); };
+    ASSERT_NE(button("staff-staff-report-sam-okafor-confirm"), nullptr);
+    button("staff-staff-report-sam-okafor-confirm")->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return button("staff-confirm-yes") != nullptr; })) << "confirming asks first";
+    button("staff-confirm-yes")->clicked();
+    ASSERT_TRUE(runAdvancing([&] {
+        return queue() && !queue()->deciding("staff-report-sam-okafor") &&
+               button("staff-staff-report-sam-okafor-confirm") == nullptr;
+    })) << "the resolved report leaves the queue";
+    window->resize(900, 900);
+    ASSERT_TRUE(runAdvancing([&] { return window->get_allocated_width() == 900; }));
+    saveScreenshot("staff-queue-900");
 }
 
 TEST_F(JoinJourneyTest, ALapsedRequestLinkIsRenewedOnceAndTheNewOneKept) {
