@@ -51,17 +51,28 @@ struct ScriptedReferrals final : ReferralInviteRepository {
     std::optional<LeaderboardData> board;  // none: refused
     bool hold = false;
 
+    // The newcomer's calls: answered until `joinLost`, then lost.
+    bool joinLost = false;
     platform::Future<JoinStarted> startJoin(std::string, std::string, std::string, std::string, std::string,
                                             std::string, std::string) override {
-        return refused<JoinStarted>("unscripted");
+        if (joinLost) return lost<JoinStarted>();
+        JoinStarted started;
+        started.joinToken = "join-1";
+        started.requestToken = "request-1";
+        started.requestExpiresAt = platform::DateTime::utc(2000, 1, 1);
+        started.schoolCodeSent = true;
+        return platform::Future<JoinStarted>::ready(started);
     }
-    platform::Future<JoinStatus> joinStatus(std::string) override { return refused<JoinStatus>("unscripted"); }
+    platform::Future<JoinStatus> joinStatus(std::string) override {
+        if (joinLost) return lost<JoinStatus>();
+        JoinStatus status;
+        status.vouchesNeeded = 1;
+        return platform::Future<JoinStatus>::ready(status);
+    }
     platform::Future<std::pair<std::optional<platform::DateTime>, std::string>> renewVouchLink(std::string) override {
-        return refused<std::pair<std::optional<platform::DateTime>, std::string>>("unscripted");
+        return lost<std::pair<std::optional<platform::DateTime>, std::string>>();
     }
-    platform::Future<JoinState> confirmSchoolEmail(std::string, std::string) override {
-        return refused<JoinState>("unscripted");
-    }
+    platform::Future<JoinState> confirmSchoolEmail(std::string, std::string) override { return lost<JoinState>(); }
     platform::Future<bool> resolveJoinLink(std::string) override { return refused<bool>("unscripted"); }
     platform::Future<std::vector<VouchRequestItem>> vouchRequests() override {
         ++lists;

@@ -8,12 +8,14 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/providers/referral_invite/referral_invite_providers.h"
+#include "app/views/referral_invite/join_page.h"
 #include "app/views/referral_invite/vouch_requests_page.h"
 #include "app/widgets/quorvane/m_tappable.h"
 #include "platform/async/test_event_loop.h"
@@ -233,6 +235,47 @@ TEST_F(VouchRequestsTest, ALinkThatFailsSaysSoAboveTheListThatStillLoads) {
         TearDown();
         window = nullptr;
     }
+}
+
+TEST_F(VouchRequestsTest, EveryJoinStepThatLosesItsConnectionSaysSo) {
+    open(std::nullopt);
+    auto* join = Gtk::make_managed<JoinPage>(*container, std::string("code"));
+    auto* second = new Gtk::Window();
+    second->add(*join);
+    second->show_all();
+    settle();
+    const std::string said = "Something went wrong. Please try again.";
+    repo->joinLost = true;
+    join->start();
+    settle();
+    EXPECT_EQ(join->error(), said) << "starting";
+    EXPECT_FALSE(join->busy());
+    repo->joinLost = false;
+    join->start();
+    settle();
+    ASSERT_EQ(join->shownView(), "pending");
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps = {
+        {"share with a lapsed link", [&] { join->shareLink(); }},
+        {"confirm the school code", [&] { join->confirmCode(); }},
+        {"check the status", [&] {
+             repo->joinLost = true;
+             join->refresh();
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        settle();
+        EXPECT_EQ(join->error(), said);
+        EXPECT_TRUE(shows(*join, said));
+        EXPECT_FALSE(join->busy());
+        EXPECT_EQ(join->shownView(), "pending");
+    }
+    delete second;
 }
 
 }  // namespace
