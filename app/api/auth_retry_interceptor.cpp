@@ -135,7 +135,7 @@ platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions opt
     const Settled& config = settled(*owner);
     for (const auto& [name, value] : config.ssoHeaders) options.headers.set(name, value);
     bool latched = hooks.displacedSessionLatched && hooks.displacedSessionLatched();
-    if (bearer && !bearer->empty() && !latched && credentialsAllowedFrom(config.apiOrigin, options.uri()))
+    if (bearer && !bearer->empty() && !latched && takesCredentials(config, options))
         options.headers.set("Authorization", "Bearer " + *bearer);
     // The session's end cancels the request whatever token its caller gave.
     const platform::CancelToken& session = owner->cancelToken();
@@ -143,11 +143,24 @@ platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions opt
     return platform::makeReadyFuture(RequestStep::next(std::move(options)));
 }
 
+// A path that starts with one "/" joined to the API's own base URL keeps
+// the base's origin, so the answer for the base holds; any other request
+// has its whole address checked.
+bool AuthRetryInterceptor::takesCredentials(const Settled& settled, const RequestOptions& options) {
+    const std::string& path = options.path;
+    if (options.baseUrl == settled.apiBaseUrl && !path.empty() && path[0] == '/' && (path.size() == 1 || path[1] != '/'))
+        return settled.baseTakesCredentials;
+    return credentialsAllowedFrom(settled.apiOrigin, options.uri());
+}
+
 const AuthRetryInterceptor::Settled& AuthRetryInterceptor::settled(const VexoInstance& owner) {
     const ApiConfig& config = owner.config();
     if (!settled_ || settled_->apiBaseUrl != config.apiBaseUrl || settled_->clientId != config.oauthClientId)
-        settled_ = Settled{config.apiBaseUrl, config.oauthClientId, platform::uriOrigin(config.apiBaseUrl),
-                           ssoClientHeaders(config)};
+    {
+        auto origin = platform::uriOrigin(config.apiBaseUrl);
+        const bool base = credentialsAllowedFrom(origin, config.apiBaseUrl);
+        settled_ = Settled{config.apiBaseUrl, config.oauthClientId, std::move(origin), ssoClientHeaders(config), base};
+    }
     return *settled_;
 }
 

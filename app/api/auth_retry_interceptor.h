@@ -60,8 +60,12 @@ private:
         std::string clientId;
         std::optional<platform::UriOrigin> apiOrigin;
         std::map<std::string, std::string> ssoHeaders;
+        // Whether the base URL itself may carry the bearer: a path under it
+        // has its origin.
+        bool baseTakesCredentials = false;
     };
     const Settled& settled(const VexoInstance& owner);
+    static bool takesCredentials(const Settled& settled, const platform::RequestOptions& options);
 
     std::weak_ptr<VexoInstance> owner_;
     std::weak_ptr<platform::Vexo> client_;

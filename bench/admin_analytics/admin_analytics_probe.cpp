@@ -77,6 +77,13 @@ struct PagesServer {
     int port = 0;
     const std::vector<std::string>& pages;
     explicit PagesServer(const std::vector<std::string>& p) : pages(p) {
+        // Answers go uncompressed, as the local backend sends them: the HTTP
+        // library compresses JSON with brotli at its slowest setting, some
+        // 150 ms a page, which is the server's time and not the reader's.
+        http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+            const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         http.Get("/users", [this](const httplib::Request& req, httplib::Response& res) {
             const std::size_t index = std::stoul(req.get_param_value("offset")) / kPageSize;
             res.set_content(index < pages.size() ? pages[index] : "[]", "application/json");

@@ -59,9 +59,10 @@ public:
     // Frames written since the last call.
     std::vector<Frame> fresh() {
         std::vector<Frame> out;
-        auto lines = child_.lines();
-        for (; seen_ < lines.size(); ++seen_)
-            if (auto f = frameMark(lines[seen_])) out.push_back(*f);
+        for (const auto& line : child_.linesFrom(seen_)) {
+            ++seen_;
+            if (auto f = frameMark(line)) out.push_back(*f);
+        }
         return out;
     }
 

@@ -56,12 +56,20 @@ void BM_BareLibcurlGet(benchmark::State& state) {
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &discard);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    // The same wire as the client: compressed answers accepted.
+    // The same wire as the client: compressed answers accepted, and the
+    // header fields the chain adds (the server reads every byte of them).
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_slist* fields = nullptr;
+    for (const char* field : {"Content-Type: application/json", "X-Quorvane-App-Version: 1.0.0+1",
+                              "X-Client-Id: 00000000-0000-0000-0000-000000000000",
+                              "Authorization: Bearer bench-token"})
+        fields = curl_slist_append(fields, field);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, fields);
     for (auto _ : state) {
         if (curl_easy_perform(e) != CURLE_OK) state.SkipWithError("request failed");
     }
     curl_easy_cleanup(e);
+    curl_slist_free_all(fields);
 }
 BENCHMARK(BM_BareLibcurlGet)->UseRealTime();
 

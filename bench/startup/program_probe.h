@@ -115,6 +115,13 @@ public:
         std::lock_guard lock(mutex_);
         return lines_;
     }
+    // The lines after the first `from`: a reader that polls copies only what
+    // is new, so the lock the child's output waits on is held briefly.
+    std::vector<std::string> linesFrom(std::size_t from) {
+        std::lock_guard lock(mutex_);
+        if (from >= lines_.size()) return {};
+        return std::vector<std::string>(lines_.begin() + std::ptrdiff_t(from), lines_.end());
+    }
 
     pid_t pid = -1;
     std::int64_t startedAt = 0;

@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -131,6 +132,14 @@ bool isJsonContentType(const std::string& contentType) {
     while (!mime.empty() && mime.front() == ' ') mime.erase(mime.begin());
     return mime == "application/json" || mime == "text/json" ||
            (mime.size() > 5 && mime.compare(mime.size() - 5, 5, "+json") == 0);
+}
+
+std::string_view trimmedView(std::string_view text) {
+    std::size_t from = 0;
+    std::size_t to = text.size();
+    while (from < to && isAsciiSpace(text[from])) ++from;
+    while (to > from && isAsciiSpace(text[to - 1])) --to;
+    return text.substr(from, to - from);
 }
 
 enum class Phase { connecting, sending, receiving };
@@ -419,19 +428,22 @@ struct WireOps {
         t->phase = Phase::receiving;
         t->touch();
         if (t->headDelivered) return n;  // trailers
-        std::string line(buffer, n);
-        if (line.rfind("HTTP/", 0) == 0) {
+        // Read in place: only the parts kept are copied.
+        const std::string_view line(buffer, n);
+        if (line.substr(0, 5) == "HTTP/") {
             t->headers = Headers();
             t->statusMessage.clear();
             auto sp = line.find(' ');
-            if (sp != std::string::npos) {
-                t->status = std::atoi(line.c_str() + sp + 1);
+            if (sp != std::string_view::npos) {
+                t->status = 0;
+                for (std::size_t i = sp + 1; i < line.size() && i < sp + 10 && line[i] >= '0' && line[i] <= '9'; ++i)
+                    t->status = t->status * 10 + (line[i] - '0');
                 auto sp2 = line.find(' ', sp + 1);
-                if (sp2 != std::string::npos) t->statusMessage = asciiTrim(line.substr(sp2 + 1));
+                if (sp2 != std::string_view::npos) t->statusMessage = asciiTrim(line.substr(sp2 + 1));
             }
             return n;
         }
-        std::string trimmed = asciiTrim(line);
+        const std::string_view trimmed = trimmedView(line);
         if (trimmed.empty()) {
             if (t->status >= 100 && t->status < 200) return n;
             if (willFollow(*t)) {
@@ -449,7 +461,7 @@ struct WireOps {
             return t->localFailure == TransferFailure::none ? n : 0;
         }
         auto colon = trimmed.find(':');
-        if (colon != std::string::npos)
+        if (colon != std::string_view::npos)
             t->headers.add(asciiTrim(trimmed.substr(0, colon)), asciiTrim(trimmed.substr(colon + 1)));
         return n;
     }

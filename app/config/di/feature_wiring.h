@@ -62,6 +62,7 @@ void wireFeed(FeatureWiring& wiring);
 void wireArticles(FeatureWiring& wiring);
 void wireSpaces(FeatureWiring& wiring);
 void wireEducation(FeatureWiring& wiring);
+void wireRubrics(FeatureWiring& wiring);
 void wireProfilePickers(FeatureWiring& wiring);
 void wireProfile(FeatureWiring& wiring);
 void wireNotifications(FeatureWiring& wiring);

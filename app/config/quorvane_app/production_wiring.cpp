@@ -49,6 +49,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireArticles(wiring);
     wireSpaces(wiring);
     wireEducation(wiring);
+    wireRubrics(wiring);
     wireProfilePickers(wiring);
     wireProfile(wiring);
     wirePeople(wiring);

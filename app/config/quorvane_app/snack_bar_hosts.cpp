@@ -22,6 +22,18 @@ void RootSnackbarMessenger::showSnackBar(const std::string& text, platform::Dura
     host_.showSnackbar(std::move(options));
 }
 
+void RootSnackbarMessenger::showActionSnackBar(MessengerSnackBar snackBar) {
+    platform::SnackbarOptions options;
+    options.message = std::move(snackBar.text);
+    options.duration = snackBar.duration;
+    options.persistent = snackBar.persistent;
+    options.actionLabel = std::move(snackBar.actionLabel);
+    options.onAction = std::move(snackBar.onAction);
+    host_.showSnackbar(std::move(options));
+}
+
+void RootSnackbarMessenger::hideCurrentSnackBar() { host_.hideCurrentSnackbar(); }
+
 void RootSnackbarMessenger::showMaterialBanner(MessengerBanner banner) {
     platform::BannerOptions options;
     options.message = std::move(banner.text);

@@ -25,6 +25,8 @@ public:
     bool hasScaffold() const override;
     void removeAllSnackBars() override;
     void showSnackBar(const std::string& text, platform::Duration duration) override;
+    void showActionSnackBar(MessengerSnackBar snackBar) override;
+    void hideCurrentSnackBar() override;
     void showMaterialBanner(MessengerBanner banner) override;
     void hideCurrentMaterialBanner() override;
 

@@ -5,6 +5,7 @@
 // start-up, shows it as a snackbar on the root messenger and empties it. The
 // buses are the container's (appBusesProvider): publishers reach them through
 // the container they run under, or are handed them.
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -31,6 +32,16 @@ struct MessengerBanner {
     std::vector<MessengerBannerAction> actions;
 };
 
+// A snackbar with an action button; a persistent one stays until it is
+// closed or its action is taken.
+struct MessengerSnackBar {
+    std::string text;
+    platform::Duration duration = std::chrono::seconds(4);
+    bool persistent = false;
+    std::string actionLabel;
+    std::function<void()> onAction;
+};
+
 // What the presenters need of the root snackbar host.
 class ScaffoldMessengerState {
 public:
@@ -42,6 +53,9 @@ public:
     virtual void removeAllSnackBars() = 0;
     // Shows `text`, queued behind a snackbar already showing.
     virtual void showSnackBar(const std::string& text, platform::Duration duration) = 0;
+    virtual void showActionSnackBar(MessengerSnackBar snackBar) = 0;
+    // Closes the snackbar shown; the next queued one follows.
+    virtual void hideCurrentSnackBar() = 0;
     // Shows a banner, queued behind one already showing.
     virtual void showMaterialBanner(MessengerBanner banner) = 0;
     virtual void hideCurrentMaterialBanner() = 0;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/db/cbde_draft_rows.h"
 #include "app/db/db_helper.h"
 #include "app/repositories/cases/case_draft_store.h"
 #include "app/services/auth/session/session_hooks.h"
@@ -26,12 +27,11 @@ platform::Future<bool> tableExists(std::shared_ptr<Database> db, std::string tab
     co_return !found.empty();
 }
 
-// Deletes rows of a table that may not be there yet.
-Future<void> deleteIfTableExists(std::shared_ptr<Database> db, std::string table, std::string sql,
-                                 std::vector<platform::SqlValue> args) {
-    Future<bool> exists = tableExists(db, table);
+// The member's education drafts, when the table is there yet.
+Future<void> deleteDraftRowsIfTableExists(std::shared_ptr<Database> db, std::string memberId) {
+    Future<bool> exists = tableExists(db, "cbde_drafts");
     if (!co_await std::move(exists)) co_return;
-    Future<void> deleted = db->execute(sql, std::move(args));
+    Future<void> deleted = deleteCbdeDraftRowsOfMember(db, std::move(memberId));
     co_await std::move(deleted);
 }
 
@@ -48,8 +48,7 @@ platform::Future<void> purgeMemberDrafts(DBHelper database, std::string memberId
     }
     Future<void> assessments = platform::settled(
         "assessment draft purge", [&] {
-            return deleteIfTableExists(db, "cbde_drafts", "DELETE FROM cbde_drafts WHERE instr(key, ?) > 0",
-                                       sqlArgs("_" + memberId + "_"));
+            return deleteDraftRowsIfTableExists(db, memberId);
         });
     co_await std::move(assessments);
     // The store must outlive its operation: it is kept in this frame.

@@ -53,18 +53,33 @@ bool SearchHit::operator==(const SearchHit& o) const {
 std::vector<UserModel> matchingMembers(const std::vector<UserModel>& members, const std::string& query) {
     const std::string q = searchFold(platform::asciiTrim(query));
     std::vector<UserModel> out;
+    if (q.empty()) out.reserve(members.size());
     for (const auto& m : members)
         if (q.empty() || searchFold(m.displayName()).find(q) != std::string::npos) out.push_back(m);
     return out;
 }
 
 SearchResults mergeSearchResults(const std::vector<UserModel>& members, const std::vector<PostablePtr>& posts) {
+    // Sorted as names with their places, then built in that order: a hit
+    // holds a whole member, too large to move about while sorting.
+    struct Key {
+        std::string name;
+        std::size_t at;  // members first, then posts
+    };
+    std::vector<Key> keys;
+    keys.reserve(members.size() + posts.size());
+    for (std::size_t i = 0; i < members.size(); ++i) keys.push_back({searchFold(members[i].resultName()), i});
+    for (std::size_t i = 0; i < posts.size(); ++i)
+        if (posts[i]) keys.push_back({searchFold(postResultName(*posts[i])), members.size() + i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
     SearchResults out;
-    out.reserve(members.size() + posts.size());
-    for (const auto& m : members) out.push_back({m, searchFold(m.resultName())});
-    for (const auto& p : posts)
-        if (p) out.push_back({p, searchFold(postResultName(*p))});
-    std::stable_sort(out.begin(), out.end(), [](const SearchHit& a, const SearchHit& b) { return a.name < b.name; });
+    out.reserve(keys.size());
+    for (Key& k : keys) {
+        if (k.at < members.size())
+            out.push_back({members[k.at], std::move(k.name)});
+        else
+            out.push_back({posts[k.at - members.size()], std::move(k.name)});
+    }
     return out;
 }
 

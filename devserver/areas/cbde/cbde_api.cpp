@@ -49,6 +49,32 @@ bool isSchoolAdmin(const SpaceStore& spaces, const StoredSpace& space, const std
     return school != nullptr && school->templateId == "dental_school" && school->isManagedBy(member);
 }
 
+// An administrator of a dental school that the organization owns.
+bool administersSchoolOf(const SpaceStore& spaces, const std::string& organizationId, const std::string& member) {
+    for (const StoredSpace& s : spaces.spaces)
+        if (s.ownerOrganizationId == organizationId && s.templateId == "dental_school" && s.isManagedBy(member))
+            return true;
+    return false;
+}
+
+// The organization's current rubric of that kind and category other than
+// `except`, if any: a school has one per slot.
+bool rubricSlotTaken(const CbdeStore& store, const std::string& organizationId, const std::string& kind,
+                     const std::string& category, const std::string& except) {
+    for (const auto& t : store.templates) {
+        const Json& org = t.json["organization_id"];
+        if (!org.is_string() || org.get<std::string>() != organizationId || t.id() == except) continue;
+        if (!t.json["archived_at"].is_null()) continue;
+        if (t.json.value("kind", "") == kind && t.json.value("procedure_category_id", "") == category) return true;
+    }
+    return false;
+}
+
+ApiReply rubricSlotRefusal() {
+    return cbdeRefusal(409, "The school already has a current rubric of this kind for this procedure category.",
+                       "rubric_slot_taken");
+}
+
 // Faculty of the course, or an administrator of its school.
 bool gradesIn(const SpaceStore& spaces, const StoredSpace& course, const std::string& member) {
     return isFaculty(course, member) || isSchoolAdmin(spaces, course, member);
@@ -145,6 +171,7 @@ std::optional<ApiReply> rubricSchemaRefusal(const Json& body) {
         const std::string key = field.requiredText("key", FieldKind::id);
         const std::string type = field.requiredText("type", FieldKind::id);
         field.text("label", FieldKind::title);
+        for (const char* text : {"hint", "coda_code", "epa_domain", "scale_kind"}) field.text(text, FieldKind::title);
         for (const char* texts : {"options", "scale_labels", "critical_fail_values"}) field.texts(texts, 100, FieldKind::title);
         for (const char* flag : {"required", "critical"}) field.flag(flag);
         field.whole("max_chars", 1, 100000);
@@ -157,16 +184,29 @@ std::optional<ApiReply> rubricSchemaRefusal(const Json& body) {
 
 Json schemaOf(const char* kind) {
     Json fields = Json::array();
+    const Json scale = {"Not yet", "Developing", "Competent", "Proficient", "Exemplary"};
+    const Json asepsis = {{"key", "asepsis"}, {"type", "select"}, {"label", "Asepsis maintained"},
+                          {"options", {"Maintained", "Breached"}}, {"epa_domain", "epa_1_1"}, {"coda_code", "2-23"}};
     if (std::string(kind) == "faculty") {
         fields.push_back({{"key", "competency_signoff"}, {"type", "select"}, {"label", "Sign-off"}, {"required", true},
                           {"options", {"signed_off", "needs_work", "honors"}}});
+        Json critical = asepsis;
+        critical["critical"] = true;
+        critical["critical_fail_values"] = {"Breached"};
+        critical["hint"] = "A breach fails the case whatever the other ratings.";
+        fields.push_back(std::move(critical));
         fields.push_back({{"key", "preparation"}, {"type", "likert5"}, {"label", "Preparation design"}, {"required", true},
-                          {"critical", true}, {"critical_fail_values", {"1"}}});
+                          {"scale_labels", scale}, {"epa_domain", "epa_1_2"}});
         fields.push_back({{"key", "infection_control"}, {"type", "boolean"}, {"label", "Infection control followed"},
-                          {"required", true}, {"critical", true}, {"critical_fail_values", {"false"}}});
+                          {"required", true}});
+        fields.push_back({{"key", "techniques"}, {"type", "multiselect"}, {"label", "Techniques used"},
+                          {"options", {"Rubber dam", "Retraction cord", "Matrix band"}}});
+        fields.push_back({{"key", "completed_on"}, {"type", "date"}, {"label", "Date completed"}});
         fields.push_back({{"key", "comments"}, {"type", "longtext"}, {"label", "Comments"}, {"max_chars", 2000}});
     } else {
-        fields.push_back({{"key", "preparation"}, {"type", "likert5"}, {"label", "Preparation design"}, {"required", true}});
+        fields.push_back({{"key", "preparation"}, {"type", "likert5"}, {"label", "Preparation design"}, {"required", true},
+                          {"scale_labels", scale}, {"epa_domain", "epa_1_2"}});
+        fields.push_back(asepsis);
         fields.push_back({{"key", "difficulties"}, {"type", "longtext"}, {"label", "What was difficult"}});
     }
     return Json{{"version", 1}, {"fields", std::move(fields)}};
@@ -332,27 +372,46 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         const char* kind;
         const char* category;
         bool school;
+        bool retired = false;
     };
+    auto categoryName = [&](const std::string& id) {
+        for (const Category& c : categories)
+            if (id == c.id) return std::string(c.name);
+        return id;
+    };
+    // A second default (endodontics) to customise, and a retired school
+    // rubric in the history.
     for (const Template& t : {Template{"faculty-crown", "faculty", "crown_prep", true},
                               Template{"self-crown", "self", "crown_prep", true},
                               Template{"faculty-default", "faculty", "class_ii_composite", false},
-                              Template{"self-default", "self", "class_ii_composite", false}}) {
+                              Template{"self-default", "self", "class_ii_composite", false},
+                              Template{"faculty-endo-default", "faculty", "endo_molar", false},
+                              Template{"faculty-srp-retired", "faculty", "srp", true, true}}) {
         Json j{{"id", demoId("rubric", t.name)},
                {"kind", t.kind},
-               {"name", std::string(t.kind) == "faculty" ? "Faculty rubric" : "Self-assessment"},
+               {"name", categoryName(t.category) + (std::string(t.kind) == "faculty" ? " grading" : " self-assessment")},
                {"procedure_category_id", t.category},
                {"version", 1},
                {"schema_json", schemaOf(t.kind)},
                {"organization_id", t.school ? Json(umich) : Json(nullptr)},
                {"is_default", !t.school},
                {"created_at", utcTimestamp(now - 30 * 86400)},
-               {"archived_at", nullptr},
+               {"archived_at", t.retired ? Json(utcTimestamp(now - 7 * 86400)) : Json(nullptr)},
                {"epa_domain", "care_plan"}};
         store_.templates.push_back({std::move(j)});
     }
-    store_.frameworks.set(umich, Json{{"epas",
-                                       {{{"key", "care_assessment"}, {"number", 1}, {"title", "Assess the patient"}},
-                                        {{"key", "care_plan"}, {"number", 2}, {"title", "Plan care"}}}}});
+    // A group with two nested EPAs and a flat one.
+    store_.frameworks.set(
+        umich, Json{{"epas",
+                     {{{"key", "epa_1"},
+                       {"number", 1},
+                       {"title", "Deliver patient care"},
+                       {"nested",
+                        {{{"key", "epa_1_1"}, {"number", "1.1"}, {"title", "Keep the field aseptic"},
+                          {"coda_codes", {"2-23", "2-24"}}},
+                         {{"key", "epa_1_2"}, {"number", "1.2"}, {"title", "Prepare the tooth"},
+                          {"coda_codes", {"2-23"}}}}}},
+                      {{"key", "care_plan"}, {"number", 2}, {"title", "Plan care"}}}}});
 
     const std::string fixedPros = demoSpaceId("umich-fixed-pros-3");
     const std::string operative = demoSpaceId("umich-operative-2");
@@ -457,7 +516,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         if (s.status != "draft")
             store_.assessments.push_back({demoId("assessment", std::string(c.name) + "-self"), s.id, caseId, "self",
                                           student, created + 1800,
-                                          Json{{"preparation", 4}, {"difficulties", "Margins on the distal."}},
+                                          Json{{"preparation", 4}, {"asepsis", "Maintained"}, {"difficulties", "Margins on the distal."}},
                                           selfTemplate, false});
         if (s.status == "faculty_reviewing") {
             s.claimedBy = demoMemberId(c.claimant);
@@ -469,6 +528,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
                 {demoId("assessment", std::string(c.name) + "-faculty"), s.id, caseId, "faculty", helen, created + 7200,
                  Json{{"competency_signoff", signedOff ? "signed_off" : "needs_work"},
                       {"preparation", signedOff ? 4 : 2},
+                      {"asepsis", "Maintained"},
                       {"infection_control", true},
                       {"comments", signedOff ? "Clean margins." : "Open contact; redo the matrix."}},
                  facultyTemplate, false});
@@ -524,10 +584,8 @@ void CbdeCoursesApi::addRoleResolvers(AccessGate& gate) {
         if (t == nullptr) return std::optional<std::vector<std::string>>();
         std::vector<std::string> roles;
         const Json& org = t->json["organization_id"];
-        for (const StoredSpace& s : spaces_.spaces)
-            if (org.is_string() && s.ownerOrganizationId == org.get<std::string>() && s.templateId == "dental_school" &&
-                s.isManagedBy(std::string(member)))
-                roles.push_back("school administrator");
+        if (org.is_string() && administersSchoolOf(spaces_, org.get<std::string>(), std::string(member)))
+            roles.push_back("school administrator");
         return std::optional(roles);
     });
 }
@@ -571,7 +629,9 @@ void CbdeCoursesApi::addRoutes(Router& router) {
     const Access editor = Access::roleIn("rubric template", "templateId", {"school administrator"});
     router.add("POST", "/case_review_templates/:templateId/version", editor,
                [this](ApiRequest& r) { return publishVersion(r); });
-    router.add("POST", "/case_review_templates/:templateId/clone", editor, [this](ApiRequest& r) { return cloneTemplate(r); });
+    // A clone's rights are the body's organization's, checked by the route.
+    router.add("POST", "/case_review_templates/:templateId/clone", Access::member(),
+               [this](ApiRequest& r) { return cloneTemplate(r); });
     router.add("POST", "/case_review_templates/:templateId/archive", editor,
                [this](ApiRequest& r) { return archiveTemplate(r); });
 }
@@ -1090,16 +1150,41 @@ ApiReply CbdeCoursesApi::publishVersion(const ApiRequest& request) {
     auto schema = body->find("schema_json");
     if (schema == body->end() || !schema->is_object()) return invalidField("schema_json", "schema_json must be an object.");
     if (auto refusal = rubricSchemaRefusal(*body)) return *refusal;
+    for (const char* key : {"name", "procedure_category_id"})
+        if (body->contains(key) && !(*body)[key].is_string())
+            return invalidField(key, std::string(key) + " must be a text.");
+    if (body->contains("epa_domain") && !(*body)["epa_domain"].is_null() && !(*body)["epa_domain"].is_string())
+        return invalidField("epa_domain", "epa_domain must be a text or null.");
+    const std::string id = request.param("templateId");
     for (std::size_t i = 0; i < store_.templates.size(); ++i) {
-        if (store_.templates[i].id() != request.param("templateId")) continue;
-        Json& t = store_.templates.edit(i).json;
-        t["schema_json"] = *schema;
-        t["version"] = t.value("version", 1) + 1;
-        if (body->contains("epa_domain")) t["epa_domain"] = (*body)["epa_domain"];
-        if (body->contains("name") && (*body)["name"].is_string()) t["name"] = (*body)["name"];
-        if (body->contains("procedure_category_id") && (*body)["procedure_category_id"].is_string())
-            t["procedure_category_id"] = (*body)["procedure_category_id"];
-        return jsonReply(Json{{"data", t}});
+        if (store_.templates[i].id() != id) continue;
+        const Json edited = store_.templates[i].json;
+        bool superseded = !edited["archived_at"].is_null();
+        for (const auto& t : store_.templates)
+            if (t.json.value("parent_template_id", Json(nullptr)) == Json(id) && t.json.value("version", 1) > edited.value("version", 1))
+                superseded = true;
+        if (superseded)
+            return cbdeRefusal(409, "A newer version of this rubric was published since it was opened. Open it again to edit.",
+                               "rubric_version_stale");
+        Json next = edited;
+        if (body->contains("name")) next["name"] = (*body)["name"];
+        if (body->contains("procedure_category_id")) next["procedure_category_id"] = (*body)["procedure_category_id"];
+        const Json& org = edited["organization_id"];
+        if (org.is_string() && rubricSlotTaken(store_, org.get<std::string>(), next.value("kind", ""),
+                                               next.value("procedure_category_id", ""), id))
+            return rubricSlotRefusal();
+        // A new record: assessments graded with the edited version keep it.
+        next["id"] = nextId("rubric");
+        next["version"] = edited.value("version", 1) + 1;
+        next["parent_template_id"] = id;
+        next["schema_json"] = *schema;
+        next["epa_domain"] = body->contains("epa_domain") ? (*body)["epa_domain"] : Json(nullptr);
+        next["is_default"] = false;
+        next["created_at"] = utcTimestamp(clock_());
+        next["archived_at"] = nullptr;
+        store_.templates.edit(i).json["archived_at"] = utcTimestamp(clock_());
+        store_.templates.push_back({next});
+        return jsonReply(Json{{"data", next}}, 201);
     }
     return notFound("No such rubric.");
 }
@@ -1115,6 +1200,11 @@ ApiReply CbdeCoursesApi::cloneTemplate(const ApiRequest& request) {
     if (!fields.ok()) return fields.refusal();
     const StoredCbdeTemplate* source = templateById(store_, request.param("templateId"));
     if (source == nullptr) return notFound("No such rubric.");
+    // The rights come from the organization the copy goes to: a default
+    // rubric has none of its own.
+    if (!administersSchoolOf(spaces_, org, request.memberId))
+        return forbidden("Only an administrator of that school may customise its rubrics.");
+    if (rubricSlotTaken(store_, org, source->json.value("kind", ""), category, "")) return rubricSlotRefusal();
     Json copy = source->json;
     copy["id"] = nextId("rubric");
     copy["organization_id"] = org;
@@ -1124,6 +1214,7 @@ ApiReply CbdeCoursesApi::cloneTemplate(const ApiRequest& request) {
     copy["is_default"] = false;
     copy["parent_template_id"] = source->id();
     copy["created_at"] = utcTimestamp(clock_());
+    copy["archived_at"] = nullptr;
     store_.templates.push_back({copy});
     return jsonReply(Json{{"data", copy}}, 201);
 }

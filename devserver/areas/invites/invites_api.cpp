@@ -46,6 +46,27 @@ void invitesTakeMetadata(const Json& metadata, StoredInvite& invite) {
     if (auto type = bodyText(metadata, "memberType")) invite.memberType = *type;
 }
 
+// An address on one of the domains; with none, any address.
+bool invitesOnDomains(const std::string& emailKey, const std::vector<std::string>& domains) {
+    if (domains.empty()) return true;
+    const std::string domain = emailKey.substr(emailKey.find('@') + 1);
+    return std::find(domains.begin(), domains.end(), domain) != domains.end();
+}
+
+std::string invitesDomainList(const std::vector<std::string>& domains) {
+    std::string out;
+    for (std::size_t i = 0; i < domains.size(); ++i) {
+        if (i > 0) out += i + 1 == domains.size() ? " or " : ", ";
+        out += domains[i];
+    }
+    return out;
+}
+
+// A refusal whose "error" is the sentence itself, the one an inviter reads.
+ApiReply invitesSentenceRefusal(int status, const std::string& sentence) {
+    return jsonReply(Json{{"error", sentence}, {"message", sentence}}, status);
+}
+
 ApiReply invitesRefusal(const InviteOutcome& outcome) {
     return errorReply(outcome.status, outcome.error, outcome.message);
 }
@@ -298,8 +319,13 @@ ApiReply InvitesApi::createInSpace(const ApiRequest& request) {
     if (note && inviteTextMayNamePatient(*note))
         return possiblePhi("inviterMessage", "This looks like it may contain patient information. Remove it to send.");
     const std::string key = MemberStore::emailKey(address);
+    const StoredSpace* space = spaces_.find(spaceId);
+    // As the batch: admins of the space come from its owner or staff, and
+    // staff alone pass the space's own domains.
+    const bool staff = members_.isAdmin(request.memberId);
+    if (role == "admin" && !staff && (space == nullptr || space->roleOf(request.memberId) != "owner"))
+        return invitesSentenceRefusal(403, "Only the space's owner or a Quorvane admin can invite an admin.");
     if (auto member = members_.findByEmail(key)) {
-        const StoredSpace* space = spaces_.find(spaceId);
         if (space != nullptr && space->hasMember(member->id))
             return errorReply(409, "already_member", "They are already a member of this space.");
     }
@@ -309,6 +335,9 @@ ApiReply InvitesApi::createInSpace(const ApiRequest& request) {
         reply.body["emailSent"] = false;
         return reply;
     }
+    if (!staff && space != nullptr && !invitesOnDomains(key, space->allowedEmailDomains))
+        return invitesSentenceRefusal(403, "This space only accepts addresses on " +
+                                               invitesDomainList(space->allowedEmailDomains) + ".");
     StoredInvite invite;
     invite.id = InviteBook::newInviteId();
     invite.contextType = "space";
@@ -396,13 +425,9 @@ ApiReply InvitesApi::createBatch(const ApiRequest& request) {
             refuse("already_invited", "Already invited to this space.");
             continue;
         }
-        if (!staff && space != nullptr && !space->allowedEmailDomains.empty()) {
-            const std::string domain = key.substr(key.find('@') + 1);
-            if (std::find(space->allowedEmailDomains.begin(), space->allowedEmailDomains.end(), domain) ==
-                space->allowedEmailDomains.end()) {
-                refuse("domain_rejected", "This space takes addresses of its own domains only.");
-                continue;
-            }
+        if (!staff && space != nullptr && !invitesOnDomains(key, space->allowedEmailDomains)) {
+            refuse("domain_rejected", "This space takes addresses of its own domains only.");
+            continue;
         }
         StoredInvite invite;
         invite.id = InviteBook::newInviteId();

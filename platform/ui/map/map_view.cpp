@@ -454,8 +454,9 @@ bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (params_.background) Gdk::Cairo::set_source_rgba(cr, *params_.background);
     else cr->set_source_rgb(0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
     cr->paint();
-    // No template: no tile layer at all, the background and markers only.
-    const bool tiled = !params_.tileUrlTemplate.empty();
+    // No template: no tile layer, the background and markers only, unless
+    // tiles were put in the cache by hand.
+    const bool tiled = !params_.tileUrlTemplate.empty() || tiles_->size() > 0;
     const int z = std::clamp(static_cast<int>(std::floor(camera_.zoom + 0.25)), 0, 19);
     const double scale = std::exp2(camera_.zoom - z);
     const double tile = kTileSize * scale;

@@ -705,6 +705,33 @@ TEST_F(VexoInstanceTest, TheBearerGoesOnlyToTheApiOriginWhateverTheClientsBase) 
     EXPECT_EQ(server.last().header("Authorization"), "Bearer tok");
 }
 
+TEST_F(VexoInstanceTest, APathUnderTheApiBaseCarriesTheBearerAndAnyOtherAddressIsCheckedWhole) {
+    LoopbackServer other;
+    other.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    other.start();
+    server.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    server.server().Get("//x", [](const httplib::Request&, httplib::Response& res) { ok(res); });
+    server.start();
+    session.bearer = "tok";
+    auto vi = instance();
+    struct Case {
+        std::string path;
+        LoopbackServer* reached;
+        bool bearer;
+    };
+    std::string upper = other.url("/x");
+    upper.replace(0, 4, "HTTP");
+    for (const Case& c : std::vector<Case>{{"/x", &server, true},
+                                           {"//x", &server, true},
+                                           {other.url("/x"), &other, false},
+                                           {upper, &other, false}}) {
+        auto f = vi->client()->get(c.path);
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue()) << c.path;
+        EXPECT_EQ(c.reached->last().hasHeader("Authorization"), c.bearer) << c.path;
+    }
+}
+
 TEST(CredentialRuleTest, OnlyTheApiOriginOverHttpsOrLoopback) {
     struct Case {
         std::string api;

@@ -6,10 +6,13 @@
 #include <utility>
 
 #include "app/config/root/root_providers.h"
+#include "app/config/router/records/route_locations.h"
 #include "app/repositories/invite/invite_providers.h"
 #include "app/core/errors/developer_log.h"
 #include "app/repositories/invite/invite_repository.h"
+#include "app/services/auth/session/auth_controller.h"
 #include "app/services/practice/practice_service.h"
+#include "app/utils/storage.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "app/views/onboarding/post_signup/post_signup_store.h"
@@ -78,6 +81,54 @@ platform::Future<bool> inviteStagePostSignup(platform::ProviderContainer& contai
         co_return false;
     }
     co_return true;
+}
+
+platform::Future<bool> inviteAutoSignIn(platform::ProviderContainer& container, std::string email,
+                                        InviteModel invite, std::function<void()> markSigningIn,
+                                        std::string password, std::optional<std::string> linkToken,
+                                        bool landsOnWelcome) {
+    const std::optional<std::string> route =
+        landsOnWelcome ? std::optional<std::string>("/welcome") : invitePostAcceptRoute(&invite);
+    if (route) {
+        try {
+            std::shared_ptr<platform::Preferences> prefs = platform::read(container, sharedPreferencesProvider);
+            if (!prefs) co_return false;
+            auto stored = prefs->setString(DeepLinkStashKeys::kIntendedRouteKey, *route);
+            const bool kept = co_await std::move(stored);
+            if (!kept) co_return false;
+            // Nobody's and of no age: an older stash's owner or time must not
+            // turn the new member's landing away.
+            for (const char* key : {DeepLinkStashKeys::kReplaceableRouteKey, DeepLinkStashKeys::kIntendedRouteUidKey,
+                                    DeepLinkStashKeys::kIntendedRouteAtKey}) {
+                auto removed = prefs->remove(key);
+                co_await std::move(removed);
+            }
+            storeIntendedDestinationLabel(*prefs, *route, landsOnWelcome ? std::string() : invite.contextName.value_or(""));
+        } catch (...) {
+            co_return false;
+        }
+    }
+    if (markSigningIn) markSigningIn();
+    // The sign-in controller is released when nobody listens; this call does.
+    platform::ProviderSubscription hold = platform::listen(container, authControllerProvider, [](const auto*, const auto&) {});
+    bool signedIn = false;
+    try {
+        auto controller = platform::notifier(container, authControllerProvider);
+        if (linkToken && !linkToken->empty()) {
+            auto exchange = controller->loginWithSocialLinkToken(*linkToken);
+            std::optional<SocialAuthOutcome> outcome = co_await std::move(exchange);
+            signedIn = outcome && std::holds_alternative<SocialAuthSignedIn>(*outcome);
+            if (signedIn) PendingSocialLink::clear();
+        } else {
+            auto login = controller->login(std::move(email), std::move(password));
+            co_await std::move(login);
+            signedIn = !platform::read(container, authControllerProvider).hasError();
+        }
+    } catch (...) {
+        signedIn = false;
+    }
+    hold.close();
+    co_return signedIn;
 }
 
 platform::Future<void> inviteImportRegistryPractice(platform::ProviderContainer& container,

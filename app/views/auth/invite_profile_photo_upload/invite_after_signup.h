@@ -39,6 +39,17 @@ std::optional<std::string> invitePostAcceptRoute(const InviteModel* invite);
 platform::Future<bool> inviteStagePostSignup(platform::ProviderContainer& container, InviteModel invite,
                                              std::optional<std::string> userId, bool membershipCreated);
 
+// Stores where the new member lands ("/welcome" when the after-sign-up
+// record was staged, else the invitation's space, else nowhere), shows the
+// page's signing-in view through `markSigningIn`, and signs in: with the
+// outside account's link token when one is given (never the password), else
+// with the e-mail and password. True only when the session is established;
+// false without signing in when the landing route cannot be stored.
+platform::Future<bool> inviteAutoSignIn(platform::ProviderContainer& container, std::string email,
+                                        InviteModel invite, std::function<void()> markSigningIn,
+                                        std::string password, std::optional<std::string> linkToken,
+                                        bool landsOnWelcome);
+
 // Creates the new member's practice from the registry record's practice
 // address, when it has one; best effort, never fails. Its developer line
 // never names the NPI.

@@ -11,6 +11,8 @@
 #include "app/utils/storage.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/auth/invite_profile_photo_upload/invite_after_signup.h"
+#include "app/views/auth/invite_registration/invite_email_code_flow.h"
+#include "app/views/auth/invite_registration/invite_register_submit.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "platform/async/best_effort.h"
 #include "platform/http/url.h"
@@ -130,7 +132,7 @@ std::optional<std::string> InviteRegistrationController::stepProblem(InviteOnboa
                 return std::string("Agree to keep patient info out to continue.");
             return std::nullopt;
         case InviteOnboardingStep::verifyEmail:
-            if (!emailVerified_) return std::string("Verify your email to continue.");
+            if (!emailVerified()) return std::string("Verify your email to continue.");
             return std::nullopt;
     }
     return std::nullopt;
@@ -171,9 +173,9 @@ void InviteRegistrationController::continueFrom(InviteOnboardingStep step) {
             setStepError(identityFieldProblem());
             return;
         }
+        case InviteOnboardingStep::verifyEmail: emailCodeFlow()->onVerifyEmailPrimary(); return;
         case InviteOnboardingStep::photo:
         case InviteOnboardingStep::pledge:
-        case InviteOnboardingStep::verifyEmail:
             if (auto problem = stepProblem(step)) {
                 setStepError(problem);
                 return;
@@ -187,9 +189,7 @@ void InviteRegistrationController::continueFrom(InviteOnboardingStep step) {
             }
             advance();
             return;
-        case InviteOnboardingStep::password:
-            if (registerAction_) registerAction_();
-            return;
+        case InviteOnboardingStep::password: submitRegistration().ignore(); return;
     }
 }
 
@@ -414,12 +414,17 @@ void InviteRegistrationController::announce(const std::string& message) {
     if (mounted() && links_.announce) links_.announce(message);
 }
 
-void InviteRegistrationController::setEmailVerified(bool verified) {
-    inRefresh([&] {
-        emailVerified_ = verified;
-        if (verified && stepError_ == std::string("Verify your email to continue.")) stepError_.reset();
-    });
+std::shared_ptr<InviteEmailCodeFlow> InviteRegistrationController::emailCodeFlow() {
+    if (!emailCodeFlow_) emailCodeFlow_ = std::make_shared<InviteEmailCodeFlow>(*this);
+    return emailCodeFlow_;
 }
+
+platform::Future<void> InviteRegistrationController::submitRegistration() {
+    if (!registerSubmit_) registerSubmit_ = std::make_unique<InviteRegisterSubmit>(*this);
+    return registerSubmit_->registerAccount();
+}
+
+bool InviteRegistrationController::emailVerified() const { return emailCodeFlow_ && emailCodeFlow_->emailVerified(); }
 
 std::shared_ptr<platform::Preferences> InviteRegistrationController::preferences() const {
     try {
@@ -461,6 +466,7 @@ void InviteRegistrationController::dispose() {
     if (disposed_) return;
     disposed_ = true;
     listenersAttached_ = false;
+    if (emailCodeFlow_) emailCodeFlow_->dispose();
     for (auto& [field, value] : fields_) value.clear();
     onboardingHold_.close();
 }

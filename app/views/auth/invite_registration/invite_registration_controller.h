@@ -19,6 +19,9 @@
 
 namespace quorvane {
 
+class InviteEmailCodeFlow;
+class InviteRegisterSubmit;
+
 // None, empty, or a stand-in id the school list gives when offline.
 bool isPlaceholderDentalSchoolId(const std::optional<std::string>& id);
 
@@ -88,10 +91,17 @@ public:
     void markSigningIn();
     void onInviteDied(InviteStatus status);
     void announce(const std::string& message);
-    // The e-mail code step reports a confirmed address here.
-    void setEmailVerified(bool verified);
-    // The registration the password step starts.
-    void setRegisterAction(std::function<void()> action) { registerAction_ = std::move(action); }
+    // The code entry's edit takes the shown error away.
+    void clearStepError() { setStepError(std::nullopt); }
+    // The e-mail code exchange of this page, made on first use.
+    std::shared_ptr<InviteEmailCodeFlow> emailCodeFlow();
+    bool emailVerified() const;
+    // The registration the password step starts (and continue from it).
+    platform::Future<void> submitRegistration();
+    // The password step's form check, showing its own message; the page's
+    // panel fills it. Takes the keyboard focus away before the request.
+    std::function<bool()> validatePasswordForm;
+    std::function<void()> dropFocus;
 
     void goToSignInToAccept();
     void goToPostAcceptDestination();
@@ -128,6 +138,8 @@ public:
     std::optional<std::string> identityFieldProblem() const;
 
 private:
+    friend class InviteEmailCodeFlow;
+    friend class InviteRegisterSubmit;
     void inRefresh(const std::function<void()>& change);
     void setStepError(std::optional<std::string> error);
     std::shared_ptr<platform::Preferences> preferences() const;
@@ -149,7 +161,7 @@ private:
     std::optional<std::string> serverMessage_;
     bool postSignupStaged_ = false;
     bool termsAccepted_ = false;
-    bool emailVerified_ = false;
+    std::shared_ptr<InviteEmailCodeFlow> emailCodeFlow_;
     std::optional<PiiPledgeAcceptance> pledgeAcceptance_;
     std::optional<PickedFile> stagedPhoto_;
     std::optional<DentalSchoolModel> chosenSchool_;
@@ -165,7 +177,7 @@ private:
     // provider remembered from a draft.
     std::optional<std::string> socialOutcomeProvider_;
     std::optional<std::string> rememberedSocialProvider_;
-    std::function<void()> registerAction_;
+    std::unique_ptr<InviteRegisterSubmit> registerSubmit_;
 };
 
 }  // namespace quorvane

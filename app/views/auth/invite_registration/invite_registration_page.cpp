@@ -8,12 +8,19 @@
 
 #include <utility>
 
+#include "app/views/auth/invite_registration/invite_brand_panel.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
+#include "app/views/auth/invite_registration/invite_step_panels.h"
+#include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/onboarding/onboarding_progress_bar.h"
 #include "app/views/auth/widgets/auth_link_error_view.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/views/shared/npi/npi_links.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/async/best_effort.h"
+#include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
+#include "platform/ui/snackbar_host.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -46,8 +53,8 @@ std::string inviteErrorIconName(InviteErrorIcon icon) {
 
 }  // namespace
 
-InviteStepStandIn::InviteStepStandIn(const std::string& title, std::function<void()> onContinue)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
+InviteStepStandIn::InviteStepStandIn(const std::string& title, std::function<void()> onContinue) {
+    set_spacing(16);
     set_size_request(-1, -1);
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_START);
@@ -64,7 +71,7 @@ InviteStepStandIn::InviteStepStandIn(const std::string& title, std::function<voi
 
 InviteRegistrationPage::InviteRegistrationPage(platform::ProviderContainer& container, platform::Router* router,
                                                std::string inviteId)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container) {
     set_name(kName);
     InviteRegistrationController::PageLinks links;
     links.container = &container;
@@ -98,6 +105,8 @@ InviteRegistrationPage::InviteRegistrationPage(platform::ProviderContainer& cont
 }
 
 InviteRegistrationPage::~InviteRegistrationPage() {
+    lifetime_.end();
+    popScope_.close();
     widthChange_.disconnect();
     stepsWatch_.close();
     controller_->dispose();
@@ -109,6 +118,45 @@ const InviteModel* InviteRegistrationPage::invite() const {
 
 InviteStepStandIn* InviteRegistrationPage::currentStandIn() {
     return stack_ ? dynamic_cast<InviteStepStandIn*>(stack_->get_visible_child()) : nullptr;
+}
+
+InviteStepPanel* InviteRegistrationPage::currentPanel() {
+    return stack_ ? dynamic_cast<InviteStepPanel*>(stack_->get_visible_child()) : nullptr;
+}
+
+InviteStepPanel* InviteRegistrationPage::buildPanel(InviteOnboardingStep step) {
+    switch (step) {
+        case InviteOnboardingStep::welcome: return Gtk::make_managed<InviteWelcomeStep>(controller_);
+        case InviteOnboardingStep::role: return Gtk::make_managed<InviteRoleStep>(controller_);
+        case InviteOnboardingStep::phone: return Gtk::make_managed<InvitePhoneStep>(controller_);
+        case InviteOnboardingStep::photo: {
+            bool required = false;
+            platform::bestEffort("invite photo switch",
+                                 [&] { required = platform::read(container_, inviteProfilePhotoRequiredProvider); });
+            return Gtk::make_managed<InvitePhotoStep>(controller_, required);
+        }
+        case InviteOnboardingStep::pledge: return Gtk::make_managed<InvitePledgeStep>(controller_);
+        case InviteOnboardingStep::verifyEmail: return Gtk::make_managed<InviteVerifyEmailStep>(controller_);
+        case InviteOnboardingStep::password: {
+            auto alive = lifetime_.token();
+            return Gtk::make_managed<InvitePasswordStep>(controller_, [this, alive](const std::string& which) {
+                if (!alive.alive()) return;
+                if (which == "terms")
+                    openTermsOfService();
+                else
+                    openPrivacyPolicy();
+            });
+        }
+        default: break;
+    }
+    return Gtk::make_managed<InviteStepStandIn>(inviteStepTitle(step, invite()),
+                                                [c = controller_, step] { c->continueFrom(step); });
+}
+
+void InviteRegistrationPage::syncPanels() {
+    if (!stack_) return;
+    for (Gtk::Widget* child : stack_->get_children())
+        if (auto* panel = dynamic_cast<InviteStepPanel*>(child)) panel->sync();
 }
 
 void InviteRegistrationPage::clearContent() {
@@ -140,6 +188,7 @@ void InviteRegistrationPage::render() {
                                           invite(), c.deadStatus()});
     if (built_ == view_ && view_ == InviteRegistrationView::steps) {
         syncChrome(controller_->onboarding());
+        syncPanels();
         return;
     }
     built_ = view_;
@@ -274,6 +323,9 @@ void InviteRegistrationPage::buildSteps() {
     brand->set_name("inviteOnboarding.brandPanel");
     brand->set_hexpand(true);
     brand->set_no_show_all(true);
+    auto* brandContent = Gtk::make_managed<InviteBrandPanel>(invite());
+    brand->pack_start(*brandContent, Gtk::PACK_EXPAND_WIDGET);
+    brandContent->show_all();
     brandSlot_ = brand;
     body->pack_start(*brand, Gtk::PACK_EXPAND_WIDGET);
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -302,10 +354,10 @@ void InviteRegistrationPage::updateSteps(const InviteOnboardingState* before, co
     if (listChanged) {
         for (Gtk::Widget* child : stack_->get_children()) stack_->remove(*child);
         for (InviteOnboardingStep step : now.steps) {
-            auto* page = Gtk::make_managed<InviteStepStandIn>(inviteStepTitle(step, invite()),
-                                               [c = controller_, step] { c->continueFrom(step); });
+            InviteStepPanel* page = buildPanel(step);
             stack_->add(*page, std::string(step.name()));
             page->show_all();
+            page->setWide(wide_);
         }
         stackSteps_ = now.steps;
     }
@@ -314,14 +366,18 @@ void InviteRegistrationPage::updateSteps(const InviteOnboardingState* before, co
     const bool sameStepKept = before && before->steps != now.steps &&
                               before->index >= 0 && static_cast<std::size_t>(before->index) < before->steps.size() &&
                               before->step() == now.step();
-    const bool animate = before && !sameStepKept && Gtk::Settings::get_default() &&
-                         Gtk::Settings::get_default()->property_gtk_enable_animations().get_value();
+    const bool animate = before && !sameStepKept && animationsEnabled();
     stack_->set_visible_child(target, animate ? (before->index < now.index ? Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT
                                                                            : Gtk::STACK_TRANSITION_TYPE_SLIDE_RIGHT)
                                               : Gtk::STACK_TRANSITION_TYPE_NONE);
     if (before && !sameStepKept && before->index != now.index)
         controller_->announce(inviteStepAnnouncement(now.index, static_cast<int>(now.steps.size()), now.step(), invite()));
     syncChrome(now);
+    syncPanels();
+    // The step's first field takes the focus when the step shows.
+    if (!before || before->index != now.index || listChanged)
+        if (InviteStepPanel* panel = currentPanel())
+            if (Gtk::Widget* first = panel->firstField(); first && first->get_mapped()) first->grab_focus();
 }
 
 void InviteRegistrationPage::syncChrome(const InviteOnboardingState& s) {
@@ -343,6 +399,73 @@ void InviteRegistrationPage::applyWidth(int width) {
     wide_ = width >= kWideWidth;
     if (!brandSlot_) return;
     if (brandSlot_->get_visible() != wide_) brandSlot_->set_visible(wide_);
+    // Wide, the panel sits in the middle; narrow, at the top.
+    if (stack_) stack_->set_valign(wide_ ? Gtk::ALIGN_CENTER : Gtk::ALIGN_START);
+    if (stack_)
+        for (Gtk::Widget* child : stack_->get_children())
+            if (auto* panel = dynamic_cast<InviteStepPanel*>(child)) panel->setWide(wide_);
+}
+
+bool InviteRegistrationPage::animationsEnabled() {
+    Glib::RefPtr<Gtk::Settings> settings = Gtk::Settings::get_default();
+    return settings && settings->property_gtk_enable_animations().get_value();
+}
+
+void InviteRegistrationPage::on_map() {
+    Gtk::Box::on_map();
+    if (popScope_.isActive()) return;
+    platform::Router* router = platform::routerOf(*this);
+    const platform::RouterState* state = platform::routeStateOf(*this);
+    if (!router || !state) return;
+    auto alive = lifetime_.token();
+    popScope_ = router->backDispatcher().addPopScope(
+        state->pageKey, [this, alive] { return !alive.alive() || backMayLeave(); },
+        [this, alive] {
+            if (alive.alive() && !controller_->submitting()) controller_->goBack();
+        });
+}
+
+bool InviteRegistrationPage::backMayLeave() const {
+    if (view_ != InviteRegistrationView::steps) return true;
+    return controller_->onboarding().index <= 0;
+}
+
+void InviteRegistrationPage::openTermsOfService() { openLegalPage(termsOfServiceUrl()); }
+
+void InviteRegistrationPage::openPrivacyPolicy() { openLegalPage(privacyPolicyUrl()); }
+
+namespace {
+
+platform::Future<void> openInviteLegalPage(ExternalUrlLauncher launcher, std::string url,
+                                           std::function<void(const std::string&)> onFailure) {
+    bool opened = false;
+    try {
+        if (launcher.launch) {
+            auto launching = launcher.launch(url);
+            opened = co_await std::move(launching);
+        }
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened) onFailure(url);
+}
+
+}  // namespace
+
+void InviteRegistrationPage::openLegalPage(const std::string& url) {
+    auto alive = lifetime_.token();
+    ExternalUrlLauncher launcher;
+    if (!platform::bestEffort("legal page launcher",
+                              [&] { launcher = platform::read(container_, externalUrlLauncherProvider); }))
+        launcher = externalUrlLauncherFor(*this);
+    openInviteLegalPage(std::move(launcher), url, [this, alive](const std::string& failed) {
+        if (!alive.alive()) return;
+        if (platform::SnackbarHost* host = platform::SnackbarHost::of(*this)) {
+            platform::SnackbarOptions options;
+            options.message = "Could not open " + failed;
+            host->showSnackbar(std::move(options));
+        }
+    }).ignore();
 }
 
 Gtk::Widget* buildInviteRegistrationPage(platform::RouteContext& ctx, const platform::RouterState& s) {

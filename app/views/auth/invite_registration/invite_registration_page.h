@@ -14,7 +14,10 @@
 #include <string>
 
 #include "app/views/auth/invite_registration/invite_registration_controller.h"
+#include "app/views/auth/invite_registration/invite_step_frame.h"
 #include "app/views/auth/invite_registration/invite_registration_views.h"
+#include "platform/async/lifetime.h"
+#include "platform/router/back_dispatcher.h"
 #include "platform/router/route.h"
 
 namespace platform {
@@ -25,8 +28,8 @@ namespace quorvane {
 
 class OnboardingProgressBar;
 
-// Stands in for a step's panel: the step's title and "Continue".
-class InviteStepStandIn : public Gtk::Box {
+// Stands in for a step's panel not built yet: the step's title and "Continue".
+class InviteStepStandIn : public InviteStepPanel {
 public:
     InviteStepStandIn(const std::string& title, std::function<void()> onContinue);
     Gtk::Button& continueButton() { return *continue_; }
@@ -52,7 +55,19 @@ public:
     Gtk::Widget* brandPanelSlot() { return brandSlot_; }
     Gtk::Stack* pages() { return stack_; }
     InviteStepStandIn* currentStandIn();
+    // The panel of the step on screen.
+    InviteStepPanel* currentPanel();
     bool wide() const { return wide_; }
+
+    // The legal pages of the password step, opened in the outside browser;
+    // one that cannot be opened says so while the page lives.
+    void openTermsOfService();
+    void openPrivacyPolicy();
+    // Steps move without sliding when the desktop asks for no animations.
+    static bool animationsEnabled();
+
+protected:
+    void on_map() override;
 
 private:
     void render();
@@ -62,9 +77,15 @@ private:
     void buildSteps();
     void updateSteps(const InviteOnboardingState* before, const InviteOnboardingState& now);
     void syncChrome(const InviteOnboardingState& s);
+    void syncPanels();
+    InviteStepPanel* buildPanel(InviteOnboardingStep step);
     void applyWidth(int width);
+    void openLegalPage(const std::string& url);
+    // Back leaves the page only from the first step; later it steps back.
+    bool backMayLeave() const;
     const InviteModel* invite() const;
 
+    platform::ProviderContainer& container_;
     std::shared_ptr<InviteRegistrationController> controller_;
     platform::ProviderSubscription stepsWatch_;
     InviteRegistrationView view_ = InviteRegistrationView::loading;
@@ -78,6 +99,8 @@ private:
     InviteOnboardingSteps stackSteps_;
     bool wide_ = false;
     sigc::connection widthChange_;
+    platform::BackDispatcher::Registration popScope_;
+    platform::WidgetLifetime lifetime_;
 };
 
 Gtk::Widget* buildInviteRegistrationPage(platform::RouteContext& ctx, const platform::RouterState& s);

@@ -1,5 +1,7 @@
 #include "app/views/auth/invite_registration/npi_identity_lock.h"
 
+#include "app/repositories/npi/npi_repository.h"
+#include "app/utils/extensions/string_ext.h"
 #include "app/utils/unicode_text.h"
 #include "app/widgets/quorvane/accessibility.h"
 
@@ -24,6 +26,24 @@ NpiIdentityLock NpiIdentityLock::fromNames(const std::string& firstName, bool ve
     auto last = presentName(lastName);
     if (!first && !last) return {};
     return {number, first, last, presentName(preferredFirstName)};
+}
+
+NpiIdentityLock NpiIdentityLock::resolved(bool inFlight, const std::optional<std::string>& lookedUpNpi,
+                                          const std::string& fieldText, const NpiProviderInfo* record) {
+    const std::string field = text::trim(fieldText);
+    if (!record || inFlight) return {};
+    if (text::trim(lookedUpNpi.value_or("")) != field) return {};
+    auto titled = [](const std::optional<std::string>& name) -> std::string {
+        return name ? StringHelpers::titleCaseName(*name) : std::string();
+    };
+    return fromNames(titled(record->prefillFirstName()), true, titled(record->lastName), field,
+                     titled(record->firstName));
+}
+
+void NpiIdentityLock::applyTo(const std::function<void(const std::string&)>& setFirstName,
+                              const std::function<void(const std::string&)>& setLastName) const {
+    if (firstName && setFirstName) setFirstName(*firstName);
+    if (lastName && setLastName) setLastName(*lastName);
 }
 
 NpiRegistryExplanationLine::NpiRegistryExplanationLine(const std::string& npi) : Gtk::Label(copyFor(npi)) {

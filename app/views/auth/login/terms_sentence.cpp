@@ -34,7 +34,7 @@ TermsSentence buildTermsSentence(Gtk::CheckButton& box, std::function<void(const
     words->set_hexpand(true);
     words->signal_button_release_event().connect([&box, linkActivated](GdkEventButton* event) {
         if (event->button != 1) return false;
-        if (!*linkActivated) box.set_active(!box.get_active());
+        if (!*linkActivated && box.is_sensitive()) box.set_active(!box.get_active());
         *linkActivated = false;
         return true;
     });

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/core/buses/app_buses.h"
 #include "app/models/photo/photo_model.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/repositories/gallery/gallery_repository.h"
@@ -16,6 +17,18 @@
 #include "platform/time/clock.h"
 
 namespace quorvane {
+
+const platform::Provider<std::function<void()>> inviteOpenProfileSettingsProvider(
+    "inviteOpenProfileSettingsProvider", [](platform::Ref) -> std::function<void()> { return [] {}; });
+
+namespace {
+
+// The new photo shows wherever the member is drawn.
+void refreshCurrentUser(platform::ProviderContainer& container) {
+    platform::bestEffort("current user refresh", [&] { container.invalidate(currentUserProvider.def()); });
+}
+
+}  // namespace
 
 std::optional<PendingInviteProfilePhoto::Slot>& PendingInviteProfilePhoto::slot() {
     static std::optional<Slot> kept;
@@ -96,8 +109,46 @@ platform::Future<void> flushPendingInviteProfilePhotoAfterSignIn(platform::Provi
         // The slot is emptied whatever happened.
         PendingInviteProfilePhoto::clear();
     }
-    if (result == InviteProfilePhotoUploadResult::uploaded)
-        platform::bestEffort("current user refresh", [&] { container.invalidate(currentUserProvider.def()); });
+    if (result == InviteProfilePhotoUploadResult::uploaded) refreshCurrentUser(container);
+    if (result == InviteProfilePhotoUploadResult::failed)
+        showInviteProfilePhotoSnackBar(container, kInvitePhotoUploadFailedText);
+}
+
+platform::Future<void> inviteUploadSelectedProfilePhoto(platform::ProviderContainer& container,
+                                                        std::optional<PickedFile> file, std::string userId) {
+    if (!file) co_return;
+    InviteProfilePhotoUploadResult result = InviteProfilePhotoUploadResult::failed;
+    try {
+        std::shared_ptr<GalleryRepository> gallery = platform::read(container, galleryRepositoryProvider);
+        auto upload = uploadInviteProfilePhoto(std::move(gallery), std::move(file), std::move(userId));
+        result = co_await std::move(upload);
+    } catch (...) {
+        platform::noteIgnoredFailure("invite photo upload", std::current_exception());
+    }
+    if (result == InviteProfilePhotoUploadResult::uploaded) {
+        refreshCurrentUser(container);
+        co_return;
+    }
+    showInviteProfilePhotoSnackBar(container, kInvitePhotoUploadFailedText);
+}
+
+void showInviteProfilePhotoSnackBar(platform::ProviderContainer& container, const std::string& message,
+                                    bool signedIn) {
+    ScaffoldMessengerState* messenger = rootScaffoldMessengerKey.currentState();
+    if (!messenger) return;
+    messenger->hideCurrentSnackBar();
+    MessengerSnackBar bar;
+    bar.text = message;
+    if (signedIn) {
+        bar.persistent = true;
+        bar.actionLabel = "Profile settings";
+        std::function<void()> open;
+        platform::bestEffort("profile settings opener", [&] { open = platform::read(container, inviteOpenProfileSettingsProvider); });
+        bar.onAction = [open] {
+            if (open) open();
+        };
+    }
+    messenger->showActionSnackBar(std::move(bar));
 }
 
 void addPendingInviteProfilePhotoSteps(SessionSteps& steps) {

@@ -2,6 +2,7 @@
 // The one registration photo the process keeps, in memory only, until its
 // new member signs in; and its upload as that member's profile photo.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,13 @@ class GalleryRepository;
 struct SessionSteps;
 
 enum class InviteProfilePhotoUploadResult { notRequested, uploaded, failed };
+
+inline constexpr const char* kInvitePhotoNotSavedText = "We couldn't save your photo. Add it from Profile settings.";
+inline constexpr const char* kInvitePhotoUploadFailedText =
+    "Your account was created, but your profile photo could not be uploaded.";
+
+// Opens the profile settings on the signed-in router; the wiring fills it.
+extern const platform::Provider<std::function<void()>> inviteOpenProfileSettingsProvider;
 
 class PendingInviteProfilePhoto {
 public:
@@ -48,6 +56,18 @@ platform::Future<InviteProfilePhotoUploadResult> uploadPendingInviteProfilePhoto
 // is dropped unsent.
 platform::Future<void> flushPendingInviteProfilePhotoAfterSignIn(platform::ProviderContainer& container,
                                                                  std::string userId);
+
+// Right after the sign-up's own sign-in: the photo chosen on the photo step
+// goes up; when it cannot, a snackbar that stays says so and offers the
+// profile settings. Nothing without a photo.
+platform::Future<void> inviteUploadSelectedProfilePhoto(platform::ProviderContainer& container,
+                                                        std::optional<PickedFile> file, std::string userId);
+
+// The photo's notice on the root messenger, replacing the one shown. Signed
+// in, it stays until dismissed and offers "Profile settings"; signed out it
+// is a plain one that goes by itself.
+void showInviteProfilePhotoSnackBar(platform::ProviderContainer& container, const std::string& message,
+                                    bool signedIn = true);
 
 // The session's steps for the kept photo: flushed after every sign-in,
 // emptied at sign-out.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/db/cbde_draft_rows.h"
 #include "platform/db/database.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
@@ -34,9 +35,6 @@ constexpr const char* kSetAsideSettle = "INSERT OR IGNORE INTO cbde_set_aside_re
 // Only the newest copy counts: marks of older ones go.
 constexpr const char* kSetAsideForget = "DELETE FROM cbde_set_aside_reads WHERE copy <> ?1";
 constexpr const char* kCbdeDraftAdd = "INSERT OR IGNORE INTO cbde_drafts (key, response_json, updated_at) VALUES (?1, ?2, ?3)";
-// instr, not LIKE: "_" in every key would match any character.
-constexpr const char* kCbdeDraftPurge = "DELETE FROM cbde_drafts WHERE instr(key, ?1) > 0";
-constexpr const char* kCbdeDraftCount = "SELECT COUNT(*) AS n FROM cbde_drafts WHERE instr(key, ?1) > 0";
 
 // Databases whose table this process has made; by identity, so a file set
 // aside and made anew gets its table again.
@@ -249,7 +247,7 @@ Future<void> CbdeDraftStore::purgeDraftsForUser(std::string userId) {
     try {
         Future<std::shared_ptr<Database>> opened = db();
         std::shared_ptr<Database> db = co_await std::move(opened);
-        Future<void> deleted = db->execute(kCbdeDraftPurge, sqlArgs("_" + userId + "_"));
+        Future<void> deleted = deleteCbdeDraftRowsOfMember(db, userId);
         co_await std::move(deleted);
     } catch (...) {
         cbdeDraftTables().clear();
@@ -260,9 +258,8 @@ Future<std::int64_t> CbdeDraftStore::countForUser(std::string userId) {
     if (userId.empty()) co_return 0;
     Future<std::shared_ptr<Database>> opened = db();
     std::shared_ptr<Database> db = co_await std::move(opened);
-    Future<platform::SqlResult> counted = db->query(kCbdeDraftCount, sqlArgs("_" + userId + "_"));
-    platform::SqlResult rows = co_await std::move(counted);
-    co_return rows.empty() ? 0 : rows.integer(0, "n").value_or(0);
+    Future<std::int64_t> counted = countCbdeDraftRowsOfMember(db, userId);
+    co_return co_await std::move(counted);
 }
 
 std::shared_ptr<CbdeDraftStore> cbdeDraftStoreOf(platform::ProviderContainer& container) {

@@ -208,7 +208,7 @@ void CaseAssessmentSheet::renderBody() {
         const std::string org = chosen.organizationId.value_or(args_.organizationId.value_or(""));
         platform::ProviderContainer* c = &container_;
         DynamicAssessmentForm::Params p;
-        p.schema = chosen.schema.toJson();
+        p.schema = chosen.schemaJson.toJson();
         p.submitLabel = "Submit";
         p.key = "self-assessment-form";
         p.initialResponse = args_.initialResponse;
@@ -225,6 +225,9 @@ void CaseAssessmentSheet::renderBody() {
             return handleSubmit(chosen, std::move(answers));
         };
         form_ = Gtk::make_managed<DynamicAssessmentForm>(std::move(p));
+        epaWatch_ = platform::listen(container_, epaFrameworkProvider(org), [this, alive](const auto*, const auto&) {
+            if (alive && form_) form_->refreshEpaLabels();
+        });
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
         scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         scroller->set_vexpand(true);

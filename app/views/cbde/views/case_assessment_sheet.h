@@ -83,6 +83,8 @@ private:
     platform::WidgetWatch opener_;
     platform::ProviderSubscription rubric_;
     platform::ProviderSubscription memberWatch_;
+    // The rubric's EPA framework, whose labels the form shows once it arrives.
+    platform::ProviderSubscription epaWatch_;
     platform::WidgetLifetime lifetime_;
 };
 

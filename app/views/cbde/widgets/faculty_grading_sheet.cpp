@@ -516,7 +516,7 @@ void FacultyGradingSheet::renderBody() {
                            Gtk::PACK_SHRINK);
         int shownRows = 0;
         if (self && !studentAnswers.empty()) {
-            for (const auto& f : self->schema.fields) {
+            for (const auto& f : self->schemaJson.fields) {
                 if (!studentAnswers.contains(f.key)) continue;
                 auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
                 row->pack_start(*gradingLabel(f.label), Gtk::PACK_EXPAND_WIDGET);
@@ -539,21 +539,21 @@ void FacultyGradingSheet::renderBody() {
         ai->set_halign(Gtk::ALIGN_START);
         column->pack_start(*ai, Gtk::PACK_SHRINK);
         const Json defaults = self && !studentAnswers.empty()
-                                  ? computeSmartDefaults(faculty->schema, studentAnswers, self->schema)
+                                  ? computeSmartDefaults(faculty->schemaJson, studentAnswers, self->schemaJson)
                                   : Json::object();
         column->pack_start(*gradingLabel("Faculty grading", "title"), Gtk::PACK_SHRINK);
         if (!defaults.empty())
             column->pack_start(*gradingLabel("Pre-filled from the student's ratings. Tap to confirm or adjust.", "muted"),
                                Gtk::PACK_SHRINK);
         approveBlock_ = approveBlockedByCriticalItems(
-            faculty->schema, studentAnswers, self ? std::optional(self->schema) : std::nullopt);
+            faculty->schemaJson, studentAnswers, self ? std::optional(self->schemaJson) : std::nullopt);
         approveBar_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
         approveBar_->set_name("grading-approve-bar");
         column->pack_start(*approveBar_, Gtk::PACK_SHRINK);
         const std::string org = faculty->organizationId.value_or("");
         CaseReviewTemplate chosen = *faculty;
         DynamicAssessmentForm::Params p;
-        p.schema = chosen.schema.toJson();
+        p.schema = chosen.schemaJson.toJson();
         p.submitLabel = "Submit assessment";
         p.key = "faculty_grading_form_" + chosen.id;
         p.initialResponse = defaults;
@@ -570,6 +570,9 @@ void FacultyGradingSheet::renderBody() {
             return handleSubmit(chosen, std::move(answers));
         };
         form_ = Gtk::make_managed<DynamicAssessmentForm>(std::move(p));
+        epaWatch_ = platform::listen(container_, epaFrameworkProvider(org), [this, alive](const auto*, const auto&) {
+            if (alive && form_) form_->refreshEpaLabels();
+        });
         form_->set_name("faculty-grading-form");
         formGate_ = form_;
         column->pack_start(*form_, Gtk::PACK_SHRINK);

@@ -116,6 +116,8 @@ private:
     MButton* approve_ = nullptr;
     platform::WidgetWatch opener_;
     std::vector<platform::ProviderSubscription> watches_;
+    // The rubric's EPA framework, whose labels the form shows once it arrives.
+    platform::ProviderSubscription epaWatch_;
     platform::WidgetLifetime lifetime_;
 };
 

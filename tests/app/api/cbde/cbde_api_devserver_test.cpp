@@ -332,7 +332,7 @@ TEST_F(CbdeApiDevserverTest, CategoriesTemplatesAndTheRestOfTheReads) {
     const auto templates = value(client->listTemplates(q));
     ASSERT_EQ(templates.size(), 1u);
     EXPECT_EQ(templates[0].kind, CbdeTemplateKind::faculty);
-    EXPECT_EQ(templates[0].schema.fields.front().key, "competency_signoff");
+    EXPECT_EQ(templates[0].schemaJson.fields.front().key, "competency_signoff");
     EXPECT_TRUE(value(client->resolveTemplate(CbdeTemplateKind::self, "crown_prep", fixedPros)));
     EXPECT_FALSE(value(client->resolveTemplate(CbdeTemplateKind::self, "srp", fixedPros)));
     EXPECT_TRUE(value(client->rubricAccess(fixedPros)).canEdit);

@@ -57,7 +57,8 @@ TEST_F(InviteRegistrationJourneyTest, SignedOutTheLinkOpensTheFirstStepAndDeadOn
 #ifdef QUORVANE_ATSPI_TREE_PROBE
     auto nodes = overTheBus();
     EXPECT_TRUE(named(nodes, "Grace Liu invited you to Quorvane.")) << listOf(nodes);
-    EXPECT_TRUE(named(nodes, "Continue", "push button")) << listOf(nodes);
+    EXPECT_TRUE(named(nodes, "Get started", "push button")) << listOf(nodes);
+    EXPECT_TRUE(named(nodes, "I already have an account", "push button")) << listOf(nodes);
 #endif
     saveScreenshot("invite-registration-journey-1440");
 

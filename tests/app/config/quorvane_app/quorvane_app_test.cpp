@@ -1202,6 +1202,33 @@ TEST_F(ProductionWiringTest, AnUploadFailuresOpenGoesToTheCaseOnTheSignedInRoute
     EXPECT_TRUE(runAdvancing([&] { return router->location() == "/case/case-7"; })) << router->location();
 }
 
+// The registration photo's notice as the app is wired: it stays on the root
+// host and its "Profile settings" opens them on the signed-in router.
+TEST_F(ProductionWiringTest, ThePhotoNoticesProfileSettingsOpensThemOnTheSignedInRouter) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    showInviteProfilePhotoSnackBar(*container, kInvitePhotoUploadFailedText);
+    platform::SnackbarHost* host = platform::SnackbarHost::root();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return host->currentWidget() != nullptr; }));
+    EXPECT_EQ(host->currentMessage(), kInvitePhotoUploadFailedText);
+    Gtk::Button* settings = nullptr;
+    for (auto* b : uitest::descendantsOf<Gtk::Button>(*host->currentWidget())) {
+        auto texts = uitest::labelTexts(*b);
+        if (b->get_label() == "Profile settings" ||
+            std::find(texts.begin(), texts.end(), "Profile settings") != texts.end())
+            settings = b;
+    }
+    ASSERT_NE(settings, nullptr);
+    loop.advance(std::chrono::seconds(30));
+    loop.runUntilIdle();
+    EXPECT_NE(host->currentWidget(), nullptr) << "it stays until the member acts";
+    settings->clicked();
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    EXPECT_TRUE(runAdvancing([&] { return router->location().rfind("/account/settings", 0) == 0; })) << router->location();
+}
+
 // Completing another application's authorize request asks over the window
 // with the wiring's dialog; without the wiring it is refused unasked.
 TEST_F(ProductionWiringTest, TheConnectQuestionIsTheWiringsDialogOverTheWindow) {

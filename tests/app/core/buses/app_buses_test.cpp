@@ -27,6 +27,8 @@ public:
         shown.push_back(text);
         durations.push_back(d);
     }
+    void showActionSnackBar(MessengerSnackBar) override {}
+    void hideCurrentSnackBar() override {}
     void showMaterialBanner(MessengerBanner) override {}
     void hideCurrentMaterialBanner() override {}
     bool isMounted = true;

@@ -219,7 +219,7 @@ TEST(RubricTemplateTest, ReadsTemplatesAccessAndFrameworkLabels) {
                                                      {"schema_json", "{\"fields\": []}"}});
     EXPECT_EQ(t.kind, CbdeTemplateKind::self);
     EXPECT_EQ(t.version, 1);
-    EXPECT_TRUE(t.schema.fields.empty());
+    EXPECT_TRUE(t.schemaJson.fields.empty());
     const auto field = CbdeFieldSchema::fromJson(Json{{"key", "k"}, {"type", "rating"}, {"options", {1, nullptr}}});
     EXPECT_FALSE(field.type);
     EXPECT_EQ(field.options, (std::vector<std::string>{"1", "null"}));

@@ -12,6 +12,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/rubrics/grading_rubric.h"
+#include "app/views/cbde/rubrics/rubric_providers.h"
 #include "app/views/spaces/utils/space_tree_providers.h"
 #include "platform/http/interceptor.h"
 #include "platform/state/providers.h"
@@ -32,6 +33,8 @@ struct ClosedGate : StartupGate {
 // an empty list; counts what was asked.
 struct ScriptedBackend {
     std::map<std::string, int> asked;
+    // Each request's path and query, in order.
+    std::vector<std::pair<std::string, platform::QueryParameters>> requests;
     std::map<std::string, std::deque<std::pair<int, Json>>> answers;
 
     void install(const std::shared_ptr<VexoInstance>& api) {
@@ -40,6 +43,7 @@ struct ScriptedBackend {
             api->client()->interceptors().begin(),
             std::make_shared<platform::InterceptorsWrapper>([self](platform::RequestOptions o) {
                 ++self->asked[o.path];
+                self->requests.push_back({o.path, o.queryParameters});
                 std::pair<int, Json> a{200, Json{{"data", Json::array()}}};
                 auto& q = self->answers[o.path];
                 if (!q.empty()) {
@@ -309,6 +313,84 @@ TEST_F(CbdeProvidersTest, TheGradingRubricScopeAndItsLookup) {
     ASSERT_TRUE(platform::read(*container, orgOnly).valueOrNull());
     EXPECT_EQ((*platform::read(*container, orgOnly).valueOrNull())->id, "t-org");
     EXPECT_EQ(backend.asked["/case_review_templates/resolve"], 1);
+}
+
+// The query of the last request to `path`, as "key=value&..." in order.
+std::string queryOf(const ScriptedBackend& b, const std::string& path) {
+    for (auto it = b.requests.rbegin(); it != b.requests.rend(); ++it) {
+        if (it->first != path) continue;
+        std::string out;
+        for (const auto& [k, values] : it->second)
+            for (const auto& v : values) out += (out.empty() ? "" : "&") + k + "=" + v;
+        return out;
+    }
+    return "<none>";
+}
+
+TEST_F(CbdeProvidersTest, TheLibraryProvidersAskTheirListsAndPassAnswersThrough) {
+    make(std::string("admin-1"), true, {});
+    backend.answers["/case_review_templates/access"].push_back(
+        {200, Json{{"data", {{"can_edit", true}, {"organization_id", "org-1"}}}}});
+    backend.answers["/case_review_templates"].push_back({200, Json{{"data", {{{"id", "b"}}, {{"id", "a"}}}}}});
+    auto access = rubricAccessProvider("school-1");
+    auto school = schoolRubricsProvider("org-1");
+    watching.push_back(platform::listen(*container, access, [](const auto*, const auto&) {}));
+    watching.push_back(platform::listen(*container, school, [](const auto*, const auto&) {}));
+    fx.loop.runUntilIdle();
+    ASSERT_TRUE(platform::read(*container, access).valueOrNull());
+    EXPECT_TRUE(platform::read(*container, access).valueOrNull()->canEdit);
+    EXPECT_EQ(platform::read(*container, access).valueOrNull()->organizationId, "org-1");
+    EXPECT_EQ(queryOf(backend, "/case_review_templates/access"), "space_id=school-1");
+    ASSERT_TRUE(platform::read(*container, school).valueOrNull());
+    // The server's order.
+    EXPECT_EQ(platform::read(*container, school).valueOrNull()->at(0).id, "b");
+    EXPECT_EQ(queryOf(backend, "/case_review_templates"), "organization_id=org-1&include_archived=false&limit=100&offset=0");
+    watching.push_back(platform::listen(*container, schoolRubricHistoryProvider("org-1"), [](const auto*, const auto&) {}));
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(queryOf(backend, "/case_review_templates"), "organization_id=org-1&include_archived=true&limit=100&offset=0");
+    watching.push_back(platform::listen(*container, defaultRubricsProvider, [](const auto*, const auto&) {}));
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(queryOf(backend, "/case_review_templates"), "include_archived=false&limit=100&offset=0");
+    // A refusal is the provider's error.
+    backend.answers["/case_review_templates/access"].push_back({403, Json{{"error", "Not yours."}}});
+    watching.push_back(platform::listen(*container, rubricAccessProvider("school-2"), [](const auto*, const auto&) {}));
+    fx.loop.runUntilIdle();
+    EXPECT_TRUE(platform::read(*container, rubricAccessProvider("school-2")).hasError());
+}
+
+TEST_F(CbdeProvidersTest, AFailingFrameworkReadYieldsTheFiveDefaultsAndTheEmptyIdAsksWithoutOrganization) {
+    make(std::string("admin-1"), true, {});
+    backend.answers["/case_review_templates/epa_framework"].push_back({503, Json{{"error", "down"}}});
+    watching.push_back(platform::listen(*container, epaFrameworkProvider(""), [](const auto*, const auto&) {}));
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(queryOf(backend, "/case_review_templates/epa_framework"), "");
+    auto v = platform::read(*container, epaFrameworkProvider(""));
+    ASSERT_TRUE(v.valueOrNull());
+    EXPECT_EQ(*v.valueOrNull(), EpaFramework::defaults());
+    watching.push_back(platform::listen(*container, epaFrameworkProvider("org-1"), [](const auto*, const auto&) {}));
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(queryOf(backend, "/case_review_templates/epa_framework"), "organization_id=org-1");
+}
+
+TEST_F(CbdeProvidersTest, TwoWatchersOfOneEffectiveRubricShareOneReadAndTheLibraryRefreshAsksAgain) {
+    make(std::string("admin-1"), true, {});
+    const EffectiveTemplateKey key{CbdeTemplateKind::faculty, "crown_prep", "course-1"};
+    watching.push_back(platform::listen(*container, effectiveCaseReviewTemplateProvider(key), [](const auto*, const auto&) {}));
+    watching.push_back(platform::listen(*container, effectiveCaseReviewTemplateProvider(key), [](const auto*, const auto&) {}));
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(backend.asked["/case_review_templates/resolve"], 1);
+    watching.push_back(platform::listen(*container,
+                                        effectiveCaseReviewTemplateProvider({CbdeTemplateKind::self, "crown_prep", "course-1"}),
+                                        [](const auto*, const auto&) {}));
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(backend.asked["/case_review_templates/resolve"], 2);
+    watching.push_back(platform::listen(*container, schoolRubricsProvider("org-1"), [](const auto*, const auto&) {}));
+    fx.loop.runUntilIdle();
+    const int lists = backend.asked["/case_review_templates"];
+    invalidateRubricLibrary(*container, "org-1");
+    fx.loop.runUntilIdle();
+    EXPECT_EQ(backend.asked["/case_review_templates/resolve"], 4);
+    EXPECT_EQ(backend.asked["/case_review_templates"], lists + 1);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 // backend, in the parent, then holds the grade exactly once, with the
 // to-grade count following.
 #include <atk/atk.h>
-#include <gtkmm/comboboxtext.h>
+#include <gtkmm/combobox.h>
 #include <glib.h>
 #include <httplib.h>
 #include <poll.h>
@@ -154,24 +154,18 @@ TEST_F(GradeKillChild, Run) {
     // The rubric through its controls: signed off, preparation 4, infection
     // control followed, then Submit.
     DynamicAssessmentForm* form = sheet()->form();
-    auto* signoff = dynamic_cast<Gtk::ComboBoxText*>(form->inputOf("competency_signoff"));
+    auto* signoff = dynamic_cast<Gtk::ComboBox*>(form->inputOf("competency_signoff"));
     ASSERT_NE(signoff, nullptr);
     signoff->set_active_id("signed_off");
-    auto choices = [&](const std::string& key) {
-        std::vector<Gtk::Widget*> out;
-        if (auto* first = form->inputOf(key))
-            if (auto* row = dynamic_cast<Gtk::Box*>(first->get_parent()))
-                for (Gtk::Widget* c : row->get_children()) out.push_back(c);
-        return out;
-    };
+    auto* asepsis = dynamic_cast<Gtk::ComboBox*>(form->inputOf("asepsis"));
+    ASSERT_NE(asepsis, nullptr);
+    asepsis->set_active_id("Maintained");
     if (!form->response().contains("preparation") || form->response()["preparation"].is_null()) {
-        ASSERT_EQ(choices("preparation").size(), 5u);
-        press(*choices("preparation")[3]);
+        ASSERT_EQ(form->scaleButtons("preparation").size(), 5u);
+        press(*form->scaleButtons("preparation")[3]);
     }
-    if (!form->response().contains("infection_control") || form->response()["infection_control"] != true) {
-        ASSERT_EQ(choices("infection_control").size(), 2u);
-        press(*choices("infection_control")[0]);
-    }
+    if (!form->response().contains("infection_control") || form->response()["infection_control"] != true)
+        press(*form->inputOf("infection_control"));
     ASSERT_NE(form->submitButton(), nullptr);
     press(*form->submitButton());
     // The panel tells the grade is kept on this device (the toast's text is

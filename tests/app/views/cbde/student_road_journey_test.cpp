@@ -200,10 +200,9 @@ TEST_F(StudentRoadJourneyTest, SamSubmitsACaseHisAnswersSurviveARestartAndHisPag
     EXPECT_EQ(form()->errors().count("preparation"), 1u);
     EXPECT_TRUE(form()->inputOf("preparation")->has_focus());
     EXPECT_EQ(requestsTo("POST /cases/" + caseId + "/assessments"), 0u);
-    auto* first = dynamic_cast<Gtk::ToggleButton*>(form()->inputOf("preparation"));
-    ASSERT_NE(first, nullptr);
-    Gtk::Widget* good = first->get_parent()->get_children()[3];
-    press(*good, "Preparation design, required: 4");
+    const auto points = form()->scaleButtons("preparation");
+    ASSERT_EQ(points.size(), 5u);
+    press(*points[3], "Preparation design, Proficient, 4 of 5");
     EXPECT_EQ(form()->response().value("preparation", 0), 4);
     press(*form()->submitButton(), "Submit");
     const bool closed = runAdvancing([&] { return shown<CaseAssessmentSheet>("case-assessment-sheet") == nullptr; });

@@ -259,7 +259,7 @@ TEST_F(StudentRoadTest, AnExistingSubmissionToTheCourseIsUsedWhenTheCreateIsRefu
     ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr && sheet()->form() != nullptr; }));
     EXPECT_EQ(requestsTo("POST /cases/" + caseId + "/submissions 409", 1), 1u);
     EXPECT_EQ(onScreen("start-submission-form"), nullptr);
-    EXPECT_EQ(sheet()->form()->schema().fields.size(), 2u);
+    EXPECT_EQ(sheet()->form()->schema().fields.size(), 3u);
 }
 
 TEST_F(StudentRoadTest, ClosingWhileTheRequestsRunLeavesNothingOnScreen) {
@@ -317,9 +317,9 @@ TEST_F(StudentRoadTest, TheSheetSendsWhatEachStatusNeedsAndSaysSo) {
         ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->form() && !sheet()->form()->restoring(); }));
         EXPECT_EQ(CaseAssessmentSheet::draftKeyFor(devserver::demoMemberId("sam-okafor"), submission.id),
                   "self_" + devserver::demoMemberId("sam-okafor") + "_" + submission.id);
-        auto* first = sheet()->form()->inputOf("preparation");
-        ASSERT_NE(first, nullptr);
-        press(*first->get_parent()->get_children()[2]);
+        const auto points = sheet()->form()->scaleButtons("preparation");
+        ASSERT_EQ(points.size(), 5u);
+        press(*points[2]);
         press(*sheet()->form()->submitButton());
         ASSERT_TRUE(runAdvancing([&] { return sheet() && sheet()->done(); }));
         EXPECT_EQ(snack(), r.snack);
@@ -349,7 +349,7 @@ TEST_F(StudentRoadTest, ARefusedStatusChangeKeepsTheFormAndTheDraft) {
     auto* text = dynamic_cast<Gtk::TextView*>(sheet()->form()->inputOf("difficulties"));
     ASSERT_NE(text, nullptr);
     text->get_buffer()->set_text("Shade");
-    press(*sheet()->form()->inputOf("preparation"));
+    press(*sheet()->form()->scaleButtons("preparation").at(0));
     const std::string key = *CaseAssessmentSheet::draftKeyFor(devserver::demoMemberId("sam-okafor"), stale.id);
     ASSERT_TRUE(runAdvancing([&] { return draftOf(key).has_value(); }));
     press(*sheet()->form()->submitButton());

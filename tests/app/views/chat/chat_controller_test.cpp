@@ -62,6 +62,8 @@ public:
     bool hasScaffold() const override { return true; }
     void removeAllSnackBars() override {}
     void showSnackBar(const std::string& text, platform::Duration duration) override { shown.push_back({text, duration}); }
+    void showActionSnackBar(MessengerSnackBar) override {}
+    void hideCurrentSnackBar() override {}
     void showMaterialBanner(MessengerBanner) override {}
     void hideCurrentMaterialBanner() override {}
     std::vector<std::pair<std::string, platform::Duration>> shown;

@@ -149,6 +149,17 @@ TEST(SearchTest, MembersAndServerPostsMergedByNameWithoutRegardToCase) {
     EXPECT_EQ(s.names(), (std::vector<std::string>{"Alma Ruiz", "apex", "Bob Stone", "Bridge prep", "Zed Ng"}));
 }
 
+TEST(SearchTest, EqualNamesKeepTheMembersFirstInTheirOrderThenThePosts) {
+    const std::vector<quorvane::UserModel> members = {memberNamed("u1", "Sam", "Lee"), memberNamed("u2", "Ada", "Ko"),
+                                                      memberNamed("u3", "sam", "LEE")};
+    const SearchResults merged =
+        quorvane::mergeSearchResults(members, {caseTitled("c1", "SAM LEE"), nullptr, caseTitled("c2", "ada ko")});
+    std::vector<std::string> order;
+    for (const auto& hit : merged) order.push_back(hit.member() ? hit.member()->id.value_or("") : (*hit.post())->id());
+    EXPECT_EQ(order, (std::vector<std::string>{"u2", "c2", "u1", "u3", "c1"}));
+    for (const auto& hit : merged) EXPECT_EQ(hit.name, quorvane::searchFold(hit.name));
+}
+
 TEST(SearchTest, TheServersPostsAreTakenAsTheyCameWithoutMatchingThemAgain) {
     SearchHarness s({memberNamed("u1", "Ana", "Lee")});
     s.loadMembers();

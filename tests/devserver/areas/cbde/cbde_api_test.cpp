@@ -266,6 +266,93 @@ TEST_F(CbdeAreaTest, ListingsAndRubricsAnswerTheirReaders) {
               404);
 }
 
+Json rubricSchema() {
+    return Json{{"version", 1},
+                {"fields",
+                 {{{"key", "competency_signoff"}, {"type", "select"}, {"label", "Sign-off"},
+                   {"options", {"signed_off", "needs_work"}}},
+                  {{"key", "new_question"}, {"type", "text"}, {"label", "A new question"}, {"epa_domain", "epa_1_1"}}}}};
+}
+
+TEST_F(CbdeAreaTest, PublishingMakesANewVersionAndKeepsTheEditedOneReadable) {
+    const std::string id = ::quorvane::devserver::demoId("rubric", "faculty-crown");
+    const std::string path = "/case_review_templates/" + id + "/version";
+    const Json body{{"schema_json", rubricSchema()}, {"epa_domain", nullptr}};
+    // Access: no token, a student, a wrong type, an unknown id.
+    EXPECT_EQ(api().post(path, body, "").status, 401);
+    EXPECT_EQ(api().post(path, body, sam).status, 403);
+    EXPECT_EQ(api().post(path, Json{{"schema_json", rubricSchema()}, {"name", 3}}, helen).status, 400);
+    EXPECT_EQ(api().post(path, Json{{"schema_json", "{}"}}, helen).status, 400);
+    EXPECT_EQ(api().post("/case_review_templates/nope/version", body, helen).status, 404);
+    Answer published = api().post(path, body, helen);
+    ASSERT_EQ(published.status, 201) << published.body.dump();
+    const Json next = published.body["data"];
+    EXPECT_NE(next["id"], id);
+    EXPECT_EQ(next["version"], 2);
+    EXPECT_EQ(next["parent_template_id"], id);
+    EXPECT_EQ(next["schema_json"]["fields"][1]["key"], "new_question");
+    EXPECT_TRUE(next["archived_at"].is_null());
+    // The edited version is archived but still listed with the history.
+    const std::string org = ::quorvane::devserver::demoId("organization", "umich-dentistry");
+    const Json history =
+        api().get("/case_review_templates?organization_id=" + org + "&include_archived=true", helen).body["data"];
+    bool oldKept = false;
+    for (const Json& t : history)
+        if (t["id"] == id) oldKept = t["version"] == 1 && !t["archived_at"].is_null() && t["schema_json"]["fields"].size() > 2;
+    EXPECT_TRUE(oldKept);
+    // Grading resolves the new version.
+    Answer resolved = api().get("/case_review_templates/resolve?procedure_category_id=crown_prep&kind=faculty&space_id=" + fixedPros, helen);
+    EXPECT_EQ(resolved.body["data"]["id"], next["id"]);
+    // Publishing from the superseded version is stale.
+    expectRefusal(api().post(path, body, helen), 409, "rubric_version_stale");
+}
+
+TEST_F(CbdeAreaTest, TheSchoolsAdministratorsCustomiseADefaultOncePerSlot) {
+    const std::string org = ::quorvane::devserver::demoId("organization", "umich-dentistry");
+    const std::string endo = "/case_review_templates/" + ::quorvane::devserver::demoId("rubric", "faculty-endo-default");
+    const Json body{{"organization_id", org}, {"name", "Molar endodontics grading"}, {"procedure_category_id", "endo_molar"}};
+    EXPECT_EQ(api().post(endo + "/clone", body, "").status, 401);
+    EXPECT_EQ(api().post(endo + "/clone", body, sam).status, 403);
+    EXPECT_EQ(api().post(endo + "/clone", Json{{"organization_id", "someone-else"}, {"name", "x"}, {"procedure_category_id", "endo_molar"}},
+                         helen)
+                  .status,
+              403);
+    EXPECT_EQ(api().post(endo + "/clone", Json{{"organization_id", 4}, {"name", "x"}, {"procedure_category_id", "endo_molar"}}, helen)
+                  .status,
+              400);
+    EXPECT_EQ(api().post("/case_review_templates/nope/clone", body, helen).status, 404);
+    Answer cloned = api().post(endo + "/clone", body, helen);
+    ASSERT_EQ(cloned.status, 201) << cloned.body.dump();
+    EXPECT_EQ(cloned.body["data"]["organization_id"], org);
+    EXPECT_EQ(cloned.body["data"]["is_default"], false);
+    // The school holds that slot now: a second copy, or another rubric
+    // published onto it, is refused.
+    expectRefusal(api().post(endo + "/clone", body, helen), 409, "rubric_slot_taken");
+    const std::string crown = "/case_review_templates/" + ::quorvane::devserver::demoId("rubric", "faculty-crown");
+    expectRefusal(api().post(crown + "/version", Json{{"schema_json", rubricSchema()}, {"procedure_category_id", "endo_molar"}}, helen),
+                  409, "rubric_slot_taken");
+    // Resolution prefers the school's rubric, else the default.
+    EXPECT_EQ(api().get("/case_review_templates/resolve?procedure_category_id=endo_molar&kind=faculty&space_id=" + fixedPros, helen)
+                  .body["data"]["id"],
+              cloned.body["data"]["id"]);
+    EXPECT_EQ(api().get("/case_review_templates/resolve?procedure_category_id=class_ii_composite&kind=faculty&space_id=" + fixedPros,
+                        helen)
+                  .body["data"]["id"],
+              ::quorvane::devserver::demoId("rubric", "faculty-default"));
+    // The retired rubric shows only in the history.
+    auto ids = [&](const std::string& query) {
+        std::set<std::string> out;
+        const Answer listed = api().get("/case_review_templates?organization_id=" + org + query, helen);
+        for (const Json& t : listed.body["data"]) out.insert(t["id"].get<std::string>());
+        return out;
+    };
+    const std::string retired = ::quorvane::devserver::demoId("rubric", "faculty-srp-retired");
+    EXPECT_EQ(ids("").count(retired), 0u);
+    EXPECT_EQ(ids("&include_archived=true").count(retired), 1u);
+    // Archiving is the school's administrators' too.
+    EXPECT_EQ(api().post(endo + "/archive", Json::object(), helen).status, 403);
+}
+
 }  // namespace
 TEST_F(CbdeAreaTest, TheCoursesGradersReadASubmittedCaseAndNobodyElseDoes) {
     const std::string one = "/postables/" + caseOf("student-crown-sam");

@@ -291,6 +291,44 @@ TEST_F(InvitesApiTest, ABatchTakesFiftyRowsAndAdminsOnlyFromThoseWhoMayMakeThem)
     EXPECT_EQ(statuses(api().post(school, outside, alex)), (std::vector<std::string>{"sent"}));
 }
 
+TEST_F(InvitesApiTest, OneSpaceInvitationKeepsToTheSpacesDomainsAndAdminsToItsOwner) {
+    const std::string school = "/spaces/" + demoSpaceId("umich-dentistry") + "/invites";
+    const std::string perio = "/spaces/" + demoSpaceId("perio-study-club") + "/invites";
+    const std::string priya = api().signIn(memberEmail("priya-natarajan"), kTestPassword).access;
+    const std::string alex = api().signIn(memberEmail("alex-morgan"), kTestPassword).access;
+    const std::size_t schoolBefore = api().get(school, alex).body["data"].size();
+    const std::size_t perioBefore = api().get(perio, grace).body["data"].size();
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string email, role;
+        std::string who;
+        int status;
+        const char* errorHas;
+    };
+    const std::vector<Case> cases = {
+        {"an instructor off the school's domain", school, "someone@gmail.example", "member", dana, 403, "umich.edu"},
+        {"a look-alike domain", school, "someone@notumich.edu", "member", dana, 403, "umich.edu"},
+        {"a manager asking for an admin", perio, "new.admin@example.test", "admin", grace, 403, "owner"},
+        {"an instructor on the domain", school, "resident@umich.edu", "member", dana, 201, ""},
+        {"staff off the domain", school, "visiting@gmail.example", "member", alex, 201, ""},
+        {"the owner asking for an admin", perio, "new.admin@example.test", "admin", priya, 201, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer a = api().post(c.path, {{"email", c.email}, {"roleOnAccept", c.role}}, c.who);
+        EXPECT_EQ(a.status, c.status) << a.body.dump();
+        if (c.status == 403) {
+            EXPECT_NE(a.body.value("error", "").find(c.errorHas), std::string::npos) << a.body.dump();
+            EXPECT_FALSE(a.body.contains("existing"));
+        } else {
+            EXPECT_EQ(a.body["emailSent"], true);
+        }
+    }
+    EXPECT_EQ(api().get(school, alex).body["data"].size(), schoolBefore + 2) << "refusals made nothing";
+    EXPECT_EQ(api().get(perio, grace).body["data"].size(), perioBefore + 1);
+}
+
 TEST_F(InvitesApiTest, ANewcomerReadsTheInvitationProvesTheAddressAndRegisters) {
     const std::string id = demoInviteId("new-dentist");
     const std::string address = "rosa.alvarez@example.test";

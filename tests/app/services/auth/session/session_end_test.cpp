@@ -529,8 +529,11 @@ TEST_F(SessionEndTest, MemberPurgeMatchesTheIdAsLiteralText) {
     installBackend();
     makeContainer();
     createDraftTables();
+    // The last is member q's calibration draft whose round id holds "_a_b_":
+    // a_b's purge keeps it.
     const std::vector<std::string> cbde = {"cbde_draft_self_a_b_s1", "cbde_draft_self_axb_s1", "cbde_draft_self_a%b_s1",
-                                           "cbde_draft_self_%_s1", "cbde_draft_self_q_s1"};
+                                           "cbde_draft_self_%_s1", "cbde_draft_self_q_s1",
+                                           "cbde_draft_calibration_q_round_a_b_1_slot"};
     const std::vector<std::string> cases = {"case_draft_a_b", "case_draft_axb", "case_draft_a_b2",
                                             "case_upload_a_b_c1", "case_upload_axb_c1", "case_upload_a_b2_c1",
                                             "case_draft_%", "case_upload_%_c1", "case_upload_q_c1"};

@@ -21,6 +21,9 @@
 #include "app/repositories/invite/invite_repository.h"
 #include "app/utils/storage.h"
 #include "app/views/auth/invite_profile_photo_upload/invite_after_signup.h"
+#include "app/views/auth/invite_registration/invite_email_code_flow.h"
+#include "app/config/auth/auth_error_copy.h"
+#include "app/views/auth/invite_registration/invite_register_submit.h"
 #include "app/views/auth/invite_registration/invite_registration_controller.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "devserver/areas/invites/invites_api.h"
@@ -68,14 +71,25 @@ public:
         if (it != table.end()) return platform::makeReadyFuture(it->second);
         return real_->getRegisterInvite(id);
     }
+    // Answers a test sets for the next send or confirm, else the backend's.
+    std::optional<InviteEmailCodeSendResult> nextSend;
+    std::optional<InviteEmailCodeConfirmResult> nextConfirm;
     platform::Future<InviteEmailCodeSendResult> sendInviteEmailCode(std::string id) override {
+        if (auto scripted = std::exchange(nextSend, std::nullopt)) return platform::makeReadyFuture(std::move(*scripted));
         return real_->sendInviteEmailCode(id);
     }
     platform::Future<InviteEmailCodeConfirmResult> confirmInviteEmailCode(std::string a, std::string b,
                                                                           std::string c) override {
+        if (auto scripted = std::exchange(nextConfirm, std::nullopt))
+            return platform::makeReadyFuture(std::move(*scripted));
         return real_->confirmInviteEmailCode(a, b, c);
     }
+    // The answer a test sets for the registration, and what was sent.
+    std::function<platform::Future<std::optional<AcceptInviteResult>>()> nextAccept;
+    std::vector<InviteRegistration> accepted;
     platform::Future<std::optional<AcceptInviteResult>> acceptInviteWithRegistration(InviteRegistration r) override {
+        accepted.push_back(r);
+        if (nextAccept) return nextAccept();
         return real_->acceptInviteWithRegistration(std::move(r));
     }
 
@@ -93,6 +107,10 @@ protected:
         options.requestLog = [this](const std::string& line) {
             std::lock_guard lock(logMutex);
             log.push_back(line);
+        };
+        options.mailbox = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            mails.push_back(line);
         };
         backend.start(loop, std::move(options));
         repository = std::make_shared<TableInviteRepository>(std::make_shared<InviteRepositoryImpl>(backend.api));
@@ -173,6 +191,7 @@ protected:
     testing_repositories::SignedInDevserver backend;
     std::mutex logMutex;
     std::vector<std::string> log;
+    std::vector<std::string> mails;
     std::shared_ptr<TableInviteRepository> repository;
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::unique_ptr<platform::FixedClock> clock;
@@ -413,8 +432,6 @@ TEST_F(InviteRegistrationControllerTest, StepAndEducationChecks) {
     EXPECT_EQ(c->stepProblem(Step::phone), std::optional<std::string>("Phone number is too short"));
     EXPECT_EQ(c->stepProblem(Step::pledge), std::optional<std::string>("Agree to keep patient info out to continue."));
     EXPECT_EQ(c->stepProblem(Step::verifyEmail), std::optional<std::string>("Verify your email to continue."));
-    c->setEmailVerified(true);
-    EXPECT_EQ(c->stepProblem(Step::verifyEmail), std::nullopt);
 }
 
 TEST_F(InviteRegistrationControllerTest, ContinueMovesOnlyPastADoneStep) {
@@ -545,6 +562,298 @@ TEST_F(InviteRegistrationControllerTest, ThePracticeImportNeedsALocationAndNever
         saidNoPractice = saidNoPractice || line == "[InviteRegistration] NPI practice import did not create a practice";
     }
     EXPECT_TRUE(saidNoPractice);
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(InviteEmailCodeNumbers, CodeLengthsAndTokenLifetimes) {
+    for (const auto& [sent, used] : {std::pair{3, 6}, {4, 4}, {6, 6}, {10, 10}, {11, 6}, {0, 6}})
+        EXPECT_EQ(inviteCodeLengthFrom(sent), used) << sent;
+    for (const auto& [given, kept] : {std::pair{120, 120}, {121, 61}, {1800, 1740}, {30, 30}})
+        EXPECT_EQ(inviteTokenLifetimeSeconds(given), kept) << given;
+    EXPECT_EQ(inviteWrongCodeLengthText(4), "Enter the 4-digit code from the email.");
+    EXPECT_EQ(inviteWrongCodeLengthText(6), "Enter the 6-digit code from the email.");
+}
+
+TEST_F(InviteRegistrationControllerTest, TheMailedCodeVerifiesTheAddressAndMovesOn) {
+    auto c = loaded(demoInviteId("new-dentist"));
+    c->onboardingNotifier()->goTo(Step::verifyEmail);
+    auto flow = c->emailCodeFlow();
+    c->continueFrom(Step::verifyEmail);
+    ASSERT_TRUE(loop.runUntil([&] { return flow->pendingVerificationId().has_value(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(flow->codeSent());
+    EXPECT_EQ(flow->codeLength(), 6);
+    EXPECT_GT(flow->resendSecondsLeft(), 0) << "no second code at once";
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back().rfind("Code sent to ", 0), 0u) << announced.back();
+    std::string code;
+    {
+        std::lock_guard lock(logMutex);
+        ASSERT_EQ(mails.size(), 1u);
+        code = mails.back().substr(mails.back().rfind(' ') + 1);
+    }
+    flow->setCode(code.substr(0, 4));
+    auto shortCode = flow->confirmEmailCode();
+    loop.runUntilIdle();
+    EXPECT_EQ(c->stepError(), std::optional<std::string>("Enter the 6-digit code from the email."));
+    EXPECT_EQ(logged("/confirm"), 0u) << "refused without a request";
+    flow->setCode(code);
+    auto confirmed = flow->confirmEmailCode();
+    ASSERT_TRUE(testing_repositories::settleWithRetriesOn(loop, confirmed));
+    EXPECT_TRUE(flow->emailVerified());
+    ASSERT_TRUE(flow->verificationToken());
+    EXPECT_FALSE(flow->pendingVerificationId());
+    EXPECT_EQ(flow->resendSecondsLeft(), 0);
+    EXPECT_EQ(c->stepError(), std::nullopt);
+    EXPECT_EQ(announced.back(), "Email verified");
+    EXPECT_TRUE(c->isCurrentStep(Step::password)) << "the step moves on by itself";
+    EXPECT_EQ(c->stepProblem(Step::verifyEmail), std::nullopt);
+}
+
+TEST_F(InviteRegistrationControllerTest, TheResendCountdownTicksOnTheLoopsClockAndRetryAfterOnlyLengthensIt) {
+    tableInvite("codes", Json{{"memberType", "dentist"}});
+    auto c = loaded("codes");
+    auto flow = c->emailCodeFlow();
+    repository->nextSend = InviteEmailCodeSent{"v-1", 30, 4};
+    auto sent = flow->sendEmailCode();
+    loop.runUntilIdle();
+    EXPECT_EQ(flow->codeLength(), 4);
+    EXPECT_EQ(flow->resendSecondsLeft(), 30);
+    loop.advance(std::chrono::seconds(20));
+    loop.runUntilIdle();
+    EXPECT_EQ(flow->resendSecondsLeft(), 10);
+    InviteEmailCodeError soon{429, "resend_too_soon", std::nullopt, std::nullopt, 5, std::nullopt};
+    flow->onEmailCodeError(soon);
+    EXPECT_EQ(flow->resendSecondsLeft(), 10) << "a shorter wait leaves the countdown";
+    soon.retryAfterSeconds = 40;
+    flow->onEmailCodeError(soon);
+    EXPECT_EQ(flow->resendSecondsLeft(), 40);
+    EXPECT_EQ(c->stepError(), std::optional<std::string>("A code was just sent. You can send another in 40 seconds."));
+    auto refused = flow->sendEmailCode();
+    loop.runUntilIdle();
+    EXPECT_EQ(flow->pendingVerificationId(), std::optional<std::string>("v-1")) << "no send while counting down";
+    loop.advance(std::chrono::seconds(41));
+    loop.runUntilIdle();
+    EXPECT_EQ(flow->resendSecondsLeft(), 0);
+    c->dispose();
+    loop.advance(std::chrono::seconds(5));
+    loop.runUntilIdle();
+}
+
+TEST_F(InviteRegistrationControllerTest, EachCodeErrorHasItsEffect) {
+    using Error = InviteEmailCodeError;
+    struct Case {
+        const char* name;
+        Error error;
+        bool pendingKept;
+        std::optional<std::string> text;
+        bool locked;
+        int countdown;
+    };
+    const std::vector<Case> cases = {
+        {"invalid, attempts unknown", {400, "invalid_code", std::nullopt, std::nullopt, std::nullopt, std::nullopt}, true,
+         "That code is not right. Use the code from the newest email.", false, 0},
+        {"invalid, none left", {400, "invalid_code", std::nullopt, 0, std::nullopt, std::nullopt}, false,
+         "That code is not right. Send a new code to try again.", false, 0},
+        {"invalid, two left", {400, "invalid_code", std::nullopt, 2, std::nullopt, std::nullopt}, true,
+         "That code is not right. 2 attempts left. Use the code from the newest email.", false, 0},
+        {"expired", {400, "code_expired", std::nullopt, std::nullopt, std::nullopt, std::nullopt}, false,
+         "That code has expired. Send a new code. Use the code from the newest email.", false, 0},
+        {"too many attempts", {429, "too_many_attempts", std::nullopt, std::nullopt, std::nullopt, std::nullopt}, false,
+         "Too many wrong tries for that code. Send a new code.", false, 0},
+        {"lifetime, no wait", {429, "too_many_codes", std::nullopt, std::nullopt, std::nullopt, "lifetime"}, true,
+         "This invitation cannot send more codes. Continue with Google or Apple instead, or ask for a new invite.",
+         true, 0},
+        {"lifetime, a wait", {429, "too_many_codes", std::nullopt, std::nullopt, 90, "lifetime"}, true,
+         std::nullopt, false, 90},
+        {"no answer", {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, true,
+         "We could not reach the server. Check your connection and try again.", false, 0},
+    };
+    for (const Case& k : cases) {
+        tableInvite("errors", Json{{"memberType", "dentist"}});
+        auto c = loaded("errors");
+        auto flow = c->emailCodeFlow();
+        repository->nextSend = InviteEmailCodeSent{"v-9", 0, 6};
+        auto sent = flow->sendEmailCode();
+        loop.runUntilIdle();
+        ASSERT_TRUE(flow->pendingVerificationId()) << k.name;
+        flow->setCode("123456");
+        repository->nextConfirm = InviteEmailCodeConfirmFailed{k.error};
+        auto confirmed = flow->confirmEmailCode();
+        loop.runUntilIdle();
+        EXPECT_EQ(flow->pendingVerificationId().has_value(), k.pendingKept) << k.name;
+        const std::string e = k.error.error.value_or("");
+        const bool emptied = e == "invalid_code" || e == "code_expired" || e == "too_many_attempts";
+        EXPECT_EQ(flow->code(), emptied ? "" : "123456") << k.name;
+        if (k.text) EXPECT_EQ(c->stepError(), k.text) << k.name;
+        if (k.text) EXPECT_EQ(announced.back(), *k.text) << k.name;
+        EXPECT_EQ(flow->lockedMessage().has_value(), k.locked) << k.name;
+        EXPECT_EQ(flow->resendSecondsLeft(), k.countdown) << k.name;
+        c->dispose();
+        loop.runUntilIdle();
+    }
+}
+
+TEST_F(InviteRegistrationControllerTest, ACodeErrorNamingADeadInvitationOrAnAccountEndsTheSteps) {
+    tableInvite("dead", Json{{"memberType", "dentist"}});
+    auto c = loaded("dead");
+    c->emailCodeFlow()->onEmailCodeError({410, "invite_expired", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(c->deadStatus(), std::optional<InviteStatus>(InviteStatus::expired));
+    EXPECT_EQ(c->stepError(), std::nullopt) << "no code error shown";
+    tableInvite("exists", Json{{"memberType", "dentist"}});
+    auto d = loaded("exists");
+    d->syncDraft();
+    d->setText(Field::firstName, "Rosa");
+    d->emailCodeFlow()->onEmailCodeError(
+        {409, "account_exists", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_TRUE(d->accountExists());
+    EXPECT_EQ(d->stepError(), std::nullopt);
+    EXPECT_FALSE(storedDraft("exists")) << "the draft goes";
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(InviteRegistrationPhone, SentInInternationalFormOrEmpty) {
+    EXPECT_EQ(inviteRegistrationPhone(""), "");
+    EXPECT_EQ(inviteRegistrationPhone("(503) 555-0177"), "+15035550177");
+    EXPECT_EQ(inviteRegistrationPhone("+1 503 555 0177"), "+15035550177");
+    EXPECT_EQ(inviteRegistrationPhone("555-12"), "") << "a number that fails the check is not sent";
+}
+
+class InviteRegisterSubmitTest : public InviteRegistrationControllerTest {
+protected:
+    // A page with every earlier step done, on its password step.
+    std::shared_ptr<InviteRegistrationController> ready() {
+        tableInvite("reg", Json{{"memberType", "dentist"}, {"firstName", "Rosa"}, {"lastName", "Alvarez"}});
+        repository->table["reg"].npiPrefill = "1234567893";
+        auto c = loaded("reg");
+        c->setText(Field::npi, "1234567893");
+        c->setText(Field::password, "abcdefgh");
+        c->setText(Field::phone, "(503) 555-0177");
+        c->onPledgeAgreed(PiiPledgeAcceptance{kCurrentPiiPledgeVersion});
+        auto flow = c->emailCodeFlow();
+        repository->nextSend = InviteEmailCodeSent{"v-1", 0, 6};
+        auto sent = flow->sendEmailCode();
+        loop.runUntilIdle();
+        flow->setCode("123456");
+        repository->nextConfirm = InviteEmailCodeConfirmed{"proof-token", 1800};
+        auto confirmed = flow->confirmEmailCode();
+        loop.runUntilIdle();
+        c->setTermsAccepted(true);
+        c->onboardingNotifier()->goTo(Step::password);
+        c->syncDraft();
+        return c;
+    }
+    void refuseWith(std::optional<int> status, std::string code, std::optional<std::string> human = std::nullopt) {
+        repository->nextAccept = [status, code, human] {
+            return platform::makeFailedFuture<std::optional<AcceptInviteResult>>(
+                InviteRequestException(status, code, human));
+        };
+    }
+};
+
+TEST_F(InviteRegisterSubmitTest, TheRequestCarriesTheFieldsAndOneRunsAtATime) {
+    auto c = ready();
+    repository->nextAccept = [] {
+        AcceptInviteResult r;
+        r.membershipCreated = false;
+        r.message = "You joined, but the space is full.";
+        return platform::makeReadyFuture(std::optional<AcceptInviteResult>(r));
+    };
+    auto first = c->submitRegistration();
+    auto second = c->submitRegistration();
+    loop.runUntilIdle();
+    ASSERT_EQ(repository->accepted.size(), 1u) << "one request";
+    const InviteRegistration& sent = repository->accepted.front();
+    EXPECT_EQ(sent.email, "new.person@example.test");
+    EXPECT_EQ(sent.password, "abcdefgh");
+    EXPECT_EQ(sent.emailVerificationToken, std::optional<std::string>("proof-token"));
+    EXPECT_EQ(sent.phone, "+15035550177");
+    EXPECT_EQ(sent.npi, "1234567893");
+    EXPECT_EQ(sent.termsAccepted, std::optional<bool>(true));
+    EXPECT_EQ(sent.pledgeVersion, std::optional<std::string>(kCurrentPiiPledgeVersion));
+    EXPECT_FALSE(sent.socialLinkToken);
+    EXPECT_TRUE(c->success()) << "no membership: the account-created view, no sign-in";
+    EXPECT_FALSE(c->membershipCreated());
+    EXPECT_EQ(c->serverMessage(), std::optional<std::string>("You joined, but the space is full."));
+    EXPECT_FALSE(c->submitting());
+    EXPECT_FALSE(storedDraft("reg")) << "the draft goes with the answer";
+}
+
+TEST_F(InviteRegisterSubmitTest, EachRefusalLeadsToItsView) {
+    {
+        auto c = ready();
+        refuseWith(409, "account_exists");
+        auto f = c->submitRegistration();
+        loop.runUntilIdle();
+        EXPECT_TRUE(c->accountExists());
+        EXPECT_EQ(c->stepError(), std::nullopt);
+        EXPECT_FALSE(storedDraft("reg"));
+        c->dispose();
+    }
+    {
+        auto c = ready();
+        refuseWith(410, "invite_expired");
+        auto f = c->submitRegistration();
+        loop.runUntilIdle();
+        EXPECT_EQ(c->deadStatus(), std::optional<InviteStatus>(InviteStatus::expired));
+        c->dispose();
+    }
+    {
+        auto c = ready();
+        refuseWith(400, "email_verification_expired");
+        auto f = c->submitRegistration();
+        loop.runUntilIdle();
+        EXPECT_TRUE(c->isCurrentStep(Step::verifyEmail));
+        EXPECT_EQ(c->stepError(), std::optional<std::string>("Your email check timed out. Send a new code to continue."));
+        EXPECT_FALSE(c->emailVerified()) << "the token is dropped";
+        EXPECT_FALSE(c->submitting());
+        c->dispose();
+    }
+    {
+        auto c = ready();
+        refuseWith(400, "weak_password");
+        auto f = c->submitRegistration();
+        loop.runUntilIdle();
+        EXPECT_EQ(c->stepError(), std::optional<std::string>(AuthErrorCopy::registration(std::string("weak_password"), 400)));
+        EXPECT_TRUE(c->isCurrentStep(Step::password));
+        EXPECT_FALSE(c->submitting());
+        c->dispose();
+    }
+    {
+        auto c = ready();
+        repository->nextAccept = [] { return platform::makeReadyFuture(std::optional<AcceptInviteResult>()); };
+        auto f = c->submitRegistration();
+        loop.runUntilIdle();
+        EXPECT_EQ(c->stepError(), std::optional<std::string>("Something went wrong on our side. Try again in a minute."));
+        EXPECT_FALSE(c->submitting());
+        c->dispose();
+    }
+}
+
+TEST_F(InviteRegisterSubmitTest, AnEarlierStepThatNoLongerPassesIsShownAgain) {
+    auto c = ready();
+    c->setText(Field::phone, "555-12");
+    auto f = c->submitRegistration();
+    loop.runUntilIdle();
+    EXPECT_TRUE(repository->accepted.empty());
+    EXPECT_TRUE(c->isCurrentStep(Step::phone));
+    EXPECT_EQ(c->stepError(), std::optional<std::string>("Phone number is too short"));
+    c->setText(Field::phone, "");
+    c->setTermsAccepted(false);
+    c->onboardingNotifier()->goTo(Step::password);
+    auto g = c->submitRegistration();
+    loop.runUntilIdle();
+    EXPECT_EQ(c->stepError(), std::optional<std::string>("Please agree to the Terms of Service and Privacy Policy."));
+    EXPECT_TRUE(repository->accepted.empty());
 }
 
 }  // namespace

@@ -5,6 +5,16 @@
 // steps with their announcement, and the brand panel's slot from 900 wide.
 #include "../auth_view_test_support.h"
 #include "app/views/auth/invite_registration/invite_registration_page.h"
+#include "app/views/auth/invite_registration/invite_brand_panel.h"
+#include "app/views/auth/invite_registration/invite_email_code_flow.h"
+#include "app/views/auth/invite_registration/invite_registration_policy.h"
+#include "app/views/auth/invite_registration/invite_role_card.h"
+#include "app/views/auth/invite_registration/invite_step_panels.h"
+#include "app/views/auth/login/login_hooks.h"
+#include "app/views/auth/onboarding/invite_onboarding_state.h"
+#include "app/views/shared/widgets/password_field.h"
+#include "app/views/shared/npi/npi_links.h"
+#include "platform/ui/snackbar_host.h"
 #include "app/views/auth/onboarding/onboarding_progress_bar.h"
 #include "devserver/areas/invites/invites_api.h"
 #include "platform/router/gtk/navigator.h"
@@ -24,13 +34,47 @@ protected:
         loop.runUntilIdle();
     }
     void open(const std::string& inviteSeed, int width = 1000) {
-        makeContainer();
+        makeContainer(extraOverrides);
         router = AppRouter::loginRouterConfig(*container);
         router->attachContainer(container.get());
-        router->go("/invite/" + devserver::demoInviteId(inviteSeed));
-        show(*platform::createNavigator(router), width, 900);
+        if (overSignIn) {
+            router->go("/login");
+            router->push("/invite/" + devserver::demoInviteId(inviteSeed)).ignore();
+        } else {
+            router->go("/invite/" + devserver::demoInviteId(inviteSeed));
+        }
+        // A snackbar host around the pages, as the window has.
+        auto* host = Gtk::make_managed<platform::SnackbarHost>();
+        host->add(*platform::createNavigator(router));
+        show(*host, width, 900);
         viewtest::runUntil(loop, [&] { return page() != nullptr; });
     }
+    std::vector<platform::ProviderOverride> extraOverrides;
+    // Walks the seeded dentist's invitation to its password step: the
+    // last name, the pledge and the mailed code.
+    InvitePasswordStep* toThePasswordStep() {
+        InviteRegistrationController& c = page()->controller();
+        c.setText(InviteRegistrationController::Field::lastName, "Alvarez");
+        c.syncDraft();
+        c.onPledgeAgreed(PiiPledgeAcceptance{kCurrentPiiPledgeVersion});
+        c.onboardingNotifier()->goTo(InviteOnboardingStep::verifyEmail);
+        viewtest::settle(loop, 2);
+        auto flow = c.emailCodeFlow();
+        auto sent = flow->sendEmailCode();
+        if (!runAdvancing([&] { return flow->pendingVerificationId().has_value(); })) return nullptr;
+        std::string code;
+        {
+            std::lock_guard lock(logMutex);
+            if (mails.empty()) return nullptr;
+            code = mails.back().substr(mails.back().rfind(' ') + 1);
+        }
+        flow->setCode(code);
+        auto confirmed = flow->confirmEmailCode();
+        if (!runAdvancing([&] { return c.isCurrentStep(InviteOnboardingStep::password); })) return nullptr;
+        return dynamic_cast<InvitePasswordStep*>(page()->currentPanel());
+    }
+    // The invitation opened over the sign-in page, so Back can leave it.
+    bool overSignIn = false;
     InviteRegistrationPage* page() { return find<InviteRegistrationPage>(InviteRegistrationPage::kName); }
     bool settledOn(InviteRegistrationView view) {
         return runAdvancing([&] { return page() && page()->view() == view; });
@@ -47,12 +91,17 @@ TEST_F(InviteRegistrationPageTest, ALiveInvitationOpensOnItsFirstStep) {
     open("new-dentist");
     ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
     ASSERT_NE(page()->pages(), nullptr);
-    ASSERT_NE(page()->currentStandIn(), nullptr);
-    EXPECT_TRUE(shows("Grace Liu invited you to Quorvane.", page()->currentStandIn())) << "the welcome step's title";
+    auto* welcome = dynamic_cast<InviteWelcomeStep*>(page()->currentPanel());
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(shows("Grace Liu invited you to Quorvane.", welcome)) << "the welcome step's headline";
+    EXPECT_TRUE(shows("Invitation", welcome));
     EXPECT_FALSE(page()->backButton()->get_visible()) << "no back on the first step";
     EXPECT_EQ(page()->progressBar(), nullptr);
+    auto* start = dynamic_cast<InvitePrimaryButton*>(welcome->firstField());
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(accessibleName(*start), "Get started");
 
-    page()->currentStandIn()->continueButton().clicked();
+    start->clicked();
     viewtest::settle(loop, 4);
     EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::role));
     ASSERT_NE(page()->progressBar(), nullptr);
@@ -102,21 +151,306 @@ TEST_F(InviteRegistrationPageTest, TheBrandPanelSlotIsThereFrom900Wide) {
         viewtest::settle(loop, 4);
         EXPECT_EQ(page()->wide(), wide) << width;
         EXPECT_EQ(page()->brandPanelSlot()->get_visible(), wide) << width;
+        // The inviter's words and the logo show once: beside the steps when
+        // wide, in the welcome step when narrow.
+        auto* welcome = page()->currentPanel();
+        ASSERT_NE(welcome, nullptr);
+        auto visibleUnder = [](Gtk::Widget* root, const char* name) {
+            int n = 0;
+            for (Gtk::Widget* w : viewtest::findAll(root, name)) n += w->is_visible() ? 1 : 0;
+            return n;
+        };
+        EXPECT_EQ(visibleUnder(welcome, InviteInviterMessageBlock::kName), wide ? 0 : 1) << width;
+        EXPECT_EQ(visibleUnder(page()->brandPanelSlot(), InviteInviterMessageBlock::kName), wide ? 1 : 0) << width;
+        EXPECT_TRUE(shows("Join our periodontal case reviews.", wide ? page()->brandPanelSlot() : welcome)) << width;
         window.reset();
         router.reset();
     }
 }
 
-// For a person to look at (with QUORVANE_SCREENSHOT_DIR): the second step
-// wide and narrow, and an expired invitation.
+TEST_F(InviteRegistrationPageTest, BackStepsBackOnLaterStepsAndLeavesOnlyFromTheFirst) {
+    overSignIn = true;
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().continueFrom(InviteOnboardingStep::welcome);
+    viewtest::settle(loop, 4);
+    ASSERT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::role));
+    EXPECT_TRUE(router->backDispatcher().handleBack());
+    viewtest::settle(loop, 4);
+    ASSERT_NE(page(), nullptr) << "a later step's Back stays on the page";
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::welcome));
+    EXPECT_TRUE(router->backDispatcher().handleBack());
+    EXPECT_TRUE(runAdvancing([&] { return page() == nullptr; })) << "the first step's Back leaves it";
+    EXPECT_EQ(router->location(), "/login");
+}
+
+TEST_F(InviteRegistrationPageTest, StepsMoveWithoutSlidingWhenTheDesktopAsksForNoAnimations) {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean before = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &before, nullptr);
+    for (const gboolean animations : {gboolean(TRUE), gboolean(FALSE)}) {
+        g_object_set(settings, "gtk-enable-animations", animations, nullptr);
+        open("new-dentist");
+        ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+        page()->controller().continueFrom(InviteOnboardingStep::welcome);
+        EXPECT_EQ(page()->pages()->get_transition_running(), animations == TRUE) << animations;
+        EXPECT_EQ(page()->pages()->get_visible_child_name(),
+                  std::string(page()->controller().onboarding().step().name()));
+        window.reset();
+        router.reset();
+    }
+    g_object_set(settings, "gtk-enable-animations", before, nullptr);
+}
+
+TEST_F(InviteRegistrationPageTest, TheLegalPagesOpenOutsideAndOneThatCannotSaysSo) {
+    std::vector<std::string> launched;
+    bool opens = true;
+    ExternalUrlLauncher launcher;
+    launcher.launch = [&](const std::string& url) {
+        launched.push_back(url);
+        return platform::makeReadyFuture(opens);
+    };
+    extraOverrides.push_back(externalUrlLauncherProvider.overrideWithValue(launcher));
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->openTermsOfService();
+    viewtest::settle(loop, 2);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], termsOfServiceUrl());
+    auto* host = platform::SnackbarHost::of(*page());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->currentMessage(), "");
+    opens = false;
+    page()->openPrivacyPolicy();
+    viewtest::settle(loop, 2);
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[1], privacyPolicyUrl());
+    EXPECT_EQ(host->currentMessage(), std::string("Could not open ") + privacyPolicyUrl());
+}
+
+TEST_F(InviteRegistrationPageTest, TheRoleCardNamesTheRoleItsLinesAndItsInviter) {
+    InviteModel dentist;
+    dentist.metadata = nlohmann::ordered_json{{"memberType", "dentist"}, {"jobPos", "Associate"}};
+    InviteModel staff;
+    staff.metadata = nlohmann::ordered_json{{"memberType", "dentalStaff"}, {"isLicensedDentist", "true"}};
+    InviteModel unknown;
+    unknown.metadata = nlohmann::ordered_json{{"memberType", "ceramist"}};
+    struct Case {
+        const InviteModel* invite;
+        std::string label;
+    };
+    for (const Case& c : {Case{&dentist, "Role: Clinician. Associate. Set by your inviter"},
+                          Case{&staff, "Role: " + inviteRoleName(&staff) + ". Licensed clinician. Set by your inviter"},
+                          Case{&unknown, "Role: ceramist. Set by your inviter"}}) {
+        InviteRoleCard card(c.invite);
+        EXPECT_EQ(card.get_name(), "inviteOnboarding.roleCard");
+        EXPECT_EQ(accessibleName(card), c.label);
+        EXPECT_EQ(inviteRoleCardLabel(c.invite), c.label);
+    }
+}
+
+TEST_F(InviteRegistrationPageTest, TheRoleStepShowsTheCardAndItsContinueMovesOn) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().continueFrom(InviteOnboardingStep::welcome);
+    viewtest::settle(loop, 4);
+    auto* role = dynamic_cast<InviteRoleStep*>(page()->currentPanel());
+    ASSERT_NE(role, nullptr);
+    EXPECT_TRUE(shows("Confirm your role", role));
+    EXPECT_TRUE(shows("Your inviter set this. We use it to tune your feed.", role));
+    EXPECT_FALSE(viewtest::findAll(role, InviteRoleCard::kName).empty());
+    auto* next = dynamic_cast<InvitePrimaryButton*>(role->firstField());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(accessibleName(*next), "Continue");
+    EXPECT_TRUE(next->has_focus()) << "the step's first control takes the focus";
+    next->clicked();
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::identity));
+}
+
+TEST_F(InviteRegistrationPageTest, ThePhoneStepChecksTheNumberSaysWhyAndSkipsAnInvalidOne) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::phone);
+    viewtest::settle(loop, 4);
+    auto* phone = dynamic_cast<InvitePhoneStep*>(page()->currentPanel());
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->entry().get_input_purpose(), Gtk::INPUT_PURPOSE_PHONE);
+    EXPECT_EQ(accessibleName(phone->entry()), "Phone (optional)");
+    type(phone->entry(), "555 0101");
+    EXPECT_EQ(page()->controller().text(InviteRegistrationController::Field::phone), "555 0101");
+    phone->entry().activate();
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::phone)) << "a short number stays";
+    auto* banner = find<InviteErrorBanner>(InviteErrorBanner::kName);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->get_visible());
+    EXPECT_EQ(banner->message(), "Phone number is too short");
+    EXPECT_EQ(accessibleName(*banner), "Phone number is too short") << "read out as it shows";
+    auto* skip = find<Gtk::Button>("inviteOnboarding.phoneSkip");
+    ASSERT_NE(skip, nullptr);
+    skip->clicked();
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::pledge));
+    EXPECT_EQ(page()->controller().text(InviteRegistrationController::Field::phone), "") << "an invalid number is dropped";
+    EXPECT_FALSE(banner->get_visible()) << "the error goes with the step change";
+}
+
+TEST_F(InviteRegistrationPageTest, ThePledgeStepAgreedSaysSoAndContinues) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::pledge);
+    viewtest::settle(loop, 4);
+    ASSERT_NE(dynamic_cast<InvitePledgeStep*>(page()->currentPanel()), nullptr);
+    EXPECT_FALSE(shows("You agreed to keep patient info out.", page()->currentPanel()));
+    page()->controller().onPledgeAgreed(PiiPledgeAcceptance{kCurrentPiiPledgeVersion});
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::verifyEmail)) << "agreeing moves on";
+    page()->controller().goBack();
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(shows("You agreed to keep patient info out.", page()->currentPanel()));
+    EXPECT_TRUE(shows("One rule keeps this safe.", page()->currentPanel()));
+}
+
+TEST_F(InviteRegistrationPageTest, TheMailedCodeConfirmsOnItsLastDigitAndAWrongOneIsSaid) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::verifyEmail);
+    viewtest::settle(loop, 4);
+    auto* step = dynamic_cast<InviteVerifyEmailStep*>(page()->currentPanel());
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(shows("Verify your email", step));
+    EXPECT_EQ(accessibleName(step->primary()), "Send code");
+    EXPECT_FALSE(step->codeEntry().is_visible());
+    step->primary().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return step->codeEntry().is_visible(); }));
+    EXPECT_EQ(step->codeEntry().get_input_purpose(), Gtk::INPUT_PURPOSE_PIN);
+    EXPECT_EQ(accessibleName(step->codeEntry()), "6-digit code");
+    EXPECT_EQ(accessibleName(step->primary()), "Verify");
+    EXPECT_EQ(step->resend().get_label().rfind("Resend code in 0:", 0), 0u) << step->resend().get_label();
+    EXPECT_FALSE(step->resend().get_sensitive()) << "no second code while counting down";
+    std::string code;
+    {
+        std::lock_guard lock(logMutex);
+        ASSERT_EQ(mails.size(), 1u);
+        code = mails.back().substr(mails.back().rfind(' ') + 1);
+    }
+    const std::string wrong = code == "000000" ? "111111" : "000000";
+    step->codeEntry().set_text("00a0");
+    EXPECT_EQ(step->codeEntry().get_text(), "000") << "digits only";
+    step->codeEntry().set_text(wrong);
+    auto* banner = find<InviteErrorBanner>(InviteErrorBanner::kName);
+    ASSERT_TRUE(runAdvancing([&] {
+        for (Gtk::Widget* w : viewtest::findAll(step, InviteErrorBanner::kName))
+            if (w->get_visible()) return true;
+        return false;
+    })) << "the wrong code is confirmed by itself and refused";
+    for (Gtk::Widget* w : viewtest::findAll(step, InviteErrorBanner::kName)) banner = dynamic_cast<InviteErrorBanner*>(w);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->message().rfind("That code is not right.", 0), 0u) << banner->message();
+    EXPECT_EQ(accessibleName(*banner), banner->message()) << "read out as it shows";
+    step->codeEntry().set_text(code);
+    ASSERT_TRUE(runAdvancing([&] { return page()->controller().isCurrentStep(InviteOnboardingStep::password); }))
+        << "the last digit confirms without Verify";
+    EXPECT_TRUE(page()->controller().emailVerified());
+}
+
+TEST_F(InviteRegistrationPageTest, ThePasswordRuleTheTermsAndOneRequestForADoubleClick) {
+    std::vector<std::string> launched;
+    ExternalUrlLauncher launcher;
+    launcher.launch = [&](const std::string& url) {
+        launched.push_back(url);
+        return platform::makeReadyFuture(true);
+    };
+    extraOverrides.push_back(externalUrlLauncherProvider.overrideWithValue(launcher));
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InvitePasswordStep* step = toThePasswordStep();
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(shows("Secure your account", step));
+    EXPECT_EQ(step->password().entry().get_input_purpose(), Gtk::INPUT_PURPOSE_PASSWORD);
+    type(step->password().entry(), " abcdefg ");
+    EXPECT_FALSE(step->ruleMet()) << "seven characters after trimming";
+    type(step->password().entry(), "abcdefgh");
+    EXPECT_TRUE(step->ruleMet()) << "the check at eight";
+
+    EXPECT_EQ(accessibleName(step->terms().box()), "I agree to the Terms of Service and Privacy Policy");
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(step->terms().sentence().gobj(), "activate-link", "terms", &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(launched, std::vector<std::string>{termsOfServiceUrl()});
+    EXPECT_FALSE(page()->controller().termsAccepted()) << "opening the terms does not tick the box";
+    step->createAccount().clicked();
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(page()->controller().stepError(),
+              std::optional<std::string>("Please agree to the Terms of Service and Privacy Policy."));
+    EXPECT_EQ(requestsTo("POST /invites/"), 0u);
+    step->terms().box().set_active(true);
+    EXPECT_TRUE(page()->controller().termsAccepted());
+    EXPECT_EQ(page()->controller().stepError(), std::nullopt);
+
+    step->createAccount().clicked();
+    step->createAccount().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return page()->view() != InviteRegistrationView::steps; }));
+    EXPECT_EQ(requestsTo("POST /invites/" + devserver::demoInviteId("new-dentist") + "/accept"), 1u)
+        << "a double click sends one request";
+    EXPECT_FALSE(store->containsKey(inviteOnboardingDraftKey(devserver::demoInviteId("new-dentist"))));
+    EXPECT_EQ(store->getString("DEEP_LINK_INTENDED_ROUTE"), std::optional<std::string>("/welcome"))
+        << "the new member's record was staged, so the welcome pages come first";
+}
+
+TEST_F(InviteRegistrationPageTest, TheDraftGoesWithTheAnswerEvenWhenThePageClosedMeanwhile) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InvitePasswordStep* step = toThePasswordStep();
+    ASSERT_NE(step, nullptr);
+    const std::string key = inviteOnboardingDraftKey(devserver::demoInviteId("new-dentist"));
+    ASSERT_TRUE(store->containsKey(key)) << "the last name was saved";
+    type(step->password().entry(), "abcdefgh");
+    step->terms().box().set_active(true);
+    step->createAccount().clicked();
+    // The window goes before the loop runs again, so no answer finds the page.
+    window.reset();
+    ASSERT_TRUE(runAdvancing([&] { return requestsTo("POST /invites/" + devserver::demoInviteId("new-dentist") + "/accept") == 1; }));
+    EXPECT_TRUE(runAdvancing([&] { return !store->containsKey(key); })) << "no draft outlives the account it made";
+}
+
+TEST_F(InviteRegistrationPageTest, ThePhotoStepStagesAPickedPhotoAndSkipsWithoutOne) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::photo);
+    viewtest::settle(loop, 4);
+    auto* step = dynamic_cast<InvitePhotoStep*>(page()->currentPanel());
+    ASSERT_NE(step, nullptr);
+    EXPECT_TRUE(shows("Optional", step)) << "no photo is required in this build";
+    EXPECT_FALSE(viewtest::findAll(step, "invite_profile_photo_picker").empty());
+    Gtk::Widget* before = step->picker();
+    page()->controller().onPhotoPicked(PickedFile::inMemory("me.jpg", {0xff, 0xd8, 0xff, 0xd9}, "image/jpeg"));
+    viewtest::settle(loop, 2);
+    EXPECT_TRUE(page()->controller().stagedPhoto());
+    EXPECT_NE(step->picker(), before) << "the picker shows the staged photo";
+    auto* skip = find<Gtk::Button>("inviteOnboarding.photoSkip");
+    ASSERT_NE(skip, nullptr);
+    skip->clicked();
+    viewtest::settle(loop, 4);
+    EXPECT_FALSE(page()->controller().stagedPhoto()) << "skipping drops the photo";
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::phone));
+}
+
+// For a person to look at (with QUORVANE_SCREENSHOT_DIR): every step wide
+// and narrow, and an expired invitation.
 TEST_F(InviteRegistrationPageTest, ScreenshotsWideAndNarrow) {
     for (const auto& [width, name] : {std::pair{1440, "invite-registration-1440"}, std::pair{480, "invite-registration-480"}}) {
         open("new-dentist", width);
         ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
-        page()->currentStandIn()->continueButton().clicked();
-        viewtest::runUntil(loop, [&] { return !page()->pages()->get_transition_running(); });
-        viewtest::paintFrames(*window, loop, 3);
-        viewtest::screenshotIfAsked(*window, name);
+        page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::welcome);
+        const InviteOnboardingSteps steps = page()->controller().onboarding().steps;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (i > 0) page()->controller().advance();
+            viewtest::runUntil(loop, [&] { return !page()->pages()->get_transition_running(); });
+            viewtest::paintFrames(*window, loop, 3);
+            viewtest::screenshotIfAsked(*window, std::string(name) + "-" + std::string(steps[i].name()));
+        }
         window.reset();
         router.reset();
     }

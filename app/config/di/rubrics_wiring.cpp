@@ -1,0 +1,16 @@
+#include "app/config/di/feature_wiring.h"
+
+#include "app/views/admin/spaces/admin_spaces_pages.h"
+#include "app/views/cbde/rubrics/school_rubrics_tab.h"
+
+namespace quorvane {
+
+// Rubrics and assessment forms: a dental school's "Rubrics" tab on its
+// administration page.
+void wireRubrics(FeatureWiring&) {
+    adminSpaceTabSlot("rubrics") = [](platform::ProviderContainer& c, const AdminSpaceTabRequest& r) -> Gtk::Widget* {
+        return Gtk::make_managed<SchoolRubricsTab>(c, r.space.id);
+    };
+}
+
+}  // namespace quorvane

@@ -1,0 +1,314 @@
+// The rubric form in the application built as main() builds it, against the
+// local backend in this process. Helen Brooks opens Sam's crown from "To
+// grade", answers the critical asepsis item with a breach, reads the
+// banner and finds "Signed off" disabled through the accessibility tree,
+// records Needs work and submits; Sam's self-assessment shows no sign-off
+// rule.
+#include <atk/atk.h>
+#include <gtkmm/combobox.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "app/config/theme/theme_provider.h"
+#include "app/config/theme/theme_style.h"
+#include "app/db/db_helper.h"
+#include "app/config/router/app_router.h"
+#include "app/config/router/records/admin.h"
+#include "app/views/cbde/rubrics/rubric_providers.h"
+#include "app/views/cbde/rubrics/school_rubrics_tab.h"
+#include "app/views/cbde/views/case_assessment_sheet.h"
+#include "app/views/cbde/views/grading_queue_page.h"
+#include "app/views/cbde/widgets/faculty_grading_sheet.h"
+#include "app/views/main/nav/c_nav_item.h"
+#include "app/widgets/cbde/dynamic_assessment_form.h"
+#include "app/widgets/quorvane/m_button.h"
+#include "devserver/server/demo_seed.h"
+#include "platform/state/providers.h"
+#include "platform/ui/snackbar_host.h"
+#include "tests/app/config/quorvane_app/app_journey.h"
+
+using namespace quorvane;
+using namespace quorvane::authviewtest;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class AssessmentFormJourneyTest : public AppJourneyTest {
+protected:
+    void signIn(const std::string& email, int width, int height) {
+        wireAsTheStartUp();
+        LocalDatabaseSettings settings;
+        settings.directory = dir;
+        openTheApp(width, height, {localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings))});
+        ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(email, kDemoPassword));
+    }
+    template <class W>
+    W* shown(const std::string& name) {
+        return dynamic_cast<W*>(onScreen(name));
+    }
+    void press(Gtk::Widget& widget) {
+        AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
+        ASSERT_TRUE(ATK_IS_ACTION(accessible));
+        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
+        viewtest::settle(loop, 2);
+    }
+    // The names of every node under `node` in the accessibility tree.
+    static void names(AtkObject* node, std::vector<std::string>& out, int depth = 0) {
+        if (!node || depth > 60) return;
+        if (const char* n = atk_object_get_name(node)) out.emplace_back(n);
+        const int count = atk_object_get_n_accessible_children(node);
+        for (int i = 0; i < count; ++i) {
+            AtkObject* child = atk_object_ref_accessible_child(node, i);
+            names(child, out, depth + 1);
+            if (child) g_object_unref(child);
+        }
+    }
+    bool treeHas(const std::string& prefix) {
+        std::vector<std::string> all;
+        names(gtk_widget_get_accessible(GTK_WIDGET(window->gobj())), all);
+        for (const auto& n : all)
+            if (n.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    // Scrolls the nearest scrolled window above `w` so `w` is at its top.
+    void scrollTo(Gtk::Widget& w) {
+        for (Gtk::Widget* up = w.get_parent(); up; up = up->get_parent())
+            if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up)) {
+                int x = 0, y = 0;
+                if (scroller->get_child() && w.translate_coordinates(*scroller->get_child(), 0, 0, x, y))
+                    scroller->get_vadjustment()->set_value(y);
+                viewtest::settle(loop);
+                return;
+            }
+    }
+    void shoot(const std::string& name) {
+        if (!std::getenv("QUORVANE_SCREENSHOT_DIR")) return;
+        viewtest::paintFrames(*window, loop, 2);
+        viewtest::screenshotIfAsked(*window, name + "_light");
+        for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+            platform::notifier(*container, themeProvider)->setThemeWithCallback(mode, nullptr);
+            viewtest::settle(loop);
+            ThemeStyle::instance().stepCrossFades(
+                std::chrono::duration_cast<std::chrono::microseconds>(ThemeStyle::kCrossFade));
+            viewtest::paintFrames(*window, loop, 2);
+            if (mode == ThemeMode::dark) viewtest::screenshotIfAsked(*window, name + "_dark");
+        }
+    }
+    FacultyGradingSheet* openSamsCrown() {
+        EXPECT_TRUE(runAdvancing([&] { return shown<CNavItemWithBadge>("nav-to-grade") != nullptr; }));
+        auto* item = shown<CNavItemWithBadge>("nav-to-grade");
+        if (!item) return nullptr;
+        item->activate();
+        EXPECT_TRUE(runAdvancing([&] { return shown<GradingQueuePage>("grading-queue-page") != nullptr; }));
+        auto* page = shown<GradingQueuePage>("grading-queue-page");
+        if (!page) return nullptr;
+        const std::string id = devserver::demoId("submission", "student-crown-sam");
+        auto row = [&]() -> GradingQueueRow* {
+            for (auto* r : page->rows())
+                if (r->submission().id == id && r->hasCase() && r->get_sensitive()) return r;
+            return nullptr;
+        };
+        EXPECT_TRUE(runAdvancing([&] { return row() != nullptr; }));
+        if (!row()) return nullptr;
+        press(*row());
+        auto sheet = [&] { return shown<FacultyGradingSheet>("faculty-grading-sheet"); };
+        EXPECT_TRUE(runAdvancing([&] {
+            return sheet() && sheet()->form() && sheet()->formEnabled() && !sheet()->form()->restoring();
+        }));
+        return sheet();
+    }
+};
+
+TEST_F(AssessmentFormJourneyTest, HelenFailsACriticalItemReadsTheRuleAndRecordsNeedsWork) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    FacultyGradingSheet* sheet = openSamsCrown();
+    ASSERT_NE(sheet, nullptr);
+    DynamicAssessmentForm* form = sheet->form();
+    // Every editor of the demo rubric is drawn.
+    for (const char* key : {"competency_signoff", "asepsis", "preparation", "infection_control", "techniques",
+                            "completed_on", "comments"})
+        EXPECT_NE(form->inputOf(key), nullptr) << key;
+    EXPECT_FALSE(treeHas("Sign-off disabled"));
+    shoot("rubric_grading_sheet_1440");
+
+    auto* asepsis = dynamic_cast<Gtk::ComboBox*>(form->inputOf("asepsis"));
+    ASSERT_NE(asepsis, nullptr);
+    asepsis->set_active_id("Breached");
+    viewtest::settle(loop, 2);
+    EXPECT_TRUE(treeHas("Sign-off disabled: a critical item failed"));
+    EXPECT_FALSE(form->optionEnabled("competency_signoff", "signed_off"));
+    EXPECT_TRUE(form->optionEnabled("competency_signoff", "needs_work"));
+    auto* signoff = dynamic_cast<Gtk::ComboBox*>(form->inputOf("competency_signoff"));
+    ASSERT_NE(signoff, nullptr);
+    signoff->set_active_id("signed_off");
+    EXPECT_NE(form->response().value("competency_signoff", ""), "signed_off");
+    signoff->set_active_id("needs_work");
+    EXPECT_EQ(form->response().value("competency_signoff", ""), "needs_work");
+    if (form->response().value("preparation", 0) == 0) press(*form->scaleButtons("preparation")[1]);
+    if (!form->response().value("infection_control", false)) press(*form->inputOf("infection_control"));
+    scrollTo(*form->questionOf("competency_signoff"));
+    shoot("rubric_grading_sheet_banner_1440");
+    scrollTo(*form->questionOf("preparation"));
+    shoot("rubric_grading_sheet_editors_1440");
+
+    const std::string caseId = devserver::demoId("case", "student-crown-sam");
+    const std::string sent = "POST /cases/" + caseId + "/assessments 2";
+    const std::size_t before = requestsTo(sent);
+    ASSERT_NE(form->submitButton(), nullptr);
+    press(*form->submitButton());
+    EXPECT_TRUE(runAdvancing([&] { return requestsTo(sent) > before; }));
+}
+
+TEST_F(AssessmentFormJourneyTest, TheGradingSheetAtTheWindowsMinimum) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 900, 600));
+    FacultyGradingSheet* sheet = openSamsCrown();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(sheet->form()->inputOf("preparation"), nullptr);
+    scrollTo(*sheet->form()->questionOf("preparation"));
+    shoot("rubric_grading_sheet_900");
+}
+
+TEST_F(AssessmentFormJourneyTest, SamsSelfAssessmentHasNoSignOffRule) {
+    ASSERT_NO_FATAL_FAILURE(signIn("sam.okafor@quorvane.test", 1440, 900));
+    CaseSubmissionModel submission;
+    submission.id = devserver::demoId("submission", "student-crown-sam");
+    submission.caseId = devserver::demoId("case", "student-crown-sam");
+    submission.status = CaseSubmissionStatus::draft;
+    CaseAssessmentSheet::show(*onScreen("main-page"), *container, submission.caseId,
+                              devserver::demoId("organization", "umich-dentistry"), "crown_prep", submission)
+        .ignore();
+    auto form = [&]() -> DynamicAssessmentForm* {
+        auto* sheet = shown<CaseAssessmentSheet>("case-assessment-sheet");
+        return sheet ? sheet->form() : nullptr;
+    };
+    ASSERT_TRUE(runAdvancing([&] { return form() && !form()->restoring(); }));
+    EXPECT_EQ(form()->inputOf("competency_signoff"), nullptr);
+    EXPECT_NE(form()->inputOf("asepsis"), nullptr);
+    dynamic_cast<Gtk::ComboBox*>(form()->inputOf("asepsis"))->set_active_id("Breached");
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(form()->bannerText());
+    EXPECT_FALSE(treeHas("Sign-off disabled"));
+    shoot("rubric_self_assessment_1440");
+}
+
+// The school rubrics tab, from Helen's administration page of the school.
+class SchoolRubricsJourneyTest : public AssessmentFormJourneyTest {
+protected:
+    SchoolRubricsTab* openTab(const std::string& space) {
+        AdminSpaceDetailPageRoute route;
+        route.spaceId = devserver::demoId("space", space);
+        route.tab = "rubrics";
+        AppRouter::authenticatedRouterConfig(*container)->push(route.location()).ignore();
+        EXPECT_TRUE(runAdvancing([&] { return shown<SchoolRubricsTab>("school-rubrics-tab") != nullptr; }));
+        return shown<SchoolRubricsTab>("school-rubrics-tab");
+    }
+    static bool has(Gtk::Widget* root, const std::string& text) {
+        if (auto* l = dynamic_cast<Gtk::Label*>(root); l && l->get_text() == text) return true;
+        if (auto* c = dynamic_cast<Gtk::Container*>(root))
+            for (Gtk::Widget* child : c->get_children())
+                if (has(child, text)) return true;
+        return false;
+    }
+    Gtk::Widget* named(Gtk::Widget* root, const std::string& name) {
+        auto all = viewtest::findAll(root, name);
+        return all.empty() ? nullptr : all.front();
+    }
+    std::string snack() {
+        for (platform::SnackbarHost* h : {platform::SnackbarHost::of(*onScreen("main-page")), platform::SnackbarHost::root()})
+            if (h && !h->currentMessage().empty()) return h->currentMessage();
+        return "";
+    }
+};
+
+TEST_F(SchoolRubricsJourneyTest, HelenCustomisesADefaultSeesTheSlotTakenAndRetiresIt) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    SchoolRubricsTab* tab = openTab("umich-dentistry");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists"; })) << tab->shown();
+    EXPECT_TRUE(has(tab, "Your school's rubrics"));
+    EXPECT_TRUE(has(tab, "Quorvane defaults"));
+    EXPECT_EQ(tab->schoolTiles().size(), 2u);
+    ASSERT_EQ(tab->defaultTiles().size(), 3u);
+    // The composite defaults are free slots; none is customised yet.
+    EXPECT_FALSE(has(tab, "✓ Customized"));
+    const std::string subtitle = "Crown preparation · 2-23 · EPA: 2. Plan care · Faculty · v1 · 7 questions";
+    EXPECT_TRUE(has(tab, subtitle)) << subtitle;
+    shoot("school_rubrics_tab_1440");
+
+    // Customise the endodontics default: the dialog, then the copy.
+    Gtk::Widget* endo = tab->defaultTiles().back();
+    auto* customize = named(endo, "school-rubric-customize");
+    ASSERT_NE(customize, nullptr);
+    const std::size_t clones = requestsTo("POST /case_review_templates/");
+    press(*customize);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("rubric-clone-dialog") != nullptr; }));
+    auto* name = dynamic_cast<Gtk::Entry*>(onScreen("rubric-clone-name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->get_text(), "Molar endodontics grading");
+    auto* create = dynamic_cast<MButton*>(onScreen("rubric-clone-create"));
+    ASSERT_NE(create, nullptr);
+    EXPECT_TRUE(create->enabled());
+    // A taken slot disables the button and says why.
+    dynamic_cast<Gtk::ComboBoxText*>(onScreen("rubric-clone-category"))->set_active_id("crown_prep");
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(dynamic_cast<MButton*>(onScreen("rubric-clone-create"))->enabled());
+    EXPECT_TRUE(onScreen("rubric-clone-slot-error") && onScreen("rubric-clone-slot-error")->get_visible());
+    dynamic_cast<Gtk::ComboBoxText*>(onScreen("rubric-clone-category"))->set_active_id("endo_molar");
+    name->set_text("  ");
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(dynamic_cast<MButton*>(onScreen("rubric-clone-create"))->enabled());
+    name->set_text("Endo at Michigan");
+    viewtest::settle(loop, 2);
+    shoot("school_rubrics_clone_dialog_1440");
+    press(*dynamic_cast<MButton*>(onScreen("rubric-clone-create")));
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists" && tab->schoolTiles().size() == 3u; }));
+    EXPECT_EQ(requestsTo("POST /case_review_templates/") - clones, 1u);
+    EXPECT_TRUE(has(tab, "✓ Customized"));
+    EXPECT_TRUE(has(tab, "Endo at Michigan"));
+
+    // Retire it: the confirmation, then the lists follow.
+    Gtk::Widget* mine = nullptr;
+    for (Gtk::Widget* t : tab->schoolTiles())
+        if (has(t, "Endo at Michigan")) mine = t;
+    ASSERT_NE(mine, nullptr);
+    std::optional<bool> done;
+    const std::string endoName = "Endo at Michigan";
+    CaseReviewTemplate copy;
+    for (const auto& t : platform::read(*container, schoolRubricsProvider(devserver::demoId("organization", "umich-dentistry"))).valueOrNull()
+                             ? *platform::read(*container, schoolRubricsProvider(devserver::demoId("organization", "umich-dentistry"))).valueOrNull()
+                             : std::vector<CaseReviewTemplate>{})
+        if (t.name == endoName) copy = t;
+    ASSERT_FALSE(copy.id.empty());
+    tab->retire(copy).then([&] { done = true; }).catchError([&](std::exception_ptr) { done = false; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return has(window.get(), "Retire \"Endo at Michigan\"?"); }));
+    shoot("school_rubrics_retire_1440");
+    Gtk::Widget* confirm = nullptr;
+    std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(w); b && has(b, "Retire")) confirm = b;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) find(child);
+    };
+    for (Gtk::Window* top : Gtk::Window::list_toplevels()) find(top);
+    ASSERT_NE(confirm, nullptr);
+    press(*confirm);
+    ASSERT_TRUE(runAdvancing([&] { return done.has_value(); }));
+    EXPECT_TRUE(*done);
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists" && tab->schoolTiles().size() == 2u; }));
+    EXPECT_FALSE(has(tab, "✓ Customized"));
+}
+
+TEST_F(SchoolRubricsJourneyTest, AStudentSeesTheLockMessage) {
+    ASSERT_NO_FATAL_FAILURE(signIn("sam.okafor@quorvane.test", 900, 700));
+    CaseSubmissionModel none;
+    auto* tab = Gtk::make_managed<SchoolRubricsTab>(*container, devserver::demoId("space", "umich-dentistry"));
+    auto* host = dynamic_cast<Gtk::Box*>(onScreen("main-page"));
+    Gtk::Window probe;
+    probe.add(*tab);
+    probe.show_all();
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "locked"; })) << tab->shown();
+    EXPECT_TRUE(has(tab, "Only this school's admins can edit grading rubrics. Faculty fill in the published rubric when grading."));
+    (void)host;
+}
+
+}  // namespace
