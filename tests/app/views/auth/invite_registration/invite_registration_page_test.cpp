@@ -391,6 +391,13 @@ TEST_F(InviteRegistrationPageTest, ThePasswordRuleTheTermsAndOneRequestForADoubl
 
     step->createAccount().clicked();
     step->createAccount().clicked();
+    // While the account is being made, neither Back leaves the step.
+    ASSERT_TRUE(page()->controller().submitting());
+    auto* back = find<Gtk::Button>("inviteOnboarding.back");
+    ASSERT_NE(back, nullptr);
+    back->clicked();
+    router->backDispatcher().handleBack();
+    EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::password)) << "Back waits for the answer";
     ASSERT_TRUE(runAdvancing([&] { return page()->view() != InviteRegistrationView::steps; }));
     EXPECT_EQ(requestsTo("POST /invites/" + devserver::demoInviteId("new-dentist") + "/accept"), 1u)
         << "a double click sends one request";
