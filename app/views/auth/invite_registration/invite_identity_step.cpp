@@ -13,6 +13,8 @@
 #include "app/views/auth/invite_registration/npi_identity_lock.h"
 #include "app/views/shared/npi/npi_locked_name_field.h"
 #include "app/views/shared/npi/npi_registry_link.h"
+#include "app/widgets/dental_school/dental_school_selector_compact.h"
+#include "app/widgets/profile/shared/graduation_year_pickers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 
@@ -166,7 +168,63 @@ void InviteNpiVerification::show(const std::optional<NpiLookupResult>& result, b
     show_all_children();
 }
 
-InviteIdentityStep::InviteIdentityStep(std::shared_ptr<InviteRegistrationController> controller)
+InviteEducationFields::InviteEducationFields(platform::ProviderContainer& container,
+                                             std::shared_ptr<InviteRegistrationController> controller)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), controller_(std::move(controller)) {
+    const InviteEducationAsk ask = inviteEducationAsk(identityInvite(*controller_));
+    if (ask == InviteEducationAsk::none) return;
+    const bool busy = controller_->submitting();
+    if (ask == InviteEducationAsk::school) {
+        DentalSchoolSelectorCompact::Params p;
+        p.label = "Dental school";
+        p.isRequired = true;
+        p.enabled = !busy;
+        p.initialSchool = controller_->chosenSchool();
+        p.initialSchoolId = controller_->restoredSchoolId();
+        p.initialSchoolName = controller_->restoredSchoolName();
+        p.onSchoolSelected = [c = controller_](const DentalSchoolModel& school) { c->onSchoolSelected(school); };
+        school_ = Gtk::make_managed<DentalSchoolSelectorCompact>(container, std::move(p));
+        pack_start(*school_, Gtk::PACK_SHRINK);
+    } else {
+        auto* label = Gtk::make_managed<Gtk::Label>("Residency program");
+        label->set_xalign(0);
+        label->get_style_context()->add_class("text-label-large");
+        pack_start(*label, Gtk::PACK_SHRINK);
+        program_ = Gtk::make_managed<Gtk::Entry>();
+        program_->set_name("inviteRegistration.residencyProgram");
+        program_->set_max_length(100);
+        program_->set_input_hints(Gtk::INPUT_HINT_UPPERCASE_WORDS);
+        program_->set_icon_from_icon_name("accessories-dictionary-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+        a11y::setName(*program_, "Residency program");
+        label->set_mnemonic_widget(*program_);
+        program_->set_text(controller_->text(Field::residencyProgram));
+        program_->signal_changed().connect([this] {
+            if (!writing_) controller_->setText(Field::residencyProgram, program_->get_text());
+        });
+        pack_start(*program_, Gtk::PACK_SHRINK);
+    }
+    year_ = Gtk::make_managed<GraduationYearPickerCompact>(
+        controller_->graduationYear(), [c = controller_](int year) { c->onGraduationYearChanged(year); },
+        ask == InviteEducationAsk::school ? "Graduation year" : "Program completion year", !busy);
+    pack_start(*year_, Gtk::PACK_SHRINK);
+}
+
+void InviteEducationFields::sync() {
+    const bool busy = controller_->submitting();
+    if (program_) {
+        if (program_->get_text() != controller_->text(Field::residencyProgram)) {
+            writing_ = true;
+            program_->set_text(controller_->text(Field::residencyProgram));
+            writing_ = false;
+        }
+        program_->set_sensitive(!busy);
+    }
+    if (school_) school_->set_sensitive(!busy);
+    if (year_) year_->set_sensitive(!busy);
+}
+
+InviteIdentityStep::InviteIdentityStep(platform::ProviderContainer& container,
+                                       std::shared_ptr<InviteRegistrationController> controller)
     : controller_(std::move(controller)) {
     const InviteModel* invite = identityInvite(*controller_);
     const InviteIdentityCopy copy = inviteIdentityCopy(invite);
@@ -221,6 +279,8 @@ InviteIdentityStep::InviteIdentityStep(std::shared_ptr<InviteRegistrationControl
         card_ = Gtk::make_managed<InviteNpiVerification>([c = controller_] { c->npiLookupFlow()->rejectNpiMatch(); });
         kids.pack_start(*card_, Gtk::PACK_SHRINK);
     }
+    education_ = Gtk::make_managed<InviteEducationFields>(container, controller_);
+    kids.pack_start(*education_, Gtk::PACK_SHRINK);
     auto* heading = Gtk::make_managed<Gtk::Label>("Your name");
     heading->set_xalign(0);
     heading->get_style_context()->add_class("text-label-large");
@@ -323,6 +383,7 @@ void InviteIdentityStep::sync() {
     }
     if (npi_) npi_->set_sensitive(!busy);
     if (card_) card_->show(flow->npiLookupIsCurrent() ? flow->lookupResult() : std::nullopt, busy);
+    education_->sync();
     first_->set_sensitive(!busy);
     last_->set_sensitive(!busy);
     preferred_->set_sensitive(!busy);
@@ -332,6 +393,8 @@ void InviteIdentityStep::sync() {
 
 Gtk::Widget* InviteIdentityStep::firstField() {
     if (npi_) return npi_;
+    if (education_->program()) return education_->program();
+    if (education_->school() && education_->school()->header()) return education_->school()->header();
     return first_ ? &first_->entry() : nullptr;
 }
 

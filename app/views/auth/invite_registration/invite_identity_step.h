@@ -11,8 +11,14 @@
 #include "app/repositories/npi/npi_repository.h"
 #include "app/views/auth/invite_registration/invite_step_frame.h"
 
+namespace platform {
+class ProviderContainer;
+}
+
 namespace quorvane {
 
+class DentalSchoolSelectorCompact;
+class GraduationYearPickerCompact;
 class InviteRegistrationController;
 class NpiLockedNameField;
 class NpiRegistryExplanationLine;
@@ -38,9 +44,29 @@ private:
     bool built_ = false;
 };
 
+// What the identity step asks instead of an NPI: the dental school and its
+// graduation year, or the residency programme and its completion year.
+class InviteEducationFields : public Gtk::Box {
+public:
+    InviteEducationFields(platform::ProviderContainer& container,
+                          std::shared_ptr<InviteRegistrationController> controller);
+    void sync();
+    DentalSchoolSelectorCompact* school() const { return school_; }
+    GraduationYearPickerCompact* year() const { return year_; }
+    Gtk::Entry* program() const { return program_; }
+
+private:
+    std::shared_ptr<InviteRegistrationController> controller_;
+    DentalSchoolSelectorCompact* school_ = nullptr;
+    GraduationYearPickerCompact* year_ = nullptr;
+    Gtk::Entry* program_ = nullptr;
+    bool writing_ = false;
+};
+
 class InviteIdentityStep : public InviteStepPanel {
 public:
-    explicit InviteIdentityStep(std::shared_ptr<InviteRegistrationController> controller);
+    InviteIdentityStep(platform::ProviderContainer& container, std::shared_ptr<InviteRegistrationController> controller);
+    InviteEducationFields& education() { return *education_; }
     void sync() override;
     Gtk::Widget* firstField() override;
     Gtk::Entry* npiEntry() const { return npi_; }
@@ -55,6 +81,7 @@ private:
     InviteStepColumn* column_ = nullptr;
     Gtk::Entry* npi_ = nullptr;
     InviteNpiVerification* card_ = nullptr;
+    InviteEducationFields* education_ = nullptr;
     Gtk::Box* namesSlot_ = nullptr;
     NpiRegistryExplanationLine* explanation_ = nullptr;
     NpiLockedNameField* first_ = nullptr;

@@ -130,7 +130,7 @@ InviteStepPanel* InviteRegistrationPage::buildPanel(InviteOnboardingStep step) {
         case InviteOnboardingStep::welcome: return Gtk::make_managed<InviteWelcomeStep>(controller_);
         case InviteOnboardingStep::role: return Gtk::make_managed<InviteRoleStep>(controller_);
         case InviteOnboardingStep::phone: return Gtk::make_managed<InvitePhoneStep>(controller_);
-        case InviteOnboardingStep::identity: return Gtk::make_managed<InviteIdentityStep>(controller_);
+        case InviteOnboardingStep::identity: return Gtk::make_managed<InviteIdentityStep>(container_, controller_);
         case InviteOnboardingStep::photo: {
             bool required = false;
             platform::bestEffort("invite photo switch",

@@ -319,6 +319,33 @@ TEST_F(InviteRegistrationPageTest, TheIdentityStepLocksTheRegistryNamesUntilNotM
     EXPECT_FALSE(identity->firstName()->locked());
 }
 
+// Which education block shows goes by what the invitation asks of the NPI.
+TEST_F(InviteRegistrationPageTest, TheEducationBlockFollowsTheInvitationsNpiPolicy) {
+    struct Case {
+        const char* seed;
+        bool npiField;
+        bool school;
+        bool program;
+    };
+    const std::vector<Case> cases = {
+        {"new-dentist", true, false, false},
+        {"new-student", false, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.seed);
+        open(k.seed);
+        ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+        page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::identity);
+        viewtest::settle(loop, 4);
+        auto* identity = dynamic_cast<InviteIdentityStep*>(page()->currentPanel());
+        ASSERT_NE(identity, nullptr);
+        EXPECT_EQ(identity->npiEntry() != nullptr, k.npiField);
+        EXPECT_EQ(identity->education().school() != nullptr, k.school);
+        EXPECT_EQ(identity->education().program() != nullptr, k.program);
+        EXPECT_EQ(identity->education().year() != nullptr, k.school || k.program);
+    }
+}
+
 TEST_F(InviteRegistrationPageTest, ThePhoneStepChecksTheNumberSaysWhyAndSkipsAnInvalidOne) {
     open("new-dentist");
     ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
