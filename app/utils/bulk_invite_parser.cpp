@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "app/utils/regex.h"
@@ -12,6 +14,8 @@ namespace quorvane {
 namespace {
 
 enum class Column { email, firstName, lastName, fullName, memberType, access };
+// 254 UTF-16 units at most; a unit never takes more than three bytes.
+constexpr std::size_t kLongestAddressBytes = 3 * 254;
 constexpr std::size_t kColumns = 6;
 
 const Regex& angleAddressPattern() {
@@ -41,27 +45,71 @@ const Regex& emailShapePattern() {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// Pasted lists and exported files are almost always plain ASCII: their
-// text takes the quick road, anything else the Unicode rules.
-bool isAscii(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
-    return true;
-}
+// The first of a few bytes in a text from `from` on. Sixteen bytes are
+// compared at once, so a long run holding none goes at memchr's pace in a
+// single pass, however many bytes are sought.
+class NextOf {
+public:
+    NextOf(std::string_view text, std::string_view bytes) : text_(text), bytes_(bytes) {}
+
+    std::size_t from(std::size_t at) const {
+        using Block = unsigned char __attribute__((vector_size(16)));
+        const char* p = text_.data();
+        const std::size_t n = text_.size();
+        std::size_t i = at;
+        for (; i + 16 <= n; i += 16) {
+            Block block;
+            std::memcpy(&block, p + i, sizeof block);
+            Block hit = block == static_cast<unsigned char>(bytes_[0]);
+            for (std::size_t k = 1; k < bytes_.size(); ++k) hit |= block == static_cast<unsigned char>(bytes_[k]);
+            std::uint64_t halves[2];
+            std::memcpy(halves, &hit, sizeof halves);
+            if (halves[0] | halves[1]) break;
+        }
+        for (; i < n; ++i)
+            if (bytes_.find(p[i]) != std::string_view::npos) return i;
+        return std::string_view::npos;
+    }
+
+private:
+    std::string_view text_;
+    std::string_view bytes_;
+};
 
 bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string trimmed(std::string_view text) {
+// Pasted lists and exported files are almost always plain ASCII: their
+// text takes the quick road, anything else the Unicode rules.
+bool isAscii(std::string_view text) {
+    const char* p = text.data();
+    std::size_t i = 0;
+    for (; i + 32 <= text.size(); i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+    return true;
+}
+
+std::string_view trimmedView(std::string_view text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && isAsciiSpace(static_cast<unsigned char>(text[begin]))) ++begin;
     while (end > begin && isAsciiSpace(static_cast<unsigned char>(text[end - 1]))) --end;
     text = text.substr(begin, end - begin);
-    // A blank outside ASCII may stand at either edge.
+    // A blank outside ASCII may stand at either edge; trimming only drops
+    // edges, so its result is found in the text.
     if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
-                          static_cast<unsigned char>(text.back()) >= 0x80))
-        return text::trim(text);
-    return std::string(text);
+                          static_cast<unsigned char>(text.back()) >= 0x80)) {
+        const std::string t = text::trim(text);
+        const std::size_t at = text.find(t);
+        return at == std::string_view::npos ? text : text.substr(at, t.size());
+    }
+    return text;
 }
+
+std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 
 bool blank(std::string_view text) {
     for (unsigned char c : text) {
@@ -71,27 +119,68 @@ bool blank(std::string_view text) {
     return true;
 }
 
+void lowerInPlace(std::string& text) {
+    // One pass lowers ASCII letters and notes any other byte; the Unicode
+    // rules then lower the rest, which the first pass left as it was.
+    unsigned char high = 0;
+    for (char& c : text) {
+        high |= static_cast<unsigned char>(c) & 0x80;
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (high) text = text::toLower(text);
+}
+
 std::string lowered(std::string_view text) {
-    if (!isAscii(text)) return text::toLower(text);
     std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    lowerInPlace(out);
     return out;
 }
 
+bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) return false;
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerPrefix[i]) return false;
+    }
+    return true;
+}
+
 std::optional<std::string> present(std::string_view text) {
-    std::string t = trimmed(text);
+    const std::string_view t = trimmedView(text);
     if (t.empty()) return std::nullopt;
-    return t;
+    return std::string(t);
+}
+
+// The cells of one line as views: into the line when it holds no quote,
+// else into `owned`, which the quoted splitter fills.
+void splitCells(std::string_view line, std::vector<std::string_view>& cells, std::vector<std::string>& owned) {
+    cells.clear();
+    if (line.find('"') == std::string_view::npos) {
+        NextOf separator(line, ",;\t");
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t end = separator.from(from);
+            if (end == std::string_view::npos) {
+                cells.push_back(trimmedView(line.substr(from)));
+                return;
+            }
+            cells.push_back(trimmedView(line.substr(from, end - from)));
+            from = end + 1;
+        }
+    }
+    owned = splitCsvLine(line);
+    for (const std::string& c : owned) cells.emplace_back(c);
 }
 
 std::vector<std::string_view> linesOf(std::string_view text) {
     // A spreadsheet's export may begin with a byte-order mark.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<std::string_view> lines;
+    NextOf lineEnd(text, "\r\n");
     std::size_t from = 0;
     while (true) {
-        const std::size_t end = text.find_first_of("\r\n", from);
+        const std::size_t end = lineEnd.from(from);
         if (end == std::string_view::npos) {
             lines.emplace_back(text.substr(from));
             return lines;
@@ -141,11 +230,38 @@ Names splitFullName(std::string_view fullName) {
     return {present(std::string_view(name).substr(0, blank)), present(std::string_view(name).substr(blank + 1))};
 }
 
-BulkInviteDraftRow rowFrom(std::string_view email, std::optional<std::string> firstName = std::nullopt,
-                           std::optional<std::string> lastName = std::nullopt,
-                           std::optional<std::string> fullName = std::nullopt,
-                           std::optional<std::string> memberTypeText = std::nullopt,
-                           std::optional<std::string> accessText = std::nullopt) {
+using Cell = std::optional<std::string_view>;
+
+// Type and access texts repeat down a column: each distinct text is read
+// once per paste.
+class KindMemo {
+public:
+    std::optional<MemberTypeCopy> memberType(Cell text) { return text ? entry(*text).memberType : std::nullopt; }
+    std::optional<std::string> access(Cell text) { return text ? entry(*text).access : std::nullopt; }
+
+private:
+    struct Entry {
+        std::string text;
+        std::optional<MemberTypeCopy> memberType;
+        std::optional<std::string> access;
+    };
+
+    const Entry& entry(std::string_view text) {
+        for (const Entry& e : entries_)
+            if (e.text == text) return e;
+        Entry e{std::string(text), parseBulkMemberType(text), parseBulkAccess(text)};
+        if (entries_.size() < 32) return entries_.emplace_back(std::move(e));
+        spare_ = std::move(e);
+        return spare_;
+    }
+
+    std::vector<Entry> entries_;
+    Entry spare_;
+};
+
+BulkInviteDraftRow rowFrom(KindMemo& memo, std::string_view email, Cell firstName = std::nullopt, Cell lastName = std::nullopt,
+                           Cell fullName = std::nullopt, Cell memberTypeText = std::nullopt,
+                           Cell accessText = std::nullopt) {
     BulkInviteDraftRow row;
     row.firstName = firstName ? present(*firstName) : std::nullopt;
     row.lastName = lastName ? present(*lastName) : std::nullopt;
@@ -154,37 +270,58 @@ BulkInviteDraftRow rowFrom(std::string_view email, std::optional<std::string> fi
         row.firstName = std::move(names.first);
         row.lastName = std::move(names.last);
     }
-    const std::optional<std::string> typeText = memberTypeText ? present(*memberTypeText) : std::nullopt;
-    row.memberType = parseBulkMemberType(typeText);
-    row.access = parseBulkAccess(accessText);
+    Cell typeText;
+    if (memberTypeText)
+        if (const std::string_view t = trimmedView(*memberTypeText); !t.empty()) typeText = t;
+    row.memberType = memo.memberType(typeText);
+    row.access = memo.access(accessText);
     if (typeText && !row.memberType) {
-        if (auto access = parseBulkAccess(*typeText); access && !row.access)
+        if (auto access = memo.access(*typeText); access && !row.access)
             row.access = std::move(access);
         else
-            row.memberTypeText = typeText;
+            row.memberTypeText = std::string(*typeText);
     }
     // A member type written in the access column.
-    if (!row.memberType && !row.access && accessText) row.memberType = parseBulkMemberType(accessText);
+    if (!row.memberType && !row.access && accessText) row.memberType = memo.memberType(accessText);
     row.raw = trimmed(email);
     row.email = normalizeInviteEmail(row.raw);
     return row;
 }
 
-std::vector<std::string> nonEmptyCells(std::string_view line) {
-    std::vector<std::string> cells;
-    for (std::string& c : splitCsvLine(line))
-        if (!c.empty()) cells.push_back(std::move(c));
-    return cells;
+// Cells and their backing, kept across lines so a line costs no allocation.
+struct LineCells {
+    std::vector<std::string_view> all;
+    std::vector<std::string_view> nonEmpty;
+    std::vector<std::string> owned;
+
+    void split(std::string_view line) {
+        splitCells(line, all, owned);
+        nonEmpty.clear();
+        for (std::string_view c : all)
+            if (!c.empty()) nonEmpty.push_back(c);
+    }
+};
+
+bool mixesAddressesAndText(const std::vector<std::string_view>& cells) {
+    std::size_t nonEmpty = 0;
+    bool withAt = false, withoutAt = false;
+    for (std::string_view c : cells) {
+        if (c.empty()) continue;
+        ++nonEmpty;
+        (contains(c, "@") ? withAt : withoutAt) = true;
+    }
+    return nonEmpty >= 2 && withAt && withoutAt;
 }
 
-bool looksLikeHeaderlessCsv(const std::vector<std::string_view>& lines) {
-    for (std::string_view line : lines) {
-        if (blank(line)) continue;
-        const std::vector<std::string> cells = nonEmptyCells(line);
-        if (cells.size() < 2) continue;
-        bool withAt = false, withoutAt = false;
-        for (const std::string& c : cells) (contains(c, "@") ? withAt : withoutAt) = true;
-        if (withAt && withoutAt) return true;
+// `firstCells` are the cells of line `first`, the first line not blank.
+bool looksLikeHeaderlessCsv(const std::vector<std::string_view>& lines, std::size_t first,
+                            const std::vector<std::string_view>& firstCells) {
+    if (mixesAddressesAndText(firstCells)) return true;
+    LineCells cells;
+    for (std::size_t l = first + 1; l < lines.size(); ++l) {
+        if (blank(lines[l])) continue;
+        cells.split(lines[l]);
+        if (mixesAddressesAndText(cells.all)) return true;
     }
     return false;
 }
@@ -195,21 +332,20 @@ std::vector<BulkInviteDraftRow> parseWithHeader(const std::vector<std::string_vi
     for (std::size_t i = 0; i < header.size(); ++i)
         if (header[i] && !position[static_cast<std::size_t>(*header[i])]) position[static_cast<std::size_t>(*header[i])] = i;
     std::vector<BulkInviteDraftRow> rows;
+    rows.reserve(lines.size() - headerAt);
+    LineCells cells;
+    KindMemo memo;
     for (std::size_t l = headerAt + 1; l < lines.size(); ++l) {
         if (blank(lines[l])) continue;
-        const std::vector<std::string> cells = splitCsvLine(lines[l]);
-        auto cell = [&](Column c) -> std::optional<std::string> {
+        cells.split(lines[l]);
+        auto cell = [&](Column c) -> Cell {
             const auto at = position[static_cast<std::size_t>(c)];
-            if (!at || *at >= cells.size()) return std::nullopt;
-            return cells[*at];
+            if (!at || *at >= cells.all.size()) return std::nullopt;
+            return cells.all[*at];
         };
-        const std::string email = cell(Column::email).value_or("");
-        if (email.empty()) {
-            bool any = false;
-            for (const std::string& c : cells) any = any || !c.empty();
-            if (!any) continue;
-        }
-        rows.push_back(rowFrom(email, cell(Column::firstName), cell(Column::lastName), cell(Column::fullName),
+        const std::string_view email = cell(Column::email).value_or(std::string_view());
+        if (email.empty() && cells.nonEmpty.empty()) continue;
+        rows.push_back(rowFrom(memo, email, cell(Column::firstName), cell(Column::lastName), cell(Column::fullName),
                                cell(Column::memberType), cell(Column::access)));
     }
     return rows;
@@ -217,61 +353,73 @@ std::vector<BulkInviteDraftRow> parseWithHeader(const std::vector<std::string_vi
 
 std::vector<BulkInviteDraftRow> parseHeaderless(const std::vector<std::string_view>& lines) {
     std::vector<BulkInviteDraftRow> rows;
-    for (std::string_view line : lines) {
-        if (blank(line)) continue;
-        const std::vector<std::string> cells = nonEmptyCells(line);
+    rows.reserve(lines.size());
+    LineCells line;
+    KindMemo memo;
+    std::vector<std::string_view> names;
+    for (std::string_view text : lines) {
+        if (blank(text)) continue;
+        line.split(text);
+        const std::vector<std::string_view>& cells = line.nonEmpty;
         std::optional<std::size_t> emailAt;
         for (std::size_t i = 0; i < cells.size() && !emailAt; ++i)
             if (contains(cells[i], "@")) emailAt = i;
         if (!emailAt && !cells.empty()) emailAt = 0;
-        std::optional<std::string> access, memberType;
-        std::vector<std::string> names;
+        Cell access, memberType;
+        names.clear();
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (emailAt && i == *emailAt) continue;
-            if (!access && parseBulkAccess(cells[i]))
+            if (!access && memo.access(cells[i]))
                 access = cells[i];
-            else if (!memberType && parseBulkMemberType(cells[i]))
+            else if (!memberType && memo.memberType(cells[i]))
                 memberType = cells[i];
             else
                 names.push_back(cells[i]);
         }
-        std::optional<std::string> first, last, full;
+        std::string joinedLast;
+        Cell first, last, full;
         if (names.size() >= 2) {
             first = names.front();
-            last = text::join(std::vector<std::string>(names.begin() + 1, names.end()), " ");
+            for (std::size_t i = 1; i < names.size(); ++i) {
+                if (i > 1) joinedLast += ' ';
+                joinedLast += names[i];
+            }
+            last = joinedLast;
         } else if (names.size() == 1) {
             full = names.front();
         }
-        rows.push_back(rowFrom(emailAt ? std::string_view(cells[*emailAt]) : std::string_view(), first, last, full,
-                               memberType, access));
+        rows.push_back(rowFrom(memo, emailAt ? cells[*emailAt] : std::string_view(), first, last, full, memberType, access));
     }
     return rows;
 }
 
 std::vector<BulkInviteDraftRow> parseAddressList(const std::vector<std::string_view>& lines) {
     std::vector<BulkInviteDraftRow> rows;
+    KindMemo memo;
     for (std::string_view line : lines) {
         // A display name before an address in angle brackets is dropped.
         // Without a "<" that a ">" follows there is nothing to match.
         const std::size_t open = line.find('<');
         const bool bracketed = open != std::string::npos && line.find('>', open) != std::string::npos;
-        const std::string plain =
-            !bracketed ? std::string(line) : angleAddressPattern().replaceAll(line,
-                                                         [](std::string_view subject, const Regex::Match& m) {
-                                                             return " " + std::string(m.group(subject, 1)) + " ";
-                                                         });
+        std::string replaced;
+        if (bracketed)
+            replaced = angleAddressPattern().replaceAll(line, [](std::string_view subject, const Regex::Match& m) {
+                return " " + std::string(m.group(subject, 1)) + " ";
+            });
+        const std::string_view plain = bracketed ? std::string_view(replaced) : line;
         auto take = [&](std::string_view piece) {
-            if (!blank(piece)) rows.push_back(rowFrom(piece));
+            if (!blank(piece)) rows.push_back(rowFrom(memo, piece));
         };
         if (isAscii(plain)) {
+            NextOf separator(plain, " \t\n\v\f\r,;");
             std::size_t from = 0;
             while (from < plain.size()) {
-                const std::size_t end = plain.find_first_of(" \t\n\v\f\r,;", from);
+                const std::size_t end = separator.from(from);
                 if (end == std::string::npos) {
-                    take(std::string_view(plain).substr(from));
+                    take(plain.substr(from));
                     break;
                 }
-                take(std::string_view(plain).substr(from, end - from));
+                take(plain.substr(from, end - from));
                 from = end + 1;
             }
             continue;
@@ -280,10 +428,10 @@ std::vector<BulkInviteDraftRow> parseAddressList(const std::vector<std::string_v
         while (from <= plain.size()) {
             const auto gap = addressSeparatorPattern().search(plain, from);
             if (!gap) {
-                take(std::string_view(plain).substr(from));
+                take(plain.substr(from));
                 break;
             }
-            take(std::string_view(plain).substr(from, gap->begin - from));
+            take(plain.substr(from, gap->begin - from));
             from = gap->end;
         }
     }
@@ -295,16 +443,10 @@ std::vector<BulkInviteDraftRow> parseAddressList(const std::vector<std::string_v
 std::vector<std::string> splitCsvLine(std::string_view line) {
     std::vector<std::string> cells;
     if (line.find('"') == std::string_view::npos) {
-        std::size_t from = 0;
-        while (true) {
-            const std::size_t end = line.find_first_of(",;\t", from);
-            if (end == std::string_view::npos) {
-                cells.push_back(trimmed(line.substr(from)));
-                return cells;
-            }
-            cells.push_back(trimmed(line.substr(from, end - from)));
-            from = end + 1;
-        }
+        std::vector<std::string_view> views;
+        splitCells(line, views, cells);
+        cells.assign(views.begin(), views.end());
+        return cells;
     }
     std::string cell;
     bool quoted = false;
@@ -342,26 +484,33 @@ std::vector<BulkInviteDraftRow> parseBulkInviteInput(std::string_view input) {
     if (!headerAt) return {};
     std::vector<std::optional<Column>> header;
     bool hasEmail = false;
-    for (const std::string& cell : splitCsvLine(lines[*headerAt])) {
+    std::vector<std::string_view> headerCells;
+    std::vector<std::string> owned;
+    splitCells(lines[*headerAt], headerCells, owned);
+    for (std::string_view cell : headerCells) {
         header.push_back(columnForHeader(cell));
         hasEmail = hasEmail || header.back() == Column::email;
     }
     if (hasEmail) return parseWithHeader(lines, *headerAt, header);
-    if (looksLikeHeaderlessCsv(lines)) return parseHeaderless(lines);
+    if (looksLikeHeaderlessCsv(lines, *headerAt, headerCells)) return parseHeaderless(lines);
     return parseAddressList(lines);
 }
 
 std::string normalizeInviteEmail(std::string_view input) {
-    std::string email = trimmed(input);
+    std::string_view email = trimmedView(input);
     if (const auto open = email.find('<'); open != std::string::npos && email.find('>', open) != std::string::npos)
-        if (auto m = bracketedPattern().search(email)) email = trimmed(m->group(email, 1));
-    if (email.size() >= 7 && lowered(email.substr(0, 7)) == "mailto:") email.erase(0, 7);
-    return lowered(email);
+        if (auto m = bracketedPattern().search(email)) email = trimmedView(m->group(email, 1));
+    if (startsWithNoCase(email, "mailto:")) email.remove_prefix(7);
+    // Longer than any address can be: nothing to lower, and the row keeps
+    // its text as given.
+    if (email.size() > kLongestAddressBytes) return {};
+    std::string out(email);
+    lowerInPlace(out);
+    return out;
 }
 
 bool isValidInviteEmail(std::string_view email) {
-    // 254 UTF-16 units at most; a unit never takes more than three bytes.
-    if (email.size() > 3 * 254) return false;
+    if (email.size() > kLongestAddressBytes) return false;
     if (!isAscii(email)) return text::utf16Length(email) <= 254 && emailShapePattern().found(email);
     if (email.size() > 254) return false;
     // The same shape by hand: one "@" with text before it, no blanks, and a
@@ -378,7 +527,9 @@ bool isValidInviteEmail(std::string_view email) {
 
 std::optional<std::string> parseBulkAccess(std::optional<std::string_view> input) {
     if (!input) return std::nullopt;
-    const std::string t = lowered(trimmed(*input));
+    const std::string_view given = trimmedView(*input);
+    if (given.empty() || given.size() > 13) return std::nullopt;
+    const std::string t = lowered(given);
     if (t == "admin" || t == "administrator") return "admin";
     if (t == "member") return "member";
     return std::nullopt;
@@ -386,12 +537,13 @@ std::optional<std::string> parseBulkAccess(std::optional<std::string_view> input
 
 std::optional<MemberTypeCopy> parseBulkMemberType(std::optional<std::string_view> input) {
     if (!input) return std::nullopt;
-    const std::string t = lowered(trimmed(*input));
+    const std::string t = lowered(trimmedView(*input));
     if (t.empty()) return std::nullopt;
     std::string code = t;
     for (char& c : code)
         if (c == ' ') c = '_';
-    if (auto known = MemberTypeCopy::fromCode(code)) return known;
+    for (MemberTypeCopy type : MemberTypeCopy::values())
+        if (type.code() == code) return type;
     if (contains(t, "faculty") || contains(t, "professor") || contains(t, "instructor") || t == "dean")
         return MemberTypeCopy::faculty;
     if (contains(t, "resident")) return MemberTypeCopy::dentalResident;
@@ -407,24 +559,37 @@ std::optional<std::string> inviteEmailDomain(std::string_view email) {
     return lowered(email.substr(at + 1));
 }
 
-bool isInviteEmailOnDomain(std::string_view email, const std::vector<std::string>& domains) {
+namespace {
+
+// The domains as compared: lower-cased, without an "@", blanks dropped.
+std::vector<std::string> wantedDomains(const std::vector<std::string>& domains) {
     std::vector<std::string> wanted;
     for (const std::string& d : domains) {
-        std::string t = lowered(trimmed(d));
+        std::string t = lowered(trimmedView(d));
         if (t.empty()) continue;
         if (const auto at = t.find('@'); at != std::string::npos) t.erase(at, 1);
         wanted.push_back(std::move(t));
     }
+    return wanted;
+}
+
+bool onWantedDomain(std::string_view email, const std::vector<std::string>& wanted) {
     if (wanted.empty()) return true;
-    const auto domain = inviteEmailDomain(email);
-    if (!domain) return false;
+    const auto at = email.rfind('@');
+    if (at == std::string_view::npos || at + 1 == email.size()) return false;
+    const std::string domain = lowered(email.substr(at + 1));
     for (const std::string& d : wanted) {
-        if (*domain == d) return true;
-        if (domain->size() > d.size() + 1 && domain->compare(domain->size() - d.size(), d.size(), d) == 0 &&
-            (*domain)[domain->size() - d.size() - 1] == '.')
+        if (domain == d) return true;
+        if (domain.size() > d.size() + 1 && domain.ends_with(d) && domain[domain.size() - d.size() - 1] == '.')
             return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool isInviteEmailOnDomain(std::string_view email, const std::vector<std::string>& domains) {
+    return onWantedDomain(email, wantedDomains(domains));
 }
 
 std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::string>& allowedDomains,
@@ -434,21 +599,24 @@ std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::
                                                          bool isCourseSpace, bool isSchoolSpace,
                                                          const std::unordered_set<std::string>& memberEmails,
                                                          const std::unordered_set<std::string>& pendingEmails,
-                                                         const std::vector<BulkInviteDraftRow>& rows) {
+                                                         std::vector<BulkInviteDraftRow> rows) {
     auto normalised = [](const std::unordered_set<std::string>& emails) {
         std::unordered_set<std::string> out;
-        for (const std::string& e : emails) out.insert(lowered(trimmed(e)));
+        for (const std::string& e : emails) out.insert(lowered(trimmedView(e)));
         return out;
     };
     const std::unordered_set<std::string> members = normalised(memberEmails);
     const std::unordered_set<std::string> pending = normalised(pendingEmails);
-    std::unordered_set<std::string> seen;
+    const std::vector<std::string> wanted = wantedDomains(allowedDomains);
+    std::unordered_set<std::string_view> seen;
     seen.reserve(rows.size());
     std::vector<BulkInvitePreviewRow> out;
     out.reserve(rows.size());
-    for (const BulkInviteDraftRow& draft : rows) {
-        BulkInvitePreviewRow row;
-        row.draft = draft;
+    for (BulkInviteDraftRow& given : rows) {
+        // Judged in place, so the set's views point at the kept rows.
+        BulkInvitePreviewRow& row = out.emplace_back();
+        row.draft = std::move(given);
+        const BulkInviteDraftRow& draft = row.draft;
         row.memberType = draft.memberType ? draft.memberType : defaultMemberType;
         const bool faculty = row.memberType == MemberTypeCopy::faculty;
         if (draft.access) {
@@ -480,8 +648,7 @@ std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::
             for (MemberTypeCopy t : offeredTypes) offered = offered || t == *row.memberType;
             if (!offered) row.issue = BulkInviteRowIssue::unsupportedMemberType;
         }
-        row.offDomain = valid && !isInviteEmailOnDomain(draft.email, allowedDomains);
-        out.push_back(std::move(row));
+        row.offDomain = valid && !onWantedDomain(draft.email, wanted);
     }
     return out;
 }

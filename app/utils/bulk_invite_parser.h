@@ -48,6 +48,8 @@ std::vector<BulkInviteDraftRow> parseBulkInviteInput(std::string_view text);
 // The cells of one line: comma, semicolon and tab all separate, a double
 // quote anywhere starts quoting, each cell trimmed.
 std::vector<std::string> splitCsvLine(std::string_view line);
+// Trimmed, the address inside angle brackets, without "mailto:", lower-cased;
+// empty for a text longer than any address can be.
 std::string normalizeInviteEmail(std::string_view text);
 bool isValidInviteEmail(std::string_view email);
 // "admin", "member" or nothing.
@@ -58,6 +60,7 @@ std::optional<std::string> inviteEmailDomain(std::string_view email);
 // On one of the domains or a subdomain of one; true when no domain is given.
 bool isInviteEmailOnDomain(std::string_view email, const std::vector<std::string>& domains);
 
+// The rows are taken by value: pass them moved when they are not kept.
 std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::string>& allowedDomains,
                                                          const std::vector<MemberTypeCopy>& offeredTypes,
                                                          const std::string& defaultAccess,
@@ -65,6 +68,6 @@ std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::
                                                          bool isCourseSpace, bool isSchoolSpace,
                                                          const std::unordered_set<std::string>& memberEmails,
                                                          const std::unordered_set<std::string>& pendingEmails,
-                                                         const std::vector<BulkInviteDraftRow>& rows);
+                                                         std::vector<BulkInviteDraftRow> rows);
 
 }  // namespace quorvane

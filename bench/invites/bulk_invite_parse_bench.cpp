@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/utils/bulk_invite_parser.h"
@@ -57,7 +58,7 @@ void reviewOf(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         auto rows = parseBulkInviteInput(text);
         auto shown = buildBulkInvitePreview({"school.edu"}, offered, "member", MemberTypeCopy::dentalStudent, false,
-                                            true, members, pending, rows);
+                                            true, members, pending, std::move(rows));
         if (shown.empty()) state.SkipWithError("no rows");
         benchmark::DoNotOptimize(shown);
     }

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "bench/ui/scroll_bench.h"
@@ -35,6 +37,7 @@ constexpr int kFrames = 240;
 constexpr int kTurnEvery = 60;
 constexpr int kRounds = 5;
 constexpr double kMaxRatio = 2.0;
+constexpr int kManyMarkers = 1000;
 const map::LatLng kCentre{30.2672, -97.7431};
 
 // A tile with a gradient, a grid and its own tint, as drawn map tiles vary.
@@ -103,9 +106,11 @@ protected:
     }
 };
 
-map::MapView* mapWithCachedTiles(double zoom) {
+map::MapView* mapWithCachedTiles(double zoom, int markers) {
     map::MapView::Params p;
     p.camera = {kCentre, zoom};
+    // Every tile is cached; a template is what turns the tile layer on.
+    p.tileUrlTemplate = "http://127.0.0.1:9/{z}/{x}/{y}.png";
     p.attribution = "OpenStreetMap contributors";
     auto* view = Gtk::make_managed<map::MapView>(std::move(p));
     view->set_size_request(kWidth, kHeight);
@@ -114,7 +119,13 @@ map::MapView* mapWithCachedTiles(double zoom) {
     const int cx = int(map::worldX(kCentre.longitude, z) / 256), cy = int(map::worldY(kCentre.latitude, z) / 256);
     for (int x = cx - 4; x <= cx + 4; ++x)
         for (int y = cy - 3; y <= cy + 3; ++y) view->tiles().insert(z, x, y, tilePicture(x, y));
-    const map::LatLng pins[] = {kCentre, {30.31, -97.70}, {30.22, -97.80}, {30.29, -97.85}};
+    std::vector<map::LatLng> pins = {kCentre, {30.31, -97.70}, {30.22, -97.80}, {30.29, -97.85}};
+    pins.resize(std::min<std::size_t>(pins.size(), markers));
+    // The rest spread over the area the drag crosses and beyond it, as a
+    // network's markers are, most of them off screen at any one time.
+    for (int i = static_cast<int>(pins.size()); i < markers; ++i)
+        pins.push_back({kCentre.latitude - 0.6 + 1.2 * ((i * 37) % 101) / 100.0,
+                        kCentre.longitude - 0.9 + 1.8 * ((i * 61) % 103) / 102.0});
     for (const auto& pin : pins) {
         auto* marker = Gtk::make_managed<Gtk::Button>();
         marker->set_relief(Gtk::RELIEF_NONE);
@@ -141,11 +152,14 @@ struct Drag {
     }
 };
 
-double runOnce(GtkWidget* window, Gtk::Box& column, FrameRecorder& frames, double step, double zoom, bool withMap) {
+// A map with `markers` markers, or one cached bitmap when none is given.
+double runOnce(GtkWidget* window, Gtk::Box& column, FrameRecorder& frames, double step, double zoom,
+               std::optional<int> markers) {
+    const bool withMap = markers.has_value();
     Gtk::Widget* subject = nullptr;
     std::function<void(double, double)> moveBy;
     if (withMap) {
-        auto* view = mapWithCachedTiles(zoom);
+        auto* view = mapWithCachedTiles(zoom, *markers);
         moveBy = [view](double dx, double dy) {
             const map::Camera c = view->camera();
             const double x = map::worldX(c.centre.longitude, c.zoom) + dx, y = map::worldY(c.centre.latitude, c.zoom) + dy;
@@ -169,7 +183,8 @@ double runOnce(GtkWidget* window, Gtk::Box& column, FrameRecorder& frames, doubl
     frames.waitForPaint(window);
     frames.recording = false;
     const double p = p95(frames.frames);
-    std::printf("%-14s p95 frame %6.2f ms (%zu frames)\n", withMap ? "map" : "cached bitmap", p, frames.frames.size());
+    const std::string what = withMap ? "map, " + std::to_string(*markers) + " markers" : "cached bitmap";
+    std::printf("%-18s p95 frame %6.2f ms (%zu frames)\n", what.c_str(), p, frames.frames.size());
     // Managed: taken out of the column, it is gone.
     column.remove(*subject);
     frames.waitForPaint(window);
@@ -211,16 +226,23 @@ int main(int argc, char** argv) {
     std::printf("map_drag_bench: a %dx%d map with 4 markers over cached tiles at zoom %.2f, %d frames a run, %.0f px a "
                 "frame, %d rounds\n",
                 kWidth, kHeight, zoom, kFrames, step, kRounds);
-    std::vector<double> maps, bitmaps, ratios;
+    std::vector<double> maps, bitmaps, ratios, bare, crowded, markerRatios;
     for (int round = 0; round < kRounds; ++round) {
-        maps.push_back(runOnce(window, *column, *frames, step, zoom, true));
-        bitmaps.push_back(runOnce(window, *column, *frames, step, zoom, false));
+        maps.push_back(runOnce(window, *column, *frames, step, zoom, 4));
+        bitmaps.push_back(runOnce(window, *column, *frames, step, zoom, std::nullopt));
         ratios.push_back(maps.back() / std::max(0.001, bitmaps.back()));
+        bare.push_back(runOnce(window, *column, *frames, step, zoom, 0));
+        crowded.push_back(runOnce(window, *column, *frames, step, zoom, kManyMarkers));
+        markerRatios.push_back(crowded.back() / std::max(0.001, bare.back()));
     }
     const double ratio = medianOf(ratios);
     std::printf("median p95: map %.2f ms, cached bitmap %.2f ms; median ratio of a round %.2fx (target %.2fx)\n",
                 medianOf(maps), medianOf(bitmaps), ratio, kMaxRatio);
-    const bool ok = verdict(ratio <= kMaxRatio, "a map dragged over cached tiles within 2x of one cached bitmap");
+    const double markerRatio = medianOf(markerRatios);
+    std::printf("median p95: %d markers %.2f ms, none %.2f ms; median ratio of a round %.2fx (target %.2fx)\n",
+                kManyMarkers, medianOf(crowded), medianOf(bare), markerRatio, kMaxRatio);
+    bool ok = verdict(ratio <= kMaxRatio, "a map dragged over cached tiles within 2x of one cached bitmap");
+    ok = verdict(markerRatio <= kMaxRatio, "a map with 1,000 markers dragged within 2x of the same map without") && ok;
     // The recorder lets go of the window's clock before the window goes.
     delete frames;
     gtk_widget_destroy(window);

@@ -302,6 +302,7 @@ struct DevServer::Impl {
                             request.memberId, res);
                 return;
             }
+            if (reply.hangUp) HttpListener::hangUpCurrentRequest();
             writeReply(reply, res);
         };
         const std::string any = ".*";

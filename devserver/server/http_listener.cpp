@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -131,6 +132,9 @@ void answerNow(socket_t sock, int status, const char* reason, const char* code, 
 // fills the buffer with the next request's head without waiting; the
 // library's reads and writes then wait as long as the server's timeouts
 // allow.
+// Set by a handler on its own thread: the answer it is writing is not sent.
+thread_local bool hangingUp = false;
+
 class ConnectionStream : public httplib::Stream {
 public:
     ConnectionStream(socket_t sock, int readTimeoutMs, int writeTimeoutMs)
@@ -205,7 +209,7 @@ public:
     }
 
     ssize_t write(const char* ptr, size_t size) override {
-        if (!is_writable()) return -1;
+        if (hangingUp || !is_writable()) return -1;
         for (;;) {
             const ssize_t sent = ::send(sock_, ptr, size, MSG_NOSIGNAL);
             if (sent >= 0 || errno != EINTR) return sent;
@@ -521,10 +525,14 @@ bool HttpListener::process_and_close_socket(socket_t sock) {
     return true;
 }
 
+void HttpListener::hangUpCurrentRequest() { hangingUp = true; }
+
 void HttpListener::answer(const std::shared_ptr<Connection>& connection) {
     bool closed = false;
+    hangingUp = false;
     const bool answered = process_request(connection->stream, connection->requestsLeft <= 1, closed, nullptr);
-    if (!answered || closed || --connection->requestsLeft == 0 || svr_sock_ == INVALID_SOCKET) return;
+    const bool hungUp = std::exchange(hangingUp, false);
+    if (!answered || hungUp || closed || --connection->requestsLeft == 0 || svr_sock_ == INVALID_SOCKET) return;
     connection->awaitRequest(std::chrono::steady_clock::now(), std::chrono::seconds(keep_alive_timeout_sec_),
                              headTimeout_);
     waiting_->add(connection);

@@ -42,6 +42,9 @@ public:
     // unless set); one more is answered 429 "too_many_connections" and
     // closed.
     void setConnectionsPerClient(std::size_t count) { connectionsPerClient_ = count == 0 ? 1 : count; }
+    // From a request's handler: its connection closes without an answer
+    // (nothing of the answer is written).
+    static void hangUpCurrentRequest();
 
 private:
     struct Connection;

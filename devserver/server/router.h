@@ -82,6 +82,9 @@ struct ApiReply {
     // The slots the stream's kind is counted in; null: the server's own
     // for event streams.
     StreamSlots* eventSlots = nullptr;
+    // Set: the connection is closed without an answer, as a network that
+    // loses the request would leave the client.
+    bool hangUp = false;
 };
 
 // The token of an "Authorization: Bearer <token>" header value.

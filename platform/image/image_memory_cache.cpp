@@ -39,6 +39,8 @@ DecodedImage::~DecodedImage() { cairo_surface_destroy(surface_); }
 
 cairo_surface_t* DecodedImage::newSurface() const { return cairo_surface_reference(surface_); }
 
+bool DecodedImage::painted() const { return surface_ && cairo_surface_get_reference_count(surface_) > 1; }
+
 GdkPixbuf* DecodedImage::newPixbuf() const {
     if (bytes_ == 0) return nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width_, height_);
@@ -110,15 +112,42 @@ void ImageMemoryCache::settle(const Key& key, std::uint64_t id, std::size_t byte
     trim();
 }
 
+bool ImageMemoryCache::unshown(const Entry& entry) {
+    return entry.bytes > 0 && entry.image.hasValue() && !entry.image.get()->painted();
+}
+
+std::size_t ImageMemoryCache::bytesUnshown() const {
+    std::size_t bytes = 0;
+    for (const auto& [key, entry] : entries_)
+        if (unshown(entry)) bytes += entry.bytes;
+    return bytes;
+}
+
 void ImageMemoryCache::trim() {
-    while (held_ > budget_) {
-        auto oldest = entries_.end();
-        for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->second.bytes > 0 && (oldest == entries_.end() || it->second.used < oldest->second.used))
-                oldest = it;
-        if (oldest == entries_.end()) return;
-        held_ -= oldest->second.bytes;
-        entries_.erase(oldest);
+    // The least recently used of the settled entries, of the unshown ones
+    // only when `unshownOnly`.
+    auto oldest = [this](bool unshownOnly) {
+        auto found = entries_.end();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            const bool candidate = unshownOnly ? unshown(it->second) : it->second.bytes > 0;
+            if (candidate && (found == entries_.end() || it->second.used < found->second.used)) found = it;
+        }
+        return found;
+    };
+    // Shown images leave only past the cap on everything held.
+    while (held_ > most_) {
+        auto it = oldest(false);
+        if (it == entries_.end()) break;
+        held_ -= it->second.bytes;
+        entries_.erase(it);
+    }
+    std::size_t idle = bytesUnshown();
+    while (idle > budget_) {
+        auto it = oldest(true);
+        if (it == entries_.end()) break;
+        idle -= it->second.bytes;
+        held_ -= it->second.bytes;
+        entries_.erase(it);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Decoded images held in memory under the key their source gives, within a
-// byte budget (least recently used leave first). A load runs once per key
+// Decoded images held in memory under the key their source gives. Images a
+// view still paints stay (letting them go would free nothing and decode them
+// again when asked); the others are kept within a byte budget, the least
+// recently used leaving first. A load runs once per key
 // and width however many views ask; its failure stays until the key is
 // evicted, so the source decides when a failure may be tried again.
 // Decoding runs on the imaging workers, through GdkPixbuf for the formats it
@@ -34,6 +36,8 @@ public:
     // The shared surface, a reference of the caller's own
     // (cairo_surface_destroy it); never drawn into.
     cairo_surface_t* newSurface() const;
+    // Whether a view holds the surface (to paint it).
+    bool painted() const;
 
 private:
     cairo_surface_t* surface_;
@@ -62,8 +66,15 @@ public:
 
 class ImageMemoryCache {
 public:
-    explicit ImageMemoryCache(std::size_t byteBudget = 128u * 1024 * 1024)
-        : budget_(byteBudget), alive_(std::make_shared<int>(0)) {}
+    // Beyond the images painted (the feed's kept rows paint theirs): the
+    // thumbnails warmed below the feed and a photo or two at its medium
+    // size. 128 MiB held some 130 MB of photos scrolled past.
+    static constexpr std::size_t kDefaultByteBudget = 8u * 1024 * 1024;
+    // Shown or not, past this the least recently used leave all the same
+    // (a page of large photos closed leaves them unshown until a next load).
+    static constexpr std::size_t kMostBytesHeld = 128u * 1024 * 1024;
+    explicit ImageMemoryCache(std::size_t byteBudget = kDefaultByteBudget, std::size_t mostBytes = kMostBytesHeld)
+        : budget_(byteBudget), most_(mostBytes), alive_(std::make_shared<int>(0)) {}
     ImageMemoryCache(const ImageMemoryCache&) = delete;
     ImageMemoryCache& operator=(const ImageMemoryCache&) = delete;
     // The process's cache.
@@ -78,7 +89,10 @@ public:
     void evictLater(const std::string& key);
     void clear();
 
+    // Every decoded image it holds, shown or not.
     std::size_t bytesHeld() const { return held_; }
+    // Those of images no view paints any more; within the budget.
+    std::size_t bytesUnshown() const;
     std::size_t byteBudget() const { return budget_; }
     void setByteBudget(std::size_t bytes);
 
@@ -92,8 +106,11 @@ private:
     using Key = std::pair<std::string, int>;
     void settle(const Key& key, std::uint64_t id, std::size_t bytes);
     void trim();
+    // Settled, and painted by no view.
+    static bool unshown(const Entry& entry);
 
     std::size_t budget_;
+    std::size_t most_;
     std::size_t held_ = 0;
     std::uint64_t clock_ = 0;
     std::uint64_t nextId_ = 0;

@@ -322,9 +322,9 @@ std::vector<GoRoute> AppRouter::publicLinkRoutes(bool signedIn) {
 std::vector<GoRoute> AppRouter::referralInviteRoutes() {
     return {
         placeholderRoute("/referrals", "referral-invite", "InvitePage", nullptr,
-                         {placeholderRoute("vouch", "", "VouchRequestsPage",
+                         {placeholderRoute("vouch", "referral-vouch-requests", "VouchRequestsPage",
                                            [](const RouterState&) { return PageArguments{{"token", "(none)"}}; }),
-                          placeholderRoute("leaderboard", "", "LeaderboardPage")}),
+                          placeholderRoute("leaderboard", "referral-leaderboard", "LeaderboardPage")}),
         placeholderRoute("/admin/referrals", "admin-referrals", "StaffQueuePage"),
         placeholderRoute("/join/vouch", "join-vouch", "VouchRequestsPage",
                          [](const RouterState& s) { return PageArguments{{"token", queryOrNone(s, "t")}}; }),

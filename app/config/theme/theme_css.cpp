@@ -829,6 +829,18 @@ std::string themeCss(const ThemeData& t) {
       << ".admin-user-row { background-color: @app_card_surface; border: 1px solid @app_card_border; "
          "border-radius: 12px; }\n"
       << ".admin-user-row-card { border-radius: 12px; padding: 0; }\n"
+      // The invite form's space picker: its heading and notes, the list of
+      // matches in a rounded box, the warning when the list fails, the tile.
+      << ".admin-invite-picker-heading { font-weight: 600; }\n"
+      << ".admin-invite-picker-note { font-size: 12px; color: @on_surface_variant; }\n"
+      << ".admin-invite-picker-warning { font-size: 12px; color: @app_warning_text; }\n"
+      << ".admin-invite-picker-loading { min-height: 2px; margin: 12px 0; }\n"
+      << ".admin-invite-picker-results { border: 1px solid @outline_variant; border-radius: 8px; }\n"
+      << ".admin-invite-picker-row { padding: 4px 8px; }\n"
+      << ".admin-invite-picker-tile { background-color: alpha(@primary, 0.06); border: 1px solid alpha(@primary, 0.2); "
+         "border-radius: 8px; padding: 8px 12px; }\n"
+      << ".admin-invite-picker-tile-icon { color: @primary; }\n"
+      << ".admin-invite-picker-tile-name { font-weight: 600; }\n"
       << ".admin-user-avatar { border-radius: 24px; background-color: @primary_container; }\n"
       << ".admin-user-avatar-icon { color: @on_primary_container; }\n"
       << ".admin-user-row-name { " << font(tt.titleMedium, false) << " font-weight: 700; }\n"

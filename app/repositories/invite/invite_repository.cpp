@@ -600,7 +600,11 @@ platform::Future<std::optional<CreateSpaceInviteResult>> InviteRepositoryImpl::c
         }
         // Already invited: the invitation there is the answer.
         if (r.statusCode == 409) {
-            if (auto existing = existingOf(answer)) co_return createdFrom(answer, *existing);
+            if (auto existing = existingOf(answer)) {
+                CreateSpaceInviteResult there = createdFrom(answer, *existing);
+                there.alreadyExisted = true;
+                co_return there;
+            }
         }
         inviteLog("createSpaceInvite", "failed with " + std::to_string(r.statusCode));
         throw requestFailure(r, PhiRefusal::fromBody(answer));

@@ -42,6 +42,9 @@ public:
 struct CreateSpaceInviteResult {
     InviteModel invite;
     bool emailSent = false;
+    // The invitation was there already (409 with "existing"): nothing was
+    // made or mailed now.
+    bool alreadyExisted = false;
 };
 
 struct BatchSpaceInviteRequestRow {

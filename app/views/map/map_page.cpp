@@ -351,6 +351,9 @@ void NetworkMapScreen::placeMarkers() {
 }
 
 void NetworkMapScreen::showOverlay() {
+    // Shown before its children change: a resize asked while hidden is
+    // remembered but never run, and the card would stay a pixel high.
+    bottom_.show();
     for (Gtk::Widget* c : bottom_.get_children()) gtk_widget_destroy(GTK_WIDGET(c->gobj()));
     card_ = nullptr;
     const NetworkMapState s = state();

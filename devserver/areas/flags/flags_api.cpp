@@ -84,6 +84,11 @@ std::vector<AreaSetting> FlagsApi::settings() {
          [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the share links with referral codes are on or off";
          }},
+        {"referral-network", "QUORVANE_DEVSERVER_REFERRAL_NETWORK", "off",
+         "on|off  the remote flag referral_network: invite colleagues and the referral pages (default off)",
+         [](const std::string& value) -> std::string {
+             return value == "on" || value == "off" ? "" : "the referral network is on or off";
+         }},
         {"instagram-v2", "QUORVANE_DEVSERVER_INSTAGRAM_V2", "off",
          "on|off  the remote flag instagram_v2 (default off)", [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the Instagram import's second version is on or off";
@@ -102,6 +107,7 @@ FlagsApi::FlagsApi(AreaContext& context)
       onboardingV2On_(context.settings.value("onboarding-v2") == "on"),
       instagramV2On_(context.settings.value("instagram-v2") == "on"),
       shareReferralsOn_(context.settings.value("share-referrals") == "on"),
+      referralNetworkOn_(context.settings.value("referral-network") == "on"),
       mcpConnectOn_(context.settings.value("mcp-connect", "on") == "on"),
       weeklyDigestOn_(context.settings.value("weekly-digest", "on") == "on"),
       realtimeOn_(context.settings.value("realtime", "on") == "on") {}
@@ -126,6 +132,7 @@ void FlagsApi::seed(const SeedOptions&) {
     flags["onboarding_v2"] = onboardingV2On_ ? "on" : "off";
     flags["instagram_v2"] = instagramV2On_ ? "on" : "off";
     flags["share_referrals"] = shareReferralsOn_ ? "on" : "off";
+    flags["referral_network"] = referralNetworkOn_ ? "on" : "off";
     flags["mcp_connect"] = mcpConnectOn_ ? "on" : "off";
     flags["weekly_digest"] = weeklyDigestOn_ ? "on" : "off";
     flags["realtime_streams"] = realtimeOn_ ? "on" : "off";

@@ -34,7 +34,7 @@ public:
     explicit FlagsApi(AreaContext& context);
     // "grpc-areas" (the areas whose flag says gRPC), "map-network",
     // "this-week-card", "feed-thumb-tiers", "ce-front-door", "drop-inbox", "onboarding-v2"
-    // and "share-referrals".
+    // "share-referrals" and "referral-network".
     static std::vector<AreaSetting> settings();
     std::string name() const override { return "flags"; }
     void seed(const SeedOptions& options) override;
@@ -51,6 +51,7 @@ private:
     bool onboardingV2On_ = false;
     bool instagramV2On_ = false;
     bool shareReferralsOn_ = false;
+    bool referralNetworkOn_ = false;
     bool mcpConnectOn_ = true;
     bool weeklyDigestOn_ = true;
     // The realtime area's setting "realtime".

@@ -46,6 +46,27 @@ void invitesTakeMetadata(const Json& metadata, StoredInvite& invite) {
     if (auto type = bodyText(metadata, "memberType")) invite.memberType = *type;
 }
 
+// An address on one of the domains; with none, any address.
+bool invitesOnDomains(const std::string& emailKey, const std::vector<std::string>& domains) {
+    if (domains.empty()) return true;
+    const std::string domain = emailKey.substr(emailKey.find('@') + 1);
+    return std::find(domains.begin(), domains.end(), domain) != domains.end();
+}
+
+std::string invitesDomainList(const std::vector<std::string>& domains) {
+    std::string out;
+    for (std::size_t i = 0; i < domains.size(); ++i) {
+        if (i > 0) out += i + 1 == domains.size() ? " or " : ", ";
+        out += domains[i];
+    }
+    return out;
+}
+
+// A refusal whose "error" is the sentence itself, the one an inviter reads.
+ApiReply invitesSentenceRefusal(int status, const std::string& sentence) {
+    return jsonReply(Json{{"error", sentence}, {"message", sentence}}, status);
+}
+
 ApiReply invitesRefusal(const InviteOutcome& outcome) {
     return errorReply(outcome.status, outcome.error, outcome.message);
 }
@@ -82,6 +103,13 @@ std::vector<AreaSetting> InvitesApi::settings() {
          [](const std::string& v) {
              return v == "sent" || v == "unsent" ? std::string() : std::string("invite e-mails are sent or unsent");
          }},
+        {"invite-batch-drop", "QUORVANE_DEVSERVER_INVITE_BATCH_DROP", "0",
+         "N  the Nth batch invitation request is closed unanswered and makes nothing (0: none)",
+         [](const std::string& v) {
+             const bool digits = !v.empty() && v.size() <= 6 &&
+                                 v.find_first_not_of("0123456789") == std::string::npos;
+             return digits ? std::string() : std::string("the dropped batch is a count from 1, or 0 for none");
+         }},
     };
 }
 
@@ -90,7 +118,8 @@ InvitesApi::InvitesApi(AreaContext& context)
       spaces_(context.store.part<SpaceStore>()),
       book_(context.store, context.clock, context.mailbox),
       passwordHashIterations_(context.passwordHashIterations),
-      emailsUnsent_(context.settings.value("invite-email", "sent") == "unsent") {
+      emailsUnsent_(context.settings.value("invite-email", "sent") == "unsent"),
+      dropBatch_(std::stoi(context.settings.value("invite-batch-drop", "0"))) {
     context.store.part<InviteStore>().mailbox = context.mailbox;
 }
 
@@ -298,8 +327,13 @@ ApiReply InvitesApi::createInSpace(const ApiRequest& request) {
     if (note && inviteTextMayNamePatient(*note))
         return possiblePhi("inviterMessage", "This looks like it may contain patient information. Remove it to send.");
     const std::string key = MemberStore::emailKey(address);
+    const StoredSpace* space = spaces_.find(spaceId);
+    // As the batch: admins of the space come from its owner or staff, and
+    // staff alone pass the space's own domains.
+    const bool staff = members_.isAdmin(request.memberId);
+    if (role == "admin" && !staff && (space == nullptr || space->roleOf(request.memberId) != "owner"))
+        return invitesSentenceRefusal(403, "Only the space's owner or a Quorvane admin can invite an admin.");
     if (auto member = members_.findByEmail(key)) {
-        const StoredSpace* space = spaces_.find(spaceId);
         if (space != nullptr && space->hasMember(member->id))
             return errorReply(409, "already_member", "They are already a member of this space.");
     }
@@ -309,6 +343,9 @@ ApiReply InvitesApi::createInSpace(const ApiRequest& request) {
         reply.body["emailSent"] = false;
         return reply;
     }
+    if (!staff && space != nullptr && !invitesOnDomains(key, space->allowedEmailDomains))
+        return invitesSentenceRefusal(403, "This space only accepts addresses on " +
+                                               invitesDomainList(space->allowedEmailDomains) + ".");
     StoredInvite invite;
     invite.id = InviteBook::newInviteId();
     invite.contextType = "space";
@@ -324,6 +361,12 @@ ApiReply InvitesApi::createInSpace(const ApiRequest& request) {
 }
 
 ApiReply InvitesApi::createBatch(const ApiRequest& request) {
+    // Counted as they arrive, the dropped one included.
+    if (++batchRequests_ == dropBatch_) {
+        ApiReply lost;
+        lost.hangUp = true;
+        return lost;
+    }
     const std::string spaceId = request.param("id");
     ApiReply error;
     auto body = readJsonObject(request, error);
@@ -396,13 +439,9 @@ ApiReply InvitesApi::createBatch(const ApiRequest& request) {
             refuse("already_invited", "Already invited to this space.");
             continue;
         }
-        if (!staff && space != nullptr && !space->allowedEmailDomains.empty()) {
-            const std::string domain = key.substr(key.find('@') + 1);
-            if (std::find(space->allowedEmailDomains.begin(), space->allowedEmailDomains.end(), domain) ==
-                space->allowedEmailDomains.end()) {
-                refuse("domain_rejected", "This space takes addresses of its own domains only.");
-                continue;
-            }
+        if (!staff && space != nullptr && !invitesOnDomains(key, space->allowedEmailDomains)) {
+            refuse("domain_rejected", "This space takes addresses of its own domains only.");
+            continue;
         }
         StoredInvite invite;
         invite.id = InviteBook::newInviteId();

@@ -26,7 +26,8 @@ public:
     static constexpr int kPublicReadsPerMinute = 60;
     static constexpr int kUnknownReadsPerMinute = 30;
 
-    // "invite-email": "unsent" creates every batch invitation without its e-mail.
+    // "invite-email": "unsent" creates every batch invitation without its
+    // e-mail; "invite-batch-drop": N closes the Nth batch request unanswered.
     static std::vector<AreaSetting> settings();
 
     explicit InvitesApi(AreaContext& context);
@@ -57,6 +58,10 @@ private:
     InviteBook book_;
     int passwordHashIterations_;
     bool emailsUnsent_ = false;
+    // "invite-batch-drop": the batch request, counted from 1, that is closed
+    // unanswered; 0: none.
+    int dropBatch_ = 0;
+    int batchRequests_ = 0;
 };
 
 // Only with --test-faults: POST /test/invites makes the next InviteService

@@ -39,7 +39,7 @@ struct StoredJoin {
 
 struct StaffReviewItem {
     std::string id;
-    std::string kind;  // "profile_report", "appeal"
+    std::string kind;  // "report", "appeal"
     std::string status = "open";
     std::string subjectUserId;
     std::string reporterId;

@@ -281,7 +281,7 @@ public:
             if (reason.empty() || referralCharacters(reason) > kMaxReportReason) return response->set_error("invalid_argument:reason");
             StaffReviewItem item;
             item.id = "report-" + randomToken(12);
-            item.kind = "profile_report";
+            item.kind = "report";
             item.subjectUserId = target;
             item.reporterId = call.memberId;
             item.detail = reason;

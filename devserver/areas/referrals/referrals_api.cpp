@@ -96,7 +96,7 @@ void ReferralsApi::seedJoins() {
     joins_.joins.push_back(std::move(newcomer));
     StaffReviewItem report;
     report.id = "staff-report-sam-okafor";
-    report.kind = "profile_report";
+    report.kind = "report";
     report.subjectUserId = seededMemberId(members_, "sam-okafor");
     report.reporterId = seededMemberId(members_, "grace-liu");
     report.detail = "Advertises a course in every comment.";

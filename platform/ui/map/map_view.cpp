@@ -315,6 +315,7 @@ MapView::~MapView() {
 
 void MapView::addMarker(Gtk::Widget& marker, LatLng point) {
     markers_.push_back({&marker, point});
+    pointOf_[&marker] = point;
     layer_.add(marker);
     marker.show_all();
 }
@@ -323,6 +324,7 @@ void MapView::removeMarker(Gtk::Widget& marker) {
     auto it = std::find_if(markers_.begin(), markers_.end(), [&](const Marker& m) { return m.widget == &marker; });
     if (it == markers_.end()) return;
     markers_.erase(it);
+    pointOf_.erase(&marker);
     layer_.remove(marker);
     gtk_widget_destroy(GTK_WIDGET(marker.gobj()));
 }
@@ -330,6 +332,7 @@ void MapView::removeMarker(Gtk::Widget& marker) {
 void MapView::clearMarkers() {
     std::vector<Marker> all;
     all.swap(markers_);
+    pointOf_.clear();
     for (const Marker& m : all) {
         layer_.remove(*m.widget);
         gtk_widget_destroy(GTK_WIDGET(m.widget->gobj()));
@@ -440,16 +443,19 @@ Gdk::Rectangle MapView::placeChild(Gtk::Widget& child, int w, int h) const {
     child.get_preferred_width(cw, nat);
     child.get_preferred_height(ch, nat);
     if (&child == &attribution_) return {std::max(0, w - cw - 6), std::max(0, h - ch - 4), cw, ch};
-    for (const auto& m : markers_)
-        if (m.widget == &child) {
-            const auto [x, y] = project(m.point);
-            return {static_cast<int>(std::lround(x - cw / 2.0)), static_cast<int>(std::lround(y - ch / 2.0)), cw, ch};
-        }
+    if (auto it = pointOf_.find(&child); it != pointOf_.end()) {
+        const auto [x, y] = project(it->second);
+        return {static_cast<int>(std::lround(x - cw / 2.0)), static_cast<int>(std::lround(y - ch / 2.0)), cw, ch};
+    }
     return {0, 0, cw, ch};
 }
 
 bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = get_allocated_width(), h = get_allocated_height();
+    // Markers beyond the edges widen the widget's clip past the map: what
+    // lies outside would be painted over the neighbours above and below.
+    cr->rectangle(0, 0, w, h);
+    cr->clip();
     // The caller's colour (light grey by default) until the tiles arrive.
     if (params_.background) Gdk::Cairo::set_source_rgba(cr, *params_.background);
     else cr->set_source_rgb(0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/async/event_loop.h"
@@ -217,6 +218,8 @@ private:
     MarkerLayer layer_;
     Gtk::Label attribution_;
     std::vector<Marker> markers_;
+    // Each marker's point, found at once when a frame places them all.
+    std::unordered_map<const Gtk::Widget*, LatLng> pointOf_;
     Glib::RefPtr<Gtk::GestureDrag> drag_;
     Glib::RefPtr<Gtk::GestureZoom> pinch_;
     Glib::RefPtr<Gtk::GestureMultiPress> press_;

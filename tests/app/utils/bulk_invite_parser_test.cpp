@@ -110,6 +110,14 @@ TEST(BulkInviteRules, AddressesAccessAndMemberTypes) {
     EXPECT_EQ(normalizeInviteEmail("mailto: jane@school.edu"), " jane@school.edu");
     EXPECT_FALSE(isValidInviteEmail(normalizeInviteEmail("mailto: jane@school.edu")));
     EXPECT_EQ(normalizeInviteEmail("Jane <JANE@school.edu>"), "jane@school.edu");
+    // A text longer than any address is not an address, but a long name before one is only a name.
+    const std::string overlong = std::string(800, 'A') + "@school.edu";
+    EXPECT_EQ(normalizeInviteEmail(overlong), "");
+    EXPECT_EQ(normalizeInviteEmail(std::string(800, 'x') + " <Jane@School.edu>"), "jane@school.edu");
+    const auto rows = parseBulkInviteInput(overlong);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].raw, overlong) << "the row keeps its text as given";
+    EXPECT_FALSE(isValidInviteEmail(rows[0].email));
 
     EXPECT_EQ(parseBulkAccess(std::string_view(" Administrator ")), "admin");
     EXPECT_EQ(parseBulkAccess(std::string_view("MEMBER")), "member");

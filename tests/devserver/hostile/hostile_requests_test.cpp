@@ -391,7 +391,7 @@ TEST_F(DevserverHostileProgramTest, OversizedAndControlCharacterValuesAreRefused
               Json{{"schema_json",
                     {{"version", 2}, {"fields", Json::array({{{"key", "a"}, {"type", "likert5"}, {"label", "A"}, {"required", true}}})}}}}
                   .dump(),
-              "helen-brooks", 200, ""},
+              "helen-brooks", 201, ""},
          })
         expectAnswer(r);
 }

@@ -3,6 +3,10 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/async/test_event_loop.h"
 #include "platform/image/image_memory_cache.h"
 #include "tests/platform/image/image_fixtures.h"
@@ -31,6 +35,13 @@ private:
     Bytes bytes_;
     int* loads_;
 };
+
+// What an image view keeps of the image it paints: a reference to its surface.
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Painting = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
+Painting paint(const std::shared_ptr<const DecodedImage>& image) { return Painting(image->newSurface()); }
 
 class ImageMemoryCacheTest : public ::testing::Test {
 protected:
@@ -148,6 +159,74 @@ TEST_F(ImageMemoryCacheTest, TheBudgetLetsTheLeastRecentlyUsedGo) {
     EXPECT_LE(cache.bytesHeld(), cache.byteBudget());
     cache.clear();
     EXPECT_EQ(cache.bytesHeld(), 0u);
+}
+
+TEST_F(ImageMemoryCacheTest, ImagesAViewPaintsStayOutsideTheBudgetUntilLetGo) {
+    const std::size_t one = 20u * 10u * 4u;
+    ImageMemoryCache cache(2 * one);
+    std::vector<Painting> shown;
+    for (const char* key : {"a", "b", "c"}) {
+        auto f = cache.resolve(source(key), 20);
+        loop.runUntilIdle();
+        shown.push_back(paint(f.get()));
+    }
+    for (const char* key : {"d", "e", "f"}) {
+        auto f = cache.resolve(source(key), 20);
+        loop.runUntilIdle();
+    }
+    // Letting a painted image go would free nothing and decode it again.
+    for (const char* key : {"a", "b", "c", "e", "f"}) EXPECT_TRUE(cache.contains(key)) << key;
+    EXPECT_FALSE(cache.contains("d"));
+    EXPECT_EQ(cache.bytesUnshown(), 2 * one);
+    EXPECT_EQ(cache.bytesHeld(), 5 * one);
+    const int before = loads;
+    auto again = cache.resolve(source("a"), 20);
+    EXPECT_EQ(paint(again.get()).get(), shown.front().get());
+    EXPECT_EQ(loads, before);
+
+    // Once no view paints them they count, and the next load trims them.
+    shown.clear();
+    auto g = cache.resolve(source("g"), 20);
+    loop.runUntilIdle();
+    EXPECT_EQ(cache.bytesUnshown(), 2 * one);
+    EXPECT_EQ(cache.bytesHeld(), 2 * one);
+    EXPECT_TRUE(cache.contains("a"));  // asked for again last
+    EXPECT_TRUE(cache.contains("g"));
+    EXPECT_FALSE(cache.contains("b"));
+}
+
+TEST_F(ImageMemoryCacheTest, PastTheCapShownImagesLeaveTooOldestFirst) {
+    const std::size_t one = 20u * 10u * 4u;
+    ImageMemoryCache cache(2 * one, 3 * one);
+    std::vector<Painting> shown;
+    for (const char* key : {"a", "b", "c", "d"}) {
+        auto f = cache.resolve(source(key), 20);
+        loop.runUntilIdle();
+        shown.push_back(paint(f.get()));
+    }
+    EXPECT_FALSE(cache.contains("a"));
+    for (const char* key : {"b", "c", "d"}) EXPECT_TRUE(cache.contains(key)) << key;
+    EXPECT_LE(cache.bytesHeld(), 3 * one);
+}
+
+TEST_F(ImageMemoryCacheTest, TheProcessCacheKeepsItsBudgetOfUnshownPhotosWhateverWasScrolledPast) {
+    ImageMemoryCache& cache = ImageMemoryCache::shared();
+    cache.clear();
+    // A feed's worth of photos, each decoded, shown and scrolled past.
+    const Bytes photo = quorvane::testing::splitJpeg(640, 480);
+    std::size_t decoded = 0;
+    for (int i = 0; i < 80; ++i) {
+        auto f = cache.resolve(source("photo-" + std::to_string(i), photo), 640);
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue());
+        decoded += f.get()->byteSize();
+    }
+    EXPECT_GT(decoded, 3 * ImageMemoryCache::kDefaultByteBudget);
+    EXPECT_LE(cache.bytesUnshown(), ImageMemoryCache::kDefaultByteBudget);
+    EXPECT_LE(cache.bytesHeld(), ImageMemoryCache::kDefaultByteBudget);
+    EXPECT_TRUE(cache.contains("photo-79"));
+    EXPECT_FALSE(cache.contains("photo-0"));
+    cache.clear();
 }
 
 }  // namespace

@@ -265,6 +265,8 @@ TEST_F(MapViewTest, TheFitWaitsForARealSizeAndFollowsItUntilTheMemberMovesTheMap
 TEST_F(MapViewTest, TilesAndMarkersLineUpWithTheProjection) {
     MapView::Params p;
     p.camera = {{35.5, -90.0}, 4.5};
+    // Nothing listens there: the one tile left out stays missing.
+    p.tileUrlTemplate = "http://127.0.0.1:9/{z}/{x}/{y}.png";
     build(p, {kNewYork, kAustin});
     // Zoom 4.5 draws the zoom-4 tiles at 2^0.5 of their size.
     const double scale = std::sqrt(2.0), tile = 256 * scale;

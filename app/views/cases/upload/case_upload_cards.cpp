@@ -96,6 +96,10 @@ Gtk::Widget* photoImage(const CasePhotoUpload& item, std::shared_ptr<const platf
             g_object_unref(pixbuf);
             gtk_image_set_from_pixbuf(image->gobj(), square);
             g_object_unref(square);
+            // The tile shows a copy: holding the shared picture keeps it in the
+            // cache while the tile lives, since an uploaded photo's bytes are gone.
+            g_object_set_data_full(G_OBJECT(image->gobj()), "case-upload-shown", (*done)->newSurface(),
+                                   [](gpointer s) { cairo_surface_destroy(static_cast<cairo_surface_t*>(s)); });
             image->get_style_context()->remove_class("case-upload-tile-plain");
         }));
     return image;

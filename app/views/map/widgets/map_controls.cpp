@@ -119,9 +119,13 @@ void MapControls::rebuild() {
         chip->set_valign(Gtk::ALIGN_CENTER);
         auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         inner->pack_start(*Gtk::make_managed<MapBadge>(layer, 22, 13), Gtk::PACK_SHRINK);
-        inner->pack_start(*plain(std::string(mapLayerLabel(layer))), Gtk::PACK_SHRINK);
+        // One line each: the row scrolls sideways instead.
+        auto* name = plain(std::string(mapLayerLabel(layer)));
+        name->set_line_wrap(false);
+        inner->pack_start(*name, Gtk::PACK_SHRINK);
         if (auto n = chipCount(layer, s); n && !failed) {
             auto* count = plain(std::to_string(*n), "map-chip-count");
+            count->set_line_wrap(false);
             inner->pack_start(*count, Gtk::PACK_SHRINK);
         }
         chip->add(*inner);

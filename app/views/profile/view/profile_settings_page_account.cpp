@@ -1,5 +1,5 @@
 // The account settings the Settings page shows: privacy and password, the
-// notifications group, and the theme.
+// referral network's way in, the notifications group, and the theme.
 #include "app/views/profile/view/profile_settings_page.h"
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include "app/views/main/me_hub/settings_rows.h"
 #include "app/views/onboarding/about_you/about_you_home.h"
 #include "app/views/profile/view/profile_settings_page_parts.h"
+#include "app/views/referral_invite/invite_page.h"
 #include "app/views/settings/notifications/notification_settings.h"
 #include "app/widgets/quorvane/m_rows.h"
 #include "platform/router/gtk/navigator.h"
@@ -46,6 +47,7 @@ Gtk::Widget* ProfileSettingsPage::buildAccountTab() {
                                                        std::vector<Gtk::Widget*>{privacySecuritySettingsRow(), changePasswordRow()});
     account->set_name("settings-section-privacy");
     col->pack_start(*account, Gtk::PACK_SHRINK);
+    col->pack_start(*Gtk::make_managed<InviteColleaguesSettingsSection>(container_), Gtk::PACK_SHRINK);
     auto* notifications = Gtk::make_managed<NotificationSettingsSection>(container_);
     col->pack_start(*notifications, Gtk::PACK_SHRINK, 24);
     auto* themeSlot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);

@@ -174,7 +174,7 @@ TEST_F(FeatureRoutesTest, EveryRouteOfTheTablesBuildsItsPageWithItsArguments) {
         {"/c/abc?r=ref1", "short-case-link", {"ShortCaseLinkPage", "shortId: abc", "signedIn: true", "referralCode: ref1"}},
         {"/c/abc", "short-case-link", {"ShortCaseLinkPage", "shortId: abc", "signedIn: true", "referralCode: (none)"}},
         {"/join/vouch", "join-vouch", {"VouchRequestsPage", "token: (none)"}},
-        {"/referrals/vouch", "", {"VouchRequestsPage", "token: (none)"}},
+        {"/referrals/vouch", "referral-vouch-requests", {"VouchRequestsPage", "token: (none)"}},
     };
     auto r = signedIn();
     for (const Row& row : rows) {

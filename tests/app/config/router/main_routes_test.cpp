@@ -115,7 +115,7 @@ TEST_F(MainRoutesTest, EveryRecordsLocationReachesItsOwnRoute) {
         {"/admin/waitlist/application/x", "admin-waitlist-application-details"},
         {"/admin/emails/templates", "admin-email-templates"},
         {"/admin/emails/templates/t1", "admin-email-template-editor"},
-        {"/referrals/leaderboard", ""},
+        {"/referrals/leaderboard", "referral-leaderboard"},
         {"/%40ann", "handle-profile-encoded"},
     };
     for (const auto& c : cases) {

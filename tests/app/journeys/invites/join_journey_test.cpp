@@ -14,7 +14,12 @@
 
 #include "app/config/router/app_router.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
+#include "app/views/referral_invite/invite_page.h"
 #include "app/views/referral_invite/join_page.h"
+#include "app/views/referral_invite/staff_queue_page.h"
+#include "app/views/referral_invite/vouch_requests_page.h"
+#include "app/widgets/quorvane/m_tappable.h"
+#include "platform/ui/snackbar_host.h"
 #include "app/widgets/shared/copy_to_clipboard.h"
 #include "app/widgets/shared/share_link.h"
 #include "app/api/endpoints.h"
@@ -50,6 +55,7 @@ protected:
         if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).find("Closed") !=
             std::string::npos)
             backendSettings["referral-join"] = "off";
+        backendSettings["referral-network"] = "on";
         AuthViewTest::SetUp();
         wireAsTheStartUp(true);
         openTheApp(1440, 900,
@@ -129,6 +135,101 @@ TEST_F(JoinJourneyTest, ThroughAColleaguesLinkTheJoinWaitsConfirmsItsCodeAndShar
     ASSERT_TRUE(runAdvancing([&] { return !page->busy() && !copied->copies.empty(); }));
     EXPECT_EQ(copied->copies.back(), vouchRequestLink(Endpoints::appBaseUrl(), token));
     EXPECT_EQ(page->started()->requestToken, token) << "a live link is shared as it is";
+}
+
+TEST_F(JoinJourneyTest, TheDemoMemberVouchesForTheSeededNewcomerThroughHerRequestLink) {
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    AppRouter::authenticatedRouterConfig(*container)->push("/join/vouch?t=seededvouchrequest0000000000000a").ignore();
+    const auto sheet = [&] { return viewtest::mappedOf<VouchSheet>(window.get(), "vouch-sheet"); };
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; })) << "the link opens its sheet at once";
+    saveScreenshot("vouch-sheet-1440");
+    EXPECT_FALSE(sheet()->confirmButton().get_sensitive());
+    sheet()->reasonField().set_text("classmate at Michigan");
+    sheet()->acknowledgement().set_active(true);
+    sheet()->confirmButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; })) << "closed once the vouch is in";
+    auto* page = viewtest::mappedOf<VouchRequestsPage>(window.get(), "vouch-requests-page");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->linkError());
+    EXPECT_EQ(platform::SnackbarHost::root()->currentMessage(), "Riley Park is in. Thank you for vouching.");
+    window->resize(900, 900);
+    ASSERT_TRUE(runAdvancing([&] { return window->get_allocated_width() == 900; }));
+    saveScreenshot("vouch-requests-900");
+}
+
+TEST_F(JoinJourneyTest, FromTheSettingsTheDemoMemberSharesHerLinkSeesTheBoardAndVouches) {
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
+    platform::Router& router = *AppRouter::authenticatedRouterConfig(*container);
+    router.push("/settings").ignore();
+    const auto tap = [&](const char* name) {
+        auto* target = viewtest::mappedOf<MTappable>(window.get(), name);
+        if (target) target->activate();
+        return target != nullptr;
+    };
+    ASSERT_TRUE(runAdvancing([&] { return viewtest::mappedOf<MTappable>(window.get(), "settings-invite-colleagues"); }))
+        << "the referral network is on: the account tab leads to it";
+    ASSERT_TRUE(tap("settings-invite-colleagues"));
+    const auto invite = [&] { return viewtest::mappedOf<InvitePage>(window.get(), "invite-colleagues-page"); };
+    ASSERT_TRUE(runAdvancing([&] { return invite() && invite()->shownState() == "summary"; }));
+    saveScreenshot("invite-1440");
+    auto* share = viewtest::mappedOf<Gtk::Button>(window.get(), "invite-share");
+    ASSERT_NE(share, nullptr);
+    share->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return !copied->copies.empty(); }));
+    EXPECT_NE(copied->copies.back().find("/join?r="), std::string::npos) << copied->copies.back();
+    ASSERT_TRUE(runAdvancing([&] {
+        return platform::SnackbarHost::root() && platform::SnackbarHost::root()->currentMessage() == "Link copied";
+    }));
+    window->resize(900, 900);
+    ASSERT_TRUE(runAdvancing([&] { return window->get_allocated_width() == 900; }));
+    saveScreenshot("invite-900");
+
+    ASSERT_TRUE(tap("invite-leaderboard"));
+    const auto board = [&] { return viewtest::mappedOf<LeaderboardPage>(window.get(), "leaderboard-page"); };
+    ASSERT_TRUE(runAdvancing([&] { return board() && board()->shownState() == "board"; }));
+    saveScreenshot("leaderboard-900");
+    window->resize(1440, 900);
+    ASSERT_TRUE(runAdvancing([&] { return window->get_allocated_width() == 1440; }));
+    saveScreenshot("leaderboard-1440");
+    router.pop();
+    ASSERT_TRUE(runAdvancing([&] { return invite() != nullptr && board() == nullptr; }));
+
+    ASSERT_TRUE(tap("invite-vouch-requests"));
+    const auto requests = [&] { return viewtest::mappedOf<VouchRequestsPage>(window.get(), "vouch-requests-page"); };
+    ASSERT_TRUE(runAdvancing([&] { return requests() && requests()->shownState() == "list"; }));
+    saveScreenshot("vouch-requests-1440");
+    ASSERT_TRUE(tap("vouch-join-seeded-riley-park")) << "the newcomer the demo member's code brought";
+    const auto sheet = [&] { return viewtest::mappedOf<VouchSheet>(window.get(), "vouch-sheet"); };
+    ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; }));
+    sheet()->acknowledgement().set_active(true);
+    sheet()->confirmButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return !sheet()->busy() && sheet()->error(); }));
+    EXPECT_EQ(sheet()->error(), "Add one line saying why (up to 140 characters).") << "the service wants a reason";
+    sheet()->reasonField().set_text("she works at my practice");
+    sheet()->confirmButton().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return sheet() == nullptr; }));
+    EXPECT_EQ(platform::SnackbarHost::root()->currentMessage(), "Riley Park is in. Thank you for vouching.");
+}
+
+TEST_F(JoinJourneyTest, AlexMorganConfirmsTheSeededReportOnTheReferralQueue) {
+    ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("alex.morgan@quorvane.test", kDemoPassword));
+    AppRouter::authenticatedRouterConfig(*container)->push("/admin/referrals").ignore();
+    const auto queue = [&] { return viewtest::mappedOf<StaffQueuePage>(window.get(), "staff-queue-page"); };
+    ASSERT_TRUE(runAdvancing([&] { return queue() && queue()->shownState() == "list"; }))
+        << "the administrator gate lets a platform administrator in";
+    saveScreenshot("staff-queue-1440");
+    const auto button = [&](const char* name) { return viewtest::mappedOf<Gtk::Button>(window.get(), name); };
+    ASSERT_NE(button("staff-staff-report-sam-okafor-confirm"), nullptr);
+    button("staff-staff-report-sam-okafor-confirm")->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return button("staff-confirm-yes") != nullptr; })) << "confirming asks first";
+    button("staff-confirm-yes")->clicked();
+    ASSERT_TRUE(runAdvancing([&] {
+        return queue() && !queue()->deciding("staff-report-sam-okafor") &&
+               button("staff-staff-report-sam-okafor-confirm") == nullptr;
+    })) << "the resolved report leaves the queue";
+    window->resize(900, 900);
+    ASSERT_TRUE(runAdvancing([&] { return window->get_allocated_width() == 900; }));
+    saveScreenshot("staff-queue-900");
 }
 
 TEST_F(JoinJourneyTest, ALapsedRequestLinkIsRenewedOnceAndTheNewOneKept) {

@@ -10,6 +10,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include "app/config/router/app_router.h"
+#include "app/config/theme/color_scheme.h"
 #include "app/views/main/nav/c_nav_item.h"
 #include "app/views/map/map_card.h"
 #include "app/views/map/map_list_view.h"
@@ -91,6 +92,14 @@ TEST_F(MapJourneyTest, DanaHearsTheJobsChipOpensAJobAndKeepsTheListAcrossARestar
     pin->clicked();
     ASSERT_TRUE(waitFor([&] { return screen()->card() && screen()->card()->shownState() == "content"; }));
     shot("map_job_card_1440");
+    // The card is drawn whole: the overlay's window is as tall as the card.
+    {
+        Gtk::Widget* card = screen()->card();
+        int x = 0, y = 0, w = 0, h = 0;
+        card->get_window()->get_geometry(x, y, w, h);
+        EXPECT_GE(h, card->get_allocated_height());
+        EXPECT_GT(card->get_allocated_height(), 100);
+    }
     Gtk::Button* view = nullptr;
     ASSERT_TRUE(waitFor([&] { return (view = shown<Gtk::Button>("map-action-view_job")) != nullptr; }));
     EXPECT_EQ(uitest::accessibleOf(*view).name, "View job");
@@ -124,6 +133,33 @@ TEST_F(MapJourneyTest, DanaHearsTheJobsChipOpensAJobAndKeepsTheListAcrossARestar
     ASSERT_TRUE(waitFor([&] { return screen() && screen()->listView() != nullptr; })) << router().location();
     EXPECT_EQ(screen()->mode(), MapViewMode::list);
     shot("map_list_900");
+
+    // Back on the map at this width, a job's card fits the narrower page.
+    shown<platform::SegmentedControl>("map-view-switch")->segment("map")->clicked();
+    ASSERT_TRUE(waitFor([&] { return screen()->listView() == nullptr && state().hasLoaded && !state().isLoading(); }));
+    MapMarker* narrowPin = aJobPin();
+    ASSERT_NE(narrowPin, nullptr);
+    narrowPin->clicked();
+    ASSERT_TRUE(waitFor([&] { return screen()->card() && screen()->card()->shownState() == "content"; }));
+    shot("map_job_card_900");
+    // The map paints only its own area: the controls above stay in sight.
+    {
+        auto* controls = screen()->get_children().front();
+        int x = 0, y = 0;
+        controls->translate_coordinates(*window, 0, 0, x, y);
+        auto pixels = Gdk::Pixbuf::create(window->get_window(), x, y, controls->get_allocated_width(),
+                                          controls->get_allocated_height());
+        ASSERT_TRUE(pixels);
+        const Color low = ColorScheme::light().surfaceContainerLow;
+        int asMap = 0, all = 0;
+        for (int py = 0; py < pixels->get_height(); py += 3)
+            for (int px = 0; px < pixels->get_width(); px += 3, ++all) {
+                const guint8* p = pixels->get_pixels() + py * pixels->get_rowstride() + px * pixels->get_n_channels();
+                if (p[0] == low.red() && p[1] == low.green() && p[2] == low.blue()) ++asMap;
+            }
+        EXPECT_LT(asMap * 10, all) << asMap << " of " << all << " pixels in the map's own colour";
+    }
+    EXPECT_LE(screen()->card()->get_allocated_width(), screen()->get_allocated_width());
 }
 
 }  // namespace

@@ -148,6 +148,7 @@ TEST_F(InviteRepositoryTest, CreatingASpaceInvitationSendsOnlyWhatIsGivenAndTake
     ASSERT_TRUE(plain.get());
     EXPECT_EQ(plain.get()->invite.id, "n1");
     EXPECT_TRUE(plain.get()->emailSent) << "no emailSent anywhere reads true";
+    EXPECT_FALSE(plain.get()->alreadyExisted);
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0], R"({"email":"a@example.test","roleOnAccept":"member","npiPrefill":"1234567893"})");
 
@@ -157,6 +158,12 @@ TEST_F(InviteRepositoryTest, CreatingASpaceInvitationSendsOnlyWhatIsGivenAndTake
     ASSERT_TRUE(existing.get());
     EXPECT_EQ(existing.get()->invite.id, "old");
     EXPECT_FALSE(existing.get()->emailSent);
+    EXPECT_TRUE(existing.get()->alreadyExisted) << "the one there is not a new invitation";
+    // Even an answer that says its e-mail went out made nothing now.
+    script.push("create", 409, Json{{"existing", Json{{"id", "old"}}}, {"emailSent", true}});
+    auto claimed = settle(repo->createSpaceInvite("a@example.test", "hi", Json::object(), std::nullopt, "member", "s"));
+    ASSERT_TRUE(claimed.get());
+    EXPECT_TRUE(claimed.get()->alreadyExisted);
 
     script.push("create", 409, Json{{"error", "duplicate"}});
     auto refused = settle(repo->createSpaceInvite("a@example.test", "", Json::object(), std::nullopt, "member", "s"));

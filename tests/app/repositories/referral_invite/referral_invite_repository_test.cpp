@@ -264,7 +264,7 @@ TEST_F(ReferralInviteDevserverTest, StandingLeaderboardReportsAndTheStaffsQueue)
     auto alex = as(tokenOf("alex.morgan@quorvane.test"));
     std::vector<StaffQueueItem> queue = value(alex->staffItems());
     ASSERT_EQ(queue.size(), 3u);
-    EXPECT_EQ(queue[0].kind, "profile_report");
+    EXPECT_EQ(queue[0].kind, "report");
     EXPECT_EQ(queue[1].kind, "appeal");
     EXPECT_EQ(queue[2].detail, "Sells courses in comments");
     done(alex->resolveStaffItem("staff-report-sam-okafor", StaffAction::confirm));

@@ -12,6 +12,8 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -289,6 +291,91 @@ TEST_F(InvitesApiTest, ABatchTakesFiftyRowsAndAdminsOnlyFromThoseWhoMayMakeThem)
     EXPECT_EQ(statuses(api().post(school, outside, dana)), (std::vector<std::string>{"domain_rejected"}));
     const std::string alex = api().signIn(memberEmail("alex-morgan"), kTestPassword).access;
     EXPECT_EQ(statuses(api().post(school, outside, alex)), (std::vector<std::string>{"sent"}));
+}
+
+TEST_F(InvitesApiTest, OneSpaceInvitationKeepsToTheSpacesDomainsAndAdminsToItsOwner) {
+    const std::string school = "/spaces/" + demoSpaceId("umich-dentistry") + "/invites";
+    const std::string perio = "/spaces/" + demoSpaceId("perio-study-club") + "/invites";
+    const std::string priya = api().signIn(memberEmail("priya-natarajan"), kTestPassword).access;
+    const std::string alex = api().signIn(memberEmail("alex-morgan"), kTestPassword).access;
+    const std::size_t schoolBefore = api().get(school, alex).body["data"].size();
+    const std::size_t perioBefore = api().get(perio, grace).body["data"].size();
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string email, role;
+        std::string who;
+        int status;
+        const char* errorHas;
+    };
+    const std::vector<Case> cases = {
+        {"an instructor off the school's domain", school, "someone@gmail.example", "member", dana, 403, "umich.edu"},
+        {"a look-alike domain", school, "someone@notumich.edu", "member", dana, 403, "umich.edu"},
+        {"a manager asking for an admin", perio, "new.admin@example.test", "admin", grace, 403, "owner"},
+        {"an instructor on the domain", school, "resident@umich.edu", "member", dana, 201, ""},
+        {"staff off the domain", school, "visiting@gmail.example", "member", alex, 201, ""},
+        {"the owner asking for an admin", perio, "new.admin@example.test", "admin", priya, 201, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer a = api().post(c.path, {{"email", c.email}, {"roleOnAccept", c.role}}, c.who);
+        EXPECT_EQ(a.status, c.status) << a.body.dump();
+        if (c.status == 403) {
+            EXPECT_NE(a.body.value("error", "").find(c.errorHas), std::string::npos) << a.body.dump();
+            EXPECT_FALSE(a.body.contains("existing"));
+        } else {
+            EXPECT_EQ(a.body["emailSent"], true);
+        }
+    }
+    EXPECT_EQ(api().get(school, alex).body["data"].size(), schoolBefore + 2) << "refusals made nothing";
+    EXPECT_EQ(api().get(perio, grace).body["data"].size(), perioBefore + 1);
+}
+
+// The settings a sheet's tests start the server with: e-mails left
+// undelivered, and one batch request lost on the way.
+class InviteBatchSettingsTest : public DevServerTest {
+protected:
+    void start(std::map<std::string, std::string> settings) {
+        DevServerOptions options = testOptions(clock());
+        for (auto& [flag, value] : settings) options.settings[flag] = value;
+        startServer(std::move(options));
+        priya = api().signIn(memberEmail("priya-natarajan"), kTestPassword).access;
+    }
+    static Json batchOf(const std::string& email) { return {{"invites", {{{"email", email}}}}}; }
+    std::vector<std::string> spaceInviteEmails() {
+        std::vector<std::string> out;
+        Answer list = api().get("/spaces/" + demoSpaceId("perio-study-club") + "/invites", priya);
+        EXPECT_EQ(list.status, 200) << list.body.dump();
+        for (const Json& i : list.body["data"]) out.push_back(i.value("email", ""));
+        return out;
+    }
+    const std::string perio = "/spaces/" + demoSpaceId("perio-study-club") + "/invites/batch";
+    std::string priya;
+};
+
+TEST_F(InviteBatchSettingsTest, UnsentEmailsStillMakeTheInvitations) {
+    start({{"invite-email", "unsent"}});
+    Answer sent = api().post(perio, batchOf("unmailed@example.test"), priya);
+    ASSERT_EQ(sent.status, 200) << sent.body.dump();
+    EXPECT_EQ(sent.body["results"][0].value("status", ""), "sent");
+    EXPECT_EQ(sent.body["results"][0]["emailSent"], false);
+    const auto emails = spaceInviteEmails();
+    EXPECT_NE(std::find(emails.begin(), emails.end(), "unmailed@example.test"), emails.end());
+}
+
+TEST_F(InviteBatchSettingsTest, TheNthBatchIsClosedUnansweredAndMakesNothing) {
+    start({{"invite-batch-drop", "2"}});
+    EXPECT_EQ(api().post(perio, batchOf("first@example.test"), priya).status, 200);
+    httplib::Client raw("127.0.0.1", server_->port());
+    const httplib::Result lost = raw.Post(perio.c_str(), {{"Authorization", "Bearer " + priya}},
+                                          batchOf("second@example.test").dump(), "application/json");
+    EXPECT_FALSE(lost) << "answered " << (lost ? lost->status : 0);
+    Answer third = api().post(perio, batchOf("third@example.test"), priya);
+    ASSERT_EQ(third.status, 200) << third.body.dump();
+    EXPECT_EQ(third.body["results"][0]["emailSent"], true);
+    const auto emails = spaceInviteEmails();
+    EXPECT_EQ(std::count(emails.begin(), emails.end(), "second@example.test"), 0);
+    EXPECT_EQ(std::count(emails.begin(), emails.end(), "third@example.test"), 1);
 }
 
 TEST_F(InvitesApiTest, ANewcomerReadsTheInvitationProvesTheAddressAndRegisters) {
