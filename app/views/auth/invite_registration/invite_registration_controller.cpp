@@ -10,10 +10,13 @@
 #include "app/utils/phone_e164.h"
 #include "app/utils/storage.h"
 #include "app/utils/unicode_text.h"
+#include "app/utils/validators/npi_validator.h"
 #include "app/views/auth/invite_profile_photo_upload/invite_after_signup.h"
 #include "app/views/auth/invite_registration/invite_email_code_flow.h"
+#include "app/views/auth/invite_registration/invite_npi_lookup_flow.h"
 #include "app/views/auth/invite_registration/invite_register_submit.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
+#include "app/views/shared/npi/npi_lookup_debouncer.h"
 #include "platform/async/best_effort.h"
 #include "platform/http/url.h"
 #include "platform/prefs/preferences.h"
@@ -266,6 +269,11 @@ platform::Future<void> InviteRegistrationController::loadInviteDetails() {
                                                                            InviteOnboardingStep::photo)
                                                                      : std::nullopt);
     attachDraftListeners();
+    // A number the invitation (or the draft) brought is looked up once.
+    if (!accountExists_ && NpiLookupDebouncer::isLookupCandidate(text(Field::npi))) {
+        const std::string digits = NPIValidator::cleanNPI(text(Field::npi));
+        npiLookupFlow()->runNpiLookup(digits).ignore();
+    }
 }
 
 platform::Future<void> InviteRegistrationController::retryLoadInviteDetails() {
@@ -424,6 +432,16 @@ platform::Future<void> InviteRegistrationController::submitRegistration() {
     return registerSubmit_->registerAccount();
 }
 
+std::shared_ptr<InviteNpiLookupFlow> InviteRegistrationController::npiLookupFlow() {
+    if (!npiLookupFlow_) npiLookupFlow_ = std::make_shared<InviteNpiLookupFlow>(*this);
+    return npiLookupFlow_;
+}
+
+void InviteRegistrationController::onNpiChanged(std::string text) {
+    setText(Field::npi, text);
+    npiLookupFlow()->onNpiChanged(text);
+}
+
 bool InviteRegistrationController::emailVerified() const { return emailCodeFlow_ && emailCodeFlow_->emailVerified(); }
 
 std::shared_ptr<platform::Preferences> InviteRegistrationController::preferences() const {
@@ -467,6 +485,7 @@ void InviteRegistrationController::dispose() {
     disposed_ = true;
     listenersAttached_ = false;
     if (emailCodeFlow_) emailCodeFlow_->dispose();
+    if (npiLookupFlow_) npiLookupFlow_->dispose();
     for (auto& [field, value] : fields_) value.clear();
     onboardingHold_.close();
 }

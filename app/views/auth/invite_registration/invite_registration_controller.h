@@ -20,6 +20,7 @@
 namespace quorvane {
 
 class InviteEmailCodeFlow;
+class InviteNpiLookupFlow;
 class InviteRegisterSubmit;
 
 // None, empty, or a stand-in id the school list gives when offline.
@@ -96,6 +97,10 @@ public:
     // The e-mail code exchange of this page, made on first use.
     std::shared_ptr<InviteEmailCodeFlow> emailCodeFlow();
     bool emailVerified() const;
+    // The NPI field's registry lookup, made on first use.
+    std::shared_ptr<InviteNpiLookupFlow> npiLookupFlow();
+    // The NPI field's edit: the field takes the text and the lookup hears it.
+    void onNpiChanged(std::string text);
     // The registration the password step starts (and continue from it).
     platform::Future<void> submitRegistration();
     // The password step's form check, showing its own message; the page's
@@ -139,6 +144,7 @@ public:
 
 private:
     friend class InviteEmailCodeFlow;
+    friend class InviteNpiLookupFlow;
     friend class InviteRegisterSubmit;
     void inRefresh(const std::function<void()>& change);
     void setStepError(std::optional<std::string> error);
@@ -162,6 +168,7 @@ private:
     bool postSignupStaged_ = false;
     bool termsAccepted_ = false;
     std::shared_ptr<InviteEmailCodeFlow> emailCodeFlow_;
+    std::shared_ptr<InviteNpiLookupFlow> npiLookupFlow_;
     std::optional<PiiPledgeAcceptance> pledgeAcceptance_;
     std::optional<PickedFile> stagedPhoto_;
     std::optional<DentalSchoolModel> chosenSchool_;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/views/auth/invite_registration/invite_brand_panel.h"
+#include "app/views/auth/invite_registration/invite_identity_step.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "app/views/auth/invite_registration/invite_step_panels.h"
 #include "app/views/auth/login/login_hooks.h"
@@ -129,6 +130,7 @@ InviteStepPanel* InviteRegistrationPage::buildPanel(InviteOnboardingStep step) {
         case InviteOnboardingStep::welcome: return Gtk::make_managed<InviteWelcomeStep>(controller_);
         case InviteOnboardingStep::role: return Gtk::make_managed<InviteRoleStep>(controller_);
         case InviteOnboardingStep::phone: return Gtk::make_managed<InvitePhoneStep>(controller_);
+        case InviteOnboardingStep::identity: return Gtk::make_managed<InviteIdentityStep>(container_, controller_);
         case InviteOnboardingStep::photo: {
             bool required = false;
             platform::bestEffort("invite photo switch",

@@ -19,9 +19,11 @@
 #include "app/services/practice/practice_service.h"
 #include "app/repositories/invite/invite_providers.h"
 #include "app/repositories/invite/invite_repository.h"
+#include "app/repositories/npi/npi_repository.h"
 #include "app/utils/storage.h"
 #include "app/views/auth/invite_profile_photo_upload/invite_after_signup.h"
 #include "app/views/auth/invite_registration/invite_email_code_flow.h"
+#include "app/views/auth/invite_registration/invite_npi_lookup_flow.h"
 #include "app/config/auth/auth_error_copy.h"
 #include "app/views/auth/invite_registration/invite_register_submit.h"
 #include "app/views/auth/invite_registration/invite_registration_controller.h"
@@ -38,6 +40,41 @@ using Step = InviteOnboardingStep;
 using Field = InviteRegistrationController::Field;
 using devserver::demoInviteId;
 using quorvane::testing::MemoryPreferences;
+
+// The backend's registry, or a record a test writes; while `hold` is set each
+// answer waits until the test releases it.
+class HeldNpiRepository final : public NpiRepository {
+public:
+    explicit HeldNpiRepository(std::shared_ptr<NpiRepository> real) : real_(std::move(real)) {}
+    platform::Future<std::optional<NpiLookupResult>> lookupNpi(std::string npi) override {
+        asked.push_back(npi);
+        if (hold) {
+            held.emplace_back();
+            return held.back().future();
+        }
+        if (auto it = table.find(npi); it != table.end()) return platform::makeReadyFuture(std::optional(it->second));
+        return askBackend(std::move(npi));
+    }
+    // Backend lookups not yet answered; the fixture lets them end before
+    // the backend goes.
+    int open = 0;
+    std::vector<std::string> asked;
+    bool hold = false;
+    std::vector<platform::Promise<std::optional<NpiLookupResult>>> held;
+    std::map<std::string, NpiLookupResult> table;
+
+private:
+    platform::Future<std::optional<NpiLookupResult>> askBackend(std::string npi) {
+        ++open;
+        struct Close {
+            int& n;
+            ~Close() { --n; }
+        } close{open};
+        auto asking = real_->lookupNpi(std::move(npi));
+        co_return co_await std::move(asking);
+    }
+    std::shared_ptr<NpiRepository> real_;
+};
 
 // The backend's repository, except for the invitations a test puts here.
 class TableInviteRepository final : public InviteRepository {
@@ -122,10 +159,13 @@ protected:
             inviteOnboardingClockProvider.overrideWithValue(static_cast<const platform::Clock*>(clock.get())));
         o.overrides.push_back(
             practiceServiceProvider.overrideWithValue(std::make_shared<PracticeService>(backend.api->client())));
+        npi = std::make_shared<HeldNpiRepository>(std::make_shared<NpiRepositoryImpl>(backend.api));
+        o.overrides.push_back(npiRepositoryProvider.overrideWithValue(std::shared_ptr<NpiRepository>(npi)));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
     void TearDown() override {
         for (auto& c : controllers) c->dispose();
+        loop.runUntil([this] { return npi->open == 0; }, std::chrono::seconds(5));
         controllers.clear();
         container.reset();
         if (savedTz)
@@ -193,6 +233,7 @@ protected:
     std::vector<std::string> log;
     std::vector<std::string> mails;
     std::shared_ptr<TableInviteRepository> repository;
+    std::shared_ptr<HeldNpiRepository> npi;
     std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
     std::unique_ptr<platform::FixedClock> clock;
     std::unique_ptr<platform::ProviderContainer> container;
@@ -854,6 +895,204 @@ TEST_F(InviteRegisterSubmitTest, AnEarlierStepThatNoLongerPassesIsShownAgain) {
     loop.runUntilIdle();
     EXPECT_EQ(c->stepError(), std::optional<std::string>("Please agree to the Terms of Service and Privacy Policy."));
     EXPECT_TRUE(repository->accepted.empty());
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+NpiLookupResult foundRecord(std::string npi, std::optional<std::string> first, std::optional<std::string> middle,
+                            std::optional<std::string> last) {
+    NpiProviderInfo info;
+    info.npi = std::move(npi);
+    info.firstName = std::move(first);
+    info.middleName = std::move(middle);
+    info.lastName = std::move(last);
+    return NpiLookupResult{NpiLookupStatus::found, info};
+}
+
+class InviteNpiLookupTest : public InviteRegistrationControllerTest {
+protected:
+    // A page on an invitation that gives no NPI and no names.
+    std::shared_ptr<InviteRegistrationController> blank() {
+        tableInvite("npi-blank", Json{{"memberType", "dentist"}});
+        return loaded("npi-blank");
+    }
+    void settle(std::shared_ptr<InviteNpiLookupFlow> flow) {
+        for (int i = 0; i < 400 && flow->inFlight(); ++i) {
+            loop.runUntil([&] { return !flow->inFlight(); }, std::chrono::milliseconds(15));
+            if (flow->inFlight()) loop.advanceOpen(std::chrono::milliseconds(50));
+        }
+    }
+};
+
+// The seeded newcomer's invitation names her NPI: one lookup after loading,
+// and the registry's names lock the fields.
+TEST_F(InviteNpiLookupTest, TheInvitationsNpiIsLookedUpOnceAndLocksTheRegistryNames) {
+    auto c = loaded(demoInviteId("new-dentist"));
+    auto flow = c->npiLookupFlow();
+    settle(flow);
+    EXPECT_EQ(npi->asked, (std::vector<std::string>{"1765432103"}));
+    ASSERT_TRUE(flow->npiLookupIsCurrent());
+    EXPECT_TRUE(flow->identityFieldsLocked());
+    EXPECT_EQ(c->text(Field::firstName), "Rosa");
+    EXPECT_EQ(c->text(Field::lastName), "Alvarez");
+    EXPECT_EQ(flow->identityLock().npi, "1765432103");
+}
+
+// One lookup 350 ms after the last keystroke; the same digits again cause
+// none, deleting a digit and typing it back does.
+TEST_F(InviteNpiLookupTest, TheLookupWaitsForQuietAndIsNotRepeatedForTheSameDigits) {
+    auto c = blank();
+    auto flow = c->npiLookupFlow();
+    npi->table["1234567893"] = foundRecord("1234567893", "DANA", std::nullopt, "REYES");
+    c->onNpiChanged("123456789");
+    c->onNpiChanged("1234567893");
+    loop.advance(std::chrono::milliseconds(349));
+    EXPECT_TRUE(npi->asked.empty());
+    EXPECT_TRUE(flow->pending());
+    loop.advance(std::chrono::milliseconds(1));
+    settle(flow);
+    EXPECT_EQ(npi->asked.size(), 1u);
+    EXPECT_EQ(c->text(Field::firstName), "Dana");
+    c->onNpiChanged("1234567893");
+    loop.advance(std::chrono::milliseconds(400));
+    EXPECT_EQ(npi->asked.size(), 1u) << "the same number twice is one lookup";
+    c->onNpiChanged("123456789");
+    EXPECT_FALSE(flow->npiLookupIsCurrent());
+    EXPECT_FALSE(flow->identityFieldsLocked()) << "a changed number unlocks at once";
+    EXPECT_EQ(c->text(Field::firstName), "Dana") << "the written names stay";
+    c->onNpiChanged("1234567893");
+    loop.advance(std::chrono::milliseconds(350));
+    settle(flow);
+    EXPECT_EQ(npi->asked.size(), 2u);
+    c->onNpiChanged("1234567890");
+    loop.advance(std::chrono::milliseconds(400));
+    EXPECT_EQ(npi->asked.size(), 2u) << "a wrong check digit is never looked up";
+}
+
+// Deleting a digit while the answer is on its way drops that answer.
+TEST_F(InviteNpiLookupTest, AnAnswerForANumberNoLongerInTheFieldIsDropped) {
+    auto c = blank();
+    auto flow = c->npiLookupFlow();
+    npi->hold = true;
+    c->onNpiChanged("1234567893");
+    loop.advance(std::chrono::milliseconds(350));
+    ASSERT_EQ(npi->held.size(), 1u);
+    EXPECT_TRUE(flow->inFlight());
+    c->onNpiChanged("123456789");
+    EXPECT_FALSE(flow->inFlight());
+    npi->held[0].setValue(foundRecord("1234567893", "DANA", std::nullopt, "REYES"));
+    loop.runUntilIdle();
+    EXPECT_FALSE(flow->lookupResult());
+    EXPECT_FALSE(flow->identityFieldsLocked());
+    EXPECT_EQ(c->text(Field::firstName), "");
+}
+
+// An answer after the page closed changes nothing.
+TEST_F(InviteNpiLookupTest, AnAnswerAfterThePageClosedIsDropped) {
+    auto c = blank();
+    auto flow = c->npiLookupFlow();
+    npi->hold = true;
+    c->onNpiChanged("1234567893");
+    loop.advance(std::chrono::milliseconds(350));
+    ASSERT_EQ(npi->held.size(), 1u);
+    shown = false;
+    npi->held[0].setValue(foundRecord("1234567893", "DANA", std::nullopt, "REYES"));
+    loop.runUntilIdle();
+    EXPECT_EQ(c->text(Field::firstName), "");
+}
+
+// Registry answers that give no lock: nothing written, nothing locked.
+TEST_F(InviteNpiLookupTest, FailuresUnavailableAndNotFoundLockNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(platform::Promise<std::optional<NpiLookupResult>>&)> answer;
+        bool resultKept;
+    };
+    const std::vector<Case> cases = {
+        {"a refusal", [](auto& p) { p.setException(NpiLookupException(500, std::string("down"))); }, false},
+        {"no answer", [](auto& p) { p.setValue(std::nullopt); }, false},
+        {"unavailable", [](auto& p) { p.setValue(NpiLookupResult{NpiLookupStatus::unavailable, std::nullopt}); }, false},
+        {"not found", [](auto& p) { p.setValue(NpiLookupResult{NpiLookupStatus::notFound, std::nullopt}); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c = blank();
+        auto flow = c->npiLookupFlow();
+        npi->hold = true;
+        npi->held.clear();
+        c->onNpiChanged("1234567893");
+        loop.advance(std::chrono::milliseconds(350));
+        ASSERT_EQ(npi->held.size(), 1u);
+        k.answer(npi->held[0]);
+        loop.runUntilIdle();
+        EXPECT_FALSE(flow->inFlight());
+        EXPECT_EQ(flow->lookupResult().has_value(), k.resultKept);
+        EXPECT_FALSE(flow->identityFieldsLocked());
+        EXPECT_EQ(c->text(Field::firstName), "");
+        c->dispose();
+    }
+}
+
+// Title-cased names from the record; a later record with only a last name
+// takes back the first name it wrote, unless the person typed over it.
+TEST_F(InviteNpiLookupTest, ALaterLockRetractsTheNamesItNoLongerHoldsUnlessTypedOver) {
+    auto c = blank();
+    auto flow = c->npiLookupFlow();
+    npi->table["1234567893"] = foundRecord("1234567893", "MARY ANN", "LEE", "O'NEIL");
+    npi->table["1987654328"] = foundRecord("1987654328", std::nullopt, std::nullopt, "McDonald");
+    npi->table["1122334455"] = foundRecord("1122334455", "PRIYA", std::nullopt, "NATARAJAN");
+    c->onNpiChanged("1234567893");
+    loop.advance(std::chrono::milliseconds(350));
+    settle(flow);
+    EXPECT_EQ(c->text(Field::firstName), "Mary Ann Lee");
+    EXPECT_EQ(c->text(Field::lastName), "O'Neil");
+    c->onNpiChanged("1987654328");
+    loop.advance(std::chrono::milliseconds(350));
+    settle(flow);
+    EXPECT_EQ(c->text(Field::firstName), "") << "the first name the earlier record wrote is taken back";
+    EXPECT_EQ(c->text(Field::lastName), "McDonald");
+    ASSERT_TRUE(flow->identityFieldsLocked());
+    EXPECT_EQ(flow->identityLock().firstName, std::nullopt);
+
+    c->onNpiChanged("1122334455");
+    loop.advance(std::chrono::milliseconds(350));
+    settle(flow);
+    c->setText(Field::firstName, "Pri");
+    npi->table["1234567893"] = foundRecord("1234567893", std::nullopt, std::nullopt, "REYES");
+    c->onNpiChanged("1234567893");
+    loop.advance(std::chrono::milliseconds(350));
+    settle(flow);
+    EXPECT_EQ(c->text(Field::firstName), "Pri") << "a name the person typed stays";
+    EXPECT_EQ(c->text(Field::lastName), "Reyes");
+}
+
+// "Not me" empties the number, unlocks the names and keeps their text; a
+// lookup still on its way is dropped.
+TEST_F(InviteNpiLookupTest, NotMeEmptiesTheNumberAndKeepsTheNamesUnlocked) {
+    auto c = loaded(demoInviteId("new-dentist"));
+    auto flow = c->npiLookupFlow();
+    settle(flow);
+    ASSERT_TRUE(flow->identityFieldsLocked());
+    flow->rejectNpiMatch();
+    EXPECT_EQ(c->text(Field::npi), "");
+    EXPECT_FALSE(flow->identityFieldsLocked());
+    EXPECT_FALSE(flow->lookupResult());
+    EXPECT_EQ(c->text(Field::firstName), "Rosa");
+    EXPECT_EQ(c->text(Field::lastName), "Alvarez");
+
+    npi->hold = true;
+    c->onNpiChanged("1234567893");
+    loop.advance(std::chrono::milliseconds(350));
+    ASSERT_EQ(npi->held.size(), 1u);
+    flow->rejectNpiMatch();
+    npi->held[0].setValue(foundRecord("1234567893", "DANA", std::nullopt, "REYES"));
+    loop.runUntilIdle();
+    EXPECT_EQ(c->text(Field::firstName), "Rosa");
+    EXPECT_FALSE(flow->lookupResult());
 }
 
 }  // namespace

@@ -9,11 +9,15 @@
 #include "app/views/auth/invite_registration/invite_email_code_flow.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
 #include "app/views/auth/invite_registration/invite_role_card.h"
+#include "app/views/auth/invite_registration/invite_identity_step.h"
+#include "app/views/auth/invite_registration/invite_npi_lookup_flow.h"
 #include "app/views/auth/invite_registration/invite_step_panels.h"
+#include "app/views/auth/invite_registration/npi_identity_lock.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/onboarding/invite_onboarding_state.h"
 #include "app/views/shared/widgets/password_field.h"
 #include "app/views/shared/npi/npi_links.h"
+#include "app/views/shared/npi/npi_locked_name_field.h"
 #include "platform/ui/snackbar_host.h"
 #include "app/views/auth/onboarding/onboarding_progress_bar.h"
 #include "devserver/areas/invites/invites_api.h"
@@ -266,6 +270,80 @@ TEST_F(InviteRegistrationPageTest, TheRoleStepShowsTheCardAndItsContinueMovesOn)
     next->clicked();
     viewtest::settle(loop, 4);
     EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::identity));
+}
+
+// The seeded newcomer's NPI comes from the invitation: the registry's record
+// asks "Is this you?" and locks both names; "Not me" empties the number and
+// unlocks the names, which keep their text.
+TEST_F(InviteRegistrationPageTest, TheIdentityStepLocksTheRegistryNamesUntilNotMe) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& c = page()->controller();
+    c.onboardingNotifier()->goTo(InviteOnboardingStep::identity);
+    viewtest::settle(loop, 4);
+    auto* identity = dynamic_cast<InviteIdentityStep*>(page()->currentPanel());
+    ASSERT_NE(identity, nullptr);
+    ASSERT_NE(identity->npiEntry(), nullptr);
+    EXPECT_EQ(identity->npiEntry()->get_text(), "1765432103");
+    EXPECT_EQ(identity->firstField(), identity->npiEntry());
+    EXPECT_TRUE(identity->npiEntry()->has_focus()) << "the NPI field takes the focus";
+    EXPECT_EQ(accessibleName(*identity->npiEntry()), "NPI");
+    ASSERT_TRUE(runAdvancing([&] { return c.npiLookupFlow()->identityFieldsLocked(); }));
+    viewtest::settle(loop, 2);
+    EXPECT_TRUE(shows("Is this you?", identity));
+    EXPECT_TRUE(identity->firstName()->locked());
+    EXPECT_TRUE(identity->lastName()->locked());
+    EXPECT_EQ(identity->firstName()->entry().get_text(), "Rosa");
+    EXPECT_EQ(identity->lastName()->entry().get_text(), "Alvarez");
+    EXPECT_FALSE(identity->firstName()->entry().get_editable()) << "a locked name cannot be typed over";
+    EXPECT_TRUE(shows(NpiRegistryExplanationLine::copyFor("1765432103"), identity));
+    ASSERT_NE(identity->verification()->notMeButton(), nullptr);
+    EXPECT_EQ(accessibleName(*identity->verification()->notMeButton()), "Not me");
+
+    identity->verification()->notMeButton()->clicked();
+    viewtest::settle(loop, 4);
+    EXPECT_EQ(identity->npiEntry()->get_text(), "");
+    EXPECT_FALSE(shows("Is this you?", identity));
+    EXPECT_FALSE(identity->firstName()->locked());
+    EXPECT_FALSE(identity->lastName()->locked());
+    EXPECT_EQ(identity->firstName()->entry().get_text(), "Rosa");
+    EXPECT_EQ(identity->lastName()->entry().get_text(), "Alvarez");
+    type(identity->firstName()->entry(), "Ro");
+    EXPECT_EQ(c.text(InviteRegistrationController::Field::firstName), "Ro") << "an unlocked name is the person's";
+
+    // An unknown number says so and locks nothing.
+    type(*identity->npiEntry(), "1000000004");
+    ASSERT_TRUE(runAdvancing([&] { return c.npiLookupFlow()->npiLookupIsCurrent(); }));
+    viewtest::settle(loop, 2);
+    EXPECT_TRUE(shows("This NPI wasn't found in the registry. Double-check it.", identity));
+    EXPECT_FALSE(identity->firstName()->locked());
+}
+
+// Which education block shows goes by what the invitation asks of the NPI.
+TEST_F(InviteRegistrationPageTest, TheEducationBlockFollowsTheInvitationsNpiPolicy) {
+    struct Case {
+        const char* seed;
+        bool npiField;
+        bool school;
+        bool program;
+    };
+    const std::vector<Case> cases = {
+        {"new-dentist", true, false, false},
+        {"new-student", false, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.seed);
+        open(k.seed);
+        ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+        page()->controller().onboardingNotifier()->goTo(InviteOnboardingStep::identity);
+        viewtest::settle(loop, 4);
+        auto* identity = dynamic_cast<InviteIdentityStep*>(page()->currentPanel());
+        ASSERT_NE(identity, nullptr);
+        EXPECT_EQ(identity->npiEntry() != nullptr, k.npiField);
+        EXPECT_EQ(identity->education().school() != nullptr, k.school);
+        EXPECT_EQ(identity->education().program() != nullptr, k.program);
+        EXPECT_EQ(identity->education().year() != nullptr, k.school || k.program);
+    }
 }
 
 TEST_F(InviteRegistrationPageTest, ThePhoneStepChecksTheNumberSaysWhyAndSkipsAnInvalidOne) {
