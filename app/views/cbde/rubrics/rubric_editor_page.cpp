@@ -139,7 +139,7 @@ RubricEditorPage::RubricEditorPage(platform::ProviderContainer& container, CaseR
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     bar->get_style_context()->add_class("rubric-editor-bar");
     auto* title = textLabel("Edit rubric · v" + std::to_string(template_.version));
-    title->get_style_context()->add_class("title");
+    title->get_style_context()->add_class("rubric-editor-title");
     bar->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     publishButton_ = plainButton("Publish");
     publishButton_->get_style_context()->add_class("suggested-action");
@@ -243,9 +243,10 @@ RubricEditorPage::~RubricEditorPage() = default;
 void RubricEditorPage::buildHeader(Gtk::Box& pane) {
     auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     chips->pack_start(*textLabel(template_.kind == CbdeTemplateKind::faculty ? "Faculty grading" : "Student self-assessment",
-                                 "chip"),
+                                 "rubric-editor-chip"),
                       Gtk::PACK_SHRINK);
-    chips->pack_start(*textLabel("Current version " + std::to_string(template_.version), "chip"), Gtk::PACK_SHRINK);
+    chips->pack_start(*textLabel("Current version " + std::to_string(template_.version), "rubric-editor-chip"),
+                      Gtk::PACK_SHRINK);
     pane.pack_start(*chips, Gtk::PACK_SHRINK);
 
     pane.pack_start(*textLabel("Rubric name"), Gtk::PACK_SHRINK);

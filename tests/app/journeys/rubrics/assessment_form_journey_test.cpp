@@ -426,6 +426,27 @@ TEST_F(SchoolRubricsJourneyTest, TheEditorShowsTabsBelowAThousandPixelsAndAsksBe
 
 void pressButton(SchoolRubricsJourneyTest& t, const std::string& text) { t.pressLabelled(text); }
 
+TEST_F(SchoolRubricsJourneyTest, AnEditorClosedWithoutAResultRefreshesNothing) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    SchoolRubricsTab* tab = openTab("umich-dentistry");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists" && !tab->schoolTiles().empty(); }));
+    const auto list = platform::read(*container, schoolRubricsProvider(devserver::demoId("organization", "umich-dentistry")));
+    ASSERT_TRUE(list.valueOrNull() && !list.valueOrNull()->empty());
+    // The real editor, left at once without an edit.
+    const std::size_t reads = requestsTo("GET /case_review_templates");
+    std::optional<bool> done;
+    tab->edit(list.valueOrNull()->front()).then([&] { done = true; }).ignore();
+    auto editor = [&] { return shown<RubricEditorPage>("rubric-editor-page"); };
+    ASSERT_TRUE(runAdvancing([&] { return editor() != nullptr; }));
+    AppRouter::authenticatedRouterConfig(*container)->pop();
+    ASSERT_TRUE(runAdvancing([&] { return done.has_value(); }));
+    viewtest::settle(loop, 3);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(requestsTo("GET /case_review_templates"), reads);
+    EXPECT_EQ(tab->shown(), "lists");
+}
+
 TEST_F(SchoolRubricsJourneyTest, AStudentSeesTheLockMessage) {
     ASSERT_NO_FATAL_FAILURE(signIn("sam.okafor@quorvane.test", 900, 700));
     CaseSubmissionModel none;
