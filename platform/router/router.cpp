@@ -416,6 +416,17 @@ Future<Router::Resolution> Router::resolve(std::shared_ptr<Router> self, std::st
 Future<bool> Router::confirmExit(std::shared_ptr<Router> self, std::vector<PageEntry> leaving) {
     RouteContext ctx = self->context();
     for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
+        if (it->page && it->page->onExit) {
+            bool kept = true;
+            try {
+                auto asking = it->page->onExit();
+                kept = !(co_await std::move(asking));
+            } catch (...) {
+                reportUnhandledError(std::current_exception(), "page exit guard");
+            }
+            if (kept) co_return false;
+            continue;
+        }
         if (!it->route || !it->route->onExit) continue;
         bool ok = false;
         try {

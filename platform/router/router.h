@@ -63,6 +63,9 @@ struct PageRoute {
     std::function<Gtk::Widget*(RouteContext&)> builder{};
     // Shown as a full-screen dialog (the navigator gives it no chrome of its own).
     bool fullscreenDialog = false;
+    // Asked before the page is popped (Back, Escape, pop); false keeps it.
+    // It may ask the person, so it has no time limit.
+    std::function<Future<bool>()> onExit{};
 };
 
 // One page of the stack.

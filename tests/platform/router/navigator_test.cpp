@@ -262,3 +262,32 @@ TEST_F(NavigatorTest, APageWithoutARouteIsPushedAndAnswersWhenPopped) {
     EXPECT_EQ(std::any_cast<std::string>(editor.get()), "saved");
     EXPECT_EQ(visiblePage(), mainPage);
 }
+
+// A pushed page's exit guard decides whether Escape or pop leaves it.
+TEST_F(NavigatorTest, APushedPagesExitGuardKeepsItUntilItAnswersYes) {
+    Gtk::Widget* mainPage = visiblePage();
+    bool allow = false;
+    int asked = 0;
+    auto editor = router->pushPage(PageRoute{.name = "editor",
+                                             .builder = [](RouteContext&) -> Gtk::Widget* {
+                                                 return Gtk::make_managed<Gtk::Label>("editor");
+                                             },
+                                             .onExit = [&]() -> Future<bool> {
+                                                 ++asked;
+                                                 return makeReadyFuture(allow);
+                                             }});
+    settle();
+    EXPECT_TRUE(sendKey(GDK_KEY_Escape, GdkModifierType(0)));
+    settle();
+    router->pop(std::string("saved"));
+    settle();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(editor.isReady());
+    EXPECT_EQ(visibleText(), "editor");
+    allow = true;
+    router->pop(std::string("saved"));
+    settle();
+    ASSERT_TRUE(editor.isReady());
+    EXPECT_EQ(std::any_cast<std::string>(editor.get()), "saved");
+    EXPECT_EQ(visiblePage(), mainPage);
+}

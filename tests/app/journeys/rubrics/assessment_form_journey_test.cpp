@@ -15,6 +15,7 @@
 #include "app/db/db_helper.h"
 #include "app/config/router/app_router.h"
 #include "app/config/router/records/admin.h"
+#include "app/views/cbde/rubrics/rubric_editor_page.h"
 #include "app/views/cbde/rubrics/rubric_providers.h"
 #include "app/views/cbde/rubrics/school_rubrics_tab.h"
 #include "app/views/cbde/views/case_assessment_sheet.h"
@@ -214,8 +215,25 @@ protected:
         auto all = viewtest::findAll(root, name);
         return all.empty() ? nullptr : all.front();
     }
+public:
+    void pressLabelled(const std::string& text) {
+        Gtk::Button* hit = nullptr;
+        std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
+            if (!w->is_visible() || !w->get_mapped()) return;
+            if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_sensitive() && (b->get_label() == text || has(b, text)))
+                hit = b;
+            if (auto* c = dynamic_cast<Gtk::Container*>(w))
+                for (Gtk::Widget* child : c->get_children()) find(child);
+        };
+        for (Gtk::Window* top : Gtk::Window::list_toplevels()) find(top);
+        ASSERT_NE(hit, nullptr) << text;
+        press(*hit);
+    }
+
+protected:
     std::string snack() {
-        for (platform::SnackbarHost* h : {platform::SnackbarHost::of(*onScreen("main-page")), platform::SnackbarHost::root()})
+        Gtk::Widget* main = onScreen("main-page");
+        for (platform::SnackbarHost* h : {main ? platform::SnackbarHost::of(*main) : nullptr, platform::SnackbarHost::root()})
             if (h && !h->currentMessage().empty()) return h->currentMessage();
         return "";
     }
@@ -296,6 +314,137 @@ TEST_F(SchoolRubricsJourneyTest, HelenCustomisesADefaultSeesTheSlotTakenAndRetir
     EXPECT_TRUE(*done);
     ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists" && tab->schoolTiles().size() == 2u; }));
     EXPECT_FALSE(has(tab, "✓ Customized"));
+}
+
+// Presses the button labelled `text` in any window (dialogs stand in their own).
+void pressButton(SchoolRubricsJourneyTest& t, const std::string& text);
+
+TEST_F(SchoolRubricsJourneyTest, HelenCustomisesAddsAQuestionAndPublishesVersionTwo) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    SchoolRubricsTab* tab = openTab("umich-dentistry");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists"; })) << tab->shown();
+    press(*named(tab->defaultTiles().back(), "school-rubric-customize"));
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("rubric-clone-dialog") != nullptr; }));
+    dynamic_cast<Gtk::Entry*>(onScreen("rubric-clone-name"))->set_text("Endo at Michigan");
+    viewtest::settle(loop, 2);
+    press(*dynamic_cast<MButton*>(onScreen("rubric-clone-create")));
+
+    // The copy opens in the editor, clean: "Publish" waits for an edit.
+    auto editor = [&] { return shown<RubricEditorPage>("rubric-editor-page"); };
+    ASSERT_TRUE(runAdvancing([&] { return editor() != nullptr; }));
+    RubricEditorPage* page = editor();
+    EXPECT_TRUE(page->sideBySide());
+    EXPECT_FALSE(page->dirty());
+    const std::size_t questions = page->draft().fields.size();
+    shoot("rubric_editor_1440");
+
+    page->addQuestion(CbdeFieldType::text);
+    viewtest::settle(loop, 2);
+    const int id = page->draft().fields.back().localId;
+    EXPECT_EQ(page->expandedLocalId(), id);
+    auto* question = dynamic_cast<Gtk::Entry*>(onScreen("rubric_" + std::to_string(id) + "_label"));
+    ASSERT_NE(question, nullptr);
+    question->grab_focus();
+    question->set_text("Rubber dam placed before access");
+    viewtest::settle(loop, 2);
+    // Typing keeps the same input, with focus, while the draft changes.
+    EXPECT_EQ(onScreen("rubric_" + std::to_string(id) + "_label"), question);
+    EXPECT_TRUE(question->has_focus());
+    EXPECT_TRUE(page->dirty());
+    // Moving the question up keeps its input too.
+    pressButton(*this, "Move up");
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(page->draft().fields[questions - 1].localId, id);
+    EXPECT_EQ(question->get_text(), "Rubber dam placed before access");
+
+    const std::size_t publishes = requestsTo("POST /case_review_templates/");
+    page->publish().ignore();
+    ASSERT_TRUE(runAdvancing([&] { return has(window.get(), "Publish version 2?") || treeHas("Publish version 2?"); }));
+    pressButton(*this, "Publish");
+    ASSERT_TRUE(runAdvancing([&] { return editor() == nullptr; }));
+    EXPECT_EQ(snack(), "Published version 2.");
+    EXPECT_GT(requestsTo("POST /case_review_templates/"), publishes);
+    // The lists follow: the school's copy of the endodontics default is now version 2.
+    CaseReviewTemplate current;
+    ASSERT_TRUE(runAdvancing([&] {
+        const auto list = platform::read(*container, schoolRubricsProvider(devserver::demoId("organization", "umich-dentistry")));
+        if (!list.valueOrNull()) return false;
+        for (const auto& t : *list.valueOrNull())
+            if (t.procedureCategoryId == "endo_molar") current = t;
+        return current.version == 2;
+    })) << current.name << " v" << current.version;
+    EXPECT_EQ(tab->schoolTiles().size(), 3u);
+    EXPECT_TRUE(has(tab, current.name));
+    bool found = false;
+    for (const auto& f : current.schemaJson.fields) found = found || f.label == "Rubber dam placed before access";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(SchoolRubricsJourneyTest, TheEditorShowsTabsBelowAThousandPixelsAndAsksBeforeDiscarding) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 999, 800));
+    SchoolRubricsTab* tab = openTab("umich-dentistry");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists" && !tab->schoolTiles().empty(); }));
+    CaseReviewTemplate rubric;
+    const auto list = platform::read(*container, schoolRubricsProvider(devserver::demoId("organization", "umich-dentistry")));
+    ASSERT_TRUE(list.valueOrNull() && !list.valueOrNull()->empty());
+    rubric = list.valueOrNull()->front();
+    std::optional<std::optional<CaseReviewTemplate>> closed;
+    RubricEditorPage::push(*tab, rubric).then([&](std::optional<CaseReviewTemplate> r) { closed = r; }).ignore();
+    auto editor = [&] { return shown<RubricEditorPage>("rubric-editor-page"); };
+    ASSERT_TRUE(runAdvancing([&] { return editor() != nullptr; }));
+    viewtest::settle(loop, 3);
+    EXPECT_FALSE(editor()->sideBySide());
+    shoot("rubric_editor_999");
+
+    // Blanks around a question's text alone leave the page clean.
+    RubricFieldDraft first = editor()->draft().fields.front();
+    RubricFieldDraft::Changes padded;
+    padded.label = "  " + first.label + " ";
+    editor()->update(editor()->draft().replaceField(first.copyWith(padded)));
+    EXPECT_FALSE(editor()->dirty());
+
+    // A real edit: back asks first; "Keep editing" stays, "Discard" leaves with nothing.
+    RubricDraft::Changes renamed;
+    renamed.name = "Renamed";
+    editor()->update(editor()->draft().copyWith(renamed));
+    EXPECT_TRUE(editor()->dirty());
+    AppRouter::authenticatedRouterConfig(*container)->pop();
+    ASSERT_TRUE(runAdvancing([&] { return has(window.get(), "Discard changes?") || treeHas("Discard changes?"); }));
+    pressButton(*this, "Keep editing");
+    viewtest::settle(loop, 3);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_FALSE(closed.has_value());
+    AppRouter::authenticatedRouterConfig(*container)->pop();
+    ASSERT_TRUE(runAdvancing([&] { return has(window.get(), "Discard changes?") || treeHas("Discard changes?"); }));
+    pressButton(*this, "Discard");
+    ASSERT_TRUE(runAdvancing([&] { return closed.has_value(); }));
+    EXPECT_FALSE(closed->has_value());
+    EXPECT_EQ(editor(), nullptr);
+}
+
+void pressButton(SchoolRubricsJourneyTest& t, const std::string& text) { t.pressLabelled(text); }
+
+TEST_F(SchoolRubricsJourneyTest, AnEditorClosedWithoutAResultRefreshesNothing) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    SchoolRubricsTab* tab = openTab("umich-dentistry");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists" && !tab->schoolTiles().empty(); }));
+    const auto list = platform::read(*container, schoolRubricsProvider(devserver::demoId("organization", "umich-dentistry")));
+    ASSERT_TRUE(list.valueOrNull() && !list.valueOrNull()->empty());
+    // The real editor, left at once without an edit.
+    const std::size_t reads = requestsTo("GET /case_review_templates");
+    std::optional<bool> done;
+    tab->edit(list.valueOrNull()->front()).then([&] { done = true; }).ignore();
+    auto editor = [&] { return shown<RubricEditorPage>("rubric-editor-page"); };
+    ASSERT_TRUE(runAdvancing([&] { return editor() != nullptr; }));
+    AppRouter::authenticatedRouterConfig(*container)->pop();
+    ASSERT_TRUE(runAdvancing([&] { return done.has_value(); }));
+    viewtest::settle(loop, 3);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(requestsTo("GET /case_review_templates"), reads);
+    EXPECT_EQ(tab->shown(), "lists");
 }
 
 TEST_F(SchoolRubricsJourneyTest, AStudentSeesTheLockMessage) {
