@@ -606,6 +606,11 @@ TEST_F(PostableTileUiTest, TheHoverLookFollowsThePointerNotTheContentMovingUnder
         {"moved under and away again", {{GDK_ENTER_NOTIFY, GDK_CURRENT_TIME}, {GDK_LEAVE_NOTIFY, GDK_CURRENT_TIME},
                                         {GDK_MOTION_NOTIFY, 1600}}, false},
     };
+    // The display's real pointer may have come to rest over the window as it
+    // opened (another test on this display leaves it anywhere): start from a
+    // tile the pointer has left.
+    send(GDK_LEAVE_NOTIFY, 1100);
+    ASSERT_FALSE(hovered());
     for (const Case& c : cases) {
         for (auto [type, time] : c.events) send(type, time);
         EXPECT_EQ(hovered(), c.hovered) << c.what;
