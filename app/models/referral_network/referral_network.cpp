@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/base/ascii.h"
+
 namespace quorvane {
 
 namespace {
@@ -17,13 +19,7 @@ std::optional<std::string> optionalText(const Json& json, const char* key) {
     return it->get<std::string>();
 }
 
-std::string trimmed(const std::optional<std::string>& text) {
-    if (!text) return "";
-    const auto first = text->find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return "";
-    const auto last = text->find_last_not_of(" \t\r\n");
-    return text->substr(first, last - first + 1);
-}
+std::string trimmed(const std::optional<std::string>& text) { return text ? platform::asciiTrim(*text) : ""; }
 
 std::string joined(std::initializer_list<std::string> parts, const std::string& separator) {
     std::string out;
