@@ -1,7 +1,6 @@
 #include "app/views/referral/referral_network_view.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
@@ -180,16 +179,12 @@ Gtk::Widget* ReferralNetworkView::personRow(const ReferralPerson& person, bool o
     });
     content->pack_start(*open, Gtk::PACK_SHRINK);
 
-    auto* actions = Gtk::make_managed<Gtk::FlowBox>();
-    actions->set_selection_mode(Gtk::SELECTION_NONE);
-    actions->set_homogeneous(false);
-    actions->set_max_children_per_line(8);
-    actions->set_column_spacing(4);
-    actions->set_row_spacing(4);
+    // A flow box would give each action a column as wide as the widest.
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    actions->set_halign(Gtk::ALIGN_START);
     auto add = [actions](Gtk::Widget& widget) {
-        actions->add(widget);
-        // The flow box's own cells take no focus: Tab goes to the buttons.
-        if (auto* cell = dynamic_cast<Gtk::FlowBoxChild*>(widget.get_parent())) cell->set_can_focus(false);
+        widget.set_valign(Gtk::ALIGN_CENTER);
+        actions->pack_start(widget, Gtk::PACK_SHRINK);
     };
     add(*Gtk::make_managed<ColleagueTileAction>(container_, id, name));
     if (referralFormUri(person.referralFormUrl)) {

@@ -1,5 +1,6 @@
 #include "devserver/areas/referrals/referrals_api.h"
 
+#include "devserver/areas/share_links/share_links_api.h"
 #include "devserver/areas/user/contact_privacy.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/crypto.h"
@@ -143,6 +144,9 @@ Json ReferralsApi::personOf(const std::string& id, const ApiRequest& request) co
     Json person{{"id", id}};
     for (const char* key : {"firstName", "lastName", "position", "displaySpecialty", "credential", "city", "state", "photo"})
         if (shown.contains(key)) person[key] = shown[key];
+    // The job title in words, not the stored code.
+    if (person.contains("position") && person["position"].is_string())
+        person["position"] = specialtyWords(person["position"].get<std::string>());
     // The form of a practice the colleague owns, when it has one.
     for (const StoredSpace& space : spaces_.spaces)
         if (space.ownerId == id && space.referralFormUrl && *space.referralFormUrl) {

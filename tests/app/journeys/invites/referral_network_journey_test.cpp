@@ -12,9 +12,11 @@
 #include "app/config/router/records/users.h"
 #include "app/providers/referral/referral_network_providers.h"
 #include "app/services/grpc/transport/grpc_transport_config.h"
+#include "app/views/discover/discover_page.h"
 #include "app/views/profile/components/profile_block_menu.h"
 #include "app/views/referral/profile_referral_section.h"
 #include "app/views/referral/referral_network_view.h"
+#include "app/views/shared/widgets/c_tab_bar.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/router/router.h"
 #include "platform/ui/counted_text.h"
@@ -74,8 +76,14 @@ protected:
 TEST_F(ReferralNetworkJourneyTest, OnTheColleaguesPageGraceIsHiddenAndBroughtBackWithUndo) {
     const std::string grace = devserver::demoMemberId("grace-liu");
     router().push("/colleagues").ignore();
-    ASSERT_TRUE(runAdvancing([&] { return onScreen("my_network_segments") != nullptr; }));
-    auto* segments = dynamic_cast<platform::SegmentedControl*>(onScreen("my_network_segments"));
+    const auto page = [&] { return dynamic_cast<ColleaguesPage*>(onScreen("colleagues-page")); };
+    ASSERT_TRUE(runAdvancing([&] { return page() && page()->discover().tabs() && page()->get_mapped(); }));
+    // The network tab, as the member opens it.
+    CTabBar* tabs = page()->discover().tabs();
+    for (std::size_t i = 0; i < 3; ++i)
+        if (tabs->shownText(i) == "My network") tabs->tab(i).clicked();
+    ASSERT_TRUE(runAdvancing([&] { return page()->discover().myNetworkSegments() != nullptr; }));
+    platform::SegmentedControl* segments = page()->discover().myNetworkSegments();
     ASSERT_NE(segments, nullptr);
     ASSERT_TRUE(runAdvancing([&] { return segments->segment("referrals") != nullptr; }))
         << "the network is offered to the demo member";
@@ -120,9 +128,16 @@ TEST_F(ReferralNetworkJourneyTest, FromSamsProfileTheDemoMemberAddsHimAndReports
     auto* menu = dynamic_cast<ProfileBlockMenu*>(onScreen("profile-overflow-menu"));
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(runAdvancing([&] { return menu->get_mapped(); }));
+    ASSERT_TRUE(runAdvancing([&] {
+        const auto entries = menu->entries();
+        return std::find(entries.begin(), entries.end(), ProfileBlockMenu::Entry::report) != entries.end();
+    })) << "the switch is on";
     menu->clicked();
-    ASSERT_TRUE(runAdvancing([&] { return button("profile-report-member") != nullptr; }));
-    button("profile-report-member")->clicked();
+    const auto report = [&]() -> Gtk::Button* {
+        return menu->popover() ? viewtest::mappedOf<Gtk::Button>(menu->popover(), "profile-report-member") : nullptr;
+    };
+    ASSERT_TRUE(runAdvancing([&] { return report() != nullptr; }));
+    report()->clicked();
     const auto reason = [&] { return viewtest::mappedOf<platform::CountedTextView>(window.get(), "report-reason"); };
     ASSERT_TRUE(runAdvancing([&] { return reason() != nullptr; }));
     reason()->view().get_buffer()->insert_at_cursor("Posts the same course link under every case.");

@@ -49,6 +49,10 @@ TEST_F(DevserverReferralsTest, EachMemberReadsOnlyTheirOwnNetwork) {
             EXPECT_TRUE(p["followId"].is_string() && !p["followId"].get<std::string>().empty()) << p.dump();
         }
 
+    // The job title in words, as a person reads it.
+    for (const Json& p : mine.body["referTo"])
+        if (p.value("id", "") == demoMemberId("grace-liu")) EXPECT_EQ(p.value("position", ""), "General dentist");
+
     // Helen's token reads Helen's side: she refers to the demo member.
     Answer hers = api().get("/users/me/referrals", tokenOf("helen-brooks"));
     ASSERT_EQ(hers.status, 200);
