@@ -88,7 +88,11 @@ platform::Future<void> hideReferral(Gtk::Widget& context, platform::ProviderCont
     options.actionLabel = "Undo";
     options.name = "referral-hidden-notice";
     platform::ProviderContainer* scope = &container;
-    options.onAction = [host, scope, followId] { undoHide(host, scope, followId).ignore(); };
+    // After a change of member the link is not the next member's to show again.
+    const std::uint64_t session = container.sessionScope();
+    options.onAction = [host, scope, session, followId] {
+        if (scope->sessionScope() == session) undoHide(host, scope, followId).ignore();
+    };
     (*host)->showSnackbar(std::move(options));
 }
 

@@ -275,6 +275,19 @@ TEST_F(ReferralNetworkScreensTest, AFailedUndoIsSaid) {
     EXPECT_EQ(host->currentMessage(), "Could not undo. Try again.");
 }
 
+// The member who hid the link signed out meanwhile: "Undo" sends nothing
+// for the next member.
+TEST_F(ReferralNetworkScreensTest, UndoAfterAChangeOfMemberDoesNothing) {
+    openView();
+    press("referral_hide_grace");
+    Gtk::Button* undo = buttonLabelled(host->currentWidget(), "Undo");
+    ASSERT_NE(undo, nullptr);
+    container->endSessionScope([](const platform::ProviderDefBase&) { return false; });
+    undo->clicked();
+    viewtest::settle(loop, 4);
+    EXPECT_EQ(api->calls, std::vector<std::string>{"hide f-grace-dana"});
+}
+
 TEST_F(ReferralNetworkScreensTest, TheProfileSectionInTheNetworkOffersTheForm) {
     auto* section = openSection("grace", "Grace Liu");
     ASSERT_EQ(section->shownPart(), "in-network");
