@@ -12,12 +12,18 @@
 #include "app/views/auth/invite_registration/invite_identity_step.h"
 #include "app/views/auth/invite_registration/invite_npi_lookup_flow.h"
 #include "app/views/auth/invite_registration/invite_step_panels.h"
+#include "app/views/auth/invite_registration/invite_social_flow.h"
+#include "app/views/auth/social/social_views.h"
+#include "app/services/auth/store/session_preferences.h"
+#include "devserver/areas/social_sign_in/social_accounts.h"
+#include "devserver/server/demo_seed.h"
 #include "app/views/auth/invite_registration/npi_identity_lock.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/onboarding/invite_onboarding_state.h"
 #include "app/views/shared/widgets/password_field.h"
 #include "app/views/shared/npi/npi_links.h"
 #include "app/views/shared/npi/npi_locked_name_field.h"
+#include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
 #include "app/views/auth/onboarding/onboarding_progress_bar.h"
 #include "devserver/areas/invites/invites_api.h"
@@ -47,9 +53,12 @@ protected:
         } else {
             router->go("/invite/" + devserver::demoInviteId(inviteSeed));
         }
-        // A snackbar host around the pages, as the window has.
+        // A snackbar host and the dialogs' layers around the pages, as the
+        // window has.
         auto* host = Gtk::make_managed<platform::SnackbarHost>();
-        host->add(*platform::createNavigator(router));
+        auto* layers = Gtk::make_managed<platform::OverlayHost>();
+        layers->add(*platform::createNavigator(router));
+        host->add(*layers);
         show(*host, width, 900);
         viewtest::runUntil(loop, [&] { return page() != nullptr; });
     }
@@ -543,6 +552,236 @@ TEST_F(InviteRegistrationPageTest, ScreenshotsWideAndNarrow) {
     ASSERT_TRUE(settledOn(InviteRegistrationView::error));
     viewtest::paintFrames(*window, loop, 2);
     viewtest::screenshotIfAsked(*window, "invite-registration-expired");
+}
+
+
+// Outside sign-in turned on, in the app and on the backend; the provider's
+// own sign-in answers with the identity token a test names.
+class InviteRegistrationSocialTest : public InviteRegistrationPageTest {
+protected:
+    void SetUp() override {
+        if (backendOn) backendSettings["social-sign-in"] = "on";
+        InviteRegistrationPageTest::SetUp();
+        SocialSignInConfig config = SocialSignInConfig::fromEnvironment();
+        config.enabled = true;
+        extraOverrides.push_back(socialSignInConfigProvider.overrideWithValue(config));
+        SocialProviderSignIn signIn = [this](SocialProviderKind kind) {
+            ++providerSignIns;
+            return platform::makeReadyFuture(std::optional<SocialCredential>(SocialCredential{kind, idToken, std::nullopt}));
+        };
+        extraOverrides.push_back(socialProviderSignInProvider.overrideWithValue(signIn));
+    }
+    InviteWelcomeStep* welcome() { return dynamic_cast<InviteWelcomeStep*>(page()->currentPanel()); }
+    // "Continue with <provider>" on the welcome step, with `token`.
+    void continueWith(SocialProviderKind kind, const std::string& token) {
+        idToken = token;
+        InviteWelcomeStep* step = welcome();
+        ASSERT_NE(step, nullptr);
+        Gtk::Button* button = step->socialButtons().button(kind);
+        ASSERT_NE(button, nullptr);
+        const std::size_t before = requestsTo("POST /sso/public/auth/social");
+        button->clicked();
+        ASSERT_TRUE(runAdvancing([&] {
+            return requestsTo("POST /sso/public/auth/social") > before && !page()->controller().socialFlow()->busy();
+        }));
+        viewtest::settle(loop, 2);
+    }
+    InviteOnboardingSteps steps() { return page()->controller().onboarding().steps; }
+    bool asksForTheCode() {
+        for (Step s : steps())
+            if (s == Step::verifyEmail) return true;
+        return false;
+    }
+    InvitePasswordStep* toThePasswordStepLinked() {
+        InviteRegistrationController& c = page()->controller();
+        c.setText(InviteRegistrationController::Field::lastName, "Alvarez");
+        c.onPledgeAgreed(PiiPledgeAcceptance{kCurrentPiiPledgeVersion});
+        c.onboardingNotifier()->goTo(Step::password);
+        viewtest::settle(loop, 4);
+        return dynamic_cast<InvitePasswordStep*>(page()->currentPanel());
+    }
+    using Step = InviteOnboardingStep;
+    bool backendOn = true;
+    std::string idToken;
+    int providerSignIns = 0;
+};
+
+TEST_F(InviteRegistrationSocialTest, TheInvitedGoogleAccountLinksSkipsTheCodeAndMakesTheAccountWithoutAPassword) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NE(welcome(), nullptr);
+    EXPECT_EQ(welcome()->socialButtons().buttonCount(), 2);
+    EXPECT_EQ(accessibleName(*welcome()->socialButtons().button(SocialProviderKind::google)), "Continue with Google");
+    EXPECT_EQ(accessibleName(*welcome()->socialButtons().button(SocialProviderKind::apple)), "Continue with Apple");
+    ASSERT_TRUE(asksForTheCode());
+
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    InviteRegistrationController& c = page()->controller();
+    ASSERT_NE(c.socialLink(), nullptr) << c.stepError().value_or("");
+    EXPECT_TRUE(c.isCurrentStep(Step::role)) << "a link taken on the welcome step moves on";
+    EXPECT_FALSE(asksForTheCode()) << "the provider has proven the address";
+    EXPECT_EQ(store->getString("DEEP_LINK_INTENDED_ROUTE"), std::optional<std::string>("/invites"));
+    const std::string key = inviteOnboardingDraftKey(devserver::demoInviteId("new-dentist"));
+    c.goBack();
+    viewtest::settle(loop, 4);
+    ASSERT_NE(welcome(), nullptr);
+    EXPECT_EQ(welcome()->socialLine(), "Continuing with Google.");
+    EXPECT_FALSE(welcome()->socialButtons().get_visible());
+
+    InvitePasswordStep* step = toThePasswordStepLinked();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(store->containsKey(key));
+    EXPECT_NE(store->getString(key)->find("\"Google\""), std::string::npos) << "the draft names the provider";
+    EXPECT_TRUE(step->identityCard().get_visible());
+    EXPECT_EQ(step->identityCard().text(),
+              "Creating your account with Google. You can add a password later from \"Forgot password\".");
+    EXPECT_FALSE(step->password().get_visible()) << "no password to make";
+    EXPECT_TRUE(shows("You'll sign in with the account you chose. No password needed.", step));
+    step->terms().box().set_active(true);
+    step->createAccount().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return store->getString("AUTHENTICATED_USER_ID").has_value(); }))
+        << c.stepError().value_or("");
+    EXPECT_EQ(requestsTo("POST /invites/" + devserver::demoInviteId("new-dentist") + "/accept"), 1u);
+    EXPECT_EQ(requestsTo("POST /sso/public/auth/social"), 2u) << "the link, then the sign-in with it";
+    EXPECT_EQ(requestsTo("POST /invites/" + devserver::demoInviteId("new-dentist") + "/email"), 0u);
+    EXPECT_FALSE(store->containsKey(key));
+}
+
+TEST_F(InviteRegistrationSocialTest, OutsideAccountsThatCannotBeMatchedSayWhyAndKeepTheCodeStep) {
+    struct Case {
+        SocialProviderKind provider;
+        const char* token;
+        const char* said;
+    };
+    const Case cases[] = {
+        {SocialProviderKind::google, devserver::kSeededGoogleOtherToken,
+         "That Google account uses a different email than this invitation. Use the invited email, or tap Get started "
+         "to create a password."},
+        {SocialProviderKind::apple, devserver::kSeededAppleRelayToken, kInviteSocialHiddenEmailText},
+        {SocialProviderKind::google, "not-a-seeded-account", "That sign-in could not be verified. Please try again."},
+    };
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.token);
+        ASSERT_NO_FATAL_FAILURE(continueWith(k.provider, k.token));
+        InviteRegistrationController& c = page()->controller();
+        EXPECT_EQ(c.socialLink(), nullptr);
+        EXPECT_EQ(c.stepError(), std::optional<std::string>(k.said));
+        EXPECT_TRUE(c.isCurrentStep(Step::welcome));
+        EXPECT_TRUE(asksForTheCode());
+        auto* banner = find<InviteErrorBanner>(InviteErrorBanner::kName);
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->message(), k.said);
+    }
+}
+
+TEST_F(InviteRegistrationSocialTest, UseAPasswordBringsTheCodeAndThePasswordBack) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    ASSERT_NE(page()->controller().socialLink(), nullptr);
+    InvitePasswordStep* step = toThePasswordStepLinked();
+    ASSERT_NE(step, nullptr);
+    step->identityCard().usePassword().clicked();
+    viewtest::settle(loop, 4);
+    InviteRegistrationController& c = page()->controller();
+    EXPECT_EQ(c.socialLink(), nullptr);
+    EXPECT_EQ(c.rememberedSocialProvider(), std::nullopt);
+    EXPECT_TRUE(asksForTheCode());
+    EXPECT_FALSE(step->identityCard().get_visible());
+    EXPECT_TRUE(step->password().get_visible());
+    EXPECT_EQ(step->retryNotice(), "");
+}
+
+TEST_F(InviteRegistrationSocialTest, ALinkThatRunsOutSaysSoOnTheWelcomeAndPasswordSteps) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& c = page()->controller();
+    // Nothing linked: the provider is unknown.
+    c.socialFlow()->onSocialLinkExpired();
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(welcome()->socialLine(),
+              "Your Apple or Google sign-in timed out. Continue with Apple or Google again, or create a password.");
+
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    ASSERT_NE(c.socialLink(), nullptr);
+    InvitePasswordStep* step = toThePasswordStepLinked();
+    ASSERT_NE(step, nullptr);
+    c.socialFlow()->onSocialLinkExpired();
+    viewtest::settle(loop, 2);
+    const std::string timedOut = "Your Google sign-in timed out. Continue with Google again, or create a password.";
+    EXPECT_EQ(step->retryNotice(), timedOut);
+    EXPECT_TRUE(step->password().get_visible());
+    EXPECT_TRUE(step->socialButtons().get_visible()) << "the buttons to continue again";
+    EXPECT_TRUE(asksForTheCode());
+    c.onboardingNotifier()->goTo(Step::welcome);
+    viewtest::settle(loop, 4);
+    ASSERT_NE(welcome(), nullptr);
+    EXPECT_EQ(welcome()->socialLine(), timedOut);
+}
+
+TEST_F(InviteRegistrationSocialTest, TheLinkedGoogleAccountOffersItsPhoto) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& c = page()->controller();
+    c.onboardingNotifier()->goTo(Step::photo);
+    viewtest::settle(loop, 4);
+    auto* photo = dynamic_cast<InvitePhotoStep*>(page()->currentPanel());
+    ASSERT_NE(photo, nullptr);
+    EXPECT_FALSE(photo->googlePhoto().get_visible()) << "nothing linked";
+    c.onboardingNotifier()->goTo(Step::welcome);
+    viewtest::settle(loop, 4);
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    c.onboardingNotifier()->goTo(Step::photo);
+    viewtest::settle(loop, 4);
+    photo = dynamic_cast<InvitePhotoStep*>(page()->currentPanel());
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->googlePhoto().get_visible());
+    EXPECT_EQ(accessibleName(photo->googlePhoto()), "Use your Google photo");
+    photo->googlePhoto().clicked();
+    EXPECT_TRUE(runAdvancing([&] { return requestsTo("POST /sso/public/auth/social/picture") == 1; }));
+    EXPECT_TRUE(runAdvancing([&] {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "avatar_crop_title"))
+            if (auto* title = dynamic_cast<Gtk::Label*>(w); title && title->get_text() == "Use your Google photo") return true;
+        return false;
+    }))
+        << "the crop dialog over the account's picture";
+}
+
+TEST_F(InviteRegistrationSocialTest, AnOutsideAccountThatHasAnAccountSignsInAndLandsOnTheInvitations) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleMemberToken));
+    EXPECT_TRUE(runAdvancing([&] { return store->getString("AUTHENTICATED_USER_ID").has_value(); }));
+    EXPECT_EQ(store->getString("AUTHENTICATED_USER_ID"), std::optional<std::string>(devserver::demoMemberId("dana-reyes")));
+    EXPECT_EQ(store->getString("DEEP_LINK_INTENDED_ROUTE"), std::optional<std::string>("/invites"));
+}
+
+class InviteRegistrationSocialOffTest : public InviteRegistrationSocialTest {
+protected:
+    void SetUp() override {
+        backendOn = false;
+        InviteRegistrationSocialTest::SetUp();
+    }
+};
+
+TEST_F(InviteRegistrationSocialOffTest, ABackendWithoutOutsideSignInSaysItIsNotAvailable) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    EXPECT_EQ(page()->controller().stepError(),
+              std::optional<std::string>("Sign in with Google and Apple is not available yet."));
+    EXPECT_TRUE(asksForTheCode());
+}
+
+TEST_F(InviteRegistrationPageTest, WithOutsideSignInNotConfiguredNoButtonsShow) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    auto* step = dynamic_cast<InviteWelcomeStep*>(page()->currentPanel());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->socialButtons().buttonCount(), 0);
+    EXPECT_FALSE(step->socialButtons().get_visible());
 }
 
 }  // namespace
