@@ -28,6 +28,8 @@
 #include "app/views/auth/onboarding/onboarding_progress_bar.h"
 #include "devserver/areas/invites/invites_api.h"
 #include "platform/router/gtk/navigator.h"
+#include "app/services/auth/session/session_end.h"
+#include "app/views/auth/pending_invite_profile_photo/pending_invite_profile_photo.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -529,6 +531,60 @@ TEST_F(InviteRegistrationPageTest, ThePhotoStepStagesAPickedPhotoAndSkipsWithout
     viewtest::settle(loop, 4);
     EXPECT_FALSE(page()->controller().stagedPhoto()) << "skipping drops the photo";
     EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::phone));
+}
+
+// Two people on one device: Rosa Alvarez makes her account from her
+// invitation with a photo and signs out at once, her photo's upload still
+// under way; Jonah Lee then opens his own invitation in the same window.
+TEST_F(InviteRegistrationPageTest, TheNextPersonsInvitationShowsNothingOfTheOneBefore) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& rosa = page()->controller();
+    rosa.setText(InviteRegistrationController::Field::preferredFirstName, "Ro");
+    rosa.setText(InviteRegistrationController::Field::phone, "5035550177");
+    rosa.onPhotoPicked(PickedFile::inMemory("rosa.jpg", {0xff, 0xd8, 0xff, 0xd9}, "image/jpeg"));
+    InvitePasswordStep* step = toThePasswordStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(page()->controller().emailVerified());
+    type(step->password().entry(), "rosa-secret-1");
+    step->terms().box().set_active(true);
+    step->createAccount().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return store->getString("AUTHENTICATED_USER_ID").has_value(); }));
+    auto out = runLogoutFromTap(*container);
+    ASSERT_TRUE(runAdvancing([&] { return out.isReady() && !store->getString("AUTHENTICATED_USER_ID"); }));
+
+    const std::string jonahInvite = devserver::demoInviteId("new-student");
+    router->go("/invite/" + jonahInvite);
+    ASSERT_TRUE(runAdvancing([&] {
+        return page() && page()->controller().invite() && page()->controller().invite()->id == jonahInvite &&
+               page()->view() == InviteRegistrationView::steps;
+    }));
+    InviteRegistrationController& jonah = page()->controller();
+    using F = InviteRegistrationController::Field;
+    EXPECT_EQ(jonah.text(F::firstName), "Jonah") << "his invitation's own name";
+    for (F f : {F::lastName, F::preferredFirstName, F::phone, F::npi, F::password, F::residencyProgram})
+        EXPECT_EQ(jonah.text(f), "") << static_cast<int>(f);
+    EXPECT_FALSE(jonah.stagedPhoto());
+    EXPECT_FALSE(jonah.pledgeAcceptance());
+    EXPECT_FALSE(jonah.termsAccepted());
+    EXPECT_FALSE(jonah.emailVerified());
+    EXPECT_EQ(jonah.emailCodeFlow()->verificationToken(), std::nullopt);
+    EXPECT_EQ(jonah.emailCodeFlow()->pendingVerificationId(), std::nullopt);
+    EXPECT_FALSE(jonah.emailCodeFlow()->codeSent());
+    EXPECT_EQ(jonah.emailCodeFlow()->code(), "");
+    EXPECT_EQ(jonah.socialLink(), nullptr);
+    EXPECT_FALSE(PendingInviteProfilePhoto::holdsPhoto()) << "no photo of hers kept for the next sign-in";
+    EXPECT_FALSE(store->containsKey(inviteOnboardingDraftKey(devserver::demoInviteId("new-dentist"))));
+    jonah.onboardingNotifier()->goTo(InviteOnboardingStep::password);
+    viewtest::settle(loop, 4);
+    auto* his = dynamic_cast<InvitePasswordStep*>(page()->currentPanel());
+    ASSERT_NE(his, nullptr);
+    EXPECT_EQ(his->password().text(), "");
+    EXPECT_FALSE(his->terms().box().get_active());
+    for (const std::string& t : viewtest::labelTextsUnder(page())) {
+        EXPECT_EQ(t.find("Rosa"), std::string::npos) << t;
+        EXPECT_EQ(t.find("rosa.alvarez"), std::string::npos) << t;
+    }
 }
 
 // For a person to look at (with QUORVANE_SCREENSHOT_DIR): every step wide
