@@ -13,6 +13,7 @@
 #include "app/views/auth/pending_invite_profile_photo/pending_invite_profile_photo.h"
 #include "app/views/profile_photo/profile_photo_editing.h"
 #include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
@@ -150,13 +151,8 @@ platform::Future<void> InviteSocialFlow::useGooglePhoto(Gtk::Widget& context) {
     }
     const auto* failed = std::get_if<AvatarCropFailed>(&outcome);
     if (!failed) co_return;
-    SocialPictureError kind = SocialPictureError::failed;
-    try {
-        if (failed->error) std::rethrow_exception(failed->error);
-    } catch (const SocialPictureException& e) {
-        kind = e.error();
-    } catch (...) {
-    }
+    const SocialPictureException* picture = platform::errorAs<SocialPictureException>(failed->error);
+    const SocialPictureError kind = picture ? picture->error() : SocialPictureError::failed;
     if (kind == SocialPictureError::expired) {
         onSocialLinkExpired();
         c.setStepError(std::string(kInviteGooglePhotoTimedOutText));

@@ -330,6 +330,46 @@ TEST_F(InviteRegistrationPageTest, TheIdentityStepLocksTheRegistryNamesUntilNotM
     EXPECT_FALSE(identity->firstName()->locked());
 }
 
+// Tab walks the identity step from the NPI down to Continue in the order
+// it reads, through "Not me" and the preferred first name.
+TEST_F(InviteRegistrationPageTest, TabOnTheIdentityStepGoesDownThePageToContinue) {
+    open("new-dentist", 1440);
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& c = page()->controller();
+    c.onboardingNotifier()->goTo(InviteOnboardingStep::identity);
+    viewtest::settle(loop, 4);
+    auto* identity = dynamic_cast<InviteIdentityStep*>(page()->currentPanel());
+    ASSERT_NE(identity, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return c.npiLookupFlow()->identityFieldsLocked(); }));
+    viewtest::settle(loop, 4);
+    ASSERT_NE(identity->verification()->notMeButton(), nullptr);
+    Gtk::Widget* continueButton = nullptr;
+    for (Gtk::Widget* w : viewtest::findAll(identity, InvitePrimaryButton::kName))
+        if (w->get_mapped()) continueButton = w;
+    ASSERT_NE(continueButton, nullptr);
+    identity->npiEntry()->grab_focus();
+    std::vector<Gtk::Widget*> visited{identity->npiEntry()};
+    for (int i = 0; i < 40 && window->get_focus() != continueButton; ++i) {
+        viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+        visited.push_back(window->get_focus());
+    }
+    ASSERT_EQ(window->get_focus(), continueButton) << "Continue is reached by Tab";
+    auto top = [&](Gtk::Widget* w) {
+        int x = 0, y = 0;
+        w->translate_coordinates(*identity, 0, 0, x, y);
+        return y;
+    };
+    bool notMe = false, preferred = false;
+    for (std::size_t i = 0; i < visited.size(); ++i) {
+        ASSERT_NE(visited[i], nullptr) << "the focus stays in the window";
+        notMe = notMe || visited[i] == identity->verification()->notMeButton();
+        preferred = preferred || visited[i] == &identity->preferredFirstName();
+        if (i > 0) EXPECT_GE(top(visited[i]) + 24, top(visited[i - 1])) << "step " << i << ": " << visited[i]->get_name();
+    }
+    EXPECT_TRUE(notMe) << "Not me";
+    EXPECT_TRUE(preferred) << "the preferred first name";
+}
+
 // Which education block shows goes by what the invitation asks of the NPI.
 TEST_F(InviteRegistrationPageTest, TheEducationBlockFollowsTheInvitationsNpiPolicy) {
     struct Case {
