@@ -194,6 +194,14 @@ void InvitesApi::seed(const SeedOptions&) {
         i.firstName = "Jonah";
         add(std::move(i));
     }
+    {
+        // Sent by nobody in particular; a resident gives an NPI or a programme.
+        StoredInvite i = invite("new-resident", "", "", std::string("ines.duarte@resident.example.test"), "", "pending",
+                                now - 3600, now - 3600 + life);
+        i.memberType = "dental_resident";
+        i.firstName = "Ines";
+        add(std::move(i));
+    }
     add(invite("new-expired", "space", club, std::string("late.reader@example.test"), grace, "pending", now - 30 * day,
                now - 16 * day));
     add(invite("new-accepted", "space", club, std::string("already.joined@example.test"), grace, "accepted",

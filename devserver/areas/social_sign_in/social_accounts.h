@@ -49,6 +49,7 @@ struct SocialAccountStore {
 
 // The seeded accounts' identity tokens, for tests and a person trying it.
 inline constexpr const char* kSeededGoogleInviteeToken = "devserver-google-rosa-alvarez";
+inline constexpr const char* kSeededGoogleStudentToken = "devserver-google-jonah-lee";
 inline constexpr const char* kSeededGoogleOtherToken = "devserver-google-rosa-personal";
 inline constexpr const char* kSeededAppleRelayToken = "devserver-apple-private-relay";
 inline constexpr const char* kSeededGoogleMemberToken = "devserver-google-dana-reyes";

@@ -74,6 +74,7 @@ void SocialSignInApi::seed(const SeedOptions&) {
     };
     // The address the seeded dentist's invitation went to.
     add(kSeededGoogleInviteeToken, {"google", "rosa.alvarez@example.test", false, true, ""});
+    add(kSeededGoogleStudentToken, {"google", "jonah.lee@student.example.test", false, false, ""});
     add(kSeededGoogleOtherToken, {"google", "rosa.personal@example.test", false, false, ""});
     add(kSeededAppleRelayToken, {"apple", "x7k2mq@privaterelay.appleid.test", true, false, ""});
     add(kSeededGoogleMemberToken, {"google", "dana.reyes@example.test", false, true,

@@ -3,7 +3,7 @@
 // (only with "--social-sign-in on"): an identity token of a seeded outside
 // account answers a session when the account belongs to a member, else a
 // link token with the pending invitation sent to its address; a link token
-// answers a session once an account has been made with it. Seed: four
+// answers a session once an account has been made with it. Seed: five
 // outside accounts (see README.md).
 #include "devserver/areas/social_sign_in/social_accounts.h"
 #include "devserver/areas/invites/invite_store.h"

@@ -17,6 +17,9 @@
 #include "app/services/auth/store/session_preferences.h"
 #include "devserver/areas/social_sign_in/social_accounts.h"
 #include "devserver/server/demo_seed.h"
+
+#include <atomic>
+#include <ctime>
 #include "app/views/auth/invite_registration/npi_identity_lock.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/onboarding/invite_onboarding_state.h"
@@ -381,6 +384,7 @@ TEST_F(InviteRegistrationPageTest, TheEducationBlockFollowsTheInvitationsNpiPoli
     const std::vector<Case> cases = {
         {"new-dentist", true, false, false},
         {"new-student", false, true, false},
+        {"new-resident", true, false, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.seed);
@@ -395,6 +399,46 @@ TEST_F(InviteRegistrationPageTest, TheEducationBlockFollowsTheInvitationsNpiPoli
         EXPECT_EQ(identity->education().program() != nullptr, k.program);
         EXPECT_EQ(identity->education().year() != nullptr, k.school || k.program);
     }
+}
+
+// A resident without an NPI names the programme and its year: the
+// programme's text alone is not enough, and spaces are no programme.
+TEST_F(InviteRegistrationPageTest, AResidentWithoutAnNpiNamesTheProgrammeAndItsYear) {
+    open("new-resident");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& c = page()->controller();
+    c.onboardingNotifier()->goTo(InviteOnboardingStep::identity);
+    viewtest::settle(loop, 4);
+    auto* identity = dynamic_cast<InviteIdentityStep*>(page()->currentPanel());
+    ASSERT_NE(identity, nullptr);
+    ASSERT_NE(identity->education().program(), nullptr);
+    type(identity->lastName()->entry(), "Duarte");
+    const std::string asked = "Add your NPI, or your residency program and completion year.";
+    auto pressContinue = [&] {
+        for (Gtk::Widget* w : viewtest::findAll(identity, InvitePrimaryButton::kName))
+            if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_mapped()) b->clicked();
+        viewtest::settle(loop, 4);
+    };
+    auto banner = [&]() -> std::string {
+        for (Gtk::Widget* w : viewtest::findAll(identity, InviteErrorBanner::kName))
+            if (w->get_visible()) return dynamic_cast<InviteErrorBanner*>(w)->message();
+        return "";
+    };
+    pressContinue();
+    EXPECT_TRUE(c.isCurrentStep(InviteOnboardingStep::identity));
+    EXPECT_EQ(banner(), asked);
+    type(*identity->education().program(), "   ");
+    c.onGraduationYearChanged(2027);
+    pressContinue();
+    EXPECT_EQ(banner(), asked) << "spaces are no programme";
+    type(*identity->education().program(), "OHSU General Practice Residency");
+    EXPECT_EQ(c.text(InviteRegistrationController::Field::residencyProgram), "OHSU General Practice Residency");
+    c.onGraduationYearChanged(std::nullopt);
+    pressContinue();
+    EXPECT_EQ(banner(), asked) << "the year as well";
+    c.onGraduationYearChanged(2027);
+    pressContinue();
+    EXPECT_TRUE(c.isCurrentStep(InviteOnboardingStep::photo)) << c.stepError().value_or("");
 }
 
 TEST_F(InviteRegistrationPageTest, ThePhoneStepChecksTheNumberSaysWhyAndSkipsAnInvalidOne) {
@@ -657,6 +701,11 @@ class InviteRegistrationSocialTest : public InviteRegistrationPageTest {
 protected:
     void SetUp() override {
         if (backendOn) backendSettings["social-sign-in"] = "on";
+        // The backend's clock, moved on by a test.
+        backendClock->store(std::time(nullptr));
+        tuneBackend = [clock = backendClock](devserver::DevServerOptions& options) {
+            options.clock = [clock] { return clock->load(); };
+        };
         InviteRegistrationPageTest::SetUp();
         SocialSignInConfig config = SocialSignInConfig::fromEnvironment();
         config.enabled = true;
@@ -698,6 +747,7 @@ protected:
     }
     using Step = InviteOnboardingStep;
     bool backendOn = true;
+    std::shared_ptr<std::atomic<std::int64_t>> backendClock = std::make_shared<std::atomic<std::int64_t>>(0);
     std::string idToken;
     int providerSignIns = 0;
 };
@@ -843,6 +893,48 @@ TEST_F(InviteRegistrationSocialTest, TheLinkedGoogleAccountOffersItsPhoto) {
         return false;
     }))
         << "the crop dialog over the account's picture";
+}
+
+TEST_F(InviteRegistrationSocialTest, AGoogleAccountWithoutAPhotoSaysSoAndKeepsTheChosenOne) {
+    open("new-student");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleStudentToken));
+    InviteRegistrationController& c = page()->controller();
+    ASSERT_NE(c.socialLink(), nullptr) << c.stepError().value_or("");
+    c.onPhotoPicked(PickedFile::inMemory("mine.jpg", {0xff, 0xd8, 0xff, 0xd9}, "image/jpeg"));
+    c.onboardingNotifier()->goTo(Step::photo);
+    viewtest::settle(loop, 4);
+    auto* photo = dynamic_cast<InvitePhotoStep*>(page()->currentPanel());
+    ASSERT_NE(photo, nullptr);
+    photo->googlePhoto().clicked();
+    ASSERT_TRUE(runAdvancing([&] {
+        platform::SnackbarHost* host = platform::SnackbarHost::root();
+        return host && host->currentMessage() == kInviteGoogleNoPhotoText;
+    }));
+    ASSERT_TRUE(c.stagedPhoto());
+    EXPECT_EQ(c.stagedPhoto()->path, "mine.jpg") << "the chosen photo stays";
+    EXPECT_NE(c.socialLink(), nullptr) << "the link stays";
+}
+
+TEST_F(InviteRegistrationSocialTest, ALinkThatLapsesBeforeTheAccountIsMadeTimesOutOnThePasswordStep) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    InviteRegistrationController& c = page()->controller();
+    ASSERT_NE(c.socialLink(), nullptr);
+    InvitePasswordStep* step = toThePasswordStepLinked();
+    ASSERT_NE(step, nullptr);
+    step->terms().box().set_active(true);
+    backendClock->fetch_add(devserver::kSocialLinkLifetimeSeconds);
+    step->createAccount().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return !c.submitting() && c.socialLink() == nullptr; }));
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(c.isCurrentStep(Step::password));
+    EXPECT_EQ(c.stepError(), std::nullopt);
+    EXPECT_EQ(step->retryNotice(), "Your Google sign-in timed out. Continue with Google again, or create a password.");
+    EXPECT_TRUE(step->password().get_visible()) << "a password instead";
+    EXPECT_TRUE(asksForTheCode());
+    EXPECT_FALSE(store->getString("AUTHENTICATED_USER_ID"));
 }
 
 TEST_F(InviteRegistrationSocialTest, AnOutsideAccountThatHasAnAccountSignsInAndLandsOnTheInvitations) {
