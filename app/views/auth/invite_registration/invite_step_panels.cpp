@@ -374,7 +374,9 @@ InvitePhotoStep::InvitePhotoStep(std::shared_ptr<InviteRegistrationController> c
     googlePhoto_->set_size_request(48, 48);
     googlePhoto_->set_halign(Gtk::ALIGN_START);
     auto* googleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    googleRow->pack_start(*Gtk::make_managed<GoogleGLogo>(18), Gtk::PACK_SHRINK);
+    auto* mark = Gtk::make_managed<GoogleGLogo>(18);
+    mark->set_valign(Gtk::ALIGN_CENTER);
+    googleRow->pack_start(*mark, Gtk::PACK_SHRINK);
     googleRow->pack_start(*Gtk::make_managed<Gtk::Label>("Use your Google photo"), Gtk::PACK_SHRINK);
     googlePhoto_->add(*googleRow);
     a11y::setName(*googlePhoto_, "Use your Google photo");

@@ -59,7 +59,11 @@ SocialSignInButtons::SocialSignInButtons(platform::ProviderContainer& container,
         button->set_size_request(-1, 48);
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
         row->set_halign(Gtk::ALIGN_CENTER);
-        if (kind == SocialProviderKind::google) row->pack_start(*Gtk::make_managed<GoogleGLogo>(18), Gtk::PACK_SHRINK);
+        if (kind == SocialProviderKind::google) {
+            auto* mark = Gtk::make_managed<GoogleGLogo>(18);
+            mark->set_valign(Gtk::ALIGN_CENTER);
+            row->pack_start(*mark, Gtk::PACK_SHRINK);
+        }
         const std::string text = std::string("Continue with ") + label(kind);
         row->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
         button->add(*row);

@@ -159,8 +159,15 @@ TEST_F(InviteSignupJourneyTest, TheSeededDentistWalksEveryStepAndLandsSignedIn) 
     EXPECT_TRUE(sawSigningIn) << "the signing-in view while the session is made";
     ASSERT_TRUE(waitFor([&] { return AppRouter::authenticatedRouterConfig(*container)->location() == "/welcome"; }))
         << AppRouter::authenticatedRouterConfig(*container)->location();
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::string& t : viewtest::labelTextsUnder(window.get()))
+            if (t == "You joined Periodontal Study Club") return true;
+        return false;
+    }));
     nodes = overTheBus();
     EXPECT_FALSE(bus_reads::named(nodes, "Create account", "push button")) << "the signed-in side";
+    EXPECT_TRUE(bus_reads::named(nodes, "You joined Periodontal Study Club"))
+        << "the welcome names the invitation's space\n" << bus_reads::listOf(nodes);
     shot("invite_journey_signed_in");
 }
 

@@ -946,6 +946,32 @@ TEST_F(InviteRegistrationSocialTest, AnOutsideAccountThatHasAnAccountSignsInAndL
     EXPECT_EQ(store->getString("DEEP_LINK_INTENDED_ROUTE"), std::optional<std::string>("/invites"));
 }
 
+// For a person to look at (with QUORVANE_SCREENSHOT_DIR): the outside
+// sign-in's welcome, linked password step and timed-out notice, wide and
+// narrow.
+TEST_F(InviteRegistrationSocialTest, ScreenshotsWideAndNarrow) {
+    for (const auto& [width, name] : {std::pair{1440, "invite-social-1440"}, std::pair{900, "invite-social-900"}}) {
+        open("new-dentist", width);
+        ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+        viewtest::paintFrames(*window, loop, 3);
+        viewtest::screenshotIfAsked(*window, std::string(name) + "-welcome");
+        ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+        InvitePasswordStep* step = toThePasswordStepLinked();
+        ASSERT_NE(step, nullptr);
+        viewtest::runUntil(loop, [&] { return !page()->pages()->get_transition_running(); });
+        viewtest::paintFrames(*window, loop, 3);
+        viewtest::screenshotIfAsked(*window, std::string(name) + "-password-linked");
+        page()->controller().socialFlow()->onSocialLinkExpired();
+        viewtest::paintFrames(*window, loop, 3);
+        viewtest::screenshotIfAsked(*window, std::string(name) + "-password-timed-out");
+        window.reset();
+        router.reset();
+        // The next width starts afresh, not from this one's saved draft.
+        store->remove(inviteOnboardingDraftKey(devserver::demoInviteId("new-dentist"))).ignore();
+        loop.runUntilIdle();
+    }
+}
+
 class InviteRegistrationSocialOffTest : public InviteRegistrationSocialTest {
 protected:
     void SetUp() override {
