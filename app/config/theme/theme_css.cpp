@@ -391,6 +391,8 @@ std::string themeCss(const ThemeData& t) {
       << ".pymk-card { background-color: @card_color; border: 1px solid @divider_color; border-radius: 12px; "
          "padding: 12px; }\n"
       << ".discover-title { font-weight: 700; }\n"
+      << ".referral-section-title { font-size: 16px; font-weight: 700; margin-top: 4px; }\n"
+      << ".profile-referral-chip { border-radius: 8px; padding: 6px 12px; }\n"
       << ".discover-count { font-size: 20px; font-weight: 700; }\n"
       // The member grids sit on the page's surface in either theme.
       << ".discover-grid list { background-color: transparent; color: @on_surface; }\n";
