@@ -263,7 +263,7 @@ Gtk::Widget* AdminInviteUserForm::platformCard() {
                                             messageError_.reset();
                                             refresh();
                                         }},
-        3, 3);
+        3, 4);
     a11y::setKey(message_->view(), "adminInvite.message");
     message_->view().set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     message_->view().set_tooltip_text("Shown to them when they open the invitation.");
@@ -471,7 +471,7 @@ void AdminInviteUserForm::refresh() {
     if (!allowedDomains_.empty()) {
         domainNoteText_->set_text("This space normally accepts " + inviteFormatDomains(allowedDomains_) +
                                   " addresses.");
-        domainNote_->show_all();
+        domainNote_->show();
     } else {
         domainNote_->hide();
     }
@@ -535,13 +535,13 @@ void AdminInviteUserForm::refresh() {
     awaiting_->set_visible(waitForSchool);
     if (result_) {
         resultText_->set_text(*result_);
-        resultBox_->show_all();
+        resultBox_->show();
     } else {
         resultBox_->hide();
     }
     if (error_) {
         errorText_->set_text(*error_);
-        errorBox_->show_all();
+        errorBox_->show();
     } else {
         errorBox_->hide();
     }
@@ -604,9 +604,14 @@ platform::Future<bool> AdminInviteUserForm::submitPlatformInvite(std::string add
         request.facultyDentalSchool = std::map<std::string, std::string>{{"id", platformSchool_->id},
                                                                          {"name", platformSchool_->name}};
     auto alive = lifetime_.token();
-    std::shared_ptr<UserInvitation> invitation = platform::notifier(container_, userInvitationProvider);
-    auto sending = invitation->inviteUser(std::move(request));
-    const UserInvitation::State answer = co_await std::move(sending);
+    UserInvitation::State answer = UserInvitation::State::loading();
+    try {
+        std::shared_ptr<UserInvitation> invitation = platform::notifier(container_, userInvitationProvider);
+        auto sending = invitation->inviteUser(std::move(request));
+        answer = co_await std::move(sending);
+    } catch (...) {
+        answer = UserInvitation::State::error(std::current_exception());
+    }
     if (!alive) co_return false;
     if (answer.hasError()) {
         const std::optional<PhiRefusal> refusal = PhiRefusal::fromVexoException(answer.error());

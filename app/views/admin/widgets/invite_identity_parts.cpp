@@ -295,6 +295,8 @@ Gtk::Box* inviteNoticeBox(const std::string& key, const std::string& icon, const
     text = partsLabel("", "invite-notice-text");
     text->set_selectable(false);
     box->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+    // Callers show and hide the box itself; what it holds is always shown.
+    box->show_all();
     return box;
 }
 

@@ -166,6 +166,7 @@ InviteIdentitySection::InviteIdentitySection(platform::ProviderContainer& contai
         if (platform::Router* router = platform::routerOf(*this)) (void)router->push("/admin/users?tab=invites");
     });
     existing_->pack_end(*view, Gtk::PACK_SHRINK);
+    view->show();
     existing_->set_no_show_all(true);
     nameArea_->pack_start(*existing_, Gtk::PACK_SHRINK);
 
@@ -601,7 +602,7 @@ void InviteIdentitySection::refresh() {
     if (existingInvite_ && !emailChecking_) {
         email_->entry().set_icon_from_icon_name("dialog-warning-symbolic", Gtk::ENTRY_ICON_SECONDARY);
         existingText_->set_text(inviteExistingWarningText(existingInvite_->sentAt, platform::LoopClock(platform::EventLoop::current()).now()));
-        existing_->show_all();
+        existing_->show();
     } else {
         email_->entry().unset_icon(Gtk::ENTRY_ICON_SECONDARY);
         existing_->hide();
