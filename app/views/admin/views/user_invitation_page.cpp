@@ -12,6 +12,7 @@
 #include "app/models/space/space_model.h"
 #include "app/providers/organization/organization_by_id.h"
 #include "app/repositories/invite/invite_repository.h"
+#include "app/services/auth/store/session_preferences.h"
 #include "app/services/providers/user_management_providers.h"
 #include "app/services/user_management_service.h"
 #include "app/utils/unicode_text.h"
@@ -71,6 +72,13 @@ Gtk::Box* card(const std::string& title) {
     box->get_style_context()->add_class("admin-invite-card");
     if (!title.empty()) box->pack_start(*pageLabel(title, "admin-invite-card-title"), Gtk::PACK_SHRINK);
     return box;
+}
+
+// The signed-in member, so that an answer that comes back in another
+// member's session is dropped.
+std::optional<std::string> memberOf(platform::ProviderContainer& container) {
+    std::shared_ptr<platform::Preferences> store = sessionStoreOf(&container);
+    return store ? currentUid(*store) : std::nullopt;
 }
 
 std::optional<std::string> filled(const std::string& text) {
@@ -249,8 +257,8 @@ Gtk::Widget* AdminInviteUserForm::platformCard() {
     facultyArea_->pack_start(*faculty_, Gtk::PACK_SHRINK);
     schoolSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     facultyArea_->pack_start(*schoolSlot_, Gtk::PACK_SHRINK);
-    facultyArea_->set_no_show_all(true);
     facultyArea_->show_all();
+    facultyArea_->set_no_show_all(true);
     box->pack_start(*facultyArea_, Gtk::PACK_SHRINK);
 
     box->pack_start(*pageLabel("Personal Message (Optional)", "invite-field-label"), Gtk::PACK_SHRINK);
@@ -567,6 +575,7 @@ platform::Future<void> AdminInviteUserForm::submit() {
     result_.reset();
     refresh();
     const std::string address = identity_->values().email;
+    const std::optional<std::string> member = memberOf(container_);
     bool sent = false;
     if (!space_) {
         auto sending = submitPlatformInvite(address);
@@ -577,6 +586,15 @@ platform::Future<void> AdminInviteUserForm::submit() {
     }
     if (!alive) co_return;
     submitting_ = false;
+    if (memberOf(container_) != member) {
+        // Another member signed in meanwhile: nothing of this one's shows.
+        error_.reset();
+        messageError_.reset();
+        result_.reset();
+        resetForm();
+        refresh();
+        co_return;
+    }
     if (sent) resetForm();
     refresh();
 }
@@ -606,9 +624,13 @@ platform::Future<bool> AdminInviteUserForm::submitPlatformInvite(std::string add
     auto alive = lifetime_.token();
     UserInvitation::State answer = UserInvitation::State::loading();
     try {
+        // Held while the request runs: the notifier is released when unwatched.
+        platform::ProviderSubscription hold =
+            platform::listen(container_, userInvitationProvider, [](const auto*, const auto&) {});
         std::shared_ptr<UserInvitation> invitation = platform::notifier(container_, userInvitationProvider);
         auto sending = invitation->inviteUser(std::move(request));
         answer = co_await std::move(sending);
+        hold.close();
     } catch (...) {
         answer = UserInvitation::State::error(std::current_exception());
     }

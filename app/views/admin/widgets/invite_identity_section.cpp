@@ -91,6 +91,7 @@ InviteIdentitySection::InviteIdentitySection(platform::ProviderContainer& contai
     matchTexts->pack_start(*matchName_, Gtk::PACK_SHRINK);
     matchTexts->pack_start(*matchDetail_, Gtk::PACK_SHRINK);
     match_->pack_start(*matchTexts, Gtk::PACK_EXPAND_WIDGET);
+    match_->show_all();
     match_->set_no_show_all(true);
     pack_start(*match_, Gtk::PACK_SHRINK);
 
@@ -101,6 +102,7 @@ InviteIdentitySection::InviteIdentitySection(platform::ProviderContainer& contai
     manual_->set_halign(Gtk::ALIGN_START);
     a11y::setKey(*manual_, key("enterNameManually"));
     manual_->signal_clicked().connect([this] { revealNameFields(); });
+    manual_->show_all();
     manual_->set_no_show_all(true);
     pack_start(*manual_, Gtk::PACK_SHRINK);
 

@@ -17,6 +17,7 @@
 #include "app/views/admin/widgets/admin_invite_space_picker.h"
 #include "app/views/admin/widgets/invite_identity_section.h"
 #include "app/views/shared/npi/npi_locked_name_field.h"
+#include "app/widgets/dental_school/dental_school_selector_compact.h"
 #include "devserver/server/demo_seed.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "app/services/auth/store/session_preferences.h"
@@ -377,9 +378,16 @@ TEST_F(UserInvitationPageTest, AFacultyInvitationIntoMichiganCarriesTheSchoolAnd
     start();
     const std::string spaceId = devserver::demoId("space", "umich-dentistry");
     findDentist();
+    ASSERT_TRUE(form().facultyCheck().is_visible());
+    form().facultyCheck().set_active(true);
+    viewtest::settle(loop);
+    ASSERT_NE(form().facultySchoolSelector(), nullptr);
+    EXPECT_TRUE(form().facultySchoolSelector()->is_visible());
     chooseSpaceNamed("Michigan", spaceId);
     EXPECT_TRUE(form().platformRole() == UserRole::dentist);
-    EXPECT_FALSE(form().facultyCheck().get_visible()) << "no platform faculty with a space";
+    EXPECT_FALSE(form().facultyCheck().is_visible()) << "no platform faculty with a space";
+    EXPECT_FALSE(form().facultyCheck().get_active());
+    EXPECT_EQ(form().facultySchoolSelector(), nullptr);
     ASSERT_TRUE(waitFor([&] { return !form().allowedDomains().empty(); }));
     EXPECT_TRUE(shows("This space normally accepts @umich.edu addresses."));
     // Send without a role in the space.
