@@ -59,18 +59,10 @@ const char* roleLabel(UserRole role) {
     return "User";
 }
 
-Gtk::Label* pageLabel(const std::string& text, const char* styleClass) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
-    return label;
-}
-
 Gtk::Box* card(const std::string& title) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->get_style_context()->add_class("admin-invite-card");
-    if (!title.empty()) box->pack_start(*pageLabel(title, "admin-invite-card-title"), Gtk::PACK_SHRINK);
+    if (!title.empty()) box->pack_start(*inviteLabel(title, "admin-invite-card-title"), Gtk::PACK_SHRINK);
     return box;
 }
 
@@ -169,9 +161,9 @@ Gtk::Widget* AdminInviteUserForm::headerCard() {
     icon->get_style_context()->add_class("admin-invite-header-icon");
     a11y::exclude(*icon);
     row->pack_start(*icon, Gtk::PACK_SHRINK);
-    row->pack_start(*pageLabel("Invite New User", "admin-invite-header-title"), Gtk::PACK_SHRINK);
+    row->pack_start(*inviteLabel("Invite New User", "admin-invite-header-title"), Gtk::PACK_SHRINK);
     box->pack_start(*row, Gtk::PACK_SHRINK);
-    box->pack_start(*pageLabel("Start with their NPI and we'll fill in the rest from the registry. Add a space and they "
+    box->pack_start(*inviteLabel("Start with their NPI and we'll fill in the rest from the registry. Add a space and they "
                              "land inside it when they accept, with everything pre-filled.",
                              "invite-muted"),
                     Gtk::PACK_SHRINK);
@@ -191,18 +183,18 @@ Gtk::Widget* AdminInviteUserForm::spaceCard() {
     domainNote_ = inviteNoticeBox("adminInvite.domainNote", "alternate_email", "invite-notice-warning", domainNoteText_);
     domainNote_->set_no_show_all(true);
     area->pack_start(*domainNote_, Gtk::PACK_SHRINK);
-    area->pack_start(*pageLabel("Role in this space", "invite-field-label"), Gtk::PACK_SHRINK);
+    area->pack_start(*inviteLabel("Role in this space", "invite-field-label"), Gtk::PACK_SHRINK);
     roleChips_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     a11y::setKey(*roleChips_, "adminInvite.spaceRoleChips");
     area->pack_start(*roleChips_, Gtk::PACK_SHRINK);
-    area->pack_start(*pageLabel("What they do on this space. Licensure above is a separate question.", "invite-muted"),
+    area->pack_start(*inviteLabel("What they do on this space. Licensure above is a separate question.", "invite-muted"),
                      Gtk::PACK_SHRINK);
     facultySlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     facultySlot_->pack_start(identity_->facultyBlock(), Gtk::PACK_SHRINK);
     identity_->facultyBlock().show_all();
     facultySlot_->set_no_show_all(true);
     area->pack_start(*facultySlot_, Gtk::PACK_SHRINK);
-    area->pack_start(*pageLabel("Access", "invite-field-label"), Gtk::PACK_SHRINK);
+    area->pack_start(*inviteLabel("Access", "invite-field-label"), Gtk::PACK_SHRINK);
     accessBox_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     accessBox_->get_style_context()->add_class("linked");
     a11y::setKey(*accessBox_, "adminInvite.access");
@@ -228,7 +220,7 @@ Gtk::Widget* AdminInviteUserForm::spaceCard() {
 
 Gtk::Widget* AdminInviteUserForm::platformCard() {
     auto* box = card("Platform access");
-    box->pack_start(*pageLabel("Initial Role *", "invite-field-label"), Gtk::PACK_SHRINK);
+    box->pack_start(*inviteLabel("Initial Role *", "invite-field-label"), Gtk::PACK_SHRINK);
     role_ = Gtk::make_managed<Gtk::ComboBoxText>();
     for (UserRole role : kRoles) role_->append(std::string(role.name()), roleLabel(role));
     role_->set_active_id(std::string(platformRole_.name()));
@@ -246,8 +238,8 @@ Gtk::Widget* AdminInviteUserForm::platformCard() {
     facultyArea_->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
     faculty_ = Gtk::make_managed<Gtk::CheckButton>();
     auto* facultyTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    facultyTexts->pack_start(*pageLabel("Faculty Member", nullptr), Gtk::PACK_SHRINK);
-    facultyTexts->pack_start(*pageLabel("Mark this user as faculty at a dental school", "invite-muted"), Gtk::PACK_SHRINK);
+    facultyTexts->pack_start(*inviteLabel("Faculty Member", nullptr), Gtk::PACK_SHRINK);
+    facultyTexts->pack_start(*inviteLabel("Mark this user as faculty at a dental school", "invite-muted"), Gtk::PACK_SHRINK);
     faculty_->add(*facultyTexts);
     a11y::setKey(*faculty_, "adminInvite.facultyMember");
     a11y::setName(*faculty_, "Faculty Member");
@@ -261,7 +253,7 @@ Gtk::Widget* AdminInviteUserForm::platformCard() {
     facultyArea_->set_no_show_all(true);
     box->pack_start(*facultyArea_, Gtk::PACK_SHRINK);
 
-    box->pack_start(*pageLabel("Personal Message (Optional)", "invite-field-label"), Gtk::PACK_SHRINK);
+    box->pack_start(*inviteLabel("Personal Message (Optional)", "invite-field-label"), Gtk::PACK_SHRINK);
     message_ = Gtk::make_managed<platform::CountedTextView>(
         platform::CountedTextParams{.maxLength = 1000,
                                     .accessibleName = "Personal Message (Optional)",
@@ -276,7 +268,7 @@ Gtk::Widget* AdminInviteUserForm::platformCard() {
     message_->view().set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     message_->view().set_tooltip_text("Shown to them when they open the invitation.");
     box->pack_start(*message_, Gtk::PACK_SHRINK);
-    messageErrorLine_ = pageLabel("", "invite-field-error");
+    messageErrorLine_ = inviteLabel("", "invite-field-error");
     messageErrorLine_->set_lines(3);
     messageErrorLine_->set_no_show_all(true);
     a11y::setLiveRegion(*messageErrorLine_);
@@ -311,7 +303,7 @@ Gtk::Widget* AdminInviteUserForm::submitRow() {
     row->pack_start(*cancel_, Gtk::PACK_EXPAND_WIDGET);
     row->pack_start(*send_, Gtk::PACK_EXPAND_WIDGET);
     outer->pack_start(*row, Gtk::PACK_SHRINK);
-    awaiting_ = pageLabel(kAwaitingSchool, "invite-muted");
+    awaiting_ = inviteLabel(kAwaitingSchool, "invite-muted");
     a11y::setKey(*awaiting_, "adminInvite.awaitingSchool");
     awaiting_->set_no_show_all(true);
     outer->pack_start(*awaiting_, Gtk::PACK_SHRINK);
@@ -795,7 +787,7 @@ void UserInvitationPage::showHelpDialog() {
             auto* icon = Gtk::make_managed<MIcon>("help_outline", 22);
             a11y::exclude(*icon);
             head->pack_start(*icon, Gtk::PACK_SHRINK);
-            head->pack_start(*pageLabel("User Invitation Help", "admin-invite-card-title"), Gtk::PACK_SHRINK);
+            head->pack_start(*inviteLabel("User Invitation Help", "admin-invite-card-title"), Gtk::PACK_SHRINK);
             column->pack_start(*head, Gtk::PACK_SHRINK);
             auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
             scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -803,8 +795,8 @@ void UserInvitationPage::showHelpDialog() {
             scroller->set_max_content_height(480);
             auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
             for (const auto& [heading, lines] : userInvitationHelpSections()) {
-                body->pack_start(*pageLabel(heading, "admin-invite-help-heading"), Gtk::PACK_SHRINK);
-                body->pack_start(*pageLabel(lines, nullptr), Gtk::PACK_SHRINK);
+                body->pack_start(*inviteLabel(heading, "admin-invite-help-heading"), Gtk::PACK_SHRINK);
+                body->pack_start(*inviteLabel(lines, nullptr), Gtk::PACK_SHRINK);
             }
             body->set_size_request(420, -1);
             scroller->add(*body);

@@ -9,14 +9,6 @@
 namespace quorvane {
 namespace {
 
-Gtk::Label* partsLabel(const std::string& text, const char* styleClass) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
-    return label;
-}
-
 MIcon* partsIcon(const std::string& name, double size, const char* styleClass = nullptr) {
     auto* icon = Gtk::make_managed<MIcon>(name, size);
     if (styleClass) icon->get_style_context()->add_class(styleClass);
@@ -25,6 +17,14 @@ MIcon* partsIcon(const std::string& name, double size, const char* styleClass = 
 }
 
 }  // namespace
+
+Gtk::Label* inviteLabel(const std::string& text, const char* styleClass) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    if (styleClass) label->get_style_context()->add_class(styleClass);
+    return label;
+}
 
 Gtk::Button* invitePickerChip(const std::string& key, const std::string& label, std::function<void()> onSelected,
                               bool selected) {
@@ -165,8 +165,8 @@ InviteLicensureCard::InviteLicensureCard(const std::string& key, std::function<v
     card->get_style_context()->add_class("invite-licensure-card");
     card->pack_start(*partsIcon("verified_user", 22, "invite-licensure-icon"), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    texts->pack_start(*partsLabel("Licensed dentist", "invite-semibold"), Gtk::PACK_SHRINK);
-    texts->pack_start(*partsLabel("Also holds a dental license and NPI", "invite-muted"), Gtk::PACK_SHRINK);
+    texts->pack_start(*inviteLabel("Licensed dentist", "invite-semibold"), Gtk::PACK_SHRINK);
+    texts->pack_start(*inviteLabel("Also holds a dental license and NPI", "invite-muted"), Gtk::PACK_SHRINK);
     card->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     switch_.set_valign(Gtk::ALIGN_CENTER);
     a11y::setKey(switch_, key);
@@ -195,7 +195,7 @@ InviteFacultyBlock::InviteFacultyBlock(const std::string& keyPrefix,
                                        std::function<void(std::optional<InviteFacultyTitle>)> onTitle,
                                        std::function<void()> onEdited)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), onTitle_(std::move(onTitle)) {
-    pack_start(*partsLabel("Title", "invite-field-label"), Gtk::PACK_SHRINK);
+    pack_start(*inviteLabel("Title", "invite-field-label"), Gtk::PACK_SHRINK);
     auto* flow = Gtk::make_managed<Gtk::FlowBox>();
     flow->set_selection_mode(Gtk::SELECTION_NONE);
     flow->set_max_children_per_line(30);
@@ -218,7 +218,7 @@ InviteFacultyBlock::InviteFacultyBlock(const std::string& keyPrefix,
     // The chips are buttons of their own: the flow's children only hold them.
     for (Gtk::Widget* child : flow->get_children()) child->set_can_focus(false);
     pack_start(*flow, Gtk::PACK_SHRINK);
-    pack_start(*partsLabel("Shown on their profile and in the invite email.", "invite-muted"), Gtk::PACK_SHRINK);
+    pack_start(*inviteLabel("Shown on their profile and in the invite email.", "invite-muted"), Gtk::PACK_SHRINK);
     titleField_ = Gtk::make_managed<InviteTextField>(InviteTextField::Params{.key = keyPrefix + ".facultyTitle",
                                                                              .label = "Title",
                                                                              .placeholder = "Dean, Program Director",
@@ -251,7 +251,7 @@ InvitePreviewBox::InvitePreviewBox(const std::string& key) : Gtk::Box(Gtk::ORIEN
     a11y::setKey(*this, key);
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     head->pack_start(*partsIcon("visibility", 16, "invite-muted"), Gtk::PACK_SHRINK);
-    head->pack_start(*partsLabel("What this invite carries", "invite-semibold"), Gtk::PACK_SHRINK);
+    head->pack_start(*inviteLabel("What this invite carries", "invite-semibold"), Gtk::PACK_SHRINK);
     pack_start(*head, Gtk::PACK_SHRINK);
     pack_start(body_, Gtk::PACK_SHRINK);
 }
@@ -268,21 +268,21 @@ void InvitePreviewBox::show(const std::vector<InvitePreviewGroup>& groups, const
         delete child;
     }
     for (const InvitePreviewGroup& group : groups) {
-        body_.pack_start(*partsLabel(group.title, "invite-preview-group"), Gtk::PACK_SHRINK);
+        body_.pack_start(*inviteLabel(group.title, "invite-preview-group"), Gtk::PACK_SHRINK);
         for (const InvitePreviewRow& row : group.rows) {
             auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-            auto* label = partsLabel(row.label, "invite-muted");
+            auto* label = inviteLabel(row.label, "invite-muted");
             label->set_size_request(120, -1);
             label->set_line_wrap(false);
             line->pack_start(*label, Gtk::PACK_SHRINK);
             const bool empty = row.value.empty();
-            line->pack_start(*partsLabel(empty ? "Not set" : row.value, empty ? "invite-muted" : "invite-semibold"),
+            line->pack_start(*inviteLabel(empty ? "Not set" : row.value, empty ? "invite-muted" : "invite-semibold"),
                              Gtk::PACK_EXPAND_WIDGET);
             body_.pack_start(*line, Gtk::PACK_SHRINK);
         }
     }
-    if (note) body_.pack_start(*partsLabel(*note, "invite-warning-text"), Gtk::PACK_SHRINK);
-    if (context) body_.pack_start(*partsLabel(*context, "invite-italic"), Gtk::PACK_SHRINK);
+    if (note) body_.pack_start(*inviteLabel(*note, "invite-warning-text"), Gtk::PACK_SHRINK);
+    if (context) body_.pack_start(*inviteLabel(*context, "invite-italic"), Gtk::PACK_SHRINK);
     body_.show_all();
 }
 
@@ -292,7 +292,7 @@ Gtk::Box* inviteNoticeBox(const std::string& key, const std::string& icon, const
     box->get_style_context()->add_class(styleClass);
     a11y::setKey(*box, key);
     box->pack_start(*partsIcon(icon, 18, "invite-notice-icon"), Gtk::PACK_SHRINK);
-    text = partsLabel("", "invite-notice-text");
+    text = inviteLabel("", "invite-notice-text");
     text->set_selectable(false);
     box->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
     // Callers show and hide the box itself; what it holds is always shown.

@@ -21,6 +21,9 @@
 
 namespace quorvane {
 
+// A left-aligned, wrapping label with an optional style class.
+Gtk::Label* inviteLabel(const std::string& text, const char* styleClass);
+
 // A selectable chip at least 44 px high, filled with the brand colour while
 // selected. `key` names the widget and its accessible id.
 Gtk::Button* invitePickerChip(const std::string& key, const std::string& label, std::function<void()> onSelected,

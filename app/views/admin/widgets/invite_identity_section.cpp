@@ -36,14 +36,6 @@ std::string key(const std::string& name) { return std::string(kKey) + "." + name
 
 std::string trimmed(const std::optional<std::string>& text) { return text ? text::trim(*text) : std::string(); }
 
-Gtk::Label* sectionLabel(const std::string& text, const char* styleClass) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    if (styleClass) label->get_style_context()->add_class(styleClass);
-    return label;
-}
-
 }  // namespace
 
 std::string inviteRecordDisplayName(const NpiProviderInfo& record) {
@@ -85,8 +77,8 @@ InviteIdentitySection::InviteIdentitySection(platform::ProviderContainer& contai
     a11y::exclude(*verified);
     match_->pack_start(*verified, Gtk::PACK_SHRINK);
     auto* matchTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    matchName_ = sectionLabel("", "invite-semibold");
-    matchDetail_ = sectionLabel("", "invite-muted");
+    matchName_ = inviteLabel("", "invite-semibold");
+    matchDetail_ = inviteLabel("", "invite-muted");
     matchDetail_->set_no_show_all(true);
     matchTexts->pack_start(*matchName_, Gtk::PACK_SHRINK);
     matchTexts->pack_start(*matchDetail_, Gtk::PACK_SHRINK);
