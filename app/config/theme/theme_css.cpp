@@ -889,6 +889,7 @@ std::string themeCss(const ThemeData& t) {
       << ".invite-notice-error .invite-notice-icon { color: @error; }\n"
       << ".invite-preview { background-color: alpha(@outline, 0.06); border-radius: 8px; padding: 12px; }\n"
       << ".invite-preview-group { font-size: 12px; font-weight: 600; color: @on_surface_variant; margin-top: 4px; }\n"
+      << ".manual-invite-sheet { background-color: @surface; border-radius: 16px 16px 0 0; min-width: 560px; }\n"
       << ".admin-user-avatar { border-radius: 24px; background-color: @primary_container; }\n"
       << ".admin-user-avatar-icon { color: @on_primary_container; }\n"
       << ".admin-user-row-name { " << font(tt.titleMedium, false) << " font-weight: 700; }\n"

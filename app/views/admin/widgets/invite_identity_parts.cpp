@@ -147,8 +147,8 @@ InviteNpiField::InviteNpiField(const std::string& keyPrefix, std::function<void(
     trailing().pack_start(lookUp_, Gtk::PACK_SHRINK);
 }
 
-void InviteNpiField::update(bool licensed, const std::string& helpText, bool checking, bool canLookUp) {
-    setLabel(licensed ? "NPI Number *" : "NPI Number (optional)");
+void InviteNpiField::update(const std::string& label, const std::string& helpText, bool checking, bool canLookUp) {
+    setLabel(label);
     setHelp(helpText);
     spinner_.set_visible(checking);
     if (checking)
@@ -246,12 +246,13 @@ void InviteFacultyBlock::update(const std::optional<InviteFacultyTitle>& title) 
     if (!other) titleField_->hide();
 }
 
-InvitePreviewBox::InvitePreviewBox(const std::string& key) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
+InvitePreviewBox::InvitePreviewBox(const std::string& key, const std::string& title)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
     get_style_context()->add_class("invite-preview");
     a11y::setKey(*this, key);
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     head->pack_start(*partsIcon("visibility", 16, "invite-muted"), Gtk::PACK_SHRINK);
-    head->pack_start(*inviteLabel("What this invite carries", "invite-semibold"), Gtk::PACK_SHRINK);
+    head->pack_start(*inviteLabel(title, "invite-semibold"), Gtk::PACK_SHRINK);
     pack_start(*head, Gtk::PACK_SHRINK);
     pack_start(body_, Gtk::PACK_SHRINK);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/models/enums/invite_faculty_title.h"
+#include "app/views/admin/widgets/invite_identity_rules.h"
 
 namespace quorvane {
 
@@ -69,7 +70,7 @@ private:
 class InviteNpiField : public InviteTextField {
 public:
     InviteNpiField(const std::string& keyPrefix, std::function<void()> onLookUp);
-    void update(bool licensed, const std::string& helpText, bool checking, bool canLookUp);
+    void update(const std::string& label, const std::string& helpText, bool checking, bool canLookUp);
     Gtk::Button& lookUpButton() { return lookUp_; }
     Gtk::Spinner& spinner() { return spinner_; }
 
@@ -114,19 +115,9 @@ private:
 
 // "What this invite carries": groups of rows, a label and the value or
 // "Not set", with an optional warning note and the registry's context line.
-struct InvitePreviewRow {
-    std::string label;
-    std::string value;
-    bool operator==(const InvitePreviewRow&) const = default;
-};
-struct InvitePreviewGroup {
-    std::string title;
-    std::vector<InvitePreviewRow> rows;
-    bool operator==(const InvitePreviewGroup&) const = default;
-};
 class InvitePreviewBox : public Gtk::Box {
 public:
-    explicit InvitePreviewBox(const std::string& key);
+    explicit InvitePreviewBox(const std::string& key, const std::string& title = "What this invite carries");
     void show(const std::vector<InvitePreviewGroup>& groups, const std::optional<std::string>& note,
               const std::optional<std::string>& context);
 

@@ -567,7 +567,7 @@ void InviteIdentitySection::setNameArea(bool shown) {
 void InviteIdentitySection::refresh() {
     if (disposed_) return;
     const bool licensed = licensedDentist();
-    npi_->update(licensed, npiHelperText(), checking_, canLookupNpi());
+    npi_->update(licensed ? "NPI Number *" : "NPI Number (optional)", npiHelperText(), checking_, canLookupNpi());
     if (record_) {
         matchName_->set_text(inviteRecordDisplayName(*record_));
         const std::vector<std::string> parts = inviteRecordDescribe(*record_);
