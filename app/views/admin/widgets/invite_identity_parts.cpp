@@ -269,7 +269,7 @@ void InvitePreviewBox::show(const std::vector<InvitePreviewGroup>& groups, const
         delete child;
     }
     for (const InvitePreviewGroup& group : groups) {
-        body_.pack_start(*inviteLabel(group.title, "invite-preview-group"), Gtk::PACK_SHRINK);
+        if (!group.title.empty()) body_.pack_start(*inviteLabel(group.title, "invite-preview-group"), Gtk::PACK_SHRINK);
         for (const InvitePreviewRow& row : group.rows) {
             auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
             auto* label = inviteLabel(row.label, "invite-muted");
