@@ -5,6 +5,7 @@
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/providers/spaces/space_permission_providers.h"
 #include "app/repositories/invite/invite_repository.h"
+#include "app/services/auth/store/session_preferences.h"
 #include "app/utils/input_validators.h"
 #include "app/utils/phone_e164.h"
 #include "app/utils/unicode_text.h"
@@ -30,6 +31,11 @@ constexpr const char* kKey = "manualMemberInvite";
 constexpr const char* kFailed = "Failed to send invite. Please try again.";
 
 std::string key(const std::string& name) { return std::string(kKey) + "." + name; }
+
+std::optional<std::string> memberOf(platform::ProviderContainer& container) {
+    std::shared_ptr<platform::Preferences> store = sessionStoreOf(&container);
+    return store ? currentUid(*store) : std::nullopt;
+}
 
 // The phone field takes what a phone number is written with, no more.
 bool phoneCharacter(char c) {
@@ -442,6 +448,7 @@ platform::Future<void> ManualMemberInviteSheet::submit() {
     refresh();
     const std::string address = text::trim(state_.fields.email);
     const std::string note = text::trim(state_.fields.note);
+    const std::optional<std::string> member = memberOf(container_);
     std::optional<CreateSpaceInviteResult> result;
     std::string errorText;
     try {
@@ -450,7 +457,7 @@ platform::Future<void> ManualMemberInviteSheet::submit() {
                                        state_.access(), state_.inputs().spaceId);
         result = co_await std::move(creating);
     } catch (const InviteRequestException& e) {
-        if (alive && e.refusal && (e.refusal->isMessage() || e.refusal->field == "inviterMessage") && !note.empty()) {
+        if (alive && memberOf(container_) == member && e.refusal && (e.refusal->isMessage() || e.refusal->field == "inviterMessage") && !note.empty()) {
             sending_ = false;
             noteError_ = e.refusal->message;
             refresh();
@@ -462,6 +469,11 @@ platform::Future<void> ManualMemberInviteSheet::submit() {
     }
     if (!alive) co_return;
     sending_ = false;
+    if (memberOf(container_) != member) {
+        // Another member signed in meanwhile: the sheet goes, telling nothing.
+        if (close_fn_) close_fn_();
+        co_return;
+    }
     if (!result) {
         refresh();
         WidgetSnackBarContext context(*this);
