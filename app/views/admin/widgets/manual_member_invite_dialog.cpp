@@ -526,7 +526,7 @@ platform::Future<void> ManualMemberInviteDialog::show(Gtk::Widget& context, plat
         [&container, inputs](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
             return Gtk::make_managed<ManualMemberInviteSheet>(container, inputs, [handle] { handle->close(true); });
         },
-        platform::DialogOptions{.title = "Invite by email"});
+        platform::DialogOptions{});
     co_await std::move(shown);
 }
 
