@@ -34,9 +34,10 @@ struct Sent {
 
 class ManualMemberInviteTest : public ::testing::Test {
 protected:
-    void start() {
+    void start(std::map<std::string, std::string> settings = {}) {
         uitest::ensureGtk();
         devserver::DevServerOptions options = testing_repositories::devserverOptions();
+        for (auto& [flag, value] : settings) options.settings[flag] = value;
         options.bodyTap = [this](const std::string& method, const std::string& path, const std::string& body) {
             std::lock_guard lock(mutex);
             sent.push_back({method, path, body});
@@ -200,6 +201,43 @@ TEST_F(ManualMemberInviteTest, ARefusedNoteShowsItsErrorAndTypingClearsIt) {
     sheet->note().setText("Welcome to the team");
     viewtest::settle(loop);
     EXPECT_FALSE(sheet->noteError());
+}
+
+TEST_F(ManualMemberInviteTest, AnUnmailedInvitationSaysSoAndKeepsItsLink) {
+    start({{"invite-email", "unsent"}});
+    pick(MemberTypeCopy::dentalStaff);
+    type(sheet->email().entry(), "unmailed@harbor.test");
+    sheet->sendButton().clicked();
+    ASSERT_TRUE(waitFor([&] { return sheet->successShown(); }));
+    EXPECT_FALSE(sheet->success()->emailed);
+    EXPECT_TRUE(shows("Invite created for unmailed@harbor.test, but the email did not go out. Text or copy the link, "
+                      "or use Resend."));
+    EXPECT_TRUE(shows("Copy invite link"));
+}
+
+TEST_F(ManualMemberInviteTest, AnInvitationAlreadyOpenReadsAsNotEmailed) {
+    start();
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            window.reset();
+            ManualInviteInputs inputs;
+            inputs.spaceId = spaceId;
+            inputs.spaceName = "Harbor Family Dental";
+            sheet = Gtk::make_managed<ManualMemberInviteSheet>(*container, inputs, [this] { ++closed; });
+            auto hosted = viewtest::hostedWindow(*container, *sheet, 1000, 900);
+            window = std::move(hosted.window);
+            viewtest::settle(loop);
+        }
+        pick(MemberTypeCopy::dentalStaff);
+        type(sheet->email().entry(), "twice@harbor.test");
+        sheet->sendButton().clicked();
+        ASSERT_TRUE(waitFor([&] { return sheet->successShown() || (!sheet->sending() && posts() == round + 1); }));
+    }
+    EXPECT_EQ(posts(), 2);
+    ASSERT_TRUE(sheet->successShown()) << "the invitation there already still has its link";
+    EXPECT_FALSE(sheet->success()->emailed);
+    EXPECT_TRUE(shows("Invite created for twice@harbor.test, but the email did not go out. Text or copy the link, or "
+                      "use Resend."));
 }
 
 }  // namespace
