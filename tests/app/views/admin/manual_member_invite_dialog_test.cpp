@@ -5,12 +5,14 @@
 // admin access for an inviter who may not make admins.
 #include <gtest/gtest.h>
 
+#include <atk/atk.h>
 #include <gtkmm/window.h>
 
 #include <mutex>
 #include <thread>
 
 #include "app/config/root/root_providers.h"
+#include "app/providers/spaces/space_permission_providers.h"
 #include "app/services/auth/store/credential_keys.h"
 #include "app/views/admin/widgets/invite_identity_parts.h"
 #include "app/views/admin/widgets/manual_member_invite_dialog.h"
@@ -34,7 +36,7 @@ struct Sent {
 
 class ManualMemberInviteTest : public ::testing::Test {
 protected:
-    void start(std::map<std::string, std::string> settings = {}) {
+    void start(std::map<std::string, std::string> settings = {}, bool course = false) {
         uitest::ensureGtk();
         devserver::DevServerOptions options = testing_repositories::devserverOptions();
         for (auto& [flag, value] : settings) options.settings[flag] = value;
@@ -50,11 +52,21 @@ protected:
         auto prefs = std::make_shared<quorvane::testing::MemoryPreferences>();
         prefs->set(kAuthenticatedUserId, devserver::demoMemberId("grace-liu")).ignore();
         o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(std::shared_ptr<platform::Preferences>(prefs)));
+        // A course's manager who may make admins of it.
+        if (course) o.overrides.push_back(canAssignAdminsProvider(spaceId).overrideWithValue(true));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         ManualInviteInputs inputs;
         inputs.spaceId = spaceId;
         inputs.spaceName = "Harbor Family Dental";
+        inputs.isCourseSpace = course;
+        inputs.isSchoolSpace = course;
         sheet = Gtk::make_managed<ManualMemberInviteSheet>(*container, inputs, [this] { ++closed; });
+        // What the sheet tells assistive technology, as ATK hears it.
+        g_signal_connect(gtk_widget_get_accessible(GTK_WIDGET(sheet->gobj())), "visible-data-changed",
+                         G_CALLBACK(+[](AtkObject* obj, gpointer self) {
+                             static_cast<ManualMemberInviteTest*>(self)->announced.emplace_back(atk_object_get_name(obj));
+                         }),
+                         this);
         auto hosted = viewtest::hostedWindow(*container, *sheet, 1440, 900);
         window = std::move(hosted.window);
         snacks = hosted.snacks;
@@ -103,6 +115,7 @@ protected:
     platform::SnackbarHost* snacks = nullptr;
     ManualMemberInviteSheet* sheet = nullptr;
     int closed = 0;
+    std::vector<std::string> announced;
     const std::string spaceId = devserver::demoId("space", "harbor-family-dental");
 };
 
@@ -116,6 +129,7 @@ TEST_F(ManualMemberInviteTest, ADentistIsFoundByNpiAndTheInvitationIsCreated) {
     viewtest::screenshotIfAsked(*window, "manual-invite-role-1440");
 
     pick(MemberTypeCopy::dentist);
+    EXPECT_EQ(announced, std::vector<std::string>{"More fields are now available"});
     EXPECT_TRUE(sheet->licensure().toggle().get_active());
     EXPECT_FALSE(sheet->licensure().toggle().get_sensitive()) << "a dentist is licensed";
     EXPECT_TRUE(sheet->npi().is_visible());
@@ -152,6 +166,8 @@ TEST_F(ManualMemberInviteTest, ADentistIsFoundByNpiAndTheInvitationIsCreated) {
               "account and join.");
     EXPECT_TRUE(shows("Invite created"));
     EXPECT_TRUE(shows("Invite emailed to teresa.wong@harbor.test."));
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), "Invite created");
     viewtest::screenshotIfAsked(*window, "manual-invite-success-900");
     auto done = viewtest::findAll(window.get(), "manualMemberInvite.done");
     ASSERT_EQ(done.size(), 1u);
@@ -203,6 +219,28 @@ TEST_F(ManualMemberInviteTest, ARefusedNoteShowsItsErrorAndTypingClearsIt) {
     EXPECT_FALSE(sheet->noteError());
 }
 
+TEST_F(ManualMemberInviteTest, InACourseFacultyStartAsCourseAdminAndAHandPickedMemberStays) {
+    start({}, true);
+    std::vector<std::string> chips;
+    for (MemberTypeCopy t : sheet->state().roleChoices()) chips.push_back(sheet->state().roleChipLabel(t));
+    EXPECT_EQ(chips, (std::vector<std::string>{"Faculty", "Resident", "Student", "Staff"}));
+    pick(MemberTypeCopy::faculty);
+    ASSERT_TRUE(sheet->adminSegment()->is_visible());
+    EXPECT_EQ(sheet->adminSegment()->get_label(), "Course admin");
+    EXPECT_EQ(sheet->state().access(), "admin");
+    EXPECT_TRUE(shows("Faculty start as course admin so they can grade this course."));
+    auto member = viewtest::findAll(window.get(), "manualMemberInvite.access.member");
+    ASSERT_EQ(member.size(), 1u);
+    dynamic_cast<Gtk::Button*>(member.front())->clicked();
+    viewtest::settle(loop);
+    pick(MemberTypeCopy::dentalResident);
+    pick(MemberTypeCopy::faculty);
+    EXPECT_EQ(sheet->state().access(), "member") << "the administrator's choice stands";
+    EXPECT_TRUE(shows("With Member access this faculty member cannot grade this course. They are never treated as a "
+                      "student."));
+    viewtest::screenshotIfAsked(*window, "manual-invite-course-faculty-1440");
+}
+
 TEST_F(ManualMemberInviteTest, AnUnmailedInvitationSaysSoAndKeepsItsLink) {
     start({{"invite-email", "unsent"}});
     pick(MemberTypeCopy::dentalStaff);
@@ -210,6 +248,8 @@ TEST_F(ManualMemberInviteTest, AnUnmailedInvitationSaysSoAndKeepsItsLink) {
     sheet->sendButton().clicked();
     ASSERT_TRUE(waitFor([&] { return sheet->successShown(); }));
     EXPECT_FALSE(sheet->success()->emailed);
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), "Invite created, but the email did not go out");
     EXPECT_TRUE(shows("Invite created for unmailed@harbor.test, but the email did not go out. Text or copy the link, "
                       "or use Resend."));
     EXPECT_TRUE(shows("Copy invite link"));
