@@ -1691,6 +1691,22 @@ TEST_F(ProductionWiringTest, TheAdministratorsMeHubHasStaffToolsAndSignsOut) {
     EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::unauthenticated);
 }
 
+// The directory's "Invite User" leads to the invite form as the start-up
+// wires it, for the seeded administrator.
+TEST_F(ProductionWiringTest, TheDirectorysInviteUserOpensTheInviteForm) {
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage(kDemoPassword, "alex.morgan@quorvane.test");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-admin") != nullptr; }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/admin/users");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-users-invite") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("admin-users-invite"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-invite-form") != nullptr; }));
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/admin/users/invite");
+    EXPECT_NE(onScreen("adminInvite.npi"), nullptr);
+    EXPECT_NE(onScreen("adminInvite.submit"), nullptr);
+}
+
 TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
     start();
     ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
