@@ -52,11 +52,6 @@ Gtk::Label* textLabel(const std::string& text, const char* styleClass = nullptr)
     return label;
 }
 
-// Only a changed text re-lays the label out.
-void setText(Gtk::Label& label, const std::string& text) {
-    if (label.get_text() != text) label.set_text(text);
-}
-
 Gtk::Button* plainButton(const std::string& text) {
     auto* button = Gtk::make_managed<Gtk::Button>(text);
     a11y::setName(*button, text);
@@ -401,7 +396,7 @@ void RubricEditorPage::syncHeader() {
         entry->set_text("");
         entry->set_placeholder_text(draft_.procedureCategoryId);
     }
-    setText(*categoryNote_, note);
+    setChangedText(*categoryNote_, note);
     const EpaFramework fw = framework();
     std::optional<std::string> supporting;
     if (draft_.epaDomain)
@@ -814,10 +809,9 @@ RubricEditorPage::Card& RubricEditorPage::cardFor(const RubricFieldDraft& field)
 }
 
 void RubricEditorPage::syncCard(Card& c, const RubricFieldDraft& f, int index, int count,
-                                const std::vector<RubricIssue>& shown) {
-    const EpaFramework fw = framework();
+                                const std::vector<RubricIssue>& shown, const EpaFramework& fw) {
     const std::string text = trimmed(f.label);
-    setText(*c.title, std::to_string(index + 1) + ". " + (text.empty() ? "Untitled question" : text));
+    setChangedText(*c.title, std::to_string(index + 1) + ". " + (text.empty() ? "Untitled question" : text));
     c.badge->set_visible(f.canBeCritical() && f.critical);
     std::vector<std::string> parts;
     parts.push_back(f.isEntrustment() ? "Entrustment scale" : rubricFieldTypeLabel(f.type));
@@ -827,7 +821,7 @@ void RubricEditorPage::syncCard(Card& c, const RubricFieldDraft& f, int index, i
     if (f.isSignoff()) parts.push_back("Sign-off (locked)");
     std::string subtitle;
     for (const auto& p : parts) subtitle += (subtitle.empty() ? "" : " · ") + p;
-    setText(*c.subtitle, subtitle);
+    setChangedText(*c.subtitle, subtitle);
     const bool open = expanded_ == f.localId;
     if (c.open != open) {
         c.chevron->set_from_icon_name(open ? "pan-up-symbolic" : "pan-down-symbolic", Gtk::ICON_SIZE_BUTTON);
@@ -843,57 +837,60 @@ void RubricEditorPage::syncCard(Card& c, const RubricFieldDraft& f, int index, i
     std::string messages;
     for (const auto& issue : shown)
         if (issue.localId == f.localId) messages += (messages.empty() ? "" : "\n") + issue.message;
-    setText(*c.banner, messages);
+    setChangedText(*c.banner, messages);
     c.banner->set_visible(!messages.empty());
     auto style = c.frame->get_style_context();
     if (messages.empty())
         style->remove_class("rubric-field-card-error");
     else
         style->add_class("rubric-field-card-error");
-    if (c.label && c.label->get_text() != f.label) c.label->set_text(f.label);
-    if (c.type) {
-        const std::string active = f.isEntrustment() ? "entrustment" : cbdeFieldTypeWire(f.type);
-        if (c.type->get_active_id() != active) c.type->set_active_id(active);
-        c.type->set_sensitive(!f.isSignoff());
-        c.typeNote->set_visible(f.isSignoff());
-    }
-    if (c.required) {
-        const bool critical = f.canBeCritical() && f.critical;
-        if (c.required->get_active() != (f.required || critical)) c.required->set_active(f.required || critical);
-        c.required->set_sensitive(!f.isSignoff() && !critical);
-        c.requiredNote->set_visible(critical);
-    }
-    if (c.options) {
-        const bool choice = f.type == CbdeFieldType::select || f.type == CbdeFieldType::multiselect;
-        c.options->set_visible(choice);
-        if (choice) c.options->set(f.options, f.isSignoff());
-        c.critical->set_visible(f.canBeCritical());
-        if (f.canBeCritical()) c.critical->set(f.critical, f.options, f.effectiveFailValues());
-        const bool scale = f.type == CbdeFieldType::likert5;
-        c.scale->set_visible(scale);
-        if (scale) c.scale->set(f.isEntrustment(), f.scaleLabels);
-        const bool paragraph = f.type == CbdeFieldType::longtext;
-        c.maxBox->set_visible(paragraph);
-        // The field keeps what is typed; it follows the draft only when they disagree.
-        const std::string shownMax = c.maxChars->get_text();
-        const std::string wantedMax = f.maxChars ? std::to_string(*f.maxChars) : "";
-        if (shownMax != wantedMax) {
-            bool same = false;
-            try {
-                same = !shownMax.empty() && f.maxChars && std::stoi(shownMax) == *f.maxChars;
-            } catch (const std::exception&) {
-            }
-            if (!same) c.maxChars->set_text(wantedMax);
+    // A closed card's inputs are not seen; they catch up when it opens.
+    if (open) {
+        if (c.label && c.label->get_text() != f.label) c.label->set_text(f.label);
+        if (c.type) {
+            const std::string active = f.isEntrustment() ? "entrustment" : cbdeFieldTypeWire(f.type);
+            if (c.type->get_active_id() != active) c.type->set_active_id(active);
+            c.type->set_sensitive(!f.isSignoff());
+            c.typeNote->set_visible(f.isSignoff());
         }
-        if (c.hint->get_text() != f.hint) c.hint->set_text(f.hint);
-        if (c.coda->get_text() != f.codaCode) c.coda->set_text(f.codaCode);
-        std::optional<std::string> codaLabel;
-        if (f.epaDomain)
-            if (auto node = fw.nodeFor(*f.epaDomain)) codaLabel = node->codaLabel();
-        c.epa->set(fw, epaLabel(false), codaLabel, f.epaDomain);
+        if (c.required) {
+            const bool critical = f.canBeCritical() && f.critical;
+            if (c.required->get_active() != (f.required || critical)) c.required->set_active(f.required || critical);
+            c.required->set_sensitive(!f.isSignoff() && !critical);
+            c.requiredNote->set_visible(critical);
+        }
+        if (c.options) {
+            const bool choice = f.type == CbdeFieldType::select || f.type == CbdeFieldType::multiselect;
+            c.options->set_visible(choice);
+            if (choice) c.options->set(f.options, f.isSignoff());
+            c.critical->set_visible(f.canBeCritical());
+            if (f.canBeCritical()) c.critical->set(f.critical, f.options, f.effectiveFailValues());
+            const bool scale = f.type == CbdeFieldType::likert5;
+            c.scale->set_visible(scale);
+            if (scale) c.scale->set(f.isEntrustment(), f.scaleLabels);
+            const bool paragraph = f.type == CbdeFieldType::longtext;
+            c.maxBox->set_visible(paragraph);
+            // The field keeps what is typed; it follows the draft only when they disagree.
+            const std::string shownMax = c.maxChars->get_text();
+            const std::string wantedMax = f.maxChars ? std::to_string(*f.maxChars) : "";
+            if (shownMax != wantedMax) {
+                bool same = false;
+                try {
+                    same = !shownMax.empty() && f.maxChars && std::stoi(shownMax) == *f.maxChars;
+                } catch (const std::exception&) {
+                }
+                if (!same) c.maxChars->set_text(wantedMax);
+            }
+            if (c.hint->get_text() != f.hint) c.hint->set_text(f.hint);
+            if (c.coda->get_text() != f.codaCode) c.coda->set_text(f.codaCode);
+            std::optional<std::string> codaLabel;
+            if (f.epaDomain)
+                if (auto node = fw.nodeFor(*f.epaDomain)) codaLabel = node->codaLabel();
+            c.epa->set(fw, fw.isNested() ? "Nested EPA" : "EPA domain", codaLabel, f.epaDomain);
+        }
     }
     const bool keyed = f.key && !f.key->empty();
-    if (keyed) setText(*c.answerKey, "Answer key: " + *f.key);
+    if (keyed) setChangedText(*c.answerKey, "Answer key: " + *f.key);
     c.answerKey->set_visible(keyed);
     c.up->set_sensitive(index > 0);
     c.down->set_sensitive(index + 1 < count);
@@ -921,15 +918,16 @@ void RubricEditorPage::syncCards() {
             it = present.count(it->first) ? std::next(it) : cards_.erase(it);
     }
     const std::vector<RubricIssue> shown = showIssues_ ? issues() : std::vector<RubricIssue>{};
+    const EpaFramework fw = framework();
     for (int i = 0; i < count; ++i) {
         const auto& f = draft_.fields[static_cast<std::size_t>(i)];
-        syncCard(cardFor(f), f, i, count, shown);
+        syncCard(cardFor(f), f, i, count, shown, fw);
     }
-    setText(*questionsHeading_, "Questions (" + std::to_string(count) + ")");
+    setChangedText(*questionsHeading_, "Questions (" + std::to_string(count) + ")");
     std::string messages;
     for (const auto& issue : shown)
         if (!issue.localId) messages += (messages.empty() ? "" : "\n") + issue.message;
-    setText(*banner_, messages);
+    setChangedText(*banner_, messages);
     banner_->set_visible(!messages.empty());
     syncHeader();
     syncPublishButton();

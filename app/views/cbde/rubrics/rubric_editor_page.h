@@ -85,7 +85,8 @@ private:
     void buildHeader(Gtk::Box& pane);
     Card& cardFor(const RubricFieldDraft& field);
     void syncCards();
-    void syncCard(Card& card, const RubricFieldDraft& field, int index, int count, const std::vector<RubricIssue>& shown);
+    void syncCard(Card& card, const RubricFieldDraft& field, int index, int count, const std::vector<RubricIssue>& shown,
+                  const EpaFramework& framework);
     void syncHeader();
     void fillCategories();
     void schedulePreview();

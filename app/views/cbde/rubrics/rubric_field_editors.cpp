@@ -32,6 +32,10 @@ std::string hexOf(const Gdk::RGBA& c) {
 
 }  // namespace
 
+void setChangedText(Gtk::Label& label, const std::string& text) {
+    if (label.get_text() != text) label.set_text(text);
+}
+
 // -- EPA drop-down --------------------------------------------------------------
 
 RubricEpaDropdown::RubricEpaDropdown(const std::string& key, OnChange onChange)
@@ -58,8 +62,10 @@ RubricEpaDropdown::RubricEpaDropdown(const std::string& key, OnChange onChange)
 void RubricEpaDropdown::set(const EpaFramework& framework, const std::string& label,
                             const std::optional<std::string>& supporting, const std::optional<std::string>& current) {
     setting_ = true;
-    label_.set_text(label);
-    a11y::nameDropDown(combo_, label);
+    if (label_.get_text() != label) {
+        label_.set_text(label);
+        a11y::nameDropDown(combo_, label);
+    }
     std::optional<std::string> legacy;
     if (current) {
         bool assignable = false;
@@ -106,9 +112,9 @@ void RubricEpaDropdown::set(const EpaFramework& framework, const std::string& la
         }
     }
     activeId_ = current.value_or(kNone);
-    combo_.set_active_id(activeId_);
+    if (combo_.get_active_id() != activeId_) combo_.set_active_id(activeId_);
     const bool hasSupporting = supporting && !supporting->empty();
-    supporting_.set_text(supporting.value_or(""));
+    setChangedText(supporting_, supporting.value_or(""));
     supporting_.set_visible(hasSupporting);
     setting_ = false;
 }
@@ -244,6 +250,9 @@ RubricCriticalEditor::RubricCriticalEditor(const std::string& key, Actions actio
 
 void RubricCriticalEditor::set(bool critical, const std::vector<std::string>& options,
                                const std::vector<std::string>& failing) {
+    if (critical == shownCritical_ && failing == shownFailing_ && chips_ && options == rawOptions_) return;
+    shownCritical_ = critical;
+    rawOptions_ = options;
     setting_ = true;
     if (switch_.get_active() != critical) switch_.set_active(critical);
     failingLabel_.set_visible(critical);
@@ -314,7 +323,7 @@ RubricScaleLabelsEditor::RubricScaleLabelsEditor(const std::string& keyPrefix,
 
 void RubricScaleLabelsEditor::set(bool entrustment, const std::vector<std::string>& labels) {
     setting_ = true;
-    title_.set_text(entrustment ? "Entrustment levels (all five required)" : "Scale labels (optional; all five or none)");
+    setChangedText(title_, entrustment ? "Entrustment levels (all five required)" : "Scale labels (optional; all five or none)");
     for (std::size_t i = 0; i < levels_.size(); ++i) {
         const std::string text = labels.size() == 5 ? labels[i] : "";
         if (levels_[i].get_text() != text) levels_[i].set_text(text);

@@ -26,6 +26,9 @@ class FilterChips;
 
 namespace quorvane {
 
+// Only a changed text re-lays the label out.
+void setChangedText(Gtk::Label& label, const std::string& text);
+
 // "None", a " (legacy)" entry for a key the framework no longer assigns,
 // then each top-level EPA: a plain entry, or a disabled heading followed by
 // its nested EPAs indented.
@@ -122,7 +125,9 @@ private:
     Gtk::Box chipsHolder_{Gtk::ORIENTATION_VERTICAL, 0};
     platform::FilterChips* chips_ = nullptr;
     std::vector<std::string> shownOptions_;
+    std::vector<std::string> rawOptions_;
     std::vector<std::string> shownFailing_;
+    std::optional<bool> shownCritical_;
     bool setting_ = false;
 };
 
