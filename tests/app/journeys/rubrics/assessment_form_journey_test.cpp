@@ -9,6 +9,8 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/switch.h>
 
 #include "app/config/theme/theme_provider.h"
 #include "app/config/theme/theme_style.h"
@@ -52,11 +54,12 @@ protected:
     W* shown(const std::string& name) {
         return dynamic_cast<W*>(onScreen(name));
     }
-    void press(Gtk::Widget& widget) {
+    // Without `settle` the loop is left alone (an answer the backend holds would keep it busy).
+    void press(Gtk::Widget& widget, bool settle = true) {
         AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
         ASSERT_TRUE(ATK_IS_ACTION(accessible));
         EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        if (settle) viewtest::settle(loop, 2);
     }
     // The names of every node under `node` in the accessibility tree.
     static void names(AtkObject* node, std::vector<std::string>& out, int depth = 0) {
@@ -220,7 +223,7 @@ protected:
         return all.empty() ? nullptr : all.front();
     }
 public:
-    void pressLabelled(const std::string& text) {
+    void pressLabelled(const std::string& text, bool settle = true) {
         Gtk::Button* hit = nullptr;
         std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
             if (!w->is_visible() || !w->get_mapped()) return;
@@ -231,7 +234,7 @@ public:
         };
         for (Gtk::Window* top : Gtk::Window::list_toplevels()) find(top);
         ASSERT_NE(hit, nullptr) << text;
-        press(*hit);
+        press(*hit, settle);
     }
 
 protected:
@@ -534,11 +537,11 @@ protected:
         return "";
     }
     // Asks to publish and answers the version dialog with "Publish".
-    void publishAndConfirm(int nextVersion) {
+    void publishAndConfirm(int nextVersion, bool settle = true) {
         editor()->publish().ignore();
         const std::string title = "Publish version " + std::to_string(nextVersion) + "?";
         ASSERT_TRUE(runAdvancing([&] { return has(window.get(), title) || treeHas(title); })) << title;
-        pressLabelled("Publish");
+        pressLabelled("Publish", settle);
     }
     // A label with exactly `text` that is drawn (every container up to `root` shown).
     static bool labelShown(Gtk::Widget* root, const std::string& text) {
@@ -556,6 +559,19 @@ protected:
             for (Gtk::Widget* child : c->get_children())
                 if (labelShown(child, text)) return true;
         return false;
+    }
+
+    // Runs the loop while the backend holds an answer back (idling the loop
+    // would wait for that answer).
+    bool runWhileHeld(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30)) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            if (loop.runUntil(done, std::chrono::milliseconds(20))) break;
+            loop.advanceOpen(std::chrono::milliseconds(20));
+            const gint64 stop = g_get_monotonic_time() + 20 * 1000;
+            while (gtk_events_pending() && g_get_monotonic_time() < stop) gtk_main_iteration_do(false);
+        }
+        return done();
     }
 
     SchoolRubricsTab* tab = nullptr;
@@ -897,6 +913,38 @@ TEST_F(RubricEditorJourneyTest, HelenPublishesTheCrownRubricAndTheGradingSheetAs
     ASSERT_NE(sheet, nullptr);
     EXPECT_NE(sheet->form()->inputOf("rubber_dam_placed"), nullptr);
     EXPECT_NE(sheet->form()->inputOf("asepsis"), nullptr);
+}
+
+TEST_F(RubricEditorJourneyTest, BackWhilePublishingWaitsAndThePageClosesWithTheNewVersion) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    RubricEditorPage* page = open(schoolRubric("crown_prep"));
+    ASSERT_NE(page, nullptr);
+    type(*dynamic_cast<Gtk::Entry*>(onScreen("rubric-name")), "Crown grading, held");
+    const std::string route = "/case_review_templates/:templateId/version";
+    server->faults().holdNext("POST", route);
+    ASSERT_NO_FATAL_FAILURE(publishAndConfirm(2, false));
+    ASSERT_TRUE(runWhileHeld([&] { return server->faults().holding("POST", route) && page->publishing(); }));
+    // The button spins and cannot be pressed again.
+    bool spinning = false;
+    std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
+        if (auto* sp = dynamic_cast<Gtk::Spinner*>(w); sp && sp->is_visible() && sp->property_active()) spinning = true;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) find(child);
+    };
+    find(page);
+    EXPECT_TRUE(spinning);
+
+    AppRouter::authenticatedRouterConfig(*container)->pop();
+    runWhileHeld([] { return false; }, std::chrono::seconds(1));
+    EXPECT_EQ(editor(), page);
+    EXPECT_FALSE(has(window.get(), "Discard changes?"));
+    EXPECT_FALSE(closed.has_value());
+    server->faults().release("POST", route);
+    ASSERT_TRUE(runAdvancing([&] { return closed.has_value(); }));
+    ASSERT_TRUE(closed->has_value());
+    EXPECT_EQ((*closed)->version, 2);
+    EXPECT_EQ((*closed)->name, "Crown grading, held");
+    EXPECT_EQ(editor(), nullptr);
 }
 
 }  // namespace
