@@ -15,6 +15,8 @@
 #include <gtkmm/switch.h>
 #include <gtkmm/window.h>
 
+#include <charconv>
+
 #include "app/api/cbde_api.h"
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/views/cbde/providers/cbde_providers.h"
@@ -56,6 +58,14 @@ Gtk::Button* plainButton(const std::string& text) {
     auto* button = Gtk::make_managed<Gtk::Button>(text);
     a11y::setName(*button, text);
     return button;
+}
+
+// The number the field's digits read as; none when empty or too large.
+std::optional<int> digitsValue(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 std::string publishFailureText(std::exception_ptr e) {
@@ -709,15 +719,10 @@ RubricEditorPage::Card& RubricEditorPage::cardFor(const RubricFieldDraft& field)
                     ch.clearMaxChars = true;
                     return true;
                 }
-                try {
-                    std::size_t used = 0;
-                    const int value = std::stoi(text, &used);
-                    if (used != text.size()) return false;
-                    ch.maxChars = value;
-                    return true;
-                } catch (const std::exception&) {
-                    return false;
-                }
+                const auto value = digitsValue(text);
+                if (!value) return false;
+                ch.maxChars = *value;
+                return true;
             });
         });
         c.maxBox->pack_start(*c.maxChars, Gtk::PACK_SHRINK);
@@ -874,12 +879,7 @@ void RubricEditorPage::syncCard(Card& c, const RubricFieldDraft& f, int index, i
             const std::string shownMax = c.maxChars->get_text();
             const std::string wantedMax = f.maxChars ? std::to_string(*f.maxChars) : "";
             if (shownMax != wantedMax) {
-                bool same = false;
-                try {
-                    same = !shownMax.empty() && f.maxChars && std::stoi(shownMax) == *f.maxChars;
-                } catch (const std::exception&) {
-                }
-                if (!same) c.maxChars->set_text(wantedMax);
+                if (digitsValue(shownMax) != f.maxChars) c.maxChars->set_text(wantedMax);
             }
             if (c.hint->get_text() != f.hint) c.hint->set_text(f.hint);
             if (c.coda->get_text() != f.codaCode) c.coda->set_text(f.codaCode);

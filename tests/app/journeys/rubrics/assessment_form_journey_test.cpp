@@ -832,6 +832,25 @@ TEST_F(RubricEditorJourneyTest, OptionsCriticalItemsAndScalesFollowTheirRules) {
     EXPECT_EQ(input<Gtk::Entry>(scaleId, "scale_0")->get_text(), rubricEntrustmentLevels()[0]);
     EXPECT_TRUE(has(page, "Entrustment levels (all five required)"));
 
+    // A paragraph's character limit takes digits only; emptied, there is none.
+    page->addQuestion(CbdeFieldType::longtext);
+    viewtest::settle(loop, 2);
+    const int paragraphId = page->draft().fields.back().localId;
+    auto* limit = input<Gtk::Entry>(paragraphId, "max");
+    ASSERT_NE(limit, nullptr);
+    limit->grab_focus();
+    for (const char* typed : {"1", "2", "a", "3"}) {
+        int at = limit->get_position();
+        limit->insert_text(typed, 1, at);
+        limit->set_position(at);
+        viewtest::settle(loop);
+    }
+    EXPECT_EQ(limit->get_text(), "123");
+    EXPECT_EQ(page->draft().fields.back().maxChars, std::optional<int>(123));
+    limit->set_text("");
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(page->draft().fields.back().maxChars);
+
     // The sign-off question keeps its two answers.
     const RubricFieldDraft signoff = page->draft().fields.front();
     ASSERT_TRUE(signoff.isSignoff());
