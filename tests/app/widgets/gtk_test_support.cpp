@@ -20,13 +20,6 @@ void ensureGtk() {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "UI tests need a display (run under xvfb-run)";
     static Gtk::Main* kit = new Gtk::Main();  // sets gtkmm up; lives for the process
     (void)kit;
-    // An earlier program on this display may have left the real pointer
-    // anywhere: rest it in the far corner, off every window a test opens.
-    GdkDisplay* display = gdk_display_get_default();
-    GdkRectangle area{};
-    gdk_monitor_get_geometry(gdk_display_get_monitor(display, 0), &area);
-    gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), gdk_screen_get_default(),
-                    area.x + area.width - 1, area.y + area.height - 1);
     (void)AppTheme::light();  // registers the bundled fonts
     ThemeStyle::instance().setFrameDriven(false);
     ThemeStyle::instance().apply(Brightness::light, false);
