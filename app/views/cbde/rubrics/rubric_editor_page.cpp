@@ -171,6 +171,7 @@ RubricEditorPage::RubricEditorPage(platform::ProviderContainer& container, CaseR
     title->get_style_context()->add_class("rubric-editor-title");
     bar->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     publishButton_ = Gtk::make_managed<Gtk::Button>();
+    publishButton_->set_name("rubric-publish");
     a11y::setName(*publishButton_, "Publish");
     publishButton_->get_style_context()->add_class("suggested-action");
     auto* publishFace = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -229,6 +230,9 @@ RubricEditorPage::RubricEditorPage(platform::ProviderContainer& container, CaseR
 
     auto* adds = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* add = plainButton("Add question");
+    add->set_image_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_BUTTON);
+    add->set_always_show_image(true);
+    add->get_style_context()->add_class("rubric-tonal-button");
     add->signal_clicked().connect([this, alive, add] {
         if (!alive) return;
         std::vector<platform::MenuItem> items;
@@ -246,6 +250,8 @@ RubricEditorPage::RubricEditorPage(platform::ProviderContainer& container, CaseR
     });
     adds->pack_start(*add, Gtk::PACK_SHRINK);
     auto* scale = plainButton("Add entrustment scale");
+    scale->set_image_from_icon_name("view-sort-ascending-symbolic", Gtk::ICON_SIZE_BUTTON);
+    scale->set_always_show_image(true);
     scale->signal_clicked().connect([this, alive] {
         if (!alive) return;
         std::optional<std::string> label;

@@ -611,9 +611,13 @@ TEST_F(RubricEditorJourneyTest, PublishingCountsEveryIssueAndOpensTheFirstQuesti
     type(*name, "");
     const std::size_t dialogs = requestsTo("POST /case_review_templates/");
 
+    // Changed, so "Publish" may be pressed: the checks run then.
+    ASSERT_NE(onScreen("rubric-publish"), nullptr);
+    EXPECT_TRUE(onScreen("rubric-publish")->get_sensitive());
     page->publish().ignore();
     viewtest::settle(loop, 2);
     EXPECT_EQ(snack(), "Fix 3 issue(s) to publish.");
+    EXPECT_TRUE(onScreen("rubric-publish")->get_sensitive());
     EXPECT_FALSE(page->expandedLocalId());
     EXPECT_TRUE(labelShown(page, "Name the rubric."));
     // Each question's card is outlined and its messages wait in its editor.
