@@ -48,6 +48,8 @@ struct CalibrationRoundSummary {
     static CalibrationRoundSummary fromJson(const nlohmann::ordered_json& json);
     bool isClosed() const { return status == "closed"; }
     bool needsMyAction() const { return !isClosed() && !mySubmittedAt; }
+    // The state layer tells a changed list from an unchanged one by it.
+    bool operator==(const CalibrationRoundSummary&) const = default;
 };
 
 struct CalibrationCase {
