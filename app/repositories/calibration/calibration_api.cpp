@@ -210,6 +210,22 @@ Future<CalibrationExport> exportFromGrpc(Future<v1::ExportCalibrationRoundRespon
     co_return out;
 }
 
+// The reply's error first; only a reply without one is converted.
+template <class Reply, class Convert, class T = std::invoke_result_t<Convert&, const Reply&>>
+Future<T> converted(Future<Reply> pending, Convert convert) {
+    auto checkedReply = checked(std::move(pending));
+    Reply reply = co_await std::move(checkedReply);
+    co_return convert(reply);
+}
+
+template <class G, class R, class T = rest_fallback_detail::CallValue<G>>
+Future<T> readVia(const RestFallback& fallback, G grpc, std::string operation, R rest,
+                  bool (*same)(const T&, const T&)) {
+    ReadOptions<T> options;
+    options.equals = same;
+    return grpcMapped(fallback.read(GrpcArea::cbde, std::move(grpc), std::move(operation), std::move(rest), options));
+}
+
 template <class T>
 Future<T> noChannel() {
     return Future<T>::failed(std::make_exception_ptr(noGrpcChannelError()));
@@ -298,41 +314,163 @@ Future<CalibrationAccess> CalibrationApi::access(std::string schoolId) const {
     return softened(grpcMapped(fallback_->read(GrpcArea::cbde, viaGrpc, "calibration_access", rest, options)));
 }
 
-// The reads below answer over REST until their replies are converted.
 Future<std::vector<CalibrationRoundSummary>> CalibrationApi::myRounds() const {
-    return listOf<CalibrationRoundSummary>(send(api_, "GET", "/calibration_rounds", {}, {}));
+    auto api = api_;
+    auto rest = [api]() { return listOf<CalibrationRoundSummary>(send(api, "GET", "/calibration_rounds", {}, {})); };
+    if (!fallback_) return rest();
+    auto grpc = grpc_;
+    auto viaGrpc = [grpc]() {
+        return calibrationReplayable(converted(grpc->listMyCalibrationRounds(v1::ListMyCalibrationRoundsRequest{}),
+                                               [](const v1::ListMyCalibrationRoundsResponse& reply) {
+                                                   std::vector<CalibrationRoundSummary> out;
+                                                   for (const auto& r : reply.rounds())
+                                                       out.push_back(CalibrationRoundSummary::fromJson(
+                                                           calibrationRoundSummaryJson(r)));
+                                                   return out;
+                                               }));
+    };
+    return readVia(*fallback_, viaGrpc, "calibration_my_rounds", rest, sameCalibrationRounds);
 }
 
 Future<CalibrationSchoolRounds> CalibrationApi::schoolRounds(std::string schoolId) const {
-    return schoolRoundsFrom(send(api_, "GET", "/spaces/" + pathId(schoolId) + "/calibration/rounds", {}, {}));
+    auto api = api_;
+    auto rest = [api, schoolId]() {
+        return schoolRoundsFrom(send(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/rounds", {}, {}));
+    };
+    if (!fallback_) return rest();
+    auto grpc = grpc_;
+    auto viaGrpc = [grpc, schoolId]() {
+        v1::ListSchoolCalibrationRoundsRequest request;
+        request.set_school_space_id(schoolId);
+        return calibrationReplayable(converted(grpc->listSchoolCalibrationRounds(request),
+                                               [](const v1::ListSchoolCalibrationRoundsResponse& reply) {
+                                                   return schoolRoundsOf(calibrationSchoolRoundsJson(reply));
+                                               }));
+    };
+    return readVia(*fallback_, viaGrpc, "calibration_school_rounds", rest, sameCalibrationSchoolRounds);
 }
 
 Future<CalibrationCandidates> CalibrationApi::candidates(std::string schoolId) const {
-    return objectOf<CalibrationCandidates>(
-        send(api_, "GET", "/spaces/" + pathId(schoolId) + "/calibration/candidates", {}, {}));
+    auto api = api_;
+    auto rest = [api, schoolId]() {
+        return objectOf<CalibrationCandidates>(
+            send(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/candidates", {}, {}));
+    };
+    if (!fallback_) return rest();
+    auto grpc = grpc_;
+    auto viaGrpc = [grpc, schoolId]() {
+        v1::GetCalibrationCandidatesRequest request;
+        request.set_school_space_id(schoolId);
+        return calibrationReplayable(converted(grpc->getCalibrationCandidates(request),
+                                               [](const v1::GetCalibrationCandidatesResponse& reply) {
+                                                   return CalibrationCandidates::fromJson(
+                                                       calibrationCandidatesJson(reply));
+                                               }));
+    };
+    return readVia(*fallback_, viaGrpc, "calibration_candidates", rest, sameCalibrationCandidates);
 }
 
 Future<CalibrationRoundDetail> CalibrationApi::round(std::string roundId) const {
-    return objectOf<CalibrationRoundDetail>(send(api_, "GET", "/calibration_rounds/" + pathId(roundId), {}, {}));
+    auto api = api_;
+    auto rest = [api, roundId]() {
+        return objectOf<CalibrationRoundDetail>(send(api, "GET", "/calibration_rounds/" + pathId(roundId), {}, {}));
+    };
+    if (!fallback_) return rest();
+    auto grpc = grpc_;
+    auto viaGrpc = [grpc, roundId]() {
+        v1::GetCalibrationRoundRequest request;
+        request.set_round_id(roundId);
+        return calibrationReplayable(converted(grpc->getCalibrationRound(request),
+                                               [](const v1::GetCalibrationRoundResponse& reply) {
+                                                   return CalibrationRoundDetail::fromJson(
+                                                       calibrationRoundDetailJson(reply));
+                                               }));
+    };
+    return readVia(*fallback_, viaGrpc, "calibration_round", rest, sameCalibrationRound);
 }
 
 Future<CalibrationReport> CalibrationApi::report(std::string roundId) const {
-    return objectOf<CalibrationReport>(
-        send(api_, "GET", "/calibration_rounds/" + pathId(roundId) + "/report", {}, {}));
+    auto api = api_;
+    auto rest = [api, roundId]() {
+        return objectOf<CalibrationReport>(
+            send(api, "GET", "/calibration_rounds/" + pathId(roundId) + "/report", {}, {}));
+    };
+    if (!fallback_) return rest();
+    auto grpc = grpc_;
+    auto viaGrpc = [grpc, roundId]() {
+        v1::GetCalibrationReportRequest request;
+        request.set_round_id(roundId);
+        return calibrationReplayable(converted(grpc->getCalibrationReport(request),
+                                               [](const v1::GetCalibrationReportResponse& reply) {
+                                                   return CalibrationReport::fromJson(calibrationReportJson(reply));
+                                               }));
+    };
+    return readVia(*fallback_, viaGrpc, "calibration_report", rest, sameCalibrationReport);
 }
 
 Future<std::vector<CalibrationAnchor>> CalibrationApi::anchors(std::string roundId) const {
-    return listOf<CalibrationAnchor>(send(api_, "GET", "/calibration_rounds/" + pathId(roundId) + "/anchors", {}, {}));
+    auto api = api_;
+    auto rest = [api, roundId]() {
+        return listOf<CalibrationAnchor>(
+            send(api, "GET", "/calibration_rounds/" + pathId(roundId) + "/anchors", {}, {}));
+    };
+    if (!fallback_) return rest();
+    auto grpc = grpc_;
+    auto viaGrpc = [grpc, roundId]() {
+        v1::ListCalibrationRoundAnchorsRequest request;
+        request.set_round_id(roundId);
+        return calibrationReplayable(converted(grpc->listCalibrationRoundAnchors(request),
+                                               [](const v1::ListCalibrationRoundAnchorsResponse& reply) {
+                                                   std::vector<CalibrationAnchor> out;
+                                                   for (const auto& a : reply.anchors())
+                                                       out.push_back(CalibrationAnchor::fromJson(calibrationAnchorJson(a)));
+                                                   return out;
+                                               }));
+    };
+    return readVia(*fallback_, viaGrpc, "calibration_anchors", rest, sameCalibrationAnchors);
 }
 
 Future<std::vector<CalibrationExemplarRound>> CalibrationApi::exemplars(std::string schoolId) const {
-    return listOf<CalibrationExemplarRound>(
-        send(api_, "GET", "/spaces/" + pathId(schoolId) + "/calibration/anchors", {}, {}));
+    auto api = api_;
+    auto rest = [api, schoolId]() {
+        return listOf<CalibrationExemplarRound>(
+            send(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/anchors", {}, {}));
+    };
+    if (!fallback_) return rest();
+    auto grpc = grpc_;
+    auto viaGrpc = [grpc, schoolId]() {
+        v1::ListCalibrationExemplarsRequest request;
+        request.set_school_space_id(schoolId);
+        return calibrationReplayable(converted(grpc->listCalibrationExemplars(request),
+                                               [](const v1::ListCalibrationExemplarsResponse& reply) {
+                                                   std::vector<CalibrationExemplarRound> out;
+                                                   for (const auto& r : reply.rounds())
+                                                       out.push_back(CalibrationExemplarRound::fromJson(
+                                                           calibrationExemplarJson(r)));
+                                                   return out;
+                                               }));
+    };
+    return readVia(*fallback_, viaGrpc, "calibration_exemplars", rest, sameCalibrationExemplars);
 }
 
 Future<CalibrationPhotoSet> CalibrationApi::casePhotos(std::string roundId, std::string slotId) const {
-    return objectOf<CalibrationPhotoSet>(send(
-        api_, "GET", "/calibration_rounds/" + pathId(roundId) + "/cases/" + pathId(slotId) + "/photos", {}, {}));
+    auto api = api_;
+    auto rest = [api, roundId, slotId]() {
+        return objectOf<CalibrationPhotoSet>(send(
+            api, "GET", "/calibration_rounds/" + pathId(roundId) + "/cases/" + pathId(slotId) + "/photos", {}, {}));
+    };
+    if (!fallback_) return rest();
+    auto grpc = grpc_;
+    auto viaGrpc = [grpc, roundId, slotId]() {
+        v1::GetCalibrationCasePhotosRequest request;
+        request.set_round_id(roundId);
+        request.set_slot_id(slotId);
+        return calibrationReplayable(converted(grpc->getCalibrationCasePhotos(request),
+                                               [](const v1::GetCalibrationCasePhotosResponse& reply) {
+                                                   return CalibrationPhotoSet::fromJson(calibrationPhotosJson(reply));
+                                               }));
+    };
+    return grpcMapped(fallback_->write(GrpcArea::cbde, viaGrpc, true, "calibration_photos", rest));
 }
 
 Future<std::string> CalibrationApi::createRound(NewCalibrationRound round) const {

@@ -4,9 +4,13 @@
 // CbdeApiException; reads and idempotent writes replay an internal error or
 // a time-out over REST. Also the one place an export's file name is made
 // safe to save under.
+#include <nlohmann/json.hpp>
+
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "app/api/cbde_api.h"
 #include "platform/async/future.h"
@@ -55,5 +59,39 @@ platform::Future<T> calibrationReplayable(platform::Future<T> pending) {
 // without control characters or leading dots, ending in ".format"; else
 // "calibration-evidence.format".
 std::string safeExportFileName(std::string_view proposed, const std::string& format);
+
+}  // namespace quorvane
+
+namespace vorn::v1 {
+class CalibrationRound;
+class CalibrationRoundSummary;
+class CalibrationAnchor;
+class CalibrationExemplarRound;
+class ListSchoolCalibrationRoundsResponse;
+class GetCalibrationCandidatesResponse;
+class GetCalibrationRoundResponse;
+class GetCalibrationReportResponse;
+class GetCalibrationCasePhotosResponse;
+}  // namespace vorn::v1
+
+namespace google::protobuf {
+class Timestamp;
+}  // namespace google::protobuf
+
+namespace quorvane {
+
+// A reply turned into the JSON its REST twin carries in "data", so one set
+// of readers serves both roads. An embedded JSON text that does not parse
+// fails with the parser's error.
+std::string calibrationWireTimeText(const google::protobuf::Timestamp& time);
+nlohmann::ordered_json calibrationRoundJson(const vorn::v1::CalibrationRound& round);
+nlohmann::ordered_json calibrationRoundSummaryJson(const vorn::v1::CalibrationRoundSummary& summary);
+nlohmann::ordered_json calibrationSchoolRoundsJson(const vorn::v1::ListSchoolCalibrationRoundsResponse& reply);
+nlohmann::ordered_json calibrationCandidatesJson(const vorn::v1::GetCalibrationCandidatesResponse& reply);
+nlohmann::ordered_json calibrationRoundDetailJson(const vorn::v1::GetCalibrationRoundResponse& reply);
+nlohmann::ordered_json calibrationReportJson(const vorn::v1::GetCalibrationReportResponse& reply);
+nlohmann::ordered_json calibrationAnchorJson(const vorn::v1::CalibrationAnchor& anchor);
+nlohmann::ordered_json calibrationExemplarJson(const vorn::v1::CalibrationExemplarRound& round);
+nlohmann::ordered_json calibrationPhotosJson(const vorn::v1::GetCalibrationCasePhotosResponse& reply);
 
 }  // namespace quorvane

@@ -58,6 +58,15 @@ public:
         return status;
     }
 
+    grpc::Status GetCalibrationRound(grpc::ServerContext*, const v1::GetCalibrationRoundRequest* request,
+                                     v1::GetCalibrationRoundResponse* response) override {
+        ++calls;
+        response->mutable_round()->set_id(request->round_id());
+        response->set_role("participant");
+        response->add_cases()->set_slot_id("grpc-slot");
+        return status;
+    }
+
     std::atomic<int> calls{0};
     grpc::Status status = grpc::Status::OK;
     std::string error;
@@ -88,6 +97,10 @@ protected:
         rest.server().Get("/calibration_rounds/r1/export", [this](const httplib::Request&, httplib::Response& res) {
             if (!restExportName.empty()) res.set_header("x-export-filename", restExportName);
             res.set_content("a,b\n1,2\n", "text/csv");
+        });
+        rest.server().Get("/calibration_rounds/r3", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"data":{"role":"participant","cases":[{"slot_id":"rest-slot","label":"Case A"}]}})",
+                            "application/json");
         });
         rest.server().Get("/calibration_rounds/r2", [](const httplib::Request&, httplib::Response& res) {
             res.status = 409;
@@ -290,6 +303,33 @@ TEST_F(CalibrationApiTest, AccessSoftensNotFoundAndUnavailableOnly) {
     ASSERT_TRUE(settle(viaGrpc));
     ASSERT_FALSE(viaGrpc.hasError());
     EXPECT_FALSE(viaGrpc.get().available);
+}
+
+TEST_F(CalibrationApiTest, ARoundReadIsConvertedFromGrpcAndReplayedOnInternal) {
+    auto viaGrpc = client(GrpcMode::on).round("r3");
+    ASSERT_TRUE(settle(viaGrpc));
+    ASSERT_FALSE(viaGrpc.hasError());
+    ASSERT_EQ(viaGrpc.get().cases.size(), 1u);
+    EXPECT_EQ(viaGrpc.get().cases[0].slotId, "grpc-slot");
+    EXPECT_EQ(rest.count("/calibration_rounds/r3"), 0u);
+    service.status = grpc::Status(grpc::StatusCode::INTERNAL, "scripted");
+    auto replayed = client(GrpcMode::on).round("r3");
+    ASSERT_TRUE(settle(replayed));
+    ASSERT_FALSE(replayed.hasError());
+    EXPECT_EQ(replayed.get().cases[0].slotId, "rest-slot");
+    EXPECT_EQ(rest.count("/calibration_rounds/r3"), 1u);
+}
+
+TEST_F(CalibrationApiTest, AShadowReadAnswersFromRestAndAsksGrpcBeside) {
+    auto f = client(GrpcMode::shadow).round("r3");
+    ASSERT_TRUE(settle(f));
+    ASSERT_FALSE(f.hasError());
+    EXPECT_EQ(f.get().cases[0].slotId, "rest-slot");
+    for (int i = 0; i < 2000 && service.calls == 0; ++i) {
+        loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(service.calls, 1);
 }
 
 TEST_F(CalibrationApiTest, AWriteIsNotReplayedOnInternalOrUnavailable) {
