@@ -15,6 +15,7 @@
 #include "app/repositories/calibration/calibration_api.h"
 #include "app/repositories/calibration/calibration_grpc.h"
 #include "app/services/grpc/contract/cbde_service_client.h"
+#include "app/services/grpc/contract/grpc_channel_factory.h"
 #include "app/services/grpc/dispatch/rest_fallback.h"
 #include "platform/async/test_event_loop.h"
 #include "tests/app/api/fake_session.h"
@@ -53,7 +54,7 @@ public:
     grpc::Status ExportCalibrationRound(grpc::ServerContext*, const v1::ExportCalibrationRoundRequest*,
                                         v1::ExportCalibrationRoundResponse* response) override {
         ++calls;
-        response->set_file("%PDF-1");
+        response->set_file(exportBytes);
         response->set_file_name(exportName);
         return status;
     }
@@ -71,6 +72,7 @@ public:
     grpc::Status status = grpc::Status::OK;
     std::string error;
     std::string exportName;
+    std::string exportBytes = "%PDF-1";
     std::string lastResponseJson;
 };
 
@@ -116,8 +118,8 @@ protected:
     }
 
     CalibrationApi client(GrpcMode mode) {
-        auto channel = grpc::CreateChannel("127.0.0.1:" + std::to_string(grpcServer->port()),
-                                           grpc::InsecureChannelCredentials());
+        // The channel the app makes, with its receive limit.
+        auto channel = createGrpcChannel({grpcServer->plainOrigin(), true, ""}).channel;
         auto cbde = std::make_shared<CbdeServiceClient>(channel, CallOptions{std::chrono::seconds(10), {}});
         auto fallback = std::make_shared<RestFallback>([mode](GrpcArea) { return mode; }, nullptr, [] { return true; });
         return CalibrationApi(api, fallback, std::make_shared<ChannelCalibrationGrpc>([cbde] { return cbde; }));
@@ -415,6 +417,16 @@ TEST_F(CalibrationApiTest, AGrpcExportIsNamedSafely) {
     ASSERT_TRUE(settle(f));
     ASSERT_FALSE(f.hasError()) << failureOf(f).error;
     EXPECT_EQ(f.get().fileName, "bashrc.pdf");
+}
+
+TEST_F(CalibrationApiTest, ASixMebibyteExportArrivesOverGrpc) {
+    service.exportBytes = std::string(6 * 1024 * 1024, 'x');
+    auto f = client(GrpcMode::on).exportRound("r1", "pdf");
+    ASSERT_TRUE(settle(f));
+    ASSERT_FALSE(f.hasError()) << failureOf(f).error;
+    EXPECT_EQ(f.get().bytes.size(), 6u * 1024 * 1024);
+    EXPECT_EQ(f.get().fileName, "calibration-evidence.pdf");
+    EXPECT_EQ(rest.count("/calibration_rounds/r1/export"), 0u);
 }
 
 }  // namespace
