@@ -66,6 +66,10 @@ ManualMemberInviteSheet::ManualMemberInviteSheet(platform::ProviderContainer& co
         },
         true);
     show_all();
+    // Until a role is chosen only the role step shows, also after the
+    // sheet's host shows everything in it.
+    details_->set_no_show_all(true);
+    detailsShown_ = true;
     refresh();
 }
 

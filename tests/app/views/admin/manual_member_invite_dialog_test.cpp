@@ -135,6 +135,8 @@ TEST_F(ManualMemberInviteTest, ADentistIsFoundByNpiAndTheInvitationIsCreated) {
     EXPECT_NE(sheet->roleChip(MemberTypeCopy::dentalStaff), nullptr);
     EXPECT_EQ(sheet->roleChip(MemberTypeCopy::faculty), nullptr) << "a practice is no school";
     EXPECT_FALSE(sheet->sendButton().get_sensitive());
+    EXPECT_FALSE(sheet->licensure().get_mapped()) << "the role step alone";
+    EXPECT_FALSE(sheet->email().get_mapped());
     viewtest::screenshotIfAsked(*window, "manual-invite-role-1440");
 
     pick(MemberTypeCopy::dentist);
@@ -316,7 +318,8 @@ TEST_F(ManualMemberInviteTest, ABadPhoneOnSendComesToATenthOfTheView) {
     type(sheet->email().entry(), "front.desk@harbor.test");
     type(sheet->phone().entry(), "555-01");
     Glib::RefPtr<Gtk::Adjustment> scroll = sheet->scroller().get_vadjustment();
-    ASSERT_GT(scroll->get_upper(), scroll->get_page_size() * 1.5) << "the form is taller than the view";
+    ASSERT_TRUE(waitFor([&] { return scroll->get_upper() > scroll->get_page_size() * 1.5; }))
+        << "the form is taller than the view";
     ASSERT_EQ(scroll->get_value(), 0.0);
     sheet->sendButton().clicked();
     viewtest::settle(loop);
