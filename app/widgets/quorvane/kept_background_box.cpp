@@ -39,7 +39,13 @@ bool KeptBackgroundBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double scale = std::max(1.0, sx);
     cairo_device_t* device = cairo_surface_get_device(target);
     const cairo_surface_type_t type = cairo_surface_get_type(target);
-    const bool same = kept_ && kept_->device == device && kept_->type == type && kept_->scale == scale &&
+    // A look changed since the last frame may not have been told yet (the
+    // style is looked at afresh when read): its colour is part of the key.
+    GdkRGBA* colour = nullptr;
+    gtk_style_context_get(style, state, GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &colour, nullptr);
+    const GdkRGBA background = colour ? *colour : GdkRGBA{};
+    if (colour) gdk_rgba_free(colour);
+    const bool same = kept_ && gdk_rgba_equal(&kept_->background, &background) && kept_->device == device && kept_->type == type && kept_->scale == scale &&
                       kept_->width == w && kept_->height == h && kept_->left == left && kept_->top == top &&
                       kept_->areaWidth == areaWidth && kept_->areaHeight == areaHeight && kept_->state == state;
     if (!same) {
@@ -59,6 +65,7 @@ bool KeptBackgroundBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         fresh->areaWidth = areaWidth;
         fresh->areaHeight = areaHeight;
         fresh->state = state;
+        fresh->background = background;
         kept_ = std::move(fresh);
         ++made_;
     }

@@ -30,6 +30,7 @@ private:
         int width = 0, height = 0;
         int left = 0, top = 0, areaWidth = 0, areaHeight = 0;
         GtkStateFlags state = GTK_STATE_FLAG_NORMAL;
+        GdkRGBA background{};
         ~Kept();
     };
     std::unique_ptr<Kept> kept_;
