@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/repositories/credentials/vault_dates.h"
+#include "app/models/credential_vault/vault_dates.h"
 #include "app/views/spaces/ce_offerings/ce_offering_providers.h"
 #include "app/views/spaces/ce_offerings/ce_offering_rules.h"
 
