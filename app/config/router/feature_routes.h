@@ -35,8 +35,8 @@ namespace quorvane {
 // them by overriding featureRouteSeamsProvider. Unset, a load answers a
 // record of the id alone (a chat: no messages).
 struct FeatureRouteSeams {
-    std::function<platform::Future<VaultRecord>(const std::string& entryId)> getCeEntry;
-    std::function<platform::Future<VaultRecord>(const std::string& credentialId)> getCredential;
+    std::function<platform::Future<CeEntry>(const std::string& entryId)> getCeEntry;
+    std::function<platform::Future<VaultCredentialDetail>(const std::string& credentialId)> getCredential;
     std::function<platform::Future<ChatMediaMessages>(const std::string& chatId)> chatMessages;
     // The media page of a room's messages; a placeholder naming them when unset.
     std::function<Gtk::Widget*(const std::string& chatId, const ChatMediaMessages& messages)> chatMediaPage;

@@ -15,6 +15,7 @@
 #include "app/views/auth/login/apply_hand_off.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "app/views/deferred/deferred_page.h"
+#include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "platform/state/providers.h"
 
@@ -325,7 +326,7 @@ TEST_F(FeatureRoutesTest, ExtrasAreReadByTypeAndOthersIgnored) {
 }
 
 TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) {
-    std::vector<Promise<VaultRecord>> loads;
+    std::vector<Promise<CeEntry>> loads;
     std::vector<std::string> asked;
     seams->getCeEntry = [&](const std::string& id) {
         asked.push_back(id);
@@ -343,14 +344,15 @@ TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) 
 
     loads[0].setException(std::runtime_error("offline"));
     loop.runUntilIdle();
-    MErrorState* shown = nullptr;
+    VaultErrorState* shown = nullptr;
     std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
-        if (auto* e = dynamic_cast<MErrorState*>(w)) shown = e;
+        if (auto* e = dynamic_cast<VaultErrorState*>(w)) shown = e;
         if (auto* c = dynamic_cast<Gtk::Container*>(w))
             for (auto* ch : c->get_children()) find(ch);
     };
     find(page);
     ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->shownMessage(), "Something went wrong. Please try again.");
     ASSERT_NE(shown->retryButton(), nullptr);
     shown->retryButton()->clicked();
     loop.runUntilIdle();
@@ -361,7 +363,7 @@ TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) 
     EXPECT_NE(shown, nullptr);
     EXPECT_EQ(findNamed(page, "route-progress"), nullptr);
 
-    loads[1].setValue(VaultRecord{"e1", false});
+    loads[1].setValue(CeEntry{.id = "e1", .confirmed = false});
     loop.runUntilIdle();
     l.clear();
     collectLabels(page, l);
@@ -372,7 +374,9 @@ TEST_F(FeatureRoutesTest, AnotherCredentialsEditorLoadsAfresh) {
     std::vector<std::string> asked;
     seams->getCredential = [&](const std::string& id) {
         asked.push_back(id);
-        return makeReadyFuture(VaultRecord{id, true});
+        VaultCredentialDetail detail;
+        detail.credential.id = id;
+        return makeReadyFuture(detail);
     };
     auto r = signedIn();
     r->go("/settings/credentials/a/edit");
