@@ -19,15 +19,15 @@ Gtk::Widget* vaultError(std::exception_ptr error, std::function<void()> retry) {
 }
 
 // Without a loader, a record of the id alone.
-Future<CeEntry> loadCeEntry(const FeatureRouteSeams& seams, const std::string& id) {
-    if (seams.getCeEntry) return seams.getCeEntry(id);
+Future<CeEntry> loadCeEntry(const VaultFormLoads& loads, const std::string& id) {
+    if (loads.getCeEntry) return loads.getCeEntry(id);
     CeEntry entry;
     entry.id = id;
     return makeReadyFuture(std::move(entry));
 }
 
-Future<VaultCredentialDetail> loadCredential(const FeatureRouteSeams& seams, const std::string& id) {
-    if (seams.getCredential) return seams.getCredential(id);
+Future<VaultCredentialDetail> loadCredential(const VaultFormLoads& loads, const std::string& id) {
+    if (loads.getCredential) return loads.getCredential(id);
     VaultCredentialDetail detail;
     detail.credential.id = id;
     return makeReadyFuture(std::move(detail));
@@ -80,7 +80,7 @@ std::vector<GoRoute> credentialVaultRoutes() {
         const std::string id = routeParam(s, "entryId");
         auto extraction = extraIf<CeExtraction>(s);
         return vaultFormRoute<CeEntry>(
-            "CE entry", [id, seams = featureRouteSeamsOf(ctx)] { return loadCeEntry(*seams, id); },
+            "CE entry", [id, loads = vaultFormLoadsOf(ctx)] { return loadCeEntry(*loads, id); },
             [id, extraction](const CeEntry& entry) {
                 return placeholderPage("CeEntryFormPage",
                                        keyedArguments(id, {{"mode", entry.confirmed ? "edit" : "confirmDraft"},
@@ -94,7 +94,7 @@ std::vector<GoRoute> credentialVaultRoutes() {
     credentialEdit.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
         const std::string id = routeParam(s, "credentialId");
         return vaultFormRoute<VaultCredentialDetail>(
-            "Edit credential", [id, seams = featureRouteSeamsOf(ctx)] { return loadCredential(*seams, id); },
+            "Edit credential", [id, loads = vaultFormLoadsOf(ctx)] { return loadCredential(*loads, id); },
             [id](const VaultCredentialDetail& detail) {
                 return placeholderPage("CredentialFormPage", keyedArguments(id, {{"credential", detail.credential.id}}));
             });

@@ -270,6 +270,24 @@ platform::Future<std::string> CredentialVaultApi::getDocumentUrl(std::string doc
     co_return strOr(at(body, "url"));
 }
 
+platform::Future<VaultDocument> CredentialVaultApi::uploadDocument(
+    std::shared_ptr<CredentialVaultApi> vault, std::string contentType, std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::string title,
+    Progress onProgress) {
+    auto api = vault->api_;
+    const platform::CancelToken session = api->cancelToken();
+    auto ended = [api, session] { return session.isCancelled() || !(api->cancelToken() == session); };
+    if (!bytes) bytes = std::make_shared<const std::vector<std::uint8_t>>();
+    auto signing = vault->signDocument(contentType, static_cast<std::int64_t>(bytes->size()));
+    const DocumentUploadTicket ticket = co_await std::move(signing);
+    if (ended()) throw platform::CancelledError("session ended");
+    auto putting = vault->putToSignedUrl(ticket, bytes, std::move(onProgress));
+    co_await std::move(putting);
+    if (ended()) throw platform::CancelledError("session ended");
+    auto confirming = vault->confirmDocument(ticket.objectPath, std::move(title));
+    VaultDocument document = co_await std::move(confirming);
+    co_return document;
+}
+
 platform::Future<CeLedger> CredentialVaultApi::listCeEntries(std::optional<int> year) {
     platform::QueryParameters query;
     if (year) query.push_back({"year", {std::to_string(*year)}});

@@ -69,6 +69,13 @@ public:
     platform::Future<VaultDocument> confirmDocument(std::string objectPath, std::string title);
     // "" when the answer has no link.
     platform::Future<std::string> getDocumentUrl(std::string documentId);
+    // Sign, check, PUT and confirm, in that order, each tried once. A session
+    // that ends meanwhile stops it before the confirm, which would otherwise
+    // go out under the next member's token.
+    static platform::Future<VaultDocument> uploadDocument(std::shared_ptr<CredentialVaultApi> vault,
+                                                   std::string contentType,
+                                                   std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                                                   std::string title, Progress onProgress = {});
 
     platform::Future<CeLedger> listCeEntries(std::optional<int> year = std::nullopt);
     platform::Future<CeEntry> getCeEntry(std::string id);

@@ -48,6 +48,7 @@ protected:
         gtk_init_check(nullptr, nullptr);
         Gtk::Main::init_gtkmm_internals();
         rootOverrides.push_back(featureRouteSeamsProvider.overrideWithValue(seams));
+        rootOverrides.push_back(vaultFormLoadsProvider.overrideWithValue(vaultLoads));
         // The shell names what it was given.
         rootOverrides.push_back(pageShellWrapperProvider.overrideWithValue([](Gtk::Widget* page, const PageShellOptions& o) -> Gtk::Widget* {
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -91,6 +92,7 @@ protected:
     std::unique_ptr<Gtk::Box> holder;
     // What the container's routes load; a test fills the seams it needs.
     std::shared_ptr<FeatureRouteSeams> seams = std::make_shared<FeatureRouteSeams>();
+    std::shared_ptr<VaultFormLoads> vaultLoads = std::make_shared<VaultFormLoads>();
 };
 
 using Lines = std::vector<std::string>;
@@ -328,7 +330,7 @@ TEST_F(FeatureRoutesTest, ExtrasAreReadByTypeAndOthersIgnored) {
 TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) {
     std::vector<Promise<CeEntry>> loads;
     std::vector<std::string> asked;
-    seams->getCeEntry = [&](const std::string& id) {
+    vaultLoads->getCeEntry = [&](const std::string& id) {
         asked.push_back(id);
         loads.emplace_back();
         return loads.back().future();
@@ -372,7 +374,7 @@ TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) 
 
 TEST_F(FeatureRoutesTest, AnotherCredentialsEditorLoadsAfresh) {
     std::vector<std::string> asked;
-    seams->getCredential = [&](const std::string& id) {
+    vaultLoads->getCredential = [&](const std::string& id) {
         asked.push_back(id);
         VaultCredentialDetail detail;
         detail.credential.id = id;
