@@ -203,6 +203,19 @@ TEST(CeRulesTest, OfferingsReadLeniently) {
     EXPECT_TRUE(CeOffering::fromJson(nlohmann::ordered_json::parse(R"({"attendees":"a"})")).attendees.empty());
 }
 
+TEST(CeRulesTest, EmptyTextIsMissingAndTheTextFormNamesStatusAndCode) {
+    const CeOffering o = CeOffering::fromJson(
+        nlohmann::ordered_json::parse(R"({"id":12,"title":"","location":"","issued_at":"","held_on":"2026-02-12"})"));
+    EXPECT_EQ(o.id, "12");
+    EXPECT_EQ(o.title, "");
+    EXPECT_FALSE(o.location) << "empty text counts as missing";
+    EXPECT_FALSE(o.issued()) << "empty text counts as missing";
+    EXPECT_EQ(o.heldOn, "2026-02-12");
+    EXPECT_STREQ(CeOfferingsException(403, std::string("forbidden"), std::string("Only managers.")).what(),
+                 "CeOfferingsException(403, forbidden)");
+    EXPECT_STREQ(CeOfferingsException(503, std::nullopt, std::nullopt).what(), "CeOfferingsException(503, null)");
+}
+
 TEST(CeRulesTest, FailuresReadAsTheirMessages) {
     struct Case {
         int status;
