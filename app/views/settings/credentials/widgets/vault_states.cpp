@@ -9,6 +9,8 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
+#include "platform/async/best_effort.h"
+#include "platform/async/errors.h"
 #include "platform/ui/dialogs.h"
 
 namespace quorvane {
@@ -29,18 +31,6 @@ Gtk::Label* centredText(const std::string& text, const char* styleClass) {
     return label;
 }
 
-const CredentialVaultException* vaultErrorOf(const std::exception_ptr& error, std::optional<CredentialVaultException>& hold) {
-    if (!error) return nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CredentialVaultException& e) {
-        hold = e;
-        return &*hold;
-    } catch (...) {
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 void showVaultSnack(Gtk::Widget& context, const std::string& message) {
@@ -59,14 +49,12 @@ platform::Future<bool> confirmVaultDelete(Gtk::Widget& context, const std::strin
 }
 
 bool isVaultUnavailable(const std::exception_ptr& error) {
-    std::optional<CredentialVaultException> hold;
-    const CredentialVaultException* e = vaultErrorOf(error, hold);
+    const auto* e = platform::errorAs<CredentialVaultException>(error);
     return e && e->isUnavailable();
 }
 
 std::string vaultErrorText(const std::exception_ptr& error) {
-    std::optional<CredentialVaultException> hold;
-    const CredentialVaultException* e = vaultErrorOf(error, hold);
+    const auto* e = platform::errorAs<CredentialVaultException>(error);
     return e ? e->message : std::string(kSomethingWentWrong);
 }
 
@@ -125,13 +113,12 @@ SmallChip::SmallChip(const std::string& label, const std::string& background, co
     set_halign(Gtk::ALIGN_START);
     set_valign(Gtk::ALIGN_CENTER);
     auto css = Gtk::CssProvider::create();
-    try {
+    // An unreadable colour keeps the theme's.
+    platform::bestEffort("SmallChip colours", [&] {
         css->load_from_data(".vault-small-chip { background-color: " + background + "; color: " + foreground +
                             "; } .vault-small-chip label { color: " + foreground + "; }");
         get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    } catch (const Glib::Error&) {
-        // An unreadable colour keeps the theme's.
-    }
+    });
     if (icon) {
         auto* glyph = Gtk::make_managed<MIcon>(*icon, 14);
         glyph->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
