@@ -697,6 +697,7 @@ std::string themeCss(const ThemeData& t) {
          "background-color: alpha(@app_success, 0.08); }\n"
       << ".invite-practice-location { border: 1px solid @outline_variant; border-radius: 12px; padding: 10px 12px; }\n"
       << ".invite-role-context { border-radius: 8px; padding: 8px 10px; background-color: alpha(@primary, 0.08); }\n"
+      << ".invite-social-notice { border-radius: 12px; padding: 12px; background-color: alpha(@primary, 0.08); }\n"
       << ".invite-photo-picker { border: 1px solid @outline_variant; border-radius: 12px; padding: 12px; }\n"
       << ".invite-overline { color: @primary; font-size: 12px; font-weight: 700; letter-spacing: 1px; }\n"
       << ".invite-brand-panel { background-color: #3727BF; }\n"
