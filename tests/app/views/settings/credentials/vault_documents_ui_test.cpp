@@ -1,7 +1,7 @@
 // A stored document opened again: only an https link with a host reaches the
 // desktop; anything else, an empty link or a refusal shows a plain notice,
 // and a screen that has gone is left alone. The content type a picked file
-// is signed as.
+// is signed as, and the panels of a failed load.
 #include "app/views/settings/credentials/widgets/vault_documents.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
+#include "app/repositories/credentials/credential_vault_api.h"
+#include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/views/shared/npi/npi_links.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
@@ -63,6 +65,45 @@ TEST(VaultDocumentsTest, OnlyHttpsLinksWithAHostOpen) {
         {"not a url", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isOpenableDocumentUrl(c.url), c.opens) << c.url;
+}
+
+TEST(VaultStatesTest, TheErrorPanelShowsTheVaultsMessageOrTheUnavailablePanel) {
+    gtk_init_check(nullptr, nullptr);
+    Gtk::Main::init_gtkmm_internals();
+    struct Case {
+        std::exception_ptr error;
+        bool unavailable;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(CredentialVaultException(503, std::nullopt, std::nullopt)), true, ""},
+        {std::make_exception_ptr(CredentialVaultException(200, std::string("credential_vault_unavailable"), std::nullopt)),
+         true, ""},
+        {std::make_exception_ptr(CredentialVaultException(503, std::string("maintenance"), std::string("<b>Back soon</b>"))),
+         false, "<b>Back soon</b>"},
+        {std::make_exception_ptr(std::runtime_error("socket closed")), false, "Something went wrong. Please try again."},
+        {nullptr, false, "Something went wrong. Please try again."},
+    };
+    for (const auto& c : cases) {
+        int retries = 0;
+        Gtk::Box holder;
+        auto* panel = Gtk::make_managed<VaultErrorState>(c.error, [&] { ++retries; });
+        holder.add(*panel);
+        EXPECT_EQ(panel->showsUnavailable(), c.unavailable) << c.message;
+        EXPECT_EQ(isVaultUnavailable(c.error), c.unavailable) << c.message;
+        if (c.unavailable) {
+            EXPECT_EQ(panel->retryButton(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(panel->shownMessage(), c.message);
+        ASSERT_NE(panel->retryButton(), nullptr);
+        panel->retryButton()->clicked();
+        EXPECT_EQ(retries, 1);
+    }
+    VaultUnavailableState unavailable;
+    EXPECT_EQ(unavailable.get_name(), "credentialVault.unavailable");
+    SmallChip chip("Draft", "#fde68a", "#78350f", std::string("edit"));
+    EXPECT_TRUE(chip.get_style_context()->has_class("vault-small-chip"));
 }
 
 class OpenVaultDocumentTest : public ::testing::Test {
