@@ -115,6 +115,33 @@ TEST_F(CredentialVaultDevserverTest, SharingOnlyWithTheMembersOwnSpaces) {
     EXPECT_EQ(failure(vault->setSharing(devserver::demoSpaceId("ucsf-dentistry"), true)).status, 404);
 }
 
+TEST_F(CredentialVaultDevserverTest, TheLedgerByYearDraftsConfirmAndTheTranscript) {
+    start();
+    const CeLedger all = value(vault->listCeEntries());
+    EXPECT_EQ(all.entries.size(), 5u);
+    EXPECT_FALSE(all.summary.year);
+    const CeExtractResult read = value(vault->extractCeEntry("ce-low.pdf"));
+    EXPECT_FALSE(read.entry.confirmed);
+    EXPECT_EQ(read.extraction.confidence, 0.79);
+    EXPECT_TRUE(read.entry.hasCertificate);
+    const CeEntry confirmed = value(vault->confirmCeEntry(read.entry.id));
+    EXPECT_TRUE(confirmed.confirmed);
+    const CeEntry fetched = value(vault->getCeEntry(read.entry.id));
+    EXPECT_EQ(fetched.title, read.entry.title);
+    const CeEntry edited = value(vault->updateCeEntry(read.entry.id, Json{{"hours", 1.5}}));
+    EXPECT_EQ(edited.hours, 1.5);
+    const int thisYear = std::stoi(fetched.completedOn.value_or("0000").substr(0, 4));
+    const CeLedger ledger = value(vault->listCeEntries(thisYear));
+    EXPECT_EQ(ledger.summary.year, thisYear);
+    EXPECT_EQ(ledger.summary.draftCount, 1);
+    const CeTranscriptFile transcript = value(vault->downloadTranscript(thisYear));
+    EXPECT_EQ(transcript.fileName, "ce-transcript-" + std::to_string(thisYear) + ".csv");
+    const std::string csv(transcript.bytes.begin(), transcript.bytes.end());
+    EXPECT_NE(csv.find(read.entry.title), std::string::npos);
+    done(vault->deleteCeEntry(read.entry.id));
+    EXPECT_EQ(failure(vault->getCeEntry(read.entry.id)).status, 404);
+}
+
 TEST_F(CredentialVaultDevserverTest, AnUnavailableVaultIsTheUnavailableError) {
     start({{"credential-vault", "unavailable"}});
     // A write, which the shared client does not retry.
