@@ -272,6 +272,7 @@ std::string themeCss(const ThemeData& t) {
       << ".m-badge .m-icon { font-size: 12px; font-weight: 400; }\n"
       << ".vault-small-chip { border-radius: 999px; padding: 2px 8px; }\n"
       << ".vault-small-chip-label { " << font(tt.labelSmall, false) << " font-weight: 600; }\n"
+      << ".vault-error-text { color: @error; }\n"
       << ".m-badge.neutral { background-color: @surface_container_high; color: @on_surface; }\n"
       << ".m-badge.primary { background-color: @primary; color: @on_primary; }\n"
       << ".m-badge.success { background-color: @app_success_container; color: @app_success_text; }\n"
