@@ -89,10 +89,26 @@ private:
     double x_ = 0, y_ = 0;
 };
 
+// A marker's drawing as the network map's: one look painted once and kept,
+// drawn without a window of its own.
 class Dot : public Gtk::DrawingArea {
+public:
+    Dot() { set_has_window(false); }
+
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        const double c = get_allocated_width() / 2.0;
+        static const Cairo::RefPtr<Cairo::ImageSurface> look = paintLook();
+        cr->set_source(look, (get_allocated_width() - kLook) / 2.0, (get_allocated_height() - kLook) / 2.0);
+        cr->paint();
+        return true;
+    }
+
+private:
+    static constexpr int kLook = 48;
+    static Cairo::RefPtr<Cairo::ImageSurface> paintLook() {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kLook, kLook);
+        auto cr = Cairo::Context::create(surface);
+        const double c = kLook / 2.0;
         cr->set_source_rgba(0, 0, 0, 0.18);
         cr->arc(c, c + 1.5, 11.5, 0, 2 * M_PI);
         cr->fill();
@@ -102,7 +118,7 @@ protected:
         cr->set_source_rgb(0.2, 0.4, 0.8);
         cr->arc(c, c, 7, 0, 2 * M_PI);
         cr->fill();
-        return true;
+        return surface;
     }
 };
 

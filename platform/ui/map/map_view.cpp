@@ -1,6 +1,7 @@
 #include "platform/ui/map/map_view.h"
 
 #include <gdkmm/general.h>
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturemultipress.h>
@@ -166,19 +167,20 @@ MarkerLayer::MarkerLayer(Placer placer) : Glib::ObjectBase("PlatformMapMarkerLay
 }
 
 MarkerLayer::~MarkerLayer() {
-    for (auto* child : std::vector<Gtk::Widget*>(children_)) child->unparent();
+    settle_.disconnect();
+    for (const Child& child : std::vector<Child>(children_)) child.widget->unparent();
     children_.clear();
 }
 
 void MarkerLayer::on_add(Gtk::Widget* child) {
-    children_.push_back(child);
+    children_.push_back({child});
     child->set_parent(*this);
     // Nothing of ours to measure again: only the children move.
     if (get_visible()) queue_allocate();
 }
 
 void MarkerLayer::on_remove(Gtk::Widget* child) {
-    auto it = std::find(children_.begin(), children_.end(), child);
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const Child& c) { return c.widget == child; });
     if (it == children_.end()) return;
     child->unparent();
     children_.erase(it);
@@ -186,7 +188,16 @@ void MarkerLayer::on_remove(Gtk::Widget* child) {
 }
 
 void MarkerLayer::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
-    for (auto* child : std::vector<Gtk::Widget*>(children_)) callback(child->gobj(), data);
+    std::vector<Gtk::Widget*> all;
+    all.reserve(children_.size());
+    for (const Child& c : children_) all.push_back(c.widget);
+    for (auto* child : all) callback(child->gobj(), data);
+}
+
+bool MarkerLayer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    for (const Child& c : children_)
+        if (c.widget->get_child_visible() && c.widget->get_visible()) propagate_draw(*c.widget, cr);
+    return false;
 }
 
 GType MarkerLayer::child_type_vfunc() const { return Gtk::Widget::get_type(); }
@@ -207,18 +218,68 @@ void MarkerLayer::get_preferred_width_for_height_vfunc(int, int& minimum, int& n
 
 void MarkerLayer::on_size_allocate(Gtk::Allocation& allocation) {
     set_allocation(allocation);
-    for (auto* child : children_) {
+    const bool moving = moving_;
+    moving_ = false;
+    const int w = allocation.get_width(), h = allocation.get_height();
+    bool skipped = false;
+    for (Child& c : children_) {
+        Gtk::Widget* child = c.widget;
         if (!child->get_visible()) continue;
-        Gdk::Rectangle r = placer_(*child, allocation.get_width(), allocation.get_height());
+        // Measuring every child each frame costs more than drawing those on
+        // screen: one left off screen keeps its last size while moving.
+        if (!moving || c.width < 0 || child->get_child_visible()) {
+            int natural = 0;
+            child->get_preferred_width(c.width, natural);
+            child->get_preferred_height(c.height, natural);
+        }
+        Gdk::Rectangle r = placer_(*child, c.width, c.height, w, h);
+        const bool onScreen = r.get_x() + r.get_width() > 0 && r.get_x() < w && r.get_y() + r.get_height() > 0 &&
+                              r.get_y() < h;
+        if (child->get_child_visible() != onScreen) {
+            child->set_child_visible(onScreen);
+            // Its size may have changed while it was away.
+            if (onScreen && moving) {
+                int natural = 0;
+                child->get_preferred_width(c.width, natural);
+                child->get_preferred_height(c.height, natural);
+                r = placer_(*child, c.width, c.height, w, h);
+            }
+        }
+        // Off screen while moving: placed once the camera rests.
+        if (!onScreen && moving) {
+            skipped = true;
+            continue;
+        }
         Gtk::Allocation a(allocation.get_x() + r.get_x(), allocation.get_y() + r.get_y(), r.get_width(),
                           r.get_height());
         child->size_allocate(a);
     }
+    stale_ = skipped;
+    if (!skipped) return;
+    settleAt_ = moves_;
+    settleWhenIdle();
+}
+
+void MarkerLayer::settleWhenIdle() {
+    if (settle_.connected()) return;
+    // Idle after the frame: a camera still moving has moved again by the
+    // next layout, which then leaves the far children alone once more.
+    settle_ = Glib::signal_idle().connect(
+        [this] {
+            settle_ = {};
+            // Moved since: that move's layout asks again.
+            if (stale_ && moves_ == settleAt_) queue_allocate();
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 void MarkerLayer::relayout() {
     // Positions only: the layer's own request never changes.
-    if (get_realized()) queue_allocate();
+    if (!get_realized()) return;
+    moving_ = true;
+    ++moves_;
+    queue_allocate();
 }
 
 // ---- View ----------------------------------------------------------------
@@ -226,7 +287,7 @@ void MarkerLayer::relayout() {
 MapView::MapView(Params params)
     : params_(std::move(params)), camera_(params_.camera),
       tiles_(std::make_unique<TileCache>(params_.tileUrlTemplate)),
-      layer_([this](Gtk::Widget& child, int w, int h) { return placeChild(child, w, h); }) {
+      layer_([this](Gtk::Widget& child, int cw, int ch, int w, int h) { return placeChild(child, cw, ch, w, h); }) {
     set_name("map-view");
     set_can_focus(true);
     set_visible_window(true);
@@ -438,10 +499,7 @@ void MapView::on_size_allocate(Gtk::Allocation& allocation) {
 
 void MapView::place() { layer_.relayout(); }
 
-Gdk::Rectangle MapView::placeChild(Gtk::Widget& child, int w, int h) const {
-    int cw = 0, ch = 0, nat = 0;
-    child.get_preferred_width(cw, nat);
-    child.get_preferred_height(ch, nat);
+Gdk::Rectangle MapView::placeChild(Gtk::Widget& child, int cw, int ch, int w, int h) const {
     if (&child == &attribution_) return {std::max(0, w - cw - 6), std::max(0, h - ch - 4), cw, ch};
     if (auto it = pointOf_.find(&child); it != pointOf_.end()) {
         const auto [x, y] = project(it->second);
@@ -509,29 +567,31 @@ bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 bool MapView::on_focus(Gtk::DirectionType direction) {
     const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
+    // Only the markers on screen: the others are not shown.
+    std::vector<Gtk::Widget*> shown;
+    for (const Marker& m : markers_)
+        if (m.widget->get_child_visible()) shown.push_back(m.widget);
     Gtk::Widget* inside = layer_.get_focus_child();
-    std::size_t at = markers_.size();
-    for (std::size_t i = 0; i < markers_.size(); ++i)
-        if (markers_[i].widget == inside) at = i;
+    const std::size_t at = std::find(shown.begin(), shown.end(), inside) - shown.begin();
     // The focus within the window, whether or not the window is active.
     if (is_focus()) {
-        if (!forward || markers_.empty()) return false;
-        markers_.front().widget->grab_focus();
+        if (!forward || shown.empty()) return false;
+        shown.front()->grab_focus();
         return true;
     }
-    if (at == markers_.size()) {
+    if (at == shown.size()) {
         // Coming in: forward lands on the map, backward on the last marker.
-        if (forward || markers_.empty()) grab_focus();
-        else markers_.back().widget->grab_focus();
+        if (forward || shown.empty()) grab_focus();
+        else shown.back()->grab_focus();
         return true;
     }
     if (forward) {
-        if (at + 1 >= markers_.size()) return false;
-        markers_[at + 1].widget->grab_focus();
+        if (at + 1 >= shown.size()) return false;
+        shown[at + 1]->grab_focus();
         return true;
     }
     if (at == 0) grab_focus();
-    else markers_[at - 1].widget->grab_focus();
+    else shown[at - 1]->grab_focus();
     return true;
 }
 
