@@ -89,8 +89,8 @@ private:
     double x_ = 0, y_ = 0;
 };
 
-// A marker's drawing as the network map's: one look painted once and kept,
-// drawn without a window of its own.
+// A marker's drawing as the network map's: one look painted once, copied
+// once to the window's kind of surface, drawn without a window of its own.
 class Dot : public Gtk::DrawingArea {
 public:
     Dot() { set_has_window(false); }
@@ -98,7 +98,15 @@ public:
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         static const Cairo::RefPtr<Cairo::ImageSurface> look = paintLook();
-        cr->set_source(look, (get_allocated_width() - kLook) / 2.0, (get_allocated_height() - kLook) / 2.0);
+        static Cairo::RefPtr<Cairo::Surface> like;
+        if (!like) {
+            like = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR_ALPHA, kLook, kLook);
+            auto copy = Cairo::Context::create(like);
+            copy->set_source(look, 0, 0);
+            copy->set_operator(Cairo::OPERATOR_SOURCE);
+            copy->paint();
+        }
+        cr->set_source(like, (get_allocated_width() - kLook) / 2.0, (get_allocated_height() - kLook) / 2.0);
         cr->paint();
         return true;
     }

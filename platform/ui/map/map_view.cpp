@@ -161,7 +161,8 @@ TileCache::Tile TileCache::tile(int z, int x, int y, const std::function<void()>
 
 // ---- Markers -------------------------------------------------------------
 
-MarkerLayer::MarkerLayer(Placer placer) : Glib::ObjectBase("PlatformMapMarkerLayer"), placer_(std::move(placer)) {
+MarkerLayer::MarkerLayer(Placer placer, Viewer viewer)
+    : Glib::ObjectBase("PlatformMapMarkerLayer"), placer_(std::move(placer)), viewer_(std::move(viewer)) {
     set_has_window(false);
     set_redraw_on_allocate(false);
 }
@@ -177,6 +178,11 @@ void MarkerLayer::on_add(Gtk::Widget* child) {
     child->set_parent(*this);
     // Nothing of ours to measure again: only the children move.
     if (get_visible()) queue_allocate();
+}
+
+void MarkerLayer::anchor(Gtk::Widget& child, double worldX, double worldY) {
+    for (Child& c : children_)
+        if (c.widget == &child) c.anchored = true, c.worldX = worldX, c.worldY = worldY;
 }
 
 void MarkerLayer::on_remove(Gtk::Widget* child) {
@@ -195,8 +201,10 @@ void MarkerLayer::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
 }
 
 bool MarkerLayer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    for (const Child& c : children_)
-        if (c.widget->get_child_visible() && c.widget->get_visible()) propagate_draw(*c.widget, cr);
+    for (const Child& c : children_) {
+        GtkWidget* w = c.widget->gobj();
+        if (gtk_widget_get_child_visible(w) && gtk_widget_get_visible(w)) propagate_draw(*c.widget, cr);
+    }
     return false;
 }
 
@@ -222,27 +230,35 @@ void MarkerLayer::on_size_allocate(Gtk::Allocation& allocation) {
     moving_ = false;
     const int w = allocation.get_width(), h = allocation.get_height();
     bool skipped = false;
+    const View view = viewer_(w, h);
     for (Child& c : children_) {
         Gtk::Widget* child = c.widget;
-        if (!child->get_visible()) continue;
+        GtkWidget* raw = child->gobj();
+        if (!gtk_widget_get_visible(raw)) continue;
+        const bool wasOnScreen = gtk_widget_get_child_visible(raw);
         // Measuring every child each frame costs more than drawing those on
         // screen: one left off screen keeps its last size while moving.
-        if (!moving || c.width < 0 || child->get_child_visible()) {
+        auto measure = [&] {
             int natural = 0;
-            child->get_preferred_width(c.width, natural);
-            child->get_preferred_height(c.height, natural);
-        }
-        Gdk::Rectangle r = placer_(*child, c.width, c.height, w, h);
+            gtk_widget_get_preferred_width(raw, &c.width, &natural);
+            gtk_widget_get_preferred_height(raw, &c.height, &natural);
+        };
+        if (!moving || c.width < 0 || wasOnScreen) measure();
+        auto place = [&]() -> Gdk::Rectangle {
+            if (!c.anchored) return placer_(*child, c.width, c.height, w, h);
+            const double x = c.worldX * view.scale - view.left, y = c.worldY * view.scale - view.top;
+            return {static_cast<int>(std::lround(x - c.width / 2.0)), static_cast<int>(std::lround(y - c.height / 2.0)),
+                    c.width, c.height};
+        };
+        Gdk::Rectangle r = place();
         const bool onScreen = r.get_x() + r.get_width() > 0 && r.get_x() < w && r.get_y() + r.get_height() > 0 &&
                               r.get_y() < h;
-        if (child->get_child_visible() != onScreen) {
-            child->set_child_visible(onScreen);
+        if (wasOnScreen != onScreen) {
+            gtk_widget_set_child_visible(raw, onScreen);
             // Its size may have changed while it was away.
             if (onScreen && moving) {
-                int natural = 0;
-                child->get_preferred_width(c.width, natural);
-                child->get_preferred_height(c.height, natural);
-                r = placer_(*child, c.width, c.height, w, h);
+                measure();
+                r = place();
             }
         }
         // Off screen while moving: placed once the camera rests.
@@ -250,9 +266,8 @@ void MarkerLayer::on_size_allocate(Gtk::Allocation& allocation) {
             skipped = true;
             continue;
         }
-        Gtk::Allocation a(allocation.get_x() + r.get_x(), allocation.get_y() + r.get_y(), r.get_width(),
-                          r.get_height());
-        child->size_allocate(a);
+        GtkAllocation a{allocation.get_x() + r.get_x(), allocation.get_y() + r.get_y(), r.get_width(), r.get_height()};
+        gtk_widget_size_allocate(raw, &a);
     }
     stale_ = skipped;
     if (!skipped) return;
@@ -287,7 +302,12 @@ void MarkerLayer::relayout() {
 MapView::MapView(Params params)
     : params_(std::move(params)), camera_(params_.camera),
       tiles_(std::make_unique<TileCache>(params_.tileUrlTemplate)),
-      layer_([this](Gtk::Widget& child, int cw, int ch, int w, int h) { return placeChild(child, cw, ch, w, h); }) {
+      layer_([this](Gtk::Widget& child, int cw, int ch, int w, int h) { return placeChild(child, cw, ch, w, h); },
+             [this](int w, int h) {
+                 const double cx = worldX(camera_.centre.longitude, camera_.zoom);
+                 const double cy = worldY(camera_.centre.latitude, camera_.zoom);
+                 return MarkerLayer::View{cx - w / 2.0, cy - h / 2.0, std::exp2(camera_.zoom)};
+             }) {
     set_name("map-view");
     set_can_focus(true);
     set_visible_window(true);
@@ -376,8 +396,8 @@ MapView::~MapView() {
 
 void MapView::addMarker(Gtk::Widget& marker, LatLng point) {
     markers_.push_back({&marker, point});
-    pointOf_[&marker] = point;
     layer_.add(marker);
+    layer_.anchor(marker, worldX(point.longitude, 0), worldY(point.latitude, 0));
     marker.show_all();
 }
 
@@ -385,7 +405,6 @@ void MapView::removeMarker(Gtk::Widget& marker) {
     auto it = std::find_if(markers_.begin(), markers_.end(), [&](const Marker& m) { return m.widget == &marker; });
     if (it == markers_.end()) return;
     markers_.erase(it);
-    pointOf_.erase(&marker);
     layer_.remove(marker);
     gtk_widget_destroy(GTK_WIDGET(marker.gobj()));
 }
@@ -393,7 +412,6 @@ void MapView::removeMarker(Gtk::Widget& marker) {
 void MapView::clearMarkers() {
     std::vector<Marker> all;
     all.swap(markers_);
-    pointOf_.clear();
     for (const Marker& m : all) {
         layer_.remove(*m.widget);
         gtk_widget_destroy(GTK_WIDGET(m.widget->gobj()));
@@ -501,10 +519,6 @@ void MapView::place() { layer_.relayout(); }
 
 Gdk::Rectangle MapView::placeChild(Gtk::Widget& child, int cw, int ch, int w, int h) const {
     if (&child == &attribution_) return {std::max(0, w - cw - 6), std::max(0, h - ch - 4), cw, ch};
-    if (auto it = pointOf_.find(&child); it != pointOf_.end()) {
-        const auto [x, y] = project(it->second);
-        return {static_cast<int>(std::lround(x - cw / 2.0)), static_cast<int>(std::lround(y - ch / 2.0)), cw, ch};
-    }
     return {0, 0, cw, ch};
 }
 

@@ -123,8 +123,16 @@ public:
     // Where a child of the given size goes in a layer of `width` x `height`.
     using Placer =
         std::function<Gdk::Rectangle(Gtk::Widget& child, int childWidth, int childHeight, int width, int height)>;
-    explicit MarkerLayer(Placer placer);
+    // Where the layer's top left lies in world pixels, and world pixels per
+    // world pixel at zoom 0, for a layer of `width` x `height`.
+    struct View {
+        double left = 0, top = 0, scale = 1;
+    };
+    using Viewer = std::function<View(int width, int height)>;
+    MarkerLayer(Placer placer, Viewer viewer);
     ~MarkerLayer() override;
+    // `child` is centred on these world pixels at zoom 0 instead of placed.
+    void anchor(Gtk::Widget& child, double worldX, double worldY);
     // Runs the placer again for every child (the camera moved).
     void relayout();
     // Whether some child off screen still has the place of an earlier camera.
@@ -149,10 +157,13 @@ private:
         Gtk::Widget* widget;
         // Measured when last placed; a child left off screen keeps it.
         int width = -1, height = -1;
+        bool anchored = false;
+        double worldX = 0, worldY = 0;
     };
     void settleWhenIdle();
 
     Placer placer_;
+    Viewer viewer_;
     std::vector<Child> children_;
     // The camera moved since the last allocation.
     bool moving_ = false;
@@ -241,8 +252,6 @@ private:
     MarkerLayer layer_;
     Gtk::Label attribution_;
     std::vector<Marker> markers_;
-    // Each marker's point, found at once when a frame places them all.
-    std::unordered_map<const Gtk::Widget*, LatLng> pointOf_;
     Glib::RefPtr<Gtk::GestureDrag> drag_;
     Glib::RefPtr<Gtk::GestureZoom> pinch_;
     Glib::RefPtr<Gtk::GestureMultiPress> press_;

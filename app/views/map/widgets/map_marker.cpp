@@ -103,6 +103,23 @@ std::map<LookKey, Cairo::RefPtr<Cairo::ImageSurface>>& looks() {
     return cache;
 }
 
+// A look copied once to the kind of surface it is drawn on (a server side
+// pixmap on X), so a frame copies it there instead of uploading it again.
+Cairo::RefPtr<Cairo::Surface> lookLike(const Cairo::RefPtr<Cairo::ImageSurface>& look,
+                                       const Cairo::RefPtr<Cairo::Surface>& target) {
+    if (!target || target->get_type() == Cairo::SURFACE_TYPE_IMAGE) return look;
+    static std::map<std::pair<cairo_surface_t*, int>, Cairo::RefPtr<Cairo::Surface>> copies;
+    const auto key = std::make_pair(look->cobj(), static_cast<int>(target->get_type()));
+    if (auto it = copies.find(key); it != copies.end()) return it->second;
+    auto like = Cairo::Surface::create(target, Cairo::CONTENT_COLOR_ALPHA, look->get_width(), look->get_height());
+    auto cr = Cairo::Context::create(like);
+    cr->set_source(look, 0, 0);
+    cr->set_operator(Cairo::OPERATOR_SOURCE);
+    cr->paint();
+    copies.emplace(key, like);
+    return like;
+}
+
 }  // namespace
 
 MapMarkerSize mapMarkerSize(const MapFeature& f) {
@@ -242,8 +259,12 @@ void MapGlyph::setSelected(bool selected) {
 
 bool MapGlyph::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const MapMarkerSize size = mapMarkerSize(feature_);
-    auto look = paint(feature_, selected_, get_scale_factor());
-    cr->set_source(look, (get_allocated_width() - size.box) / 2.0, (get_allocated_height() - size.box) / 2.0);
+    const int scale = get_scale_factor();
+    auto look = paint(feature_, selected_, scale);
+    // At another scale the copy's device scale would have to follow.
+    Cairo::RefPtr<Cairo::Surface> source = look;
+    if (scale == 1) source = lookLike(look, cr->get_target());
+    cr->set_source(source, (get_allocated_width() - size.box) / 2.0, (get_allocated_height() - size.box) / 2.0);
     cr->paint();
     return true;
 }
