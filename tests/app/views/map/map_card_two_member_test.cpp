@@ -2,100 +2,35 @@
 // the detail is still on the wire when A signs out and B signs in. B's map
 // opens at B's home region with no card, and A's answer, let go afterwards,
 // shows nowhere in B's session.
-#include "tests/app/session/two_member_harness.h"
-
-#include <gtkmm/window.h>
-#include <nlohmann/json.hpp>
-
-#include "app/providers/user/user_lookups.h"
-#include "app/views/map/map_card.h"
-#include "app/views/map/map_page.h"
-#include "tests/app/views/hosted_window.h"
-#include "tests/app/widgets/gtk_test_support.h"
+#include "tests/app/views/map/map_screen_harness.h"
 
 namespace quorvane::two_member {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-class MapCardTwoMemberTest : public TwoMemberTest {
+class MapCardTwoMemberTest : public MapScreenHarness {
 protected:
     void SetUp() override {
-        uitest::ensureGtk();
-        TwoMemberTest::SetUp();
-    }
-    void addRoutes() override {
-        // A lives in Texas, B in New York.
-        server.server().Get(R"(/users/profile/(member-[ab]))", [](const httplib::Request& req, httplib::Response& res) {
-            const std::string id = req.matches[1];
-            res.set_content(Json{{"id", id}, {"firstName", "Ana"}, {"lastName", "Ruiz"}, {"email", id + "@example.com"},
-                                 {"resetPass", false}, {"role", "user"}, {"state", id == kMemberA ? "TX" : "NY"}}
-                                .dump(),
-                            "application/json");
-        });
-        server.server().Get("/map/network", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string member = bearerMemberOf(req).value_or("nobody");
+        // Each member's own job where they live, and its card.
+        mapAnswer = [](const std::string& member) {
             const double lat = member == kMemberA ? 31.5 : 42.9, lng = member == kMemberA ? -99.3 : -75.5;
             Json pins = Json::array({{{"key", "job-of-" + member}, {"lat", lat}, {"lng", lng}, {"kind", "pin"}}});
-            res.set_content(Json{{"layers", {{"jobs", pins}}}, {"counts", {{"jobs", 1}}}}.dump(), "application/json");
-        });
-        server.server().Get(R"(/map/network/pins/jobs/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string member = bearerMemberOf(req).value_or("nobody");
-            {
-                std::lock_guard<std::mutex> lock(backendMutex);
-                detailReaders.push_back(member + " " + std::string(req.matches[1]));
-            }
-            if (member == kMemberA) detailHold.pass();
-            res.set_content(Json{{"layer", "jobs"}, {"key", std::string(req.matches[1])}, {"kind", "pin"},
-                                 {"title", "Listing of " + member}}
-                                .dump(),
-                            "application/json");
-        });
+            return Json{{"layers", {{"jobs", pins}}}, {"counts", {{"jobs", 1}}}};
+        };
+        detailAnswer = [](const std::string& member, const std::string&, const std::string& key) {
+            return Json{{"layer", "jobs"}, {"key", key}, {"kind", "pin"}, {"title", "Listing of " + member}};
+        };
+        MapScreenHarness::SetUp();
     }
-    void TearDown() override {
-        detailHold.release();
-        windowB.reset();
-        windowA.reset();
-        TwoMemberTest::TearDown();
-    }
-    NetworkMapState mapState() { return platform::read(*container, networkMapControllerProvider); }
-    std::optional<MapFeature> pinOf(const std::string& member) {
-        for (const MapFeature& f : mapState().visible())
-            if (f.key == "job-of-" + member) return f;
-        return std::nullopt;
-    }
-    bool shows(Gtk::Window& window, const std::string& text) {
-        std::vector<std::string> texts;
-        viewtest::shownTexts(&window, texts);
-        return std::find(texts.begin(), texts.end(), text) != texts.end();
-    }
-    bool memberIs(const std::string& id) {
-        const auto member = platform::read(*container, currentUserProvider);
-        return member && member->id.value_or("") == id;
-    }
-    std::vector<std::string> readers() {
-        std::lock_guard<std::mutex> lock(backendMutex);
-        return detailReaders;
-    }
-
-    WireHold detailHold;
-    std::vector<std::string> detailReaders;
-    std::unique_ptr<Gtk::Window> windowA;
-    std::unique_ptr<Gtk::Window> windowB;
 };
 
 TEST_F(MapCardTwoMemberTest, AsDetailAnsweredAfterTheSwitchShowsNothingAndBsMapStartsAtBsRegion) {
-    // The map opens once the member's profile is in, as the main page does.
-    ASSERT_TRUE(settleOpen([&] { return memberIs(kMemberA); }));
-    auto* screenA = Gtk::make_managed<NetworkMapScreen>(*container);
-    auto hostedA = viewtest::hostedWindow(*container, *screenA, 1200, 800);
-    windowA = std::move(hostedA.window);
-    ASSERT_TRUE(settleOpen([&] { return mapState().hasLoaded && pinOf(kMemberA).has_value(); }));
+    NetworkMapScreen* screenA = openScreen(kMemberA, windowA);
+    ASSERT_TRUE(featureOf(std::string("job-of-") + kMemberA).has_value());
     ASSERT_TRUE(mapState().region.has_value());
     EXPECT_EQ(mapState().region->code, "TX");
 
     detailHold.hold();
-    screenA->_onFeature(*pinOf(kMemberA));
+    screenA->_onFeature(*featureOf(std::string("job-of-") + kMemberA));
     ASSERT_TRUE(settleOpen([&] { return detailHold.arrived() == 1; }));
     EXPECT_EQ(readers().front(), std::string(kMemberA) + " job-of-" + kMemberA);
     ASSERT_NE(screenA->card(), nullptr);
@@ -108,15 +43,12 @@ TEST_F(MapCardTwoMemberTest, AsDetailAnsweredAfterTheSwitchShowsNothingAndBsMapS
     detailHold.release();
     settleFor(300ms);
 
-    ASSERT_TRUE(settleOpen([&] { return memberIs(kMemberB); }));
-    auto* screenB = Gtk::make_managed<NetworkMapScreen>(*container);
-    auto hostedB = viewtest::hostedWindow(*container, *screenB, 1200, 800);
-    windowB = std::move(hostedB.window);
-    ASSERT_TRUE(settleOpen([&] { return mapState().hasLoaded && pinOf(kMemberB).has_value(); }));
+    NetworkMapScreen* screenB = openScreen(kMemberB, windowB);
+    ASSERT_TRUE(settleOpen([&] { return featureOf(std::string("job-of-") + kMemberB).has_value(); }));
     settleFor(300ms);
     ASSERT_TRUE(mapState().region.has_value());
     EXPECT_EQ(mapState().region->code, "NY");
-    EXPECT_FALSE(pinOf(kMemberA).has_value()) << "A's features are not on B's map";
+    EXPECT_FALSE(featureOf(std::string("job-of-") + kMemberA).has_value()) << "A's features are not on B's map";
     EXPECT_TRUE(screenB->cards().empty());
     EXPECT_EQ(screenB->card(), nullptr);
     EXPECT_FALSE(shows(*windowB, std::string("Listing of ") + kMemberA));
@@ -124,7 +56,7 @@ TEST_F(MapCardTwoMemberTest, AsDetailAnsweredAfterTheSwitchShowsNothingAndBsMapS
         EXPECT_NE(read, std::string(kMemberB) + " job-of-" + kMemberA) << "A's card is not asked again for B";
 
     // B's own card is read with B's bearer.
-    screenB->_onFeature(*pinOf(kMemberB));
+    screenB->_onFeature(*featureOf(std::string("job-of-") + kMemberB));
     ASSERT_TRUE(settleOpen([&] { return screenB->card() && screenB->card()->shownState() == "content"; }));
     EXPECT_TRUE(shows(*windowB, std::string("Listing of ") + kMemberB));
     EXPECT_FALSE(shows(*windowB, std::string("Listing of ") + kMemberA));
