@@ -4,10 +4,13 @@
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvane::a11y {
@@ -350,11 +353,70 @@ AtkObject* atkOf(Gtk::Widget& w) {
 
 }  // namespace
 
+namespace {
+
+// Many toolkit accessibles (a label's, a button's, an entry's) answer no
+// state set at all once their widget is gone. Each such class's own answer
+// is wrapped by a function of its own, so that chaining up to a parent's
+// wrapped answer still reaches the parent's, never the child's again.
+using StateSetAnswer = AtkStateSet* (*)(AtkObject*);
+constexpr std::size_t kMostWrappedClasses = 192;
+std::array<StateSetAnswer, kMostWrappedClasses> wrappedAnswers{};
+
+template <std::size_t N>
+AtkStateSet* answerEvenWhenDefunct(AtkObject* obj) {
+    AtkStateSet* set = wrappedAnswers[N](obj);
+    return set ? set : defunctStateSet();
+}
+
+template <std::size_t... N>
+constexpr std::array<StateSetAnswer, sizeof...(N)> makeWrappers(std::index_sequence<N...>) {
+    return {&answerEvenWhenDefunct<N>...};
+}
+constexpr auto kWrappers = makeWrappers(std::make_index_sequence<kMostWrappedClasses>{});
+
+void wrapStateSets(GType type, std::size_t& used) {
+    auto* klass = ATK_OBJECT_CLASS(g_type_class_ref(type));
+    const StateSetAnswer answer = klass->ref_state_set;
+    const bool wrapped = std::find(kWrappers.begin(), kWrappers.end(), answer) != kWrappers.end();
+    if (answer && !wrapped && answer != refStateSet && used < kMostWrappedClasses) {
+        wrappedAnswers[used] = answer;
+        klass->ref_state_set = kWrappers[used++];
+    }
+    guint count = 0;
+    GType* children = g_type_children(type, &count);
+    for (guint i = 0; i < count; ++i) wrapStateSets(children[i], used);
+    g_free(children);
+}
+
+void wrapToolkitStateSets() {
+    // Registered first, so that the walk below finds each class, even one no
+    // widget has used yet (a class made later copies its parent's wrapped
+    // answer, unless it answers itself and then it was registered here).
+    const GType known[] = {
+        GTK_TYPE_LABEL_ACCESSIBLE,          GTK_TYPE_BUTTON_ACCESSIBLE,       GTK_TYPE_TOGGLE_BUTTON_ACCESSIBLE,
+        GTK_TYPE_RADIO_BUTTON_ACCESSIBLE,   GTK_TYPE_LINK_BUTTON_ACCESSIBLE,  GTK_TYPE_LOCK_BUTTON_ACCESSIBLE,
+        GTK_TYPE_MENU_BUTTON_ACCESSIBLE,    GTK_TYPE_SCALE_BUTTON_ACCESSIBLE, GTK_TYPE_MENU_ITEM_ACCESSIBLE,
+        GTK_TYPE_CHECK_MENU_ITEM_ACCESSIBLE, GTK_TYPE_RADIO_MENU_ITEM_ACCESSIBLE, GTK_TYPE_ENTRY_ACCESSIBLE,
+        GTK_TYPE_SPIN_BUTTON_ACCESSIBLE,    GTK_TYPE_EXPANDER_ACCESSIBLE,     GTK_TYPE_TEXT_VIEW_ACCESSIBLE,
+        GTK_TYPE_COMBO_BOX_ACCESSIBLE,      GTK_TYPE_SWITCH_ACCESSIBLE,       GTK_TYPE_IMAGE_ACCESSIBLE,
+        GTK_TYPE_NOTEBOOK_PAGE_ACCESSIBLE,  GTK_TYPE_LIST_BOX_ROW_ACCESSIBLE, GTK_TYPE_FLOW_BOX_CHILD_ACCESSIBLE,
+        GTK_TYPE_SCALE_ACCESSIBLE,          GTK_TYPE_PROGRESS_BAR_ACCESSIBLE, GTK_TYPE_LEVEL_BAR_ACCESSIBLE,
+        GTK_TYPE_WINDOW_ACCESSIBLE,         GTK_TYPE_CELL_ACCESSIBLE,
+    };
+    for (GType type : known) g_type_class_unref(g_type_class_ref(type));
+    std::size_t used = 0;
+    wrapStateSets(GTK_TYPE_ACCESSIBLE, used);
+}
+
+}  // namespace
+
 void guardReleasedNodes() {
     static const bool done = [] {
         guardType(GTK_TYPE_POPOVER, "gtkmm__GtkPopover");
         guardType(GTK_TYPE_TEXT_VIEW, "gtkmm__GtkTextView");
         guardType(GTK_TYPE_ENTRY, "gtkmm__GtkEntry");
+        wrapToolkitStateSets();
         return true;
     }();
     (void)done;

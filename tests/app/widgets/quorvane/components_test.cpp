@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/expander.h>
 #include <gtkmm/label.h>
+#include <gtkmm/linkbutton.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/radiobutton.h>
 #include <gtkmm/scale.h>
+#include <gtkmm/searchentry.h>
+#include <gtkmm/spinbutton.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
+#include <gtkmm/volumebutton.h>
 
 #include <functional>
 #include <tuple>
@@ -419,15 +428,27 @@ TEST_F(Components, ANamedEntrysNodeThatOutlivesItsEntryReportsItDefunct) {
     g_object_unref(node);
 }
 
-// Nodes of a text view, an entry and a popover that outlive their widget
-// (a screen reader's cache keeps them) answer a defunct set; the toolkit's
-// own would answer none or fail inside.
+// Nodes of the toolkit's own controls that outlive their widget (a screen
+// reader's cache keeps them) answer a defunct set; the toolkit's own would
+// answer none or fail inside.
 TEST_F(Components, ReleasedNodesOfTheToolkitsOwnControlsReportThemDefunct) {
     a11y::guardReleasedNodes();
     const std::vector<std::pair<const char*, std::function<Gtk::Widget*()>>> made = {
         {"text view", [] { return new Gtk::TextView(); }},
         {"entry", [] { return new Gtk::Entry(); }},
         {"popover", [] { return new Gtk::Popover(); }},
+        {"label", [] { return new Gtk::Label("Saved"); }},
+        {"button", [] { return new Gtk::Button("Send"); }},
+        {"toggle button", [] { return new Gtk::ToggleButton("Bold"); }},
+        {"check button", [] { return new Gtk::CheckButton("Remember"); }},
+        {"radio button", [] { return new Gtk::RadioButton("One"); }},
+        {"link button", [] { return new Gtk::LinkButton("https://example.org", "Terms"); }},
+        {"menu button", [] { return new Gtk::MenuButton(); }},
+        {"scale button", [] { return new Gtk::VolumeButton(); }},
+        {"check menu item", [] { return new Gtk::CheckMenuItem("Show"); }},
+        {"spin button", [] { return new Gtk::SpinButton(); }},
+        {"search entry", [] { return new Gtk::SearchEntry(); }},
+        {"expander", [] { return new Gtk::Expander("More"); }},
     };
     for (const auto& [what, make] : made) {
         SCOPED_TRACE(what);
