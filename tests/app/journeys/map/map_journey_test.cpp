@@ -1,7 +1,8 @@
 // The network map as a member meets it, the application built and wired as
 // main() does, against the local backend program with the map switched on,
-// another process reading the window over the accessibility bus: Dana
-// Reyes opens "Map" from the rail and hears the "Jobs" chip with its count;
+// another process reading the window over the accessibility bus: the map
+// asks nothing before its tab is first chosen and is kept over a change of
+// tab; Dana Reyes opens "Map" from the rail and hears the "Jobs" chip with its count;
 // she opens a job's card, presses "View job" and reaches that listing's
 // page, and back on the map the card is still open; she switches to the
 // list, and after the application starts again the list comes back.
@@ -74,8 +75,20 @@ protected:
 
 TEST_F(MapJourneyTest, DanaHearsTheJobsChipOpensAJobAndKeepsTheListAcrossARestart) {
     ASSERT_NO_FATAL_FAILURE(start(1440, 900));
+    // Signed in on another tab, the map has asked nothing yet.
+    ASSERT_TRUE(waitFor([&] { return mapped("main-page") != nullptr; }));
+    EXPECT_FALSE(container->exists(networkMapControllerProvider)) << "the map was built before its tab";
     ASSERT_NO_FATAL_FAILURE(openTheMapFromTheRail());
     ASSERT_EQ(screen()->mode(), MapViewMode::map);
+    // Kept over a change of tab.
+    {
+        NetworkMapScreen* first = screen();
+        router().go("/?tab=feed");
+        ASSERT_TRUE(waitFor([&] { return screen() == nullptr; })) << router().location();
+        router().go("/?tab=map");
+        ASSERT_TRUE(waitFor([&] { return screen() != nullptr; })) << router().location();
+        EXPECT_EQ(screen(), first);
+    }
     const auto jobs = state().counts[MapLayer::jobs];
     ASSERT_TRUE(jobs.has_value());
     ASSERT_GT(*jobs, 0);
