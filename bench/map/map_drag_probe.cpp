@@ -94,10 +94,8 @@ private:
 class Dot : public Gtk::DrawingArea {
 public:
     Dot() { set_has_window(false); }
-
-protected:
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        static const Cairo::RefPtr<Cairo::ImageSurface> look = paintLook();
+    void paintLook(const Cairo::RefPtr<Cairo::Context>& cr) {
+        static const Cairo::RefPtr<Cairo::ImageSurface> look = paintOnce();
         static Cairo::RefPtr<Cairo::Surface> like;
         if (!like) {
             like = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR_ALPHA, kLook, kLook);
@@ -108,12 +106,17 @@ protected:
         }
         cr->set_source(like, (get_allocated_width() - kLook) / 2.0, (get_allocated_height() - kLook) / 2.0);
         cr->paint();
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        paintLook(cr);
         return true;
     }
 
 private:
     static constexpr int kLook = 48;
-    static Cairo::RefPtr<Cairo::ImageSurface> paintLook() {
+    static Cairo::RefPtr<Cairo::ImageSurface> paintOnce() {
         auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kLook, kLook);
         auto cr = Cairo::Context::create(surface);
         const double c = kLook / 2.0;
@@ -128,6 +131,30 @@ private:
         cr->fill();
         return surface;
     }
+};
+
+// A flat button around its drawing that paints its look itself at rest,
+// as the network map's markers do.
+class Marker : public Gtk::Button, public map::PlainMarker {
+public:
+    Marker() {
+        set_relief(Gtk::RELIEF_NONE);
+        set_size_request(48, 48);
+        add(dot_);
+    }
+    bool paintPlain(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const auto busy = Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE | Gtk::STATE_FLAG_FOCUSED;
+        if ((get_state_flags() & busy) != Gtk::StateFlags(0) || is_focus()) return false;
+        const Gtk::Allocation own = get_allocation(), dot = dot_.get_allocation();
+        cr->save();
+        cr->translate(dot.get_x() - own.get_x(), dot.get_y() - own.get_y());
+        dot_.paintLook(cr);
+        cr->restore();
+        return true;
+    }
+
+private:
+    Dot dot_;
 };
 
 map::MapView* mapWithCachedTiles(double zoom, int markers) {
@@ -150,13 +177,7 @@ map::MapView* mapWithCachedTiles(double zoom, int markers) {
     for (int i = static_cast<int>(pins.size()); i < markers; ++i)
         pins.push_back({kCentre.latitude - 0.6 + 1.2 * ((i * 37) % 101) / 100.0,
                         kCentre.longitude - 0.9 + 1.8 * ((i * 61) % 103) / 102.0});
-    for (const auto& pin : pins) {
-        auto* marker = Gtk::make_managed<Gtk::Button>();
-        marker->set_relief(Gtk::RELIEF_NONE);
-        marker->set_size_request(48, 48);
-        marker->add(*Gtk::make_managed<Dot>());
-        view->addMarker(*marker, pin);
-    }
+    for (const auto& pin : pins) view->addMarker(*Gtk::make_managed<Marker>(), pin);
     return view;
 }
 

@@ -174,7 +174,9 @@ MarkerLayer::~MarkerLayer() {
 }
 
 void MarkerLayer::on_add(Gtk::Widget* child) {
-    children_.push_back({child});
+    Child c{child};
+    c.plain = dynamic_cast<PlainMarker*>(child);
+    children_.push_back(c);
     child->set_parent(*this);
     // Nothing of ours to measure again: only the children move.
     if (get_visible()) queue_allocate();
@@ -201,9 +203,21 @@ void MarkerLayer::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
 }
 
 bool MarkerLayer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    GtkAllocation own;
+    gtk_widget_get_allocation(GTK_WIDGET(gobj()), &own);
     for (const Child& c : children_) {
         GtkWidget* w = c.widget->gobj();
-        if (gtk_widget_get_child_visible(w) && gtk_widget_get_visible(w)) propagate_draw(*c.widget, cr);
+        if (!gtk_widget_get_child_visible(w) || !gtk_widget_get_visible(w)) continue;
+        if (c.plain) {
+            GtkAllocation a;
+            gtk_widget_get_allocation(w, &a);
+            cr->save();
+            cr->translate(a.x - own.x, a.y - own.y);
+            const bool painted = c.plain->paintPlain(cr);
+            cr->restore();
+            if (painted) continue;
+        }
+        propagate_draw(*c.widget, cr);
     }
     return false;
 }

@@ -112,6 +112,17 @@ private:
     WidgetLifetime lifetime_;
 };
 
+// A marker that can paint itself as it looks when nothing happens to it
+// (no pointer over it, not pressed, not focused): the map's frames then
+// paint it at once instead of running every marker through the toolkit.
+class PlainMarker {
+public:
+    virtual ~PlainMarker() = default;
+    // Paints the marker with the origin at its allocation's top left, or
+    // returns false when it must be drawn the usual way now.
+    virtual bool paintPlain(const Cairo::RefPtr<Cairo::Context>& cr) = 0;
+};
+
 // Holds the markers and the attribution where the map puts them. It asks
 // no size of its own, so a marker far off screen never grows the map, and
 // what lies outside the map is cut off by the map's window. A child well
@@ -159,6 +170,7 @@ private:
         int width = -1, height = -1;
         bool anchored = false;
         double worldX = 0, worldY = 0;
+        PlainMarker* plain = nullptr;
     };
     void settleWhenIdle();
 

@@ -258,6 +258,11 @@ void MapGlyph::setSelected(bool selected) {
 }
 
 bool MapGlyph::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    paintLook(cr);
+    return true;
+}
+
+void MapGlyph::paintLook(const Cairo::RefPtr<Cairo::Context>& cr) {
     const MapMarkerSize size = mapMarkerSize(feature_);
     const int scale = get_scale_factor();
     auto look = paint(feature_, selected_, scale);
@@ -266,7 +271,6 @@ bool MapGlyph::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (scale == 1) source = lookLike(look, cr->get_target());
     cr->set_source(source, (get_allocated_width() - size.box) / 2.0, (get_allocated_height() - size.box) / 2.0);
     cr->paint();
-    return true;
 }
 
 MapMarker::MapMarker(MapFeature feature, bool selected, std::string label,
@@ -285,6 +289,19 @@ MapMarker::MapMarker(MapFeature feature, bool selected, std::string label,
     signal_clicked().connect([this, onTap = std::move(onTap)] {
         if (onTap) onTap(feature_);
     });
+}
+
+bool MapMarker::paintPlain(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto busy = Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE | Gtk::STATE_FLAG_FOCUSED |
+                          Gtk::STATE_FLAG_INSENSITIVE | Gtk::STATE_FLAG_DROP_ACTIVE;
+    if ((get_state_flags() & busy) != Gtk::StateFlags(0) || is_focus() || !glyph_->get_visible()) return false;
+    // Both draw in the same window: the glyph's place within the button.
+    const Gtk::Allocation own = get_allocation(), glyph = glyph_->get_allocation();
+    cr->save();
+    cr->translate(glyph.get_x() - own.get_x(), glyph.get_y() - own.get_y());
+    glyph_->paintLook(cr);
+    cr->restore();
+    return true;
 }
 
 void MapMarker::setSelected(bool selected) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/views/map/models/network_map.h"
+#include "platform/ui/map/map_view.h"
 
 namespace quorvane {
 
@@ -47,6 +48,9 @@ public:
     // The painted surface of that feature's look (kept per size and state).
     static Cairo::RefPtr<Cairo::ImageSurface> paint(const MapFeature& feature, bool selected, int scale = 1);
     static std::size_t cachedLooks();
+    // The look centred in the glyph's allocation, on `cr` with the origin at
+    // the allocation's top left.
+    void paintLook(const Cairo::RefPtr<Cairo::Context>& cr);
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -56,13 +60,15 @@ private:
     bool selected_;
 };
 
-class MapMarker : public Gtk::Button {
+class MapMarker : public Gtk::Button, public platform::map::PlainMarker {
 public:
     // `label` is what assistive technology reads (mapFeatureSemantics).
     MapMarker(MapFeature feature, bool selected, std::string label, std::function<void(const MapFeature&)> onTap);
     const MapFeature& feature() const { return feature_; }
     void setSelected(bool selected);
     bool selected() const { return selected_; }
+    // Its glyph's look, while the pointer, a press and the focus are away.
+    bool paintPlain(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
     MapFeature feature_;
