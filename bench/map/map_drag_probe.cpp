@@ -2,17 +2,21 @@
 // cache, dragged a step each frame of the frame clock (8 pixels by default;
 // --step changes it), turning back every 60 frames; then, in the same
 // window, a plain drawing area of the same size painting one cached bitmap
-// moved by the same steps. The zoom is 10.4 unless --zoom says otherwise
-// (a fitted map's zoom is seldom whole, and its tiles are then drawn
-// scaled). Five rounds of 240 frames each, a round's two runs one after the
-// other so both meet the same load on the machine; prints each run's p95
-// frame time and a PASS/FAIL line: the median over the rounds of the map's
-// p95 over the bitmap's within 2.
+// moved by the same steps; then the same map without markers and with
+// 1,000 markers (markers as the network map's: flat buttons around a
+// windowless glyph), most of them off screen at any one time. The zoom is
+// 10.4 unless --zoom says otherwise (a fitted map's zoom is seldom whole,
+// and its tiles are then drawn scaled). Five rounds of 240 frames a run,
+// a round's runs one after the other so they meet the same load on the
+// machine; prints each run's p95 frame time and two PASS/FAIL lines: the
+// median over the rounds of the map's p95 over the bitmap's, and of the
+// 1,000 markers' over none, each within 2.
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/main.h>
+#include <gtkmm/widget.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,10 +94,14 @@ private:
 };
 
 // A marker's drawing as the network map's: one look painted once, copied
-// once to the window's kind of surface, drawn without a window of its own.
-class Dot : public Gtk::DrawingArea {
+// once to the window's kind of surface, drawn by a bare widget without a
+// window of its own.
+class Dot : public Gtk::Widget {
 public:
-    Dot() { set_has_window(false); }
+    Dot() : Glib::ObjectBase("BenchMapDot") {
+        set_has_window(false);
+        set_size_request(kLook, kLook);
+    }
     void paintLook(const Cairo::RefPtr<Cairo::Context>& cr) {
         static const Cairo::RefPtr<Cairo::ImageSurface> look = paintOnce();
         static Cairo::RefPtr<Cairo::Surface> like;

@@ -250,14 +250,15 @@ void MarkerLayer::on_size_allocate(Gtk::Allocation& allocation) {
         GtkWidget* raw = child->gobj();
         if (!gtk_widget_get_visible(raw)) continue;
         const bool wasOnScreen = gtk_widget_get_child_visible(raw);
-        // Measuring every child each frame costs more than drawing those on
-        // screen: one left off screen keeps its last size while moving.
+        // While the camera moves, children keep the size they were last
+        // measured at: a child asking another size asks for a layout of its
+        // own, which measures everything again.
         auto measure = [&] {
             int natural = 0;
             gtk_widget_get_preferred_width(raw, &c.width, &natural);
             gtk_widget_get_preferred_height(raw, &c.height, &natural);
         };
-        if (!moving || c.width < 0 || wasOnScreen) measure();
+        if (!moving || c.width < 0) measure();
         auto place = [&]() -> Gdk::Rectangle {
             if (!c.anchored) return placer_(*child, c.width, c.height, w, h);
             const double x = c.worldX * view.scale - view.left, y = c.worldY * view.scale - view.top;

@@ -242,9 +242,10 @@ Cairo::RefPtr<Cairo::ImageSurface> MapGlyph::paint(const MapFeature& f, bool sel
 
 std::size_t MapGlyph::cachedLooks() { return looks().size(); }
 
-MapGlyph::MapGlyph(MapFeature feature, bool selected) : feature_(std::move(feature)), selected_(selected) {
-    // Drawn in the marker's own window: a window per marker would make
-    // every frame of the map walk all of them.
+MapGlyph::MapGlyph(MapFeature feature, bool selected)
+    : Glib::ObjectBase("QuorvaneMapGlyph"), feature_(std::move(feature)), selected_(selected) {
+    // Drawn in the marker's window: a window per marker would make every
+    // frame of the map walk all of them.
     set_has_window(false);
     const MapMarkerSize size = mapMarkerSize(feature_);
     set_size_request(size.box, size.box);

@@ -5,6 +5,7 @@
 #include <cairomm/context.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/widget.h>
 
 #include <cstdint>
 #include <functional>
@@ -40,8 +41,9 @@ private:
     int size_, iconSize_;
 };
 
-// What a marker draws.
-class MapGlyph : public Gtk::DrawingArea {
+// What a marker draws: a bare widget drawing in its marker's window, with
+// nothing else to do when the map moves it.
+class MapGlyph : public Gtk::Widget {
 public:
     MapGlyph(MapFeature feature, bool selected);
     void setSelected(bool selected);
