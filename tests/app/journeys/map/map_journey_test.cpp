@@ -130,10 +130,20 @@ TEST_F(MapJourneyTest, DanaHearsTheJobsChipOpensAJobAndKeepsTheListAcrossARestar
     ASSERT_EQ(screen()->cards().size(), 1u);
     EXPECT_EQ(screen()->cards().front().key, key);
 
+    // Back closes the card before it would leave the map.
+    const std::string onTheMap = router().location();
+    EXPECT_TRUE(router().backDispatcher().handleBack());
+    ASSERT_TRUE(waitFor([&] { return screen()->cards().empty(); }));
+    EXPECT_EQ(router().location(), onTheMap);
+    ASSERT_NE(screen()->marker(key), nullptr);
+    screen()->marker(key)->clicked();
+    ASSERT_TRUE(waitFor([&] { return screen()->card() && screen()->card()->shownState() == "content"; }));
+
     // Escape closes the card and the focus goes back to its marker.
     viewtest::giveToplevelFocus(*window);
     viewtest::sendKey(*window, loop, GDK_KEY_Escape);
     ASSERT_TRUE(waitFor([&] { return screen()->cards().empty(); }));
+    EXPECT_TRUE(waitFor([&] { return screen()->marker(key) && screen()->marker(key)->is_focus(); }));
 
     // "List", remembered on the device.
     auto* segments = shown<platform::SegmentedControl>("map-view-switch");
