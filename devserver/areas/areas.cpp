@@ -52,6 +52,7 @@
 #include "devserver/areas/space_requests/space_requests_api.h"
 #include "devserver/areas/space_invites/space_invites_api.h"
 #include "devserver/areas/invites/invites_api.h"
+#include "devserver/areas/social_sign_in/social_sign_in_api.h"
 #include "devserver/areas/ce_offerings/ce_offerings_api.h"
 #include "devserver/areas/watermarks/watermarks_api.h"
 #include "devserver/areas/treatments/treatments_api.h"
@@ -102,6 +103,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<HandlesApi>(),
         areaMaker<OrganizationsApi>(),
         areaMaker<InvitesApi>(),
+        areaMaker<SocialSignInApi>(),
         areaMaker<PostsApi>(),
         areaMaker<ShareLinksApi>(),
         areaMaker<CredentialsApi>(),

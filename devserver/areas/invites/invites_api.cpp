@@ -99,7 +99,7 @@ ApiReply invitesTooMany(std::string error, std::string message, std::optional<st
 std::vector<AreaSetting> InvitesApi::settings() {
     return {
         {"invite-email", "QUORVANE_DEVSERVER_INVITE_EMAIL", "sent",
-         "sent|unsent  unsent: a batch's invitations are made but their e-mails are not delivered",
+         "sent|unsent  unsent: space invitations are made but their e-mails are not delivered",
          [](const std::string& v) {
              return v == "sent" || v == "unsent" ? std::string() : std::string("invite e-mails are sent or unsent");
          }},
@@ -115,6 +115,7 @@ std::vector<AreaSetting> InvitesApi::settings() {
 
 InvitesApi::InvitesApi(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
+      socialAccounts_(context.store.part<SocialAccountStore>()),
       spaces_(context.store.part<SpaceStore>()),
       book_(context.store, context.clock, context.mailbox),
       passwordHashIterations_(context.passwordHashIterations),
@@ -191,6 +192,14 @@ void InvitesApi::seed(const SeedOptions&) {
                                 now - 2 * 3600, now - 2 * 3600 + life);
         i.memberType = "dental_student";
         i.firstName = "Jonah";
+        add(std::move(i));
+    }
+    {
+        // Sent by nobody in particular; a resident gives an NPI or a programme.
+        StoredInvite i = invite("new-resident", "", "", std::string("ines.duarte@resident.example.test"), "", "pending",
+                                now - 3600, now - 3600 + life);
+        i.memberType = "dental_resident";
+        i.firstName = "Ines";
         add(std::move(i));
     }
     add(invite("new-expired", "space", club, std::string("late.reader@example.test"), grace, "pending", now - 30 * day,
@@ -357,7 +366,7 @@ ApiReply InvitesApi::createInSpace(const ApiRequest& request) {
     invite.inviterId = request.memberId;
     if (metadata) invitesTakeMetadata(metadata->value(), invite);
     const StoredInvite& made = book_.add(std::move(invite));
-    return jsonReply(Json{{"data", book_.record(made)}, {"emailSent", true}}, 201);
+    return jsonReply(Json{{"data", book_.record(made)}, {"emailSent", !emailsUnsent_}}, 201);
 }
 
 ApiReply InvitesApi::createBatch(const ApiRequest& request) {
@@ -613,17 +622,29 @@ ApiReply InvitesApi::acceptWithRegistration(const ApiRequest& request) {
         return errorReply(400, "email_mismatch", "This invite was sent to a different email.");
     if (members_.findByEmail(key))
         return errorReply(409, "account_exists", "You already have a Quorvane account with this email. Sign in instead.");
-    if (socialLinkToken)
-        return errorReply(400, "social_signin_disabled", "Google and Apple sign-in are not available here.");
+    // An outside account's link stands for the password and the mailed code:
+    // its provider has proven the address.
+    std::optional<std::string> socialKey;
+    if (socialLinkToken) {
+        if (!socialAccounts_.enabled.get())
+            return errorReply(400, "social_signin_disabled", "Google and Apple sign-in are not available here.");
+        socialKey = socialAccounts_.liveLink(*socialLinkToken, book_.now());
+        if (!socialKey) return errorReply(400, "social_link_expired", "Your sign-in timed out. Sign in again.");
+        if (MemberStore::emailKey(socialAccounts_.accounts.at(*socialKey).email) != key)
+            return errorReply(400, "social_email_mismatch", "The email does not match this invite.");
+    }
     if (terms != true) return errorReply(400, "terms_not_accepted", "Accept the terms to create your account.");
-    // The address is proven by the code mailed to it, for this invitation.
-    auto proof = proofToken ? book_.store().proofs.find(sha256Hex(*proofToken)) : book_.store().proofs.end();
-    if (proof == book_.store().proofs.end() || proof->second.inviteId != invite.id)
-        return errorReply(400, "email_verification_required", "Verify your email to accept this invite.");
-    if (book_.now() >= proof->second.expiresAt)
-        return errorReply(400, "email_verification_expired", "Your email check timed out. Send a new code to continue.");
-    if (!password || password->size() < kMinPasswordLength)
-        return errorReply(400, "weak_password", "Your password must be at least 8 characters long.");
+    auto proof = book_.store().proofs.end();
+    if (!socialKey) {
+        // The address is proven by the code mailed to it, for this invitation.
+        if (proofToken) proof = book_.store().proofs.find(sha256Hex(*proofToken));
+        if (proof == book_.store().proofs.end() || proof->second.inviteId != invite.id)
+            return errorReply(400, "email_verification_required", "Verify your email to accept this invite.");
+        if (book_.now() >= proof->second.expiresAt)
+            return errorReply(400, "email_verification_expired", "Your email check timed out. Send a new code to continue.");
+        if (!password || password->size() < kMinPasswordLength)
+            return errorReply(400, "weak_password", "Your password must be at least 8 characters long.");
+    }
     const std::string first = platform::asciiTrim(firstName.value_or(""));
     const std::string last = platform::asciiTrim(lastName.value_or(""));
     if (first.empty()) return invalidField("firstName", "\"firstName\" is required.");
@@ -631,7 +652,8 @@ ApiReply InvitesApi::acceptWithRegistration(const ApiRequest& request) {
     if (npi && !npi->empty() && !invitesTenDigits(*npi)) return invalidField("npi", "\"npi\" is ten digits.");
     Member member;
     member.id = InviteBook::newInviteId();
-    member.passwordHash = hashPassword(*password, passwordHashIterations_);
+    // An account made with an outside one has no password of its own yet.
+    member.passwordHash = hashPassword(socialKey ? randomToken(32) : *password, passwordHashIterations_);
     const bool student = invite.memberType == "dental_student";
     member.record = {{"id", member.id},
                      {"email", *invite.email},
@@ -652,7 +674,10 @@ ApiReply InvitesApi::acceptWithRegistration(const ApiRequest& request) {
     const Json user{{"id", member.id}, {"email", *invite.email}, {"firstName", first}, {"lastName", last}};
     const std::string memberId = member.id;
     members_.add(std::move(member));
-    book_.store().proofs.erase(proof->first);
+    if (socialKey)
+        socialAccounts_.accounts.edit(*socialKey).memberId = memberId;
+    else
+        book_.store().proofs.erase(proof->first);
     StoredInvite& accepted = book_.store().invites.edit(*place);
     accepted.status = "accepted";
     accepted.acceptedAt = book_.now();

@@ -6,6 +6,7 @@
 // code and the acceptance that creates the account. The invitation store is
 // shared with the space-invitations area, which lists a space's.
 #include "devserver/areas/invites/invite_book.h"
+#include "devserver/areas/social_sign_in/social_accounts.h"
 #include "devserver/server/area.h"
 #include "devserver/server/router.h"
 
@@ -26,7 +27,7 @@ public:
     static constexpr int kPublicReadsPerMinute = 60;
     static constexpr int kUnknownReadsPerMinute = 30;
 
-    // "invite-email": "unsent" creates every batch invitation without its
+    // "invite-email": "unsent" creates every space invitation without its
     // e-mail; "invite-batch-drop": N closes the Nth batch request unanswered.
     static std::vector<AreaSetting> settings();
 
@@ -54,6 +55,7 @@ private:
     std::optional<std::size_t> publicPlace(const ApiRequest& request, ApiReply& refusal);
 
     MemberStore& members_;
+    SocialAccountStore& socialAccounts_;
     SpaceStore& spaces_;
     InviteBook book_;
     int passwordHashIterations_;

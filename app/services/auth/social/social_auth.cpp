@@ -146,6 +146,13 @@ const platform::Provider<SocialSignInConfig> socialSignInConfigProvider(
     "socialSignInConfigProvider", [](platform::Ref) { return SocialSignInConfig::fromEnvironment(); },
     platform::Lifetime::kept);
 
+const platform::Provider<SocialProviderSignIn> socialProviderSignInProvider(
+    "socialProviderSignInProvider",
+    [](platform::Ref) -> SocialProviderSignIn {
+        return [](SocialProviderKind) { return Future<std::optional<SocialCredential>>::ready(std::nullopt); };
+    },
+    platform::Lifetime::kept);
+
 SocialAuthNoAccount SocialAuthNoAccount::fromJson(const ordered_json& json) {
     SocialAuthNoAccount n;
     n.linkToken = json.at("link_token").get<std::string>();

@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -62,6 +63,12 @@ struct SocialCredential {
     std::string idToken;
     std::optional<std::string> nonce;
 };
+
+// The provider's own sign-in (its browser or system sheet), ending with the
+// outside credential, or none when it was cancelled or cannot run. The
+// desktop build has none of its own.
+using SocialProviderSignIn = std::function<platform::Future<std::optional<SocialCredential>>(SocialProviderKind)>;
+extern const platform::Provider<SocialProviderSignIn> socialProviderSignInProvider;
 
 struct SocialAuthSignedIn {
     AuthResult result;

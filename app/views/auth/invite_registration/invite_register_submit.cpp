@@ -15,6 +15,7 @@
 #include "app/views/auth/invite_registration/invite_email_code_flow.h"
 #include "app/views/auth/invite_registration/invite_registration_controller.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
+#include "app/views/auth/invite_registration/invite_social_flow.h"
 #include "app/views/auth/onboarding/invite_onboarding_state.h"
 #include "app/views/auth/pending_invite_profile_photo/pending_invite_profile_photo.h"
 #include "platform/async/best_effort.h"
@@ -62,10 +63,14 @@ InviteRegistration InviteRegisterSubmit::values() const {
     InviteRegistration r;
     r.inviteId = c.links_.inviteId;
     r.email = invite && invite->email ? *invite->email : std::string();
-    // No outside-account link is held on this build's desktop: the password
-    // and the e-mail token always go.
-    r.password = c.text(Field::password);
-    if (c.emailCodeFlow_) r.emailVerificationToken = c.emailCodeFlow_->verificationToken();
+    // With an outside account linked, its token stands for both the
+    // password and the mailed code.
+    if (const SocialAuthNoAccount* link = c.socialLink()) {
+        r.socialLinkToken = link->linkToken;
+    } else {
+        r.password = c.text(Field::password);
+        if (c.emailCodeFlow_) r.emailVerificationToken = c.emailCodeFlow_->verificationToken();
+    }
     r.firstName = c.text(Field::firstName);
     r.lastName = c.text(Field::lastName);
     r.npi = c.text(Field::npi);
@@ -90,7 +95,9 @@ InviteRegistration InviteRegisterSubmit::values() const {
 platform::Future<void> InviteRegisterSubmit::registerAccount() {
     InviteRegistrationController& c = controller_;
     if (c.submitting_ || c.signingIn_) co_return;
-    if (c.validatePasswordForm) {
+    if (c.socialLink()) {
+        // No password to check.
+    } else if (c.validatePasswordForm) {
         if (!c.validatePasswordForm()) co_return;
     } else if (inviteValidateNewPassword(c.text(Field::password))) {
         co_return;
@@ -151,6 +158,7 @@ platform::Future<void> InviteRegisterSubmit::registerAccount() {
         }
         const InviteRequestException& e = *refusal;
         if (inviteRefusalIsSocialLinkExpired(e)) {
+            p->socialFlow()->onSocialLinkExpired();
             p->inRefresh([&] {
                 p->stepError_.reset();
                 p->submitting_ = false;

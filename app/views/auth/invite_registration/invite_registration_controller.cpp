@@ -16,6 +16,7 @@
 #include "app/views/auth/invite_registration/invite_npi_lookup_flow.h"
 #include "app/views/auth/invite_registration/invite_register_submit.h"
 #include "app/views/auth/invite_registration/invite_registration_policy.h"
+#include "app/views/auth/invite_registration/invite_social_flow.h"
 #include "app/views/shared/npi/npi_lookup_debouncer.h"
 #include "platform/async/best_effort.h"
 #include "platform/http/url.h"
@@ -87,7 +88,7 @@ bool InviteRegistrationController::readSwitch(const platform::Provider<bool>& pr
 }
 
 bool InviteRegistrationController::needsEmailCode() const {
-    if (socialOutcomeProvider_) return false;
+    if (socialLink()) return false;
     return readSwitch(inviteEmailCodeRequiredProvider, true);
 }
 
@@ -300,7 +301,7 @@ void InviteRegistrationController::applyDraft(const InviteOnboardingDraft& draft
         restoredSchoolId_ = draft.dentalSchoolId;
         restoredSchoolName_ = draft.dentalSchoolName;
     }
-    if (draft.socialProvider && !socialOutcomeProvider_) rememberedSocialProvider_ = draft.socialProvider;
+    if (draft.socialProvider && !socialLink()) rememberedSocialProvider_ = draft.socialProvider;
     if (draft.pledgeVersion == std::string(kCurrentPiiPledgeVersion) && !pledgeAcceptance_)
         pledgeAcceptance_ = PiiPledgeAcceptance{*draft.pledgeVersion};
 }
@@ -332,7 +333,10 @@ void InviteRegistrationController::syncDraft() {
     d.graduationYear = graduationYear_;
     d.residencyProgram = text::trim(text(Field::residencyProgram));
     if (pledgeAcceptance_) d.pledgeVersion = pledgeAcceptance_->pledgeVersion;
-    d.socialProvider = socialOutcomeProvider_ ? socialOutcomeProvider_ : rememberedSocialProvider_;
+    if (const SocialAuthNoAccount* link = socialLink())
+        d.socialProvider = std::string(label(link->provider));
+    else
+        d.socialProvider = rememberedSocialProvider_;
     onboardingNotifier()->updateDraft(std::move(d));
 }
 
@@ -426,6 +430,17 @@ std::shared_ptr<InviteEmailCodeFlow> InviteRegistrationController::emailCodeFlow
     if (!emailCodeFlow_) emailCodeFlow_ = std::make_shared<InviteEmailCodeFlow>(*this);
     return emailCodeFlow_;
 }
+
+std::shared_ptr<InviteSocialFlow> InviteRegistrationController::socialFlow() {
+    if (!socialFlow_) socialFlow_ = std::make_shared<InviteSocialFlow>(*this);
+    return socialFlow_;
+}
+
+const SocialAuthNoAccount* InviteRegistrationController::socialLink() const {
+    return socialFlow_ && socialFlow_->link() ? &*socialFlow_->link() : nullptr;
+}
+
+bool InviteRegistrationController::socialTimedOut() const { return socialFlow_ && socialFlow_->timedOut(); }
 
 platform::Future<void> InviteRegistrationController::submitRegistration() {
     if (!registerSubmit_) registerSubmit_ = std::make_unique<InviteRegisterSubmit>(*this);

@@ -22,6 +22,8 @@ namespace quorvane {
 class InviteEmailCodeFlow;
 class InviteNpiLookupFlow;
 class InviteRegisterSubmit;
+class InviteSocialFlow;
+struct SocialAuthNoAccount;
 
 // None, empty, or a stand-in id the school list gives when offline.
 bool isPlaceholderDentalSchoolId(const std::optional<std::string>& id);
@@ -57,6 +59,7 @@ public:
     std::shared_ptr<OnboardingController> onboardingNotifier() const;
     bool isCurrentStep(InviteOnboardingStep step) const;
     bool mounted() const;
+    platform::ProviderContainer& container() const { return *links_.container; }
 
     bool needsEmailCode() const;
     std::optional<std::string> dentalSchoolIdForAccept() const;
@@ -97,6 +100,12 @@ public:
     // The e-mail code exchange of this page, made on first use.
     std::shared_ptr<InviteEmailCodeFlow> emailCodeFlow();
     bool emailVerified() const;
+    // The outside-account sign-in of this page, made on first use.
+    std::shared_ptr<InviteSocialFlow> socialFlow();
+    // The outside account linked to this registration, or null.
+    const SocialAuthNoAccount* socialLink() const;
+    // The remembered provider's link ran out.
+    bool socialTimedOut() const;
     // The NPI field's registry lookup, made on first use.
     std::shared_ptr<InviteNpiLookupFlow> npiLookupFlow();
     // The NPI field's edit: the field takes the text and the lookup hears it.
@@ -146,6 +155,7 @@ private:
     friend class InviteEmailCodeFlow;
     friend class InviteNpiLookupFlow;
     friend class InviteRegisterSubmit;
+    friend class InviteSocialFlow;
     void inRefresh(const std::function<void()>& change);
     void setStepError(std::optional<std::string> error);
     std::shared_ptr<platform::Preferences> preferences() const;
@@ -180,9 +190,8 @@ private:
     std::map<std::string, std::string> prefill_;
     bool listenersAttached_ = false;
     bool disposed_ = false;
-    // The social sign-in in hand (none until that flow lands one), and the
-    // provider remembered from a draft.
-    std::optional<std::string> socialOutcomeProvider_;
+    std::shared_ptr<InviteSocialFlow> socialFlow_;
+    // The provider's label from a draft or a link that ran out.
     std::optional<std::string> rememberedSocialProvider_;
     std::unique_ptr<InviteRegisterSubmit> registerSubmit_;
 };

@@ -1,5 +1,6 @@
 #include "app/views/auth/invite_registration/invite_step_panels.h"
 
+#include <gtkmm/separator.h>
 #include <gtkmm/window.h>
 
 #include <utility>
@@ -11,6 +12,8 @@
 #include "app/views/auth/invite_registration/invite_role_card.h"
 #include "app/views/auth/login/terms_sentence.h"
 #include "app/views/auth/pledge/pii_pledge_views.h"
+#include "app/views/auth/social/social_views.h"
+#include "app/views/auth/invite_registration/invite_social_flow.h"
 #include "app/views/profile_photo/profile_photo_editing.h"
 #include "app/views/shared/widgets/password_field.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -34,6 +37,22 @@ Gtk::Label* subduedLine(const std::string& text) {
     label->get_style_context()->add_class("text-body-small");
     label->get_style_context()->add_class("dim-label");
     return label;
+}
+
+// How to pick up a remembered provider again: after its link ran out, or
+// from a draft.
+std::string socialRetryText(const InviteRegistrationController& c) {
+    const auto& remembered = c.rememberedSocialProvider();
+    if (!remembered) return std::string();
+    const bool timedOut = c.socialLink() == nullptr && c.socialTimedOut();
+    return timedOut ? inviteSocialExpiredMessage(*remembered) : inviteSocialResumeHint(*remembered);
+}
+
+SocialSignInButtons* inviteSocialButtons(const std::shared_ptr<InviteRegistrationController>& controller) {
+    std::weak_ptr<InviteRegistrationController> weak = controller;
+    return Gtk::make_managed<SocialSignInButtons>(controller->container(), std::nullopt, [weak](SocialCredential credential) {
+        if (auto c = weak.lock()) c->socialFlow()->continueWithSocial(std::move(credential)).ignore();
+    });
 }
 
 }  // namespace
@@ -78,6 +97,8 @@ InviteWelcomeStep::InviteWelcomeStep(std::shared_ptr<InviteRegistrationControlle
     resumeLine_->set_justify(Gtk::JUSTIFY_CENTER);
     resumeLine_->set_no_show_all(true);
     pack_start(*resumeLine_, Gtk::PACK_SHRINK);
+    social_ = inviteSocialButtons(controller_);
+    pack_start(*social_, Gtk::PACK_SHRINK);
     signIn_ = Gtk::make_managed<InviteTextLink>("I already have an account",
                                                 [c = controller_] { c->goToSignInToAccept(); });
     pack_start(*signIn_, Gtk::PACK_SHRINK);
@@ -95,10 +116,20 @@ void InviteWelcomeStep::setWide(bool wide) {
 
 void InviteWelcomeStep::sync() {
     banner_->setMessage(controller_->isCurrentStep(Step::welcome) ? controller_->stepError() : std::nullopt);
-    // A provider remembered from an earlier visit: how to pick up again.
-    const auto& remembered = controller_->rememberedSocialProvider();
-    resumeLine_->set_text(remembered ? inviteSocialResumeHint(*remembered) : std::string());
-    resumeLine_->set_visible(remembered.has_value());
+    const auto flow = controller_->socialFlow();
+    const bool busy = flow->busy();
+    start_->set_sensitive(!busy);
+    signIn_->set_sensitive(!busy);
+    social_->set_sensitive(!busy);
+    social_->set_visible(!flow->link() && social_->buttonCount() > 0);
+    if (const auto& link = flow->link()) {
+        resumeLine_->set_text(std::string("Continuing with ") + label(link->provider) + ".");
+        resumeLine_->set_visible(true);
+        return;
+    }
+    // A provider remembered from an earlier visit or a link that ran out.
+    resumeLine_->set_text(socialRetryText(*controller_));
+    resumeLine_->set_visible(controller_->rememberedSocialProvider().has_value());
 }
 
 InviteRoleStep::InviteRoleStep(std::shared_ptr<InviteRegistrationController> controller)
@@ -336,6 +367,25 @@ InvitePhotoStep::InvitePhotoStep(std::shared_ptr<InviteRegistrationController> c
     words->pack_start(*subduedLine(required_ ? "Required" : "Optional"), Gtk::PACK_SHRINK);
     box->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
     column_->children().pack_start(*box, Gtk::PACK_SHRINK);
+    googlePhoto_ = Gtk::make_managed<Gtk::Button>();
+    googlePhoto_->set_name("invite_use_google_photo");
+    googlePhoto_->get_style_context()->add_class("invite-text-link");
+    googlePhoto_->set_relief(Gtk::RELIEF_NONE);
+    googlePhoto_->set_size_request(48, 48);
+    googlePhoto_->set_halign(Gtk::ALIGN_START);
+    auto* googleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* mark = Gtk::make_managed<GoogleGLogo>(18);
+    mark->set_valign(Gtk::ALIGN_CENTER);
+    googleRow->pack_start(*mark, Gtk::PACK_SHRINK);
+    googleRow->pack_start(*Gtk::make_managed<Gtk::Label>("Use your Google photo"), Gtk::PACK_SHRINK);
+    googlePhoto_->add(*googleRow);
+    a11y::setName(*googlePhoto_, "Use your Google photo");
+    googlePhoto_->signal_clicked().connect([this] {
+        if (!controller_->submitting()) controller_->socialFlow()->useGooglePhoto(*this).ignore();
+    });
+    googlePhoto_->set_no_show_all(true);
+    googleRow->show_all();
+    column_->children().pack_start(*googlePhoto_, Gtk::PACK_SHRINK);
     continue_ = Gtk::make_managed<InviteContinueButton>([c = controller_] { c->continueFrom(Step::photo); });
     column_->setPrimary(*continue_);
     if (!required_) {
@@ -373,6 +423,7 @@ void InvitePhotoStep::sync() {
     if (!built_ || now != shownPhoto_) buildPicker();
     const bool busy = controller_->submitting();
     picker_->set_sensitive(!busy);
+    googlePhoto_->set_visible(controller_->socialFlow()->googleLinked());
     continue_->setDisabled(busy);
     if (skip_) skip_->set_sensitive(!busy);
     column_->showError(controller_->isCurrentStep(Step::photo), controller_->stepError());
@@ -423,6 +474,37 @@ InvitePasswordStep::InvitePasswordStep(std::shared_ptr<InviteRegistrationControl
     email_->entry().set_editable(false);
     column_->children().pack_start(*email_, Gtk::PACK_SHRINK);
 
+    std::weak_ptr<InviteRegistrationController> weak = controller_;
+    card_ = Gtk::make_managed<InviteSocialIdentityCard>([weak] {
+        if (auto c = weak.lock()) c->socialFlow()->usePasswordInstead();
+    });
+    column_->children().pack_start(*card_, Gtk::PACK_SHRINK);
+    retry_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    retry_->set_name("inviteOnboarding.socialRetry");
+    retry_->get_style_context()->add_class("invite-social-notice");
+    retryText_ = subduedLine("");
+    retry_->pack_start(*retryText_, Gtk::PACK_EXPAND_WIDGET);
+    a11y::setLiveRegion(*retry_);
+    retry_->set_no_show_all(true);
+    retryText_->show();
+    column_->children().pack_start(*retry_, Gtk::PACK_SHRINK);
+    social_ = inviteSocialButtons(controller_);
+    column_->children().pack_start(*social_, Gtk::PACK_SHRINK);
+    divider_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    divider_->set_name("inviteOnboarding.passwordDivider");
+    auto* leftRule = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
+    leftRule->set_valign(Gtk::ALIGN_CENTER);
+    auto* rightRule = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
+    rightRule->set_valign(Gtk::ALIGN_CENTER);
+    divider_->pack_start(*leftRule, Gtk::PACK_EXPAND_WIDGET);
+    auto* or_ = subduedLine("or create a password");
+    or_->set_line_wrap(false);
+    divider_->pack_start(*or_, Gtk::PACK_SHRINK);
+    divider_->pack_start(*rightRule, Gtk::PACK_EXPAND_WIDGET);
+    divider_->set_no_show_all(true);
+    for (Gtk::Widget* w : divider_->get_children()) w->show();
+    column_->children().pack_start(*divider_, Gtk::PACK_SHRINK);
+
     InputField::Params pass;
     pass.label = "Create password";
     pass.key = "inviteOnboarding.passwordField";
@@ -439,12 +521,12 @@ InvitePasswordStep::InvitePasswordStep(std::shared_ptr<InviteRegistrationControl
     password_ = Gtk::make_managed<PasswordField>(std::move(pass));
     password_->entry().set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
     column_->children().pack_start(*password_, Gtk::PACK_SHRINK);
-    auto* rule = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    rule->set_name("inviteOnboarding.passwordRule");
+    rule_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    rule_->set_name("inviteOnboarding.passwordRule");
     ruleIcon_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    rule->pack_start(*ruleIcon_, Gtk::PACK_SHRINK);
-    rule->pack_start(*subduedLine("At least 8 characters."), Gtk::PACK_SHRINK);
-    column_->children().pack_start(*rule, Gtk::PACK_SHRINK);
+    rule_->pack_start(*ruleIcon_, Gtk::PACK_SHRINK);
+    rule_->pack_start(*subduedLine("At least 8 characters."), Gtk::PACK_SHRINK);
+    column_->children().pack_start(*rule_, Gtk::PACK_SHRINK);
 
     terms_ = Gtk::make_managed<InviteTermsAcceptance>([c = controller_](bool on) { c->setTermsAccepted(on); },
                                                       std::move(openLink));
@@ -462,13 +544,61 @@ InvitePasswordStep::InvitePasswordStep(std::shared_ptr<InviteRegistrationControl
     sync();
 }
 
+InviteSocialIdentityCard::InviteSocialIdentityCard(std::function<void()> usePassword)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
+    set_name(kName);
+    get_style_context()->add_class("invite-social-notice");
+    auto* icon = Gtk::make_managed<MIcon>("verified_user", 24);
+    icon->set_valign(Gtk::ALIGN_START);
+    icon->get_style_context()->add_class("invite-role-check");
+    a11y::exclude(*icon);
+    pack_start(*icon, Gtk::PACK_SHRINK);
+    auto* words = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    text_ = Gtk::make_managed<Gtk::Label>();
+    text_->set_line_wrap(true);
+    text_->set_max_width_chars(kInvitePanelChars - 6);
+    text_->set_xalign(0);
+    words->pack_start(*text_, Gtk::PACK_SHRINK);
+    usePassword_ = Gtk::make_managed<InviteTextLink>("Use a password", std::move(usePassword),
+                                                     "invite.socialIdentity.usePassword");
+    usePassword_->set_halign(Gtk::ALIGN_START);
+    words->pack_start(*usePassword_, Gtk::PACK_SHRINK);
+    pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
+    set_no_show_all(true);
+    icon->show();
+    words->show_all();
+}
+
+void InviteSocialIdentityCard::sync(const std::string& providerLabel, bool busy) {
+    text_->set_text("Creating your account with " + providerLabel +
+                    ". You can add a password later from \"Forgot password\".");
+    usePassword_->set_sensitive(!busy);
+}
+
 InvitePasswordStep::~InvitePasswordStep() {
     controller_->validatePasswordForm = nullptr;
     controller_->dropFocus = nullptr;
 }
 
+std::string InvitePasswordStep::retryNotice() const { return retry_->get_visible() ? retryText_->get_text() : ""; }
+
 void InvitePasswordStep::sync() {
     const bool busy = controller_->submitting();
+    const auto flow = controller_->socialFlow();
+    const SocialAuthNoAccount* link = controller_->socialLink();
+    column_->setSubtitle(link ? "You'll sign in with the account you chose. No password needed."
+                              : "You'll sign in with this email.");
+    card_->set_visible(link != nullptr);
+    if (link) card_->sync(label(link->provider), flow->busy());
+    const std::string retry = link ? std::string() : socialRetryText(*controller_);
+    if (retryText_->get_text() != retry && !retry.empty()) a11y::announce(*retry_, retry);
+    retryText_->set_text(retry);
+    retry_->set_visible(!retry.empty());
+    social_->set_visible(!link && !retry.empty() && social_->buttonCount() > 0);
+    social_->set_sensitive(!flow->busy() && !busy);
+    divider_->set_visible(social_->get_visible());
+    password_->set_visible(!link);
+    rule_->set_visible(!link);
     const bool met = !inviteValidateNewPassword(controller_->text(InviteRegistrationController::Field::password));
     if (met != ruleMet_ || ruleIcon_->get_children().empty()) {
         ruleMet_ = met;
@@ -487,7 +617,10 @@ void InvitePasswordStep::sync() {
     column_->showError(controller_->isCurrentStep(Step::password), controller_->stepError());
 }
 
-Gtk::Widget* InvitePasswordStep::firstField() { return &password_->entry(); }
+Gtk::Widget* InvitePasswordStep::firstField() {
+    if (controller_->socialLink()) return &card_->usePassword();
+    return &password_->entry();
+}
 
 InvitePledgeStep::InvitePledgeStep(std::shared_ptr<InviteRegistrationController> controller)
     : controller_(std::move(controller)) {

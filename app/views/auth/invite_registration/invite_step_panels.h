@@ -13,6 +13,7 @@ namespace quorvane {
 
 class InviteRegistrationController;
 class PiiPledgeContent;
+class SocialSignInButtons;
 
 // The opening panel: the invitation's headline and words, "Get started" and
 // "I already have an account"; narrow, the logo and the inviter's message,
@@ -24,6 +25,9 @@ public:
     void sync() override;
     void setWide(bool wide) override;
     Gtk::Widget* firstField() override { return start_; }
+    SocialSignInButtons& socialButtons() { return *social_; }
+    // The line under "Get started" about an outside account, empty when hidden.
+    std::string socialLine() const { return resumeLine_->get_visible() ? resumeLine_->get_text() : ""; }
 
 private:
     std::shared_ptr<InviteRegistrationController> controller_;
@@ -33,6 +37,7 @@ private:
     InvitePrimaryButton* start_ = nullptr;
     InviteTextLink* signIn_ = nullptr;
     Gtk::Label* resumeLine_ = nullptr;
+    SocialSignInButtons* social_ = nullptr;
 };
 
 class InviteRoleStep : public InviteStepPanel {
@@ -103,6 +108,8 @@ public:
     void sync() override;
     Gtk::Widget* firstField() override { return picker_; }
     Gtk::Widget* picker() { return picker_; }
+    // "Use your Google photo", shown for a linked Google account.
+    Gtk::Button& googlePhoto() { return *googlePhoto_; }
 
 private:
     void buildPicker();
@@ -113,6 +120,7 @@ private:
     Gtk::Widget* picker_ = nullptr;
     std::optional<std::string> shownPhoto_;
     bool built_ = false;
+    Gtk::Button* googlePhoto_ = nullptr;
     InviteContinueButton* continue_ = nullptr;
     InviteTextLink* skip_ = nullptr;
 };
@@ -136,8 +144,23 @@ private:
     bool writing_ = false;
 };
 
-// The last step: the invited address, the new password with its rule line,
-// the terms row and "Create account".
+// The outside account the registration goes ahead with, and "Use a
+// password" to go back to one.
+class InviteSocialIdentityCard : public Gtk::Box {
+public:
+    static constexpr const char* kName = "invite.socialIdentity";
+    explicit InviteSocialIdentityCard(std::function<void()> usePassword);
+    void sync(const std::string& providerLabel, bool busy);
+    Gtk::Button& usePassword() { return *usePassword_; }
+    std::string text() const { return text_->get_text(); }
+
+private:
+    Gtk::Label* text_ = nullptr;
+    Gtk::Button* usePassword_ = nullptr;
+};
+
+// The last step: the invited address, the new password with its rule line
+// (or the linked outside account), the terms row and "Create account".
 class InvitePasswordStep : public InviteStepPanel {
 public:
     InvitePasswordStep(std::shared_ptr<InviteRegistrationController> controller,
@@ -150,12 +173,22 @@ public:
     InviteTermsAcceptance& terms() { return *terms_; }
     // The rule line's icon shows the check (the rule is met).
     bool ruleMet() const { return ruleMet_; }
+    InviteSocialIdentityCard& identityCard() { return *card_; }
+    // The notice for a remembered provider: its text, empty when hidden.
+    std::string retryNotice() const;
+    SocialSignInButtons& socialButtons() { return *social_; }
 
 private:
     std::shared_ptr<InviteRegistrationController> controller_;
     InviteStepColumn* column_ = nullptr;
     InputField* email_ = nullptr;
+    InviteSocialIdentityCard* card_ = nullptr;
+    Gtk::Box* retry_ = nullptr;
+    Gtk::Label* retryText_ = nullptr;
+    SocialSignInButtons* social_ = nullptr;
+    Gtk::Box* divider_ = nullptr;
     PasswordField* password_ = nullptr;
+    Gtk::Box* rule_ = nullptr;
     Gtk::Box* ruleIcon_ = nullptr;
     InviteTermsAcceptance* terms_ = nullptr;
     InvitePrimaryButton* create_ = nullptr;

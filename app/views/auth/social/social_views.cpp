@@ -10,6 +10,7 @@
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
 #include "platform/ui/svg_path.h"
+#include "platform/ui/widget_watch.h"
 
 namespace quorvane {
 
@@ -39,13 +40,56 @@ constexpr GoogleMarkPart kGoogleMark[] = {
 }  // namespace
 
 SocialSignInButtons::SocialSignInButtons(platform::ProviderContainer& container,
-                                         std::optional<std::set<SocialProviderKind>>,
-                                         std::function<void(const SocialAuthOutcome&)>)
+                                         std::optional<std::set<SocialProviderKind>> providers,
+                                         std::function<void(SocialCredential)> onCredential)
     : Glib::ObjectBase("QuorvaneSocialSignInButtons"), Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8) {
     set_name("socialSignInButtons");
-    // Off on the desktop: no outside credential is ever made here.
-    if (!platform::read(container, socialSignInConfigProvider).enabled) hide();
     set_no_show_all(true);
+    if (!platform::read(container, socialSignInConfigProvider).enabled) {
+        hide();
+        return;
+    }
+    SocialProviderSignIn signIn = platform::read(container, socialProviderSignInProvider);
+    auto onEach = std::make_shared<std::function<void(SocialCredential)>>(std::move(onCredential));
+    for (SocialProviderKind kind : {SocialProviderKind::google, SocialProviderKind::apple}) {
+        if (providers && !providers->count(kind)) continue;
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->set_name(std::string("socialSignIn.") + wireName(kind));
+        button->get_style_context()->add_class("m-button");
+        button->set_size_request(-1, 48);
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+        row->set_halign(Gtk::ALIGN_CENTER);
+        if (kind == SocialProviderKind::google) {
+            auto* mark = Gtk::make_managed<GoogleGLogo>(18);
+            mark->set_valign(Gtk::ALIGN_CENTER);
+            row->pack_start(*mark, Gtk::PACK_SHRINK);
+        }
+        const std::string text = std::string("Continue with ") + label(kind);
+        row->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
+        button->add(*row);
+        a11y::setName(*button, text);
+        button->signal_clicked().connect([this, kind, signIn, onEach] {
+            if (!signIn) return;
+            platform::WidgetWatch screen(*this);
+            auto running = [](SocialProviderSignIn run, SocialProviderKind k, platform::WidgetWatch watch,
+                              std::shared_ptr<std::function<void(SocialCredential)>> hand) -> platform::Future<void> {
+                auto signing = run(k);
+                std::optional<SocialCredential> credential = co_await std::move(signing);
+                if (credential && watch.mounted() && hand && *hand) (*hand)(std::move(*credential));
+            };
+            running(signIn, kind, screen, onEach).ignore();
+        });
+        pack_start(*button, Gtk::PACK_SHRINK);
+        button->show_all();
+        buttons_.emplace_back(kind, button);
+    }
+    show();
+}
+
+Gtk::Button* SocialSignInButtons::button(SocialProviderKind provider) {
+    for (auto& [kind, b] : buttons_)
+        if (kind == provider) return b;
+    return nullptr;
 }
 
 SocialLoginSection::SocialLoginSection(platform::ProviderContainer& container)
@@ -54,6 +98,7 @@ SocialLoginSection::SocialLoginSection(platform::ProviderContainer& container)
     set_no_show_all(true);
     if (!platform::read(container, socialSignInConfigProvider).enabled) return;
     pack_start(*Gtk::make_managed<SocialSignInButtons>(container, std::nullopt, nullptr), Gtk::PACK_SHRINK);
+    show();
 }
 
 GoogleGLogo::GoogleGLogo(int size) : Glib::ObjectBase("QuorvaneGoogleGLogo"), size_(size) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "app/services/auth/social/social_auth.h"
 
@@ -22,12 +24,19 @@ class Router;
 
 namespace quorvane {
 
+// "Continue with Google" and "Continue with Apple" (or the providers
+// given); each runs its provider's sign-in and hands on the credential it
+// ends with. Nothing while outside sign-in is not configured.
 class SocialSignInButtons : public Gtk::Box {
 public:
     SocialSignInButtons(platform::ProviderContainer& container, std::optional<std::set<SocialProviderKind>> providers,
-                        std::function<void(const SocialAuthOutcome&)> onOutcome);
+                        std::function<void(SocialCredential)> onCredential);
     // The buttons on offer; none while the feature is off.
-    int buttonCount() const { return static_cast<int>(get_children().size()); }
+    int buttonCount() const { return static_cast<int>(buttons_.size()); }
+    Gtk::Button* button(SocialProviderKind provider);
+
+private:
+    std::vector<std::pair<SocialProviderKind, Gtk::Button*>> buttons_;
 };
 
 class SocialLoginSection : public Gtk::Box {

@@ -12,16 +12,27 @@
 #include "app/views/auth/invite_registration/invite_identity_step.h"
 #include "app/views/auth/invite_registration/invite_npi_lookup_flow.h"
 #include "app/views/auth/invite_registration/invite_step_panels.h"
+#include "app/views/auth/invite_registration/invite_social_flow.h"
+#include "app/views/auth/social/social_views.h"
+#include "app/services/auth/store/session_preferences.h"
+#include "devserver/areas/social_sign_in/social_accounts.h"
+#include "devserver/server/demo_seed.h"
+
+#include <atomic>
+#include <ctime>
 #include "app/views/auth/invite_registration/npi_identity_lock.h"
 #include "app/views/auth/login/login_hooks.h"
 #include "app/views/auth/onboarding/invite_onboarding_state.h"
 #include "app/views/shared/widgets/password_field.h"
 #include "app/views/shared/npi/npi_links.h"
 #include "app/views/shared/npi/npi_locked_name_field.h"
+#include "platform/ui/overlay_host.h"
 #include "platform/ui/snackbar_host.h"
 #include "app/views/auth/onboarding/onboarding_progress_bar.h"
 #include "devserver/areas/invites/invites_api.h"
 #include "platform/router/gtk/navigator.h"
+#include "app/services/auth/session/session_end.h"
+#include "app/views/auth/pending_invite_profile_photo/pending_invite_profile_photo.h"
 
 using namespace quorvane;
 using namespace quorvane::authviewtest;
@@ -47,9 +58,12 @@ protected:
         } else {
             router->go("/invite/" + devserver::demoInviteId(inviteSeed));
         }
-        // A snackbar host around the pages, as the window has.
+        // A snackbar host and the dialogs' layers around the pages, as the
+        // window has.
         auto* host = Gtk::make_managed<platform::SnackbarHost>();
-        host->add(*platform::createNavigator(router));
+        auto* layers = Gtk::make_managed<platform::OverlayHost>();
+        layers->add(*platform::createNavigator(router));
+        host->add(*layers);
         show(*host, width, 900);
         viewtest::runUntil(loop, [&] { return page() != nullptr; });
     }
@@ -319,6 +333,46 @@ TEST_F(InviteRegistrationPageTest, TheIdentityStepLocksTheRegistryNamesUntilNotM
     EXPECT_FALSE(identity->firstName()->locked());
 }
 
+// Tab walks the identity step from the NPI down to Continue in the order
+// it reads, through "Not me" and the preferred first name.
+TEST_F(InviteRegistrationPageTest, TabOnTheIdentityStepGoesDownThePageToContinue) {
+    open("new-dentist", 1440);
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& c = page()->controller();
+    c.onboardingNotifier()->goTo(InviteOnboardingStep::identity);
+    viewtest::settle(loop, 4);
+    auto* identity = dynamic_cast<InviteIdentityStep*>(page()->currentPanel());
+    ASSERT_NE(identity, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return c.npiLookupFlow()->identityFieldsLocked(); }));
+    viewtest::settle(loop, 4);
+    ASSERT_NE(identity->verification()->notMeButton(), nullptr);
+    Gtk::Widget* continueButton = nullptr;
+    for (Gtk::Widget* w : viewtest::findAll(identity, InvitePrimaryButton::kName))
+        if (w->get_mapped()) continueButton = w;
+    ASSERT_NE(continueButton, nullptr);
+    identity->npiEntry()->grab_focus();
+    std::vector<Gtk::Widget*> visited{identity->npiEntry()};
+    for (int i = 0; i < 40 && window->get_focus() != continueButton; ++i) {
+        viewtest::sendKey(*window, loop, GDK_KEY_Tab);
+        visited.push_back(window->get_focus());
+    }
+    ASSERT_EQ(window->get_focus(), continueButton) << "Continue is reached by Tab";
+    auto top = [&](Gtk::Widget* w) {
+        int x = 0, y = 0;
+        w->translate_coordinates(*identity, 0, 0, x, y);
+        return y;
+    };
+    bool notMe = false, preferred = false;
+    for (std::size_t i = 0; i < visited.size(); ++i) {
+        ASSERT_NE(visited[i], nullptr) << "the focus stays in the window";
+        notMe = notMe || visited[i] == identity->verification()->notMeButton();
+        preferred = preferred || visited[i] == &identity->preferredFirstName();
+        if (i > 0) EXPECT_GE(top(visited[i]) + 24, top(visited[i - 1])) << "step " << i << ": " << visited[i]->get_name();
+    }
+    EXPECT_TRUE(notMe) << "Not me";
+    EXPECT_TRUE(preferred) << "the preferred first name";
+}
+
 // Which education block shows goes by what the invitation asks of the NPI.
 TEST_F(InviteRegistrationPageTest, TheEducationBlockFollowsTheInvitationsNpiPolicy) {
     struct Case {
@@ -330,6 +384,7 @@ TEST_F(InviteRegistrationPageTest, TheEducationBlockFollowsTheInvitationsNpiPoli
     const std::vector<Case> cases = {
         {"new-dentist", true, false, false},
         {"new-student", false, true, false},
+        {"new-resident", true, false, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.seed);
@@ -344,6 +399,46 @@ TEST_F(InviteRegistrationPageTest, TheEducationBlockFollowsTheInvitationsNpiPoli
         EXPECT_EQ(identity->education().program() != nullptr, k.program);
         EXPECT_EQ(identity->education().year() != nullptr, k.school || k.program);
     }
+}
+
+// A resident without an NPI names the programme and its year: the
+// programme's text alone is not enough, and spaces are no programme.
+TEST_F(InviteRegistrationPageTest, AResidentWithoutAnNpiNamesTheProgrammeAndItsYear) {
+    open("new-resident");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& c = page()->controller();
+    c.onboardingNotifier()->goTo(InviteOnboardingStep::identity);
+    viewtest::settle(loop, 4);
+    auto* identity = dynamic_cast<InviteIdentityStep*>(page()->currentPanel());
+    ASSERT_NE(identity, nullptr);
+    ASSERT_NE(identity->education().program(), nullptr);
+    type(identity->lastName()->entry(), "Duarte");
+    const std::string asked = "Add your NPI, or your residency program and completion year.";
+    auto pressContinue = [&] {
+        for (Gtk::Widget* w : viewtest::findAll(identity, InvitePrimaryButton::kName))
+            if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_mapped()) b->clicked();
+        viewtest::settle(loop, 4);
+    };
+    auto banner = [&]() -> std::string {
+        for (Gtk::Widget* w : viewtest::findAll(identity, InviteErrorBanner::kName))
+            if (w->get_visible()) return dynamic_cast<InviteErrorBanner*>(w)->message();
+        return "";
+    };
+    pressContinue();
+    EXPECT_TRUE(c.isCurrentStep(InviteOnboardingStep::identity));
+    EXPECT_EQ(banner(), asked);
+    type(*identity->education().program(), "   ");
+    c.onGraduationYearChanged(2027);
+    pressContinue();
+    EXPECT_EQ(banner(), asked) << "spaces are no programme";
+    type(*identity->education().program(), "OHSU General Practice Residency");
+    EXPECT_EQ(c.text(InviteRegistrationController::Field::residencyProgram), "OHSU General Practice Residency");
+    c.onGraduationYearChanged(std::nullopt);
+    pressContinue();
+    EXPECT_EQ(banner(), asked) << "the year as well";
+    c.onGraduationYearChanged(2027);
+    pressContinue();
+    EXPECT_TRUE(c.isCurrentStep(InviteOnboardingStep::photo)) << c.stepError().value_or("");
 }
 
 TEST_F(InviteRegistrationPageTest, ThePhoneStepChecksTheNumberSaysWhyAndSkipsAnInvalidOne) {
@@ -522,6 +617,60 @@ TEST_F(InviteRegistrationPageTest, ThePhotoStepStagesAPickedPhotoAndSkipsWithout
     EXPECT_TRUE(page()->controller().isCurrentStep(InviteOnboardingStep::phone));
 }
 
+// Two people on one device: Rosa Alvarez makes her account from her
+// invitation with a photo and signs out at once, her photo's upload still
+// under way; Jonah Lee then opens his own invitation in the same window.
+TEST_F(InviteRegistrationPageTest, TheNextPersonsInvitationShowsNothingOfTheOneBefore) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& rosa = page()->controller();
+    rosa.setText(InviteRegistrationController::Field::preferredFirstName, "Ro");
+    rosa.setText(InviteRegistrationController::Field::phone, "5035550177");
+    rosa.onPhotoPicked(PickedFile::inMemory("rosa.jpg", {0xff, 0xd8, 0xff, 0xd9}, "image/jpeg"));
+    InvitePasswordStep* step = toThePasswordStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(page()->controller().emailVerified());
+    type(step->password().entry(), "rosa-secret-1");
+    step->terms().box().set_active(true);
+    step->createAccount().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return store->getString("AUTHENTICATED_USER_ID").has_value(); }));
+    auto out = runLogoutFromTap(*container);
+    ASSERT_TRUE(runAdvancing([&] { return out.isReady() && !store->getString("AUTHENTICATED_USER_ID"); }));
+
+    const std::string jonahInvite = devserver::demoInviteId("new-student");
+    router->go("/invite/" + jonahInvite);
+    ASSERT_TRUE(runAdvancing([&] {
+        return page() && page()->controller().invite() && page()->controller().invite()->id == jonahInvite &&
+               page()->view() == InviteRegistrationView::steps;
+    }));
+    InviteRegistrationController& jonah = page()->controller();
+    using F = InviteRegistrationController::Field;
+    EXPECT_EQ(jonah.text(F::firstName), "Jonah") << "his invitation's own name";
+    for (F f : {F::lastName, F::preferredFirstName, F::phone, F::npi, F::password, F::residencyProgram})
+        EXPECT_EQ(jonah.text(f), "") << static_cast<int>(f);
+    EXPECT_FALSE(jonah.stagedPhoto());
+    EXPECT_FALSE(jonah.pledgeAcceptance());
+    EXPECT_FALSE(jonah.termsAccepted());
+    EXPECT_FALSE(jonah.emailVerified());
+    EXPECT_EQ(jonah.emailCodeFlow()->verificationToken(), std::nullopt);
+    EXPECT_EQ(jonah.emailCodeFlow()->pendingVerificationId(), std::nullopt);
+    EXPECT_FALSE(jonah.emailCodeFlow()->codeSent());
+    EXPECT_EQ(jonah.emailCodeFlow()->code(), "");
+    EXPECT_EQ(jonah.socialLink(), nullptr);
+    EXPECT_FALSE(PendingInviteProfilePhoto::holdsPhoto()) << "no photo of hers kept for the next sign-in";
+    EXPECT_FALSE(store->containsKey(inviteOnboardingDraftKey(devserver::demoInviteId("new-dentist"))));
+    jonah.onboardingNotifier()->goTo(InviteOnboardingStep::password);
+    viewtest::settle(loop, 4);
+    auto* his = dynamic_cast<InvitePasswordStep*>(page()->currentPanel());
+    ASSERT_NE(his, nullptr);
+    EXPECT_EQ(his->password().text(), "");
+    EXPECT_FALSE(his->terms().box().get_active());
+    for (const std::string& t : viewtest::labelTextsUnder(page())) {
+        EXPECT_EQ(t.find("Rosa"), std::string::npos) << t;
+        EXPECT_EQ(t.find("rosa.alvarez"), std::string::npos) << t;
+    }
+}
+
 // For a person to look at (with QUORVANE_SCREENSHOT_DIR): every step wide
 // and narrow, and an expired invitation.
 TEST_F(InviteRegistrationPageTest, ScreenshotsWideAndNarrow) {
@@ -543,6 +692,310 @@ TEST_F(InviteRegistrationPageTest, ScreenshotsWideAndNarrow) {
     ASSERT_TRUE(settledOn(InviteRegistrationView::error));
     viewtest::paintFrames(*window, loop, 2);
     viewtest::screenshotIfAsked(*window, "invite-registration-expired");
+}
+
+
+// Outside sign-in turned on, in the app and on the backend; the provider's
+// own sign-in answers with the identity token a test names.
+class InviteRegistrationSocialTest : public InviteRegistrationPageTest {
+protected:
+    void SetUp() override {
+        if (backendOn) backendSettings["social-sign-in"] = "on";
+        // The backend's clock, moved on by a test.
+        backendClock->store(std::time(nullptr));
+        tuneBackend = [clock = backendClock](devserver::DevServerOptions& options) {
+            options.clock = [clock] { return clock->load(); };
+        };
+        InviteRegistrationPageTest::SetUp();
+        SocialSignInConfig config = SocialSignInConfig::fromEnvironment();
+        config.enabled = true;
+        extraOverrides.push_back(socialSignInConfigProvider.overrideWithValue(config));
+        SocialProviderSignIn signIn = [this](SocialProviderKind kind) {
+            ++providerSignIns;
+            return platform::makeReadyFuture(std::optional<SocialCredential>(SocialCredential{kind, idToken, std::nullopt}));
+        };
+        extraOverrides.push_back(socialProviderSignInProvider.overrideWithValue(signIn));
+    }
+    InviteWelcomeStep* welcome() { return dynamic_cast<InviteWelcomeStep*>(page()->currentPanel()); }
+    // "Continue with <provider>" on the welcome step, with `token`.
+    void continueWith(SocialProviderKind kind, const std::string& token) {
+        idToken = token;
+        InviteWelcomeStep* step = welcome();
+        ASSERT_NE(step, nullptr);
+        Gtk::Button* button = step->socialButtons().button(kind);
+        ASSERT_NE(button, nullptr);
+        const std::size_t before = requestsTo("POST /sso/public/auth/social");
+        button->clicked();
+        ASSERT_TRUE(runAdvancing([&] {
+            return requestsTo("POST /sso/public/auth/social") > before && !page()->controller().socialFlow()->busy();
+        }));
+        viewtest::settle(loop, 2);
+    }
+    InviteOnboardingSteps steps() { return page()->controller().onboarding().steps; }
+    bool asksForTheCode() {
+        for (Step s : steps())
+            if (s == Step::verifyEmail) return true;
+        return false;
+    }
+    InvitePasswordStep* toThePasswordStepLinked() {
+        InviteRegistrationController& c = page()->controller();
+        c.setText(InviteRegistrationController::Field::lastName, "Alvarez");
+        c.onPledgeAgreed(PiiPledgeAcceptance{kCurrentPiiPledgeVersion});
+        c.onboardingNotifier()->goTo(Step::password);
+        viewtest::settle(loop, 4);
+        return dynamic_cast<InvitePasswordStep*>(page()->currentPanel());
+    }
+    using Step = InviteOnboardingStep;
+    bool backendOn = true;
+    std::shared_ptr<std::atomic<std::int64_t>> backendClock = std::make_shared<std::atomic<std::int64_t>>(0);
+    std::string idToken;
+    int providerSignIns = 0;
+};
+
+TEST_F(InviteRegistrationSocialTest, TheInvitedGoogleAccountLinksSkipsTheCodeAndMakesTheAccountWithoutAPassword) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NE(welcome(), nullptr);
+    EXPECT_EQ(welcome()->socialButtons().buttonCount(), 2);
+    EXPECT_EQ(accessibleName(*welcome()->socialButtons().button(SocialProviderKind::google)), "Continue with Google");
+    EXPECT_EQ(accessibleName(*welcome()->socialButtons().button(SocialProviderKind::apple)), "Continue with Apple");
+    ASSERT_TRUE(asksForTheCode());
+
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    InviteRegistrationController& c = page()->controller();
+    ASSERT_NE(c.socialLink(), nullptr) << c.stepError().value_or("");
+    EXPECT_TRUE(c.isCurrentStep(Step::role)) << "a link taken on the welcome step moves on";
+    EXPECT_FALSE(asksForTheCode()) << "the provider has proven the address";
+    EXPECT_EQ(store->getString("DEEP_LINK_INTENDED_ROUTE"), std::optional<std::string>("/invites"));
+    const std::string key = inviteOnboardingDraftKey(devserver::demoInviteId("new-dentist"));
+    c.goBack();
+    viewtest::settle(loop, 4);
+    ASSERT_NE(welcome(), nullptr);
+    EXPECT_EQ(welcome()->socialLine(), "Continuing with Google.");
+    EXPECT_FALSE(welcome()->socialButtons().get_visible());
+
+    InvitePasswordStep* step = toThePasswordStepLinked();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(store->containsKey(key));
+    EXPECT_NE(store->getString(key)->find("\"Google\""), std::string::npos) << "the draft names the provider";
+    EXPECT_TRUE(step->identityCard().get_visible());
+    EXPECT_EQ(step->identityCard().text(),
+              "Creating your account with Google. You can add a password later from \"Forgot password\".");
+    EXPECT_FALSE(step->password().get_visible()) << "no password to make";
+    EXPECT_TRUE(shows("You'll sign in with the account you chose. No password needed.", step));
+    step->terms().box().set_active(true);
+    step->createAccount().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return store->getString("AUTHENTICATED_USER_ID").has_value(); }))
+        << c.stepError().value_or("");
+    EXPECT_EQ(requestsTo("POST /invites/" + devserver::demoInviteId("new-dentist") + "/accept"), 1u);
+    EXPECT_EQ(requestsTo("POST /sso/public/auth/social"), 2u) << "the link, then the sign-in with it";
+    EXPECT_EQ(requestsTo("POST /invites/" + devserver::demoInviteId("new-dentist") + "/email"), 0u);
+    EXPECT_FALSE(store->containsKey(key));
+}
+
+TEST_F(InviteRegistrationSocialTest, OutsideAccountsThatCannotBeMatchedSayWhyAndKeepTheCodeStep) {
+    struct Case {
+        SocialProviderKind provider;
+        const char* token;
+        const char* said;
+    };
+    const Case cases[] = {
+        {SocialProviderKind::google, devserver::kSeededGoogleOtherToken,
+         "That Google account uses a different email than this invitation. Use the invited email, or tap Get started "
+         "to create a password."},
+        {SocialProviderKind::apple, devserver::kSeededAppleRelayToken, kInviteSocialHiddenEmailText},
+        {SocialProviderKind::google, "not-a-seeded-account", "That sign-in could not be verified. Please try again."},
+    };
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.token);
+        ASSERT_NO_FATAL_FAILURE(continueWith(k.provider, k.token));
+        InviteRegistrationController& c = page()->controller();
+        EXPECT_EQ(c.socialLink(), nullptr);
+        EXPECT_EQ(c.stepError(), std::optional<std::string>(k.said));
+        EXPECT_TRUE(c.isCurrentStep(Step::welcome));
+        EXPECT_TRUE(asksForTheCode());
+        auto* banner = find<InviteErrorBanner>(InviteErrorBanner::kName);
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(banner->message(), k.said);
+    }
+}
+
+TEST_F(InviteRegistrationSocialTest, UseAPasswordBringsTheCodeAndThePasswordBack) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    ASSERT_NE(page()->controller().socialLink(), nullptr);
+    InvitePasswordStep* step = toThePasswordStepLinked();
+    ASSERT_NE(step, nullptr);
+    step->identityCard().usePassword().clicked();
+    viewtest::settle(loop, 4);
+    InviteRegistrationController& c = page()->controller();
+    EXPECT_EQ(c.socialLink(), nullptr);
+    EXPECT_EQ(c.rememberedSocialProvider(), std::nullopt);
+    EXPECT_TRUE(asksForTheCode());
+    EXPECT_FALSE(step->identityCard().get_visible());
+    EXPECT_TRUE(step->password().get_visible());
+    EXPECT_EQ(step->retryNotice(), "");
+}
+
+TEST_F(InviteRegistrationSocialTest, ALinkThatRunsOutSaysSoOnTheWelcomeAndPasswordSteps) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& c = page()->controller();
+    // Nothing linked: the provider is unknown.
+    c.socialFlow()->onSocialLinkExpired();
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(welcome()->socialLine(),
+              "Your Apple or Google sign-in timed out. Continue with Apple or Google again, or create a password.");
+
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    ASSERT_NE(c.socialLink(), nullptr);
+    InvitePasswordStep* step = toThePasswordStepLinked();
+    ASSERT_NE(step, nullptr);
+    c.socialFlow()->onSocialLinkExpired();
+    viewtest::settle(loop, 2);
+    const std::string timedOut = "Your Google sign-in timed out. Continue with Google again, or create a password.";
+    EXPECT_EQ(step->retryNotice(), timedOut);
+    EXPECT_TRUE(step->password().get_visible());
+    EXPECT_TRUE(step->socialButtons().get_visible()) << "the buttons to continue again";
+    EXPECT_TRUE(asksForTheCode());
+    c.onboardingNotifier()->goTo(Step::welcome);
+    viewtest::settle(loop, 4);
+    ASSERT_NE(welcome(), nullptr);
+    EXPECT_EQ(welcome()->socialLine(), timedOut);
+}
+
+TEST_F(InviteRegistrationSocialTest, TheLinkedGoogleAccountOffersItsPhoto) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    InviteRegistrationController& c = page()->controller();
+    c.onboardingNotifier()->goTo(Step::photo);
+    viewtest::settle(loop, 4);
+    auto* photo = dynamic_cast<InvitePhotoStep*>(page()->currentPanel());
+    ASSERT_NE(photo, nullptr);
+    EXPECT_FALSE(photo->googlePhoto().get_visible()) << "nothing linked";
+    c.onboardingNotifier()->goTo(Step::welcome);
+    viewtest::settle(loop, 4);
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    c.onboardingNotifier()->goTo(Step::photo);
+    viewtest::settle(loop, 4);
+    photo = dynamic_cast<InvitePhotoStep*>(page()->currentPanel());
+    ASSERT_NE(photo, nullptr);
+    EXPECT_TRUE(photo->googlePhoto().get_visible());
+    EXPECT_EQ(accessibleName(photo->googlePhoto()), "Use your Google photo");
+    photo->googlePhoto().clicked();
+    EXPECT_TRUE(runAdvancing([&] { return requestsTo("POST /sso/public/auth/social/picture") == 1; }));
+    EXPECT_TRUE(runAdvancing([&] {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "avatar_crop_title"))
+            if (auto* title = dynamic_cast<Gtk::Label*>(w); title && title->get_text() == "Use your Google photo") return true;
+        return false;
+    }))
+        << "the crop dialog over the account's picture";
+}
+
+TEST_F(InviteRegistrationSocialTest, AGoogleAccountWithoutAPhotoSaysSoAndKeepsTheChosenOne) {
+    open("new-student");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleStudentToken));
+    InviteRegistrationController& c = page()->controller();
+    ASSERT_NE(c.socialLink(), nullptr) << c.stepError().value_or("");
+    c.onPhotoPicked(PickedFile::inMemory("mine.jpg", {0xff, 0xd8, 0xff, 0xd9}, "image/jpeg"));
+    c.onboardingNotifier()->goTo(Step::photo);
+    viewtest::settle(loop, 4);
+    auto* photo = dynamic_cast<InvitePhotoStep*>(page()->currentPanel());
+    ASSERT_NE(photo, nullptr);
+    photo->googlePhoto().clicked();
+    ASSERT_TRUE(runAdvancing([&] {
+        platform::SnackbarHost* host = platform::SnackbarHost::root();
+        return host && host->currentMessage() == kInviteGoogleNoPhotoText;
+    }));
+    ASSERT_TRUE(c.stagedPhoto());
+    EXPECT_EQ(c.stagedPhoto()->path, "mine.jpg") << "the chosen photo stays";
+    EXPECT_NE(c.socialLink(), nullptr) << "the link stays";
+}
+
+TEST_F(InviteRegistrationSocialTest, ALinkThatLapsesBeforeTheAccountIsMadeTimesOutOnThePasswordStep) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    InviteRegistrationController& c = page()->controller();
+    ASSERT_NE(c.socialLink(), nullptr);
+    InvitePasswordStep* step = toThePasswordStepLinked();
+    ASSERT_NE(step, nullptr);
+    step->terms().box().set_active(true);
+    backendClock->fetch_add(devserver::kSocialLinkLifetimeSeconds);
+    step->createAccount().clicked();
+    ASSERT_TRUE(runAdvancing([&] { return !c.submitting() && c.socialLink() == nullptr; }));
+    viewtest::settle(loop, 4);
+    EXPECT_TRUE(c.isCurrentStep(Step::password));
+    EXPECT_EQ(c.stepError(), std::nullopt);
+    EXPECT_EQ(step->retryNotice(), "Your Google sign-in timed out. Continue with Google again, or create a password.");
+    EXPECT_TRUE(step->password().get_visible()) << "a password instead";
+    EXPECT_TRUE(asksForTheCode());
+    EXPECT_FALSE(store->getString("AUTHENTICATED_USER_ID"));
+}
+
+TEST_F(InviteRegistrationSocialTest, AnOutsideAccountThatHasAnAccountSignsInAndLandsOnTheInvitations) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleMemberToken));
+    EXPECT_TRUE(runAdvancing([&] { return store->getString("AUTHENTICATED_USER_ID").has_value(); }));
+    EXPECT_EQ(store->getString("AUTHENTICATED_USER_ID"), std::optional<std::string>(devserver::demoMemberId("dana-reyes")));
+    EXPECT_EQ(store->getString("DEEP_LINK_INTENDED_ROUTE"), std::optional<std::string>("/invites"));
+}
+
+// For a person to look at (with QUORVANE_SCREENSHOT_DIR): the outside
+// sign-in's welcome, linked password step and timed-out notice, wide and
+// narrow.
+TEST_F(InviteRegistrationSocialTest, ScreenshotsWideAndNarrow) {
+    for (const auto& [width, name] : {std::pair{1440, "invite-social-1440"}, std::pair{900, "invite-social-900"}}) {
+        open("new-dentist", width);
+        ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+        viewtest::paintFrames(*window, loop, 3);
+        viewtest::screenshotIfAsked(*window, std::string(name) + "-welcome");
+        ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+        InvitePasswordStep* step = toThePasswordStepLinked();
+        ASSERT_NE(step, nullptr);
+        viewtest::runUntil(loop, [&] { return !page()->pages()->get_transition_running(); });
+        viewtest::paintFrames(*window, loop, 3);
+        viewtest::screenshotIfAsked(*window, std::string(name) + "-password-linked");
+        page()->controller().socialFlow()->onSocialLinkExpired();
+        viewtest::paintFrames(*window, loop, 3);
+        viewtest::screenshotIfAsked(*window, std::string(name) + "-password-timed-out");
+        window.reset();
+        router.reset();
+        // The next width starts afresh, not from this one's saved draft.
+        store->remove(inviteOnboardingDraftKey(devserver::demoInviteId("new-dentist"))).ignore();
+        loop.runUntilIdle();
+    }
+}
+
+class InviteRegistrationSocialOffTest : public InviteRegistrationSocialTest {
+protected:
+    void SetUp() override {
+        backendOn = false;
+        InviteRegistrationSocialTest::SetUp();
+    }
+};
+
+TEST_F(InviteRegistrationSocialOffTest, ABackendWithoutOutsideSignInSaysItIsNotAvailable) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    ASSERT_NO_FATAL_FAILURE(continueWith(SocialProviderKind::google, devserver::kSeededGoogleInviteeToken));
+    EXPECT_EQ(page()->controller().stepError(),
+              std::optional<std::string>("Sign in with Google and Apple is not available yet."));
+    EXPECT_TRUE(asksForTheCode());
+}
+
+TEST_F(InviteRegistrationPageTest, WithOutsideSignInNotConfiguredNoButtonsShow) {
+    open("new-dentist");
+    ASSERT_TRUE(settledOn(InviteRegistrationView::steps));
+    auto* step = dynamic_cast<InviteWelcomeStep*>(page()->currentPanel());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->socialButtons().buttonCount(), 0);
+    EXPECT_FALSE(step->socialButtons().get_visible());
 }
 
 }  // namespace
