@@ -210,10 +210,20 @@ TEST_F(ManualMemberInviteTest, ANewRoleEmptiesTheNamesButKeepsTheEmail) {
     type(sheet->firstName().entry(), "Lee");
     type(sheet->email().entry(), "lee@harbor.test");
     type(sheet->jobTitle().entry(), "Office Manager");
+    type(sheet->phone().entry(), "(555) 234-5678");
+    sheet->note().setText("Welcome aboard");
+    viewtest::settle(loop);
     pick(MemberTypeCopy::dentist);
     EXPECT_EQ(sheet->firstName().entry().get_text(), "");
     EXPECT_EQ(sheet->jobTitle().entry().get_text(), "");
     EXPECT_EQ(sheet->email().entry().get_text(), "lee@harbor.test");
+    EXPECT_EQ(sheet->phone().entry().get_text(), "(555) 234-5678");
+    EXPECT_EQ(sheet->note().text(), "Welcome aboard");
+    type(sheet->npi().entry(), "1334455668");
+    pick(MemberTypeCopy::dentalStaff);
+    pick(MemberTypeCopy::dentist);
+    EXPECT_EQ(sheet->npi().entry().get_text(), "1334455668") << "the NPI stays across roles";
+    EXPECT_EQ(sheet->note().text(), "Welcome aboard");
 }
 
 TEST_F(ManualMemberInviteTest, ARefusedNoteShowsItsErrorAndTypingClearsIt) {
