@@ -885,7 +885,7 @@ std::string themeCss(const ThemeData& t) {
       << "button.admin-invite-segment { min-height: 36px; padding: 0 16px; }\n"
       << "button.invite-picker-chip { min-height: 44px; font-size: 15px; border-radius: 8px; padding: 0 14px; "
          "background-image: none; background-color: transparent; color: @on_surface; "
-         "border: 1px solid @outline_variant; box-shadow: none; }\n"
+         "border: 1px solid @outline_variant; box-shadow: none; transition: none; }\n"
       << "button.invite-picker-chip.invite-picker-chip-selected { background-color: @primary; color: #ffffff; "
          "border-color: @primary; }\n"
       << "button.invite-picker-chip.invite-picker-chip-selected label { color: #ffffff; }\n"
