@@ -95,6 +95,8 @@ std::unique_ptr<RunningGrpcServer> start(int port, const TlsMaterial& tls, const
     builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::SslServerCredentials(ssl), &bound);
     // No port sharing, for the same reason as the HTTP server.
     builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+    // Evidence exports can pass the 4 MiB default; the client takes 64 MiB.
+    builder.SetMaxSendMessageSize(64 * 1024 * 1024);
     for (const auto& service : services.services()) builder.RegisterService(service.get());
     std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> interceptors;
     interceptors.push_back(std::make_unique<UnreadRequestInterceptors>());

@@ -63,6 +63,7 @@ void wireArticles(FeatureWiring& wiring);
 void wireSpaces(FeatureWiring& wiring);
 void wireEducation(FeatureWiring& wiring);
 void wireRubrics(FeatureWiring& wiring);
+void wireCalibration(FeatureWiring& wiring);
 void wireProfilePickers(FeatureWiring& wiring);
 void wireProfile(FeatureWiring& wiring);
 void wireNotifications(FeatureWiring& wiring);

@@ -50,6 +50,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireSpaces(wiring);
     wireEducation(wiring);
     wireRubrics(wiring);
+    wireCalibration(wiring);
     wireProfilePickers(wiring);
     wireProfile(wiring);
     wirePeople(wiring);

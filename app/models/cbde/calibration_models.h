@@ -213,6 +213,7 @@ struct CalibrationAnchor {
     std::optional<std::string> itemLabel;
 
     static CalibrationAnchor fromJson(const nlohmann::ordered_json& json);
+    bool operator==(const CalibrationAnchor&) const = default;
 };
 
 struct CalibrationExemplarCase {
@@ -220,6 +221,8 @@ struct CalibrationExemplarCase {
     std::optional<std::string> title;
     std::optional<std::string> description;
     std::vector<CalibrationAnchor> anchors;
+
+    bool operator==(const CalibrationExemplarCase&) const = default;
 };
 
 struct CalibrationExemplarRound {
@@ -230,6 +233,7 @@ struct CalibrationExemplarRound {
     std::vector<CalibrationExemplarCase> cases;
 
     static CalibrationExemplarRound fromJson(const nlohmann::ordered_json& json);
+    bool operator==(const CalibrationExemplarRound&) const = default;
 };
 
 struct CalibrationPhoto {

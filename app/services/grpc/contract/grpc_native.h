@@ -33,6 +33,8 @@ struct ChannelSpec {
     std::string userAgentPrefix;
     std::optional<int> idleTimeoutMs;
     std::optional<int> minReconnectBackoffMs;
+    // The library's 4 MiB default would fail a large evidence export.
+    int maxReceiveMessageBytes = 64 * 1024 * 1024;
 };
 
 struct CallSpec {

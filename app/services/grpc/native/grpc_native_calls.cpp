@@ -54,6 +54,7 @@ std::shared_ptr<grpc::Channel> createChannel(const ChannelSpec& spec) {
     if (!spec.userAgentPrefix.empty()) args.SetUserAgentPrefix(spec.userAgentPrefix);
     if (spec.idleTimeoutMs) args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, *spec.idleTimeoutMs);
     if (spec.minReconnectBackoffMs) args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, *spec.minReconnectBackoffMs);
+    args.SetMaxReceiveMessageSize(spec.maxReceiveMessageBytes);
     return grpc::CreateCustomChannel(spec.target, credentials, args);
 }
 

@@ -1719,6 +1719,19 @@ TEST_F(ProductionWiringTest, TheDirectorysInviteUserOpensTheInviteForm) {
     EXPECT_NE(onScreen("adminInvite.submit"), nullptr);
 }
 
+// The member's calibration rounds come from the backend once the member is
+// signed in; a backend without rounds for her leaves the rail without the
+// entry.
+TEST_F(ProductionWiringTest, TheMembersCalibrationRoundsAreAskedForAfterSignIn) {
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    EXPECT_EQ(requestsTo("GET /calibration_rounds"), 0u);
+    signInFromThePage();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-feed") != nullptr; }));
+    EXPECT_TRUE(runAdvancing([&] { return requestsTo("GET /calibration_rounds") >= 1; }));
+    EXPECT_EQ(onScreen("desktop-rail-calibration"), nullptr);
+}
+
 TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
     start();
     ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));

@@ -1,0 +1,14 @@
+#include "app/config/di/feature_wiring.h"
+
+#include "app/providers/calibration/my_calibration_rounds.h"
+#include "app/views/cbde/calibration/calibration_providers.h"
+
+namespace quorvane {
+
+// Calibration rounds: the member's own rounds, which the rail's entry and the
+// me hub's count read.
+void wireCalibration(FeatureWiring& wiring) {
+    wiring.overrides.push_back(myCalibrationRoundsProvider.overrideWith(buildMyCalibrationRounds));
+}
+
+}  // namespace quorvane
