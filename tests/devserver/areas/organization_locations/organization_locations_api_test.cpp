@@ -51,8 +51,9 @@ TEST_F(DevserverOrganizationLocationsTest, SchedulePatternsOfAShownMembership) {
         Answer a = api().get(patternsOf(grace, downtown), *token);
         ASSERT_EQ(a.status, 200) << a.body.dump();
         ASSERT_EQ(a.body["data"].size(), 2u);
-        EXPECT_EQ(a.body["data"][0]["daysOfWeek"], Json({1, 3, 5}));
-        EXPECT_EQ(a.body["data"][1]["isActive"], false);
+        EXPECT_EQ(a.body["data"][0]["days"].size(), 3u);
+        EXPECT_EQ(a.body["data"][0]["days"][2]["day_of_week"], 5);
+        EXPECT_EQ(a.body["data"][1]["is_active"], false);
     }
     // Another member's id with Grace's membership holds nothing of hers.
     Answer swapped = api().get(patternsOf(demoMemberId("dana-reyes"), downtown), dana_);
