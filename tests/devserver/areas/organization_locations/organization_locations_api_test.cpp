@@ -31,9 +31,12 @@ TEST_F(DevserverOrganizationLocationsTest, AnyMemberReadsAnOrganizationsOffices)
     EXPECT_EQ(lakeside.body["success"], true);
     const Json& list = lakeside.body["data"];
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0]["locationType"], "main");
+    EXPECT_EQ(list[0]["location_type"], "main");
+    EXPECT_EQ(list[0]["organization_id"], practiceId("lakeside-dental"));
+    EXPECT_TRUE(list[0]["default_schedule_template"]["days"].contains("1"));
+    EXPECT_EQ(list[1]["google_place_id"], "qv-place-chen-endodontics");
     EXPECT_EQ(list[0]["id"], devserver::demoId("organization-location", "lakeside-dental-ann-arbor"));
-    EXPECT_EQ(list[2]["isActive"], false);
+    EXPECT_EQ(list[2]["is_active"], false);
     EXPECT_EQ(list[1]["city"], "Ypsilanti");
     // An organization without offices of its own, and an id that names nothing, have none.
     for (const std::string& id : {devserver::demoId("organization", "lone-star-dental-society"), std::string("no-such-org")}) {
