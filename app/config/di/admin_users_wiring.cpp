@@ -2,14 +2,18 @@
 
 #include "app/config/router/records/admin.h"
 #include "app/config/router/router_hooks.h"
+#include "app/views/admin/widgets/manual_member_invite_dialog.h"
 #include "app/views/deferred/deferred_page.h"
+#include "app/views/spaces/widgets/space_invite_entries.h"
 #include "platform/router/route.h"
+#include "platform/ui/provider_binding.h"
 
 namespace quorvane {
 
 // The platform administrators' user pages: the directory at "/admin/users"
 // and the administrator list at "/admin/users/admins", each loaded on first
-// use and shown behind the administrator gate, with the router's container.
+// use and shown behind the administrator gate, with the router's container;
+// and the sheet that invites one colleague into a space.
 void wireAdminUsers(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
@@ -19,6 +23,23 @@ void wireAdminUsers(FeatureWiring& wiring) {
     wiring.router.pages[AdminManagementPageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         return DeferredAdminManagementPage{}.build(codeUnitsOf(ctx.hasContainer() ? &ctx.container() : nullptr));
     };
+    // A space's "Invite by email" and its empty state's invite action open
+    // the sheet for one colleague.
+    SpaceInviteDialogs dialogs;
+    dialogs.manual = [](Gtk::Widget& from, const SpaceInviteTarget& target) {
+        platform::ProviderContainer* container = platform::ProviderScope::of(from);
+        if (!container) return;
+        ManualInviteInputs inputs;
+        inputs.spaceId = target.spaceId;
+        inputs.spaceName = target.spaceName;
+        inputs.allowedEmailDomains = target.allowedEmailDomains;
+        inputs.isCourseSpace = target.course;
+        inputs.isSchoolSpace = target.school;
+        inputs.facultyDentalSchoolId = target.schoolExternalId;
+        inputs.facultyDentalSchoolName = target.schoolName;
+        ManualMemberInviteDialog::show(from, *container, std::move(inputs)).ignore();
+    };
+    wiring.overrides.push_back(spaceInviteDialogsProvider.overrideWithValue(std::move(dialogs)));
 }
 
 }  // namespace quorvane

@@ -54,6 +54,8 @@
 #include "app/config/router/records/feature_locations.h"
 #include "app/config/router/main_routes.h"
 #include "app/services/image/photo_disk_cache.h"
+#include "app/config/router/feature_routes.h"
+#include "app/providers/credentials/vault_providers.h"
 #include "platform/image/image_disk_cache.h"
 #include "platform/ui/provider_binding.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
@@ -646,6 +648,16 @@ TEST_F(ProductionWiringTest, ASpacesOpenInvitationGetsItsTextInviteButton) {
     EXPECT_EQ(button->get_tooltip_text(), "Text invite");
     auto repository = platform::read(*container, inviteRepositoryProvider);
     EXPECT_NE(dynamic_cast<InviteRepositoryImpl*>(repository.get()), nullptr);
+}
+
+// The vault editors load through the one vault client of the container.
+TEST_F(ProductionWiringTest, TheVaultEditorsLoadThroughTheVaultClient) {
+    start();
+    const std::shared_ptr<const VaultFormLoads> loads = platform::read(*container, vaultFormLoadsProvider);
+    ASSERT_TRUE(loads);
+    EXPECT_TRUE(loads->getCeEntry) << "the seam is filled";
+    EXPECT_TRUE(loads->getCredential) << "the seam is filled";
+    EXPECT_NE(platform::read(*container, credentialVaultApiProvider), nullptr);
 }
 
 // The invitation registration as the production wiring fills its seams: the
@@ -1689,6 +1701,22 @@ TEST_F(ProductionWiringTest, TheAdministratorsMeHubHasStaffToolsAndSignsOut) {
     ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
     EXPECT_EQ(onScreen("me-hub-list"), nullptr);
     EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::unauthenticated);
+}
+
+// The directory's "Invite User" leads to the invite form as the start-up
+// wires it, for the seeded administrator.
+TEST_F(ProductionWiringTest, TheDirectorysInviteUserOpensTheInviteForm) {
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage(kDemoPassword, "alex.morgan@quorvane.test");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-admin") != nullptr; }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/admin/users");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-users-invite") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("admin-users-invite"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-invite-form") != nullptr; }));
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/admin/users/invite");
+    EXPECT_NE(onScreen("adminInvite.npi"), nullptr);
+    EXPECT_NE(onScreen("adminInvite.submit"), nullptr);
 }
 
 TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
