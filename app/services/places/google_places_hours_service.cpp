@@ -62,7 +62,7 @@ std::optional<WorkScheduleModel> GooglePlacesHoursService::scheduleFromPeriods(c
         if (day == open->end() || !day->is_number_integer()) continue;
         const std::int64_t d = day->get<std::int64_t>();
         if (d < 0 || d > 6) continue;
-        std::optional<DayScheduleModel>& slot = schedule.days[static_cast<std::size_t>(d)];
+        std::optional<DayScheduleModel>& slot = schedule.days[static_cast<int>(d)];
         auto close = period.find("close");
         if (close == period.end() || close->is_null()) {
             slot = DayScheduleModel{true, true, std::nullopt, std::nullopt};

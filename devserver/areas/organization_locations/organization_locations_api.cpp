@@ -45,24 +45,34 @@ void OrganizationLocationsApi::seed(const SeedOptions&) {
          "98004"},
         {"umich-dental-clinic", umich, "Michigan Dental Clinic", "main", "1011 N University Ave", "Ann Arbor", "MI",
          "48109"},
-        {"umich-community-dental-center", umich, "Community Dental Center", "clinic", "2500 Packard St", "Ann Arbor",
+        {"umich-community-dental-center", umich, "Community Dental Center", "hub", "2500 Packard St", "Ann Arbor",
          "MI", "48104"},
-        {"umich-ypsilanti-outreach", umich, "Ypsilanti Outreach Clinic", "clinic", "101 S Huron St", "Ypsilanti", "MI",
+        {"umich-ypsilanti-outreach", umich, "Ypsilanti Outreach Clinic", "hub", "101 S Huron St", "Ypsilanti", "MI",
          "48197", false},
     };
+    // A weekday template of its own for the main Ann Arbor office; the
+    // Ypsilanti office's hours come from a place the places area knows.
+    Json weekdays = Json::object();
+    for (const char* day : {"1", "2", "3", "4", "5"}) weekdays[day] = {{"start_time", "08:00"}, {"end_time", "17:00"}};
     std::vector<Json> list;
-    for (const auto& s : seeds)
+    for (const auto& s : seeds) {
+        const std::string slug = s.slug;
         list.push_back(Json{{"organizationId", s.organizationId},
                             {"location",
                              {{"id", organizationLocationId(s.slug)},
-                              {"organizationId", s.organizationId},
+                              {"organization_id", s.organizationId},
                               {"name", s.name},
-                              {"locationType", s.type},
-                              {"addressLine1", s.street},
+                              {"location_type", s.type},
+                              {"google_place_id",
+                               slug == "lakeside-dental-ypsilanti" ? Json("qv-place-chen-endodontics") : Json(nullptr)},
+                              {"address_line1", s.street},
                               {"city", s.city},
                               {"state", s.state},
-                              {"postalCode", s.postalCode},
-                              {"isActive", s.active}}}});
+                              {"postal_code", s.postalCode},
+                              {"default_schedule_template",
+                               slug == "lakeside-dental-ann-arbor" ? Json{{"days", weekdays}} : Json(nullptr)},
+                              {"is_active", s.active}}}});
+    }
     store_.locations.assign(std::move(list));
 }
 

@@ -17,7 +17,7 @@
 namespace quorvane::devserver {
 
 struct OrganizationLocationStore {
-    // {"organizationId", "location": camelCase location}
+    // {"organizationId", "location": snake_case location}
     RecordedList<nlohmann::ordered_json> locations;
     void recordChangesIn(UndoLog& undo) { locations.recordChangesIn(undo); }
 };

@@ -275,7 +275,7 @@ void OrganizationsApi::seed(const SeedOptions&) {
                            "locum_tenens", locum, "2024-01-08"}));
     list.back().customFields = {
         {"work_schedule",
-         {{"source", "manual"}, {"days", {{"2", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}}}}}}};
+         {{"source", "manual"}, {"days", {{"2", {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "17:00"}}}}}}}};
     list.push_back(seated({"priya-natarajan-locum-stone-oak", "priya-natarajan", orgId("gulf-coast-dental-stone-oak"),
                            "locum_tenens", locum, "2024-09-02"}));
     list.back().customFields = {
@@ -305,10 +305,10 @@ void OrganizationsApi::seed(const SeedOptions&) {
         {"work_schedule",
          {{"source", "manual"},
           {"days",
-           {{"1", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}},
-            {"2", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}},
-            {"3", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}},
-            {"4", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}}}}}}};
+           {{"1", {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "17:00"}}},
+            {"2", {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "17:00"}}},
+            {"3", {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "17:00"}}},
+            {"4", {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "17:00"}}}}}}}};
     // He was an associate at the same practice before he bought it.
     list.push_back(seated({"omar-haddad-summit-orthodontics-associate", "omar-haddad", orgId("summit-orthodontics"),
                            "associate", "Associate Orthodontist", "2012-08-01", "2016-03-31"}));
@@ -324,8 +324,8 @@ void OrganizationsApi::seed(const SeedOptions&) {
         {"work_schedule",
          {{"source", "manual"},
           {"days",
-           {{"2", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "12:00"}}},
-            {"4", {{"isOpen", true}, {"openTime", "13:00"}, {"closeTime", "17:00"}}}}}}}};
+           {{"2", {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "12:00"}}},
+            {"4", {{"is_open", true}, {"open_time", "13:00"}, {"close_time", "17:00"}}}}}}}};
     // Grace Liu was an associate at her practice before she took it over.
     list.push_back(seated({"grace-liu-liu-downtown-associate", "grace-liu", practiceId("liu-dental-group-downtown"),
                            "associate", std::string("Associate Dentist"), "2015-06-01", "2019-12-31"}));

@@ -21,15 +21,18 @@ void SchedulePatternsApi::seed(const SeedOptions&) {
     const std::string downtown = demoId("practice-relationship", "grace-liu-liu-dental-group-downtown");
     auto pattern = [&](const char* slug, const char* name, bool active, std::vector<int> days, const char* start,
                        const char* end) {
+        Json rows = Json::array();
+        for (int d : days) rows.push_back({{"day_of_week", d}, {"start_time", start}, {"end_time", end}});
         return Json{{"userId", grace},
                     {"membershipId", downtown},
                     {"pattern",
                      {{"id", demoId("schedule-pattern", slug)},
-                      {"name", name},
-                      {"isActive", active},
-                      {"daysOfWeek", days},
-                      {"startTime", start},
-                      {"endTime", end}}}};
+                      {"membership_id", downtown},
+                      {"pattern_name", name},
+                      {"pattern_type", "weekly"},
+                      {"is_active", active},
+                      {"priority", 0},
+                      {"days", rows}}}};
     };
     store_.patterns.assign({pattern("grace-liu-downtown-weekdays", "Clinic days", true, {1, 3, 5}, "08:00", "17:00"),
                             pattern("grace-liu-downtown-saturdays", "Saturday clinic", false, {6}, "09:00", "13:00")});

@@ -298,18 +298,12 @@ Gtk::Widget* PracticePositionDialog::buildWorkScheduleSection() {
     profileAddClass(*box, "pf-position-card");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* display = Gtk::make_managed<SmartScheduleDisplay>(container_, membership_.userId, membership_.id,
-                                                            membership_.workSchedule(), true);
+                                                            membership_.workSchedule(), false);
     row->pack_start(*display, Gtk::PACK_EXPAND_WIDGET);
-    // Without a schedule the box still says what it is for.
-    auto* none = profileLabel("No schedule set", "body-small muted");
-    none->set_name("practice-position-schedule-none");
-    none->set_no_show_all(true);
-    row->pack_start(*none, Gtk::PACK_EXPAND_WIDGET);
     row->pack_end(*Gtk::make_managed<MIcon>("edit", 18), Gtk::PACK_SHRINK);
     box->add(*row);
     Gtk::Button* button = box;
-    auto describe = [button, none](const std::string& text) {
-        none->set_visible(text.empty());
+    auto describe = [button](const std::string& text) {
         a11y::setName(*button, "Work Schedule: " + (text.empty() ? std::string("No schedule set") : text) + ". Edit");
     };
     describe(display->text());

@@ -286,8 +286,9 @@ Gtk::Widget* AcademicAffiliationsSection::card(const OrganizationMembershipModel
         }
 
         inner->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-        const std::string uid = platform::read(*c, currentUIDProvider).value_or(m.userId);
-        inner->pack_start(*Gtk::make_managed<SmartScheduleDisplay>(*c, uid, m.id, m.workSchedule(), true),
+        // The membership's own member: the signed-in member's id would ask for
+        // another member's membership under the wrong path.
+        inner->pack_start(*Gtk::make_managed<SmartScheduleDisplay>(*c, m.userId, m.id, m.workSchedule(), true),
                           Gtk::PACK_SHRINK);
         if (!m.hasWorkSchedule()) {
             auto* link = Gtk::make_managed<Gtk::Button>();

@@ -2,7 +2,7 @@
 // A membership's schedule in one line: its active schedule patterns when
 // it has any with days (the one pattern's summary, or how many there are),
 // else the weekly schedule stored on the membership; nothing without
-// either.
+// either ("No schedule set" when not compact).
 #include <gtkmm/box.h>
 
 #include <sigc++/signal.h>
@@ -22,9 +22,9 @@ class ProviderContainer;
 
 namespace quorvane {
 
-// "Mon–Fri 08:00–17:00 · Sat 09:00–13:00": runs of days with the same
-// hours; empty when no day is open.
-std::string workScheduleSummary(const WorkScheduleModel& schedule);
+// The weekly schedule's line: empty when it is hidden, or when there is no
+// work day and `compact`; "No schedule set" for no work day otherwise.
+std::string workScheduleLine(const std::optional<WorkScheduleModel>& schedule, bool compact);
 
 class SmartScheduleDisplay : public Gtk::Box {
 public:
@@ -37,7 +37,7 @@ public:
     sigc::signal<void(std::string)>& signalTextChanged() { return textChanged_; }
 
 private:
-    void show(const std::string& text);
+    void show(const std::string& text, const char* iconName);
 
     std::optional<WorkScheduleModel> workSchedule_;
     bool compact_;

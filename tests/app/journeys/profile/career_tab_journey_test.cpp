@@ -141,7 +141,7 @@ TEST_F(CareerTabJourneyTest, OmarsTwoPositionsAtSummitAreOnePracticeAndTheOwnerO
     ASSERT_TRUE(wait([&] { return mapped("practice-position-dialog") != nullptr; }));
     auto* display = dynamic_cast<SmartScheduleDisplay*>(mapped("smart-schedule-display"));
     ASSERT_NE(display, nullptr);
-    EXPECT_EQ(display->text(), "Mon–Thu 08:00–17:00");
+    EXPECT_EQ(display->text(), "Mon-Thu 8am-5pm");
     auto* role = mapped("practice_position_role");
     ASSERT_NE(role, nullptr);
     snap("omar-owner-position");

@@ -138,7 +138,7 @@ TEST_F(ProfileSectionsJourneyTest, BannerContactAndPracticeThroughTheWiredApp) {
                                           profile()->viewed()->id == devserver::demoMemberId("grace-liu"); }));
     ASSERT_TRUE(waitInFacts("Liu Dental Group Bellevue · Satellite Office · Bellevue, WA"));
     EXPECT_TRUE(factsShow("Liu Dental Group Downtown · Seattle, WA"));
-    ASSERT_TRUE(waitInFacts("Clinic days: Mon, Wed, Fri · 08:00–17:00"));
+    ASSERT_TRUE(waitInFacts("Mon, Wed, Fri, 8:00 AM - 5:00 PM"));
     EXPECT_TRUE(factsShow("Jun 2015 - Dec 2019"));
     EXPECT_TRUE(factsShow("Current"));
     EXPECT_NE(keyedIn(profile()->factsColumn(), "profile-credentials-section"), nullptr);

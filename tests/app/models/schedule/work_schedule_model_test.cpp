@@ -1,4 +1,4 @@
-// The weekly schedule's JSON: days keyed 0 to 6, unset days closed.
+// The weekly schedule's JSON: days keyed 0 to 6, a null day kept empty.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -19,16 +19,16 @@ TEST(WorkScheduleModelTest, RoundTripsItsDaysAndSource) {
     s.lastUpdated = platform::DateTime::utc(2026, 12, 1, 8);
     const Json j = s.toJson();
     EXPECT_EQ(j["source"], "google_places");
-    EXPECT_TRUE(j["days"]["1"].is_null());
-    EXPECT_EQ(j["days"]["2"]["closeTime"], "17:30");
+    EXPECT_FALSE(j["days"].contains("1"));
+    EXPECT_EQ(j["days"]["2"]["close_time"], "17:30");
     EXPECT_EQ(WorkScheduleModel::fromJson(j), s);
 }
 
 TEST(WorkScheduleModelTest, RefusesValuesOfTheWrongType) {
     EXPECT_THROW(WorkScheduleModel::fromJson(Json{{"days", Json::array()}}), std::invalid_argument);
-    EXPECT_THROW(WorkScheduleModel::fromJson(Json{{"days", {{"1", {{"isOpen", "yes"}}}}}}), std::invalid_argument);
-    const WorkScheduleModel lenient = WorkScheduleModel::fromJson(Json{{"days", {{"9", {{"isOpen", true}}}}}});
-    for (const auto& d : lenient.days) EXPECT_FALSE(d);
+    EXPECT_THROW(WorkScheduleModel::fromJson(Json{{"days", {{"1", {{"is_open", "yes"}}}}}}), std::invalid_argument);
+    const WorkScheduleModel lenient = WorkScheduleModel::fromJson(Json{{"days", {{"9", {{"is_open", true}}}}}});
+    EXPECT_TRUE(lenient.days.empty());
     EXPECT_TRUE(lenient.isVisible);
 }
 

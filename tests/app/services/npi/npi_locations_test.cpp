@@ -216,10 +216,10 @@ TEST(GooglePlacesHoursTest, PeriodsBecomeAWeek) {
     EXPECT_EQ(week->source, WorkScheduleSource::googlePlaces);
     EXPECT_TRUE(week->isVisible);
     EXPECT_FALSE(week->isModified);
-    EXPECT_EQ(week->days[1], (DayScheduleModel{true, false, std::string("08:00"), std::string("17:00")}));
-    EXPECT_EQ(week->days[2], (DayScheduleModel{true, false, std::string("09:00"), std::string("17:30")}));
-    EXPECT_EQ(week->days[0], (DayScheduleModel{true, true, std::nullopt, std::nullopt}));
-    for (int d : {3, 4, 5, 6}) EXPECT_FALSE(week->days[static_cast<std::size_t>(d)]);
+    EXPECT_EQ(week->days.at(1), (DayScheduleModel{true, false, std::string("08:00"), std::string("17:00")}));
+    EXPECT_EQ(week->days.at(2), (DayScheduleModel{true, false, std::string("09:00"), std::string("17:30")}));
+    EXPECT_EQ(week->days.at(0), (DayScheduleModel{true, true, std::nullopt, std::nullopt}));
+    for (int d : {3, 4, 5, 6}) EXPECT_FALSE(week->days.contains(d));
     EXPECT_FALSE(GooglePlacesHoursService::scheduleFromPeriods(Json::array()));
     EXPECT_THROW(GooglePlacesHoursService::scheduleFromPeriods(Json::array({"monday"})), std::invalid_argument);
     EXPECT_EQ(GooglePlacesHoursService::timeOf(Json{{"hour", 9}, {"minute", 5}}), "09:05");
@@ -325,7 +325,7 @@ TEST_F(NpiLocationsDevserverTest, GeocodingAndHoursGoThroughTheBackend) {
     GooglePlacesHoursService hours(client());
     const auto week = wait(hours.fetchBusinessHours("qv-place-chen-endodontics"));
     ASSERT_TRUE(week);
-    EXPECT_EQ(week->days[3], (DayScheduleModel{true, false, std::string("08:00"), std::string("17:00")}));
+    EXPECT_EQ(week->days.at(3), (DayScheduleModel{true, false, std::string("08:00"), std::string("17:00")}));
     EXPECT_FALSE(wait(hours.fetchBusinessHours("qv-place-empire-state")));
     EXPECT_FALSE(wait(hours.fetchBusinessHours("qv-place-nowhere")));
 

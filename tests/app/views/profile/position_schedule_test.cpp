@@ -31,11 +31,12 @@ namespace vt = quorvane::viewtest;
 using Json = nlohmann::ordered_json;
 
 const Json kMondays = {{"source", "manual"},
-                       {"days", {{"1", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}}}}};
+                       {"days", {{"1", {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "17:00"}}}}}};
 
 Json pattern(const std::string& id, const std::string& name, bool active, std::vector<int> days) {
-    return Json{{"id", id}, {"name", name}, {"isActive", active}, {"daysOfWeek", days},
-                {"startTime", "09:00"}, {"endTime", "13:00"}};
+    Json rows = Json::array();
+    for (int d : days) rows.push_back({{"day_of_week", d}, {"start_time", "09:00"}, {"end_time", "13:00"}});
+    return Json{{"id", id}, {"membership_id", "m1"}, {"pattern_name", name}, {"is_active", active}, {"days", rows}};
 }
 
 Json seat(bool current, const std::string& status, std::optional<Json> week) {
@@ -137,15 +138,15 @@ TEST_F(PositionScheduleTest, TheLineShowsTheActivePatternsElseTheStoredWeekElseN
         Json patterns;  // null: the read fails
         std::string shown;
     } cases[] = {
-        {"no patterns: the stored week", kMondays, Json::array(), "Mon 08:00–17:00"},
+        {"no patterns: the stored week", kMondays, Json::array(), "Mon 8am-5pm"},
         {"one active pattern with days", kMondays,
          Json::array({pattern("p1", "Clinic days", true, {1, 3}), pattern("p2", "Paused", false, {6})}),
-         "Clinic days: Mon, Wed · 09:00–13:00"},
+         "Mon, Wed, 9:00 AM - 1:00 PM"},
         {"two active patterns", std::nullopt,
          Json::array({pattern("p1", "A", true, {1}), pattern("p2", "B", true, {2})}), "2 schedule patterns"},
         {"an active pattern without days counts for nothing", std::nullopt,
-         Json::array({pattern("p1", "Empty", true, {})}), ""},
-        {"a failed read: the stored week", kMondays, Json(nullptr), "Mon 08:00–17:00"},
+         Json::array({pattern("p1", "Empty", true, {})}), "No schedule set"},
+        {"a failed read: the stored week", kMondays, Json(nullptr), "Mon 8am-5pm"},
     };
     serve();
     for (const Case& c : cases) {
@@ -158,7 +159,6 @@ TEST_F(PositionScheduleTest, TheLineShowsTheActivePatternsElseTheStoredWeekElseN
         ASSERT_NE(find("practice-position-schedule"), nullptr);
         ASSERT_NE(display(), nullptr);
         EXPECT_EQ(display()->text(), c.shown);
-        EXPECT_EQ(find("practice-position-schedule-none") != nullptr, c.shown.empty());
         auto* box = find("practice_position_schedule");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(uitest::accessibleOf(*box).name,
@@ -239,7 +239,7 @@ TEST_F(PositionScheduleTest, ASaveInTheEditorReloadsTheMembershipsAndThePatterns
     ASSERT_EQ(opened.size(), 2u);
     setPatterns(Json::array({pattern("p1", "Clinic days", true, {2, 4})}));
     opened[1]->result.setValue(true);
-    ASSERT_TRUE(vt::runUntil(loop, [&] { return display() && display()->text() == "Clinic days: Tue, Thu · 09:00–13:00"; }));
+    ASSERT_TRUE(vt::runUntil(loop, [&] { return display() && display()->text() == "Tue, Thu, 9:00 AM - 1:00 PM"; }));
     EXPECT_TRUE(vt::runUntil(loop, [&] { return membershipReads >= 2; }));
     EXPECT_FALSE(answer.has_value()) << "the position editor stays open";
 

@@ -8,6 +8,7 @@
 
 #include "app/models/organization/organization_membership_group.h"
 #include "app/models/schedule/organization_location.h"
+#include "app/models/schedule/schedule_pattern.h"
 #include "app/models/user/user_model.h"
 #include "app/views/profile/view/profile_page/profile_facts.h"
 #include "app/views/schedule/widgets/smart_schedule_display.h"
@@ -261,6 +262,7 @@ TEST(ProfileSectionsRules, HeaderPositionsAndKeptGroups) {
 
 TEST(ProfileSectionsRules, LocationsAndSchedules) {
     const auto l = OrganizationLocationModel::fromJson(Json{{"id", "l1"},
+                                                            {"organizationId", "o1"},
                                                             {"name", "North"},
                                                             {"locationType", "satellite"},
                                                             {"addressLine1", "1 Main St"},
@@ -272,23 +274,33 @@ TEST(ProfileSectionsRules, LocationsAndSchedules) {
     EXPECT_EQ(l.fullAddress(), "1 Main St, Austin, TX, 78701");
     EXPECT_FALSE(l.isActive);
     EXPECT_EQ(l.locationType->label(), "Satellite Office");
-    EXPECT_EQ(OrganizationLocationModel::fromJson(Json{{"id", "l2"}, {"name", "Bare"}}).fullAddress(), "");
+    EXPECT_EQ(OrganizationLocationModel::fromJson(Json{{"id", "l2"}, {"organization_id", "o1"}, {"name", "Bare"}}).fullAddress(), "");
     EXPECT_THROW(OrganizationLocationModel::fromJson(Json{{"name", "No id"}}), std::invalid_argument);
-    EXPECT_THROW(OrganizationLocationModel::fromJson(Json{{"id", "x"}, {"name", "n"}, {"isActive", "yes"}}),
+    EXPECT_THROW(OrganizationLocationModel::fromJson(Json{{"id", "x"}, {"organization_id", "o1"}, {"name", "n"}, {"isActive", "yes"}}),
                  std::invalid_argument);
 
     const auto p = SchedulePatternModel::fromJson(
-        Json{{"id", "p1"}, {"daysOfWeek", {1, 3, 5}}, {"startTime", "08:00"}, {"endTime", "17:00"}});
-    EXPECT_EQ(p.summary(), "Mon, Wed, Fri · 08:00–17:00");
-    EXPECT_THROW(SchedulePatternModel::fromJson(Json{{"id", "p"}, {"daysOfWeek", {9}}}), std::invalid_argument);
+        Json{{"id", "p1"},
+             {"membership_id", "m1"},
+             {"days",
+              {{{"day_of_week", 5}, {"start_time", "08:00"}, {"end_time", "17:00"}},
+               {{"day_of_week", 1}, {"start_time", "08:00"}, {"end_time", "17:00"}},
+               {{"day_of_week", 3}, {"start_time", "08:00"}, {"end_time", "17:00"}}}}});
+    EXPECT_EQ(p.scheduleSummary(), "Mon, Wed, Fri, 8:00 AM - 5:00 PM");
+    EXPECT_THROW(SchedulePatternModel::fromJson(Json{{"id", "p"}, {"membership_id", "m1"}, {"days", {9}}}),
+                 std::invalid_argument);
 
     const auto weekly = WorkScheduleModel::fromJson(Json{
         {"days",
-         {{"1", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}},
-          {"2", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}},
-          {"3", {{"isOpen", true}, {"openTime", "08:00"}, {"closeTime", "17:00"}}},
-          {"5", {{"isOpen", true}, {"openTime", "09:00"}, {"closeTime", "13:00"}}},
-          {"0", {{"isOpen", false}}}}}});
-    EXPECT_EQ(workScheduleSummary(weekly), "Mon–Wed 08:00–17:00 · Fri 09:00–13:00");
-    EXPECT_EQ(workScheduleSummary(WorkScheduleModel{}), "");
+         {{"1", {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "17:00"}}},
+          {"2", {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "17:00"}}},
+          {"3", {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "17:00"}}},
+          {"5", {{"is_open", true}, {"open_time", "09:00"}, {"close_time", "13:00"}}},
+          {"0", {{"is_open", false}}}}}});
+    EXPECT_EQ(workScheduleLine(weekly, true), "Mon-Wed 8am-5pm, Fri 9am-1pm");
+    EXPECT_EQ(workScheduleLine(WorkScheduleModel{}, true), "");
+    EXPECT_EQ(workScheduleLine(std::nullopt, false), "No schedule set");
+    WorkScheduleModel hidden = weekly;
+    hidden.isVisible = false;
+    EXPECT_EQ(workScheduleLine(hidden, false), "");
 }

@@ -104,14 +104,19 @@ protected:
                 list.push_back({{"id", "c2"}, {"name", "Closed Clinic"}, {"isActive", false}});
                 list.push_back({{"id", "c3"}, {"name", "Not Mine"}});
             }
+            for (Json& l : list) l["organization_id"] = id;
             res.set_content(Json{{"success", true}, {"data", list}}.dump(), "application/json");
         });
         s.Get(R"(/api/users/u-1/memberships/by-id/([^/]+)/schedule-patterns)",
               [](const httplib::Request& req, httplib::Response& res) {
                   Json list = Json::array();
                   if (req.matches[1].str() == "owner")
-                      list.push_back({{"id", "p1"}, {"name", "Clinic days"}, {"daysOfWeek", {1, 3, 5}},
-                                      {"startTime", "08:00"}, {"endTime", "17:00"}});
+                      list.push_back({{"id", "p1"},
+                                      {"membership_id", "owner"},
+                                      {"pattern_name", "Clinic days"},
+                                      {"days", Json::array({{{"day_of_week", 1}, {"start_time", "08:00"}, {"end_time", "17:00"}},
+                                                            {{"day_of_week", 3}, {"start_time", "08:00"}, {"end_time", "17:00"}},
+                                                            {{"day_of_week", 5}, {"start_time", "08:00"}, {"end_time", "17:00"}}})}});
                   res.set_content(Json{{"success", true}, {"data", list}}.dump(), "application/json");
               });
         api.start();
@@ -304,7 +309,7 @@ TEST_F(ProfileSectionsUiTest, TheCredentialsBlockShowsOfficesScheduleHistoryAndC
     ASSERT_TRUE(waitFor("Smile North · Satellite Office · Round Rock, TX"));
     EXPECT_TRUE(shows("Smile Downtown · Austin, TX"));
     EXPECT_FALSE(shows("Smile Old"));
-    ASSERT_TRUE(waitFor("Clinic days: Mon, Wed, Fri · 08:00–17:00"));
+    ASSERT_TRUE(waitFor("Mon, Wed, Fri, 8:00 AM - 5:00 PM"));
     // The owner's role and the past associate one, the current first.
     EXPECT_TRUE(shows("Current"));
     EXPECT_TRUE(shows("Jan 2015 - Dec 2019"));

@@ -31,9 +31,12 @@ TEST_F(DevserverOrganizationLocationsTest, AnyMemberReadsAnOrganizationsOffices)
     EXPECT_EQ(lakeside.body["success"], true);
     const Json& list = lakeside.body["data"];
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0]["locationType"], "main");
+    EXPECT_EQ(list[0]["location_type"], "main");
+    EXPECT_EQ(list[0]["organization_id"], practiceId("lakeside-dental"));
+    EXPECT_TRUE(list[0]["default_schedule_template"]["days"].contains("1"));
+    EXPECT_EQ(list[1]["google_place_id"], "qv-place-chen-endodontics");
     EXPECT_EQ(list[0]["id"], devserver::demoId("organization-location", "lakeside-dental-ann-arbor"));
-    EXPECT_EQ(list[2]["isActive"], false);
+    EXPECT_EQ(list[2]["is_active"], false);
     EXPECT_EQ(list[1]["city"], "Ypsilanti");
     // An organization without offices of its own, and an id that names nothing, have none.
     for (const std::string& id : {devserver::demoId("organization", "lone-star-dental-society"), std::string("no-such-org")}) {
@@ -51,8 +54,9 @@ TEST_F(DevserverOrganizationLocationsTest, SchedulePatternsOfAShownMembership) {
         Answer a = api().get(patternsOf(grace, downtown), *token);
         ASSERT_EQ(a.status, 200) << a.body.dump();
         ASSERT_EQ(a.body["data"].size(), 2u);
-        EXPECT_EQ(a.body["data"][0]["daysOfWeek"], Json({1, 3, 5}));
-        EXPECT_EQ(a.body["data"][1]["isActive"], false);
+        EXPECT_EQ(a.body["data"][0]["days"].size(), 3u);
+        EXPECT_EQ(a.body["data"][0]["days"][2]["day_of_week"], 5);
+        EXPECT_EQ(a.body["data"][1]["is_active"], false);
     }
     // Another member's id with Grace's membership holds nothing of hers.
     Answer swapped = api().get(patternsOf(demoMemberId("dana-reyes"), downtown), dana_);
