@@ -2,10 +2,34 @@
 
 #include "app/config/router/records/admin.h"
 #include "app/config/router/router_hooks.h"
+#include "app/utils/unicode_text.h"
+#include "app/views/admin/widgets/bulk_member_invite_sheet.h"
+#include "app/views/spaces/widgets/space_invite_entries.h"
+#include "platform/ui/provider_binding.h"
 #include "app/views/deferred/deferred_page.h"
 #include "platform/router/route.h"
 
 namespace quorvane {
+
+namespace {
+
+BulkInviteSpace bulkInviteSpaceOf(const SpaceInviteTarget& target) {
+    BulkInviteSpace space;
+    space.spaceId = target.spaceId;
+    space.spaceName = target.spaceName;
+    space.allowedEmailDomains = target.allowedEmailDomains;
+    space.isSchoolSpace = target.school || target.course;
+    space.isCourseSpace = target.course;
+    space.facultyDentalSchoolId = target.schoolExternalId;
+    space.facultyDentalSchoolName = target.schoolName;
+    for (const std::string& email : target.memberEmails) {
+        std::string e = text::toLower(text::trim(email));
+        if (!e.empty()) space.memberEmails.insert(std::move(e));
+    }
+    return space;
+}
+
+}  // namespace
 
 // The platform administrators' user pages: the directory at "/admin/users"
 // and the administrator list at "/admin/users/admins", each loaded on first
@@ -19,6 +43,13 @@ void wireAdminUsers(FeatureWiring& wiring) {
     wiring.router.pages[AdminManagementPageRoute::kName] = [](RouteContext& ctx, const RouterState&) -> Gtk::Widget* {
         return DeferredAdminManagementPage{}.build(codeUnitsOf(ctx.hasContainer() ? &ctx.container() : nullptr));
     };
+    SpaceInviteDialogs dialogs;
+    dialogs.bulk = [](Gtk::Widget& from, const SpaceInviteTarget& target) {
+        platform::ProviderContainer* container = platform::ProviderScope::of(from);
+        if (!container) return;
+        BulkMemberInviteSheet::show(from, *container, bulkInviteSpaceOf(target)).ignore();
+    };
+    wiring.overrides.push_back(spaceInviteDialogsProvider.overrideWithValue(std::move(dialogs)));
 }
 
 }  // namespace quorvane
