@@ -347,6 +347,7 @@ void BulkMemberInviteSheetView::showStage(Stage stage) {
                         Gtk::PACK_SHRINK);
     bannerText_ = label("");
     banner_->pack_start(*bannerText_, Gtk::PACK_EXPAND_WIDGET);
+    banner_->show_all();
     banner_->set_no_show_all(true);
     previewStage_->pack_start(*banner_, Gtk::PACK_SHRINK);
 
@@ -477,7 +478,6 @@ void BulkMemberInviteSheetView::renderPreview() {
     const auto banner = Sheet::offDomainBanner(rows, domains_);
     bannerText_->set_text(banner.value_or(""));
     banner_->set_visible(banner.has_value());
-    if (banner) banner_->show_all();
     // Positions shift after a removal: every built tile is bound again.
     list_->setKeys(keys);
     for (const std::string& k : keys)
@@ -507,7 +507,6 @@ void BulkMemberInviteSheetView::renderResults() {
     const auto banner = Sheet::notDeliveredBanner(outcomes_);
     bannerText_->set_text(banner.value_or(""));
     banner_->set_visible(banner.has_value());
-    if (banner) banner_->show_all();
     std::vector<std::string> keys;
     keys.reserve(outcomes_.size());
     for (std::size_t i = 0; i < outcomes_.size(); ++i) keys.push_back(std::to_string(i));
@@ -538,6 +537,8 @@ Gtk::Widget* BulkMemberInviteSheetView::makeTile(bool result) {
     parts->statusText = label("");
     parts->status->pack_start(*parts->statusIcon, Gtk::PACK_SHRINK);
     parts->status->pack_start(*parts->statusText, Gtk::PACK_EXPAND_WIDGET);
+    parts->statusIcon->show();
+    parts->statusText->show();
     parts->status->set_no_show_all(true);
     lines->pack_start(*parts->status, Gtk::PACK_SHRINK);
     row->pack_start(*lines, Gtk::PACK_EXPAND_WIDGET);
@@ -590,12 +591,12 @@ void BulkMemberInviteSheetView::bindPreviewTile(Gtk::Widget& tile, const std::st
         p.statusIcon->setIcon("block");
         p.statusText->set_text(*issue);
         setTone(*p.status, "bulk-invite-error");
-        p.status->show_all();
+        p.status->show();
     } else if (r.offDomain) {
         p.statusIcon->setIcon("warning_amber");
         p.statusText->set_text(Sheet::offDomainLine(domains_));
         setTone(*p.status, "bulk-invite-warning");
-        p.status->show_all();
+        p.status->show();
     } else {
         p.status->hide();
     }
@@ -615,7 +616,7 @@ void BulkMemberInviteSheetView::bindResultTile(Gtk::Widget& tile, const std::str
     p.statusIcon->setIcon(line.icon);
     p.statusText->set_text(line.text);
     setTone(*p.status, toneClass(line.tone));
-    p.status->show_all();
+    p.status->show();
 }
 
 platform::Future<void> BulkMemberInviteSheetView::send() {
