@@ -229,6 +229,7 @@ void BulkMemberInviteSheetView::buildInput() {
     adminSegment_.join_group(memberSegment_);
     for (Gtk::RadioButton* s : {&memberSegment_, &adminSegment_}) {
         s->set_mode(false);
+        s->get_style_context()->add_class("bulk-invite-segment");
         segments->pack_start(*s, Gtk::PACK_SHRINK);
     }
     memberSegment_.set_active(true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/radiobutton.h>
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
@@ -47,7 +48,7 @@ using View = BulkMemberInviteSheetView;
 
 class BulkInviteSheetUiTest : public ::testing::Test {
 protected:
-    void SetUp() override { vt::startGtk(); }
+    static void SetUpTestSuite() { uitest::ensureGtk(); }
     void TearDown() override {
         window.reset();
         vt::settle(loop);
@@ -69,17 +70,18 @@ protected:
         EXPECT_TRUE(r && r->status == 200) << email;
         return r ? Json::parse(r->body).value("access_token", "") : std::string();
     }
-    // Grace Liu, an admin of Harbor Family Dental, in a window 1440 by 900.
-    void signIn(int width = 1440) {
+    // Grace Liu, an admin of Harbor Family Dental (or another member), in a
+    // window 1440 by 900.
+    void signIn(int width = 1440, const std::string& member = "grace-liu",
+                const std::string& email = "grace.liu@quorvane.test") {
         if (!server) startServer();
         session = std::make_unique<testing_api::FakeSession>();
-        session->bearer = tokenOf("grace.liu@quorvane.test");
+        session->bearer = tokenOf(email);
         platform::ProviderContainer::Options o;
         o.overrides.push_back(apiConfigProvider.overrideWithValue(config));
         o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session->hooks()));
-        o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(demoMemberId("grace-liu")));
-        o.overrides.push_back(
-            currentUserIdProvider.overrideWithValue(std::optional<std::string>(demoMemberId("grace-liu"))));
+        o.overrides.push_back(currentUIDAsyncProvider.overrideWithValue(demoMemberId(member)));
+        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(demoMemberId(member))));
         o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(
             std::shared_ptr<platform::Preferences>(std::make_shared<testing::MemoryPreferences>())));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
@@ -358,6 +360,79 @@ TEST_F(BulkInviteSheetUiTest, ClosingMidSendStillSendsTheRestAndRefreshesTheList
     EXPECT_EQ(batchPosts(), 2);
     ASSERT_TRUE(until([&] { return inviteListReads() > readsBefore; }));
     held.close();
+}
+
+
+// Opened as the members tab opens it: a sheet over the window, 88 % of its
+// height with its handle, wide and narrow; Done closes it.
+TEST_F(BulkInviteSheetUiTest, ShowOpensASheetOverTheWindowAtMostOfItsHeight) {
+    for (int width : {1440, 900}) {
+        signIn(width);
+        vt::paintFrames(*window, loop, 2);
+        auto shown = BulkMemberInviteSheet::show(*holder, *container, harbor());
+        ASSERT_TRUE(until([&] { return find("bulkInvite.sheet") != nullptr; }));
+        vt::paintFrames(*window, loop, 3);
+        Gtk::Widget* sheetWidget = find("bulkInvite.sheet");
+        const int height = sheetWidget->get_allocated_height();
+        EXPECT_GE(height, static_cast<int>(900 * 0.88) - 40) << width;
+        EXPECT_LE(height, 900) << width;
+        auto* view = dynamic_cast<View*>(sheetWidget);
+        ASSERT_NE(view, nullptr);
+        const std::string w = std::to_string(width);
+        view->setPasteText("email,first name,last name,type\nnew" + w + "@harbor.example,,,\nnew" + w +
+                           "@harbor.example,,,\ndemo@quorvane.test,Dana,Reyes,\nJane Doe <jane.doe" + w +
+                           "@gmail.com>,Jane,Doe,dentist\nnot-an-address,,,\nsam@harbor.example,Sam,Lee,student");
+        vt::screenshotIfAsked(*window, "bulk-invite-sheet-input-" + std::to_string(width));
+        view->review();
+        vt::paintFrames(*window, loop, 3);
+        vt::screenshotIfAsked(*window, "bulk-invite-sheet-preview-" + std::to_string(width));
+        auto sending = view->send();
+        ASSERT_TRUE(until([&] { return view->stage() == View::Stage::results; }));
+        vt::paintFrames(*window, loop, 3);
+        vt::screenshotIfAsked(*window, "bulk-invite-sheet-results-" + std::to_string(width));
+        dynamic_cast<Gtk::Button*>(find("bulkInvite.done"))->clicked();
+        ASSERT_TRUE(until([&] { return shown.isReady(); })) << width;
+        EXPECT_EQ(find("bulkInvite.sheet"), nullptr);
+        window.reset();
+        vt::settle(loop);
+        container.reset();
+    }
+}
+
+
+// Admin access is offered only to whom the space lets make admins: its owner
+// has the segment, a manager who may not assign admins does not.
+TEST_F(BulkInviteSheetUiTest, AdminIsOfferedOnlyWhileTheMemberMayAssignAdmins) {
+    signIn();
+    const std::string harborId = demoSpaceId("harbor-family-dental");
+    View& managed = open(harbor());
+    ASSERT_TRUE(until([&] { return !platform::read(*container, canAssignAdminsProvider(harborId)).isLoading(); }));
+    vt::settle(loop);
+    const bool graceMay = platform::read(*container, canAssignAdminsProvider(harborId)).valueOrNull() &&
+                          *platform::read(*container, canAssignAdminsProvider(harborId)).valueOrNull();
+    EXPECT_FALSE(graceMay) << "an admin of an organization's practice, not its owner";
+    EXPECT_FALSE(managed.adminOffered());
+    EXPECT_EQ(find("bulkInvite.access.admin"), nullptr);
+    EXPECT_NE(find("bulkInvite.access.member"), nullptr);
+    EXPECT_EQ(managed.defaultAccess(), "member");
+    window.reset();
+    vt::settle(loop);
+    container.reset();
+
+    signIn(1440, "dana-reyes", "demo@quorvane.test");
+    BulkInviteSpace own;
+    own.spaceId = demoSpaceId("reyes-dental");
+    own.spaceName = "Reyes Dental";
+    View& owned = open(own);
+    ASSERT_TRUE(until([&] { return owned.adminOffered(); }));
+    auto* admin = dynamic_cast<Gtk::RadioButton*>(find("bulkInvite.access.admin"));
+    ASSERT_NE(admin, nullptr);
+    admin->set_active(true);
+    EXPECT_EQ(owned.defaultAccess(), "admin");
+    owned.setPasteText("new.admin@reyes.example");
+    owned.review();
+    ASSERT_TRUE(until([&] { return find(BulkMemberInviteSheet::previewRowKey(0)) != nullptr; }));
+    EXPECT_TRUE(has(labelsIn(BulkMemberInviteSheet::previewRowKey(0)), "No member type \u00b7 Admin"));
 }
 
 }  // namespace
