@@ -435,5 +435,34 @@ TEST_F(BulkInviteSheetUiTest, AdminIsOfferedOnlyWhileTheMemberMayAssignAdmins) {
     EXPECT_TRUE(has(labelsIn(BulkMemberInviteSheet::previewRowKey(0)), "No member type \u00b7 Admin"));
 }
 
+
+// Two members: A's batches are on their way when A signs out and B signs
+// in. No later batch goes out under B's session and B sees no results.
+TEST_F(BulkInviteSheetUiTest, SigningOutMidSendStopsTheBatchesAndShowsTheNextMemberNothing) {
+    signIn();
+    View& s = open(harbor());
+    std::string input;
+    for (int i = 0; i < 120; ++i) input += "handover" + std::to_string(i) + "@harbor.example\n";
+    s.setPasteText(input);
+    s.review();
+    ASSERT_TRUE(until([&] { return text("bulkInvite.summary") == "120 ready to send"; }));
+    auto sending = s.send();
+    EXPECT_EQ(s.progressText(), "Sending 1-50 of 120");
+    // A signs out while the first batch is on the wire; B signs in.
+    container->endSessionScope([](const platform::ProviderDefBase&) { return false; });
+    session->bearer = tokenOf("demo@quorvane.test");
+    ASSERT_TRUE(until([&] { return sending.isReady(); }));
+    EXPECT_EQ(batchPosts(), 1) << "nothing more went out";
+    EXPECT_EQ(closes, 1) << "A's sheet closes";
+    EXPECT_TRUE(s.outcomes().empty());
+    EXPECT_EQ(s.stage(), View::Stage::preview);
+    EXPECT_EQ(find(BulkMemberInviteSheet::resultRowKey(0)), nullptr);
+    httplib::Client client("127.0.0.1", server->port());
+    auto listed = client.Get("/spaces/" + demoSpaceId("harbor-family-dental") + "/invites",
+                             httplib::Headers{{"Authorization", "Bearer " + tokenOf("grace.liu@quorvane.test")}});
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->body.find("handover50@harbor.example"), std::string::npos) << "the second batch never went";
+}
+
 }  // namespace
 }  // namespace quorvane
