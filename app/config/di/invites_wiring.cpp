@@ -89,9 +89,6 @@ void wireInvites(FeatureWiring& wiring) {
             platform::ProviderContainer* c = platform::ProviderScope::of(context);
             if (c) showReportProfileDialog(context, *c, memberId).ignore();
         }));
-    // The referral network follows its remote flag.
-    wiring.overrides.push_back(
-        referralNetworkEnabledProvider.overrideWith([](platform::Ref ref) { return referralNetworkFromFlags(ref); }));
     wiring.overrides.push_back(textInviteButtonProvider.overrideWithValue(
         [](platform::ProviderContainer& container, const TextInviteButtonRequest& request) -> Gtk::Widget* {
             return Gtk::make_managed<TextInviteRowButton>(container, request.invite, request.spaceName,

@@ -1,6 +1,5 @@
 #include "app/providers/referral_invite/referral_invite_providers.h"
 
-#include "app/api/grpc_remote_flags.h"
 #include "app/services/grpc/transport/grpc_channels.h"
 #include "platform/state/providers.h"
 
@@ -15,15 +14,6 @@ platform::Future<T> fromRepository(platform::Ref& ref, Read read) {
 }
 
 }  // namespace
-
-bool referralNetworkAllowed(const RemoteFlags& flags) { return flags.switchOn("referral_network"); }
-
-bool referralNetworkFromFlags(platform::Ref& ref) {
-    const auto& flags = ref.watch(grpcRemoteFlagsProvider);
-    if (flags.hasError() || flags.isLoading()) return false;
-    const RemoteFlags* map = flags.valueOrNull();
-    return map != nullptr && referralNetworkAllowed(*map);
-}
 
 const platform::Provider<std::shared_ptr<ReferralInviteRepository>> referralInviteRepositoryProvider(
     "referralInviteRepositoryProvider",

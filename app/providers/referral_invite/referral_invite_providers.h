@@ -12,12 +12,6 @@
 
 namespace quorvane {
 
-class RemoteFlags;
-// The referral network's switch, "referral_network".
-bool referralNetworkAllowed(const RemoteFlags& flags);
-// The switch once the flags have loaded; off while they load or fail.
-bool referralNetworkFromFlags(platform::Ref& ref);
-
 // Null without a channel; rebuilt when the channels change.
 extern const platform::Provider<std::shared_ptr<ReferralInviteRepository>> referralInviteRepositoryProvider;
 

@@ -21,6 +21,7 @@
 #include "app/views/admin/spaces/admin_spaces_pages.h"
 #include "app/views/admin/spaces/space_list_management_page.h"
 #include "app/views/admin/views/admin_management_page.h"
+#include "app/views/admin/views/user_invitation_page.h"
 #include "app/views/admin/views/user_list_management_page.h"
 #include "app/views/admin/waitlist/waitlist_application_details_page.h"
 #include "app/views/admin/waitlist/waitlist_management_page.h"
@@ -197,7 +198,7 @@ Gtk::Widget* DeferredAdminManagementPage::build(std::shared_ptr<CodeUnits> units
     return wrap(units, "admin_management", [] { return adminManagementRoute(); });
 }
 Gtk::Widget* DeferredUserInvitationPage::build(std::shared_ptr<CodeUnits> units) const {
-    return wrap(units, "user_invitation", [] { return placeholderPage("UserInvitationPage"); });
+    return wrap(units, "user_invitation", [] { return userInvitationRoute(); });
 }
 Gtk::Widget* DeferredWaitlistManagementPage::build(std::shared_ptr<CodeUnits> units) const {
     if (!container) return wrap(units, "waitlist_management", [] { return placeholderPage("WaitlistManagementPage"); });

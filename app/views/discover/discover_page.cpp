@@ -11,17 +11,17 @@
 #include <unordered_set>
 
 #include "app/core/errors/developer_log.h"
+#include "app/providers/referral/referral_network_providers.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/providers/user/search/user_search_controller.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/invite/referral_network.h"
 #include "app/utils/system_accounts.h"
 #include "app/views/discover/connect_requests_view.h"
 #include "app/views/discover/people_you_may_know_row.h"
 #include "app/views/discover/user_search_bar.h"
 #include "app/views/discover/users_list_view.h"
-#include "app/views/invites/referral_network_list_view.h"
 #include "app/views/jobs/jobs_discover_button.h"
+#include "app/views/referral/referral_network_view.h"
 #include "app/views/shared/widgets/collapsing_header.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/shared/page_bar.h"
@@ -259,7 +259,7 @@ public:
         platform::ProviderBinding::watch(*this, container_, referralNetworkProvider,
                                          [this](const platform::AsyncValue<ReferralNetwork>& value) {
                                              const bool available =
-                                                 !value.hasValue() || value.valueOrNull()->available;
+                                                 !value.hasValue() || value.valueOrNull()->enabled;
                                              if (segments_ && available == referralsAvailable_) return;
                                              referralsAvailable_ = available;
                                              rebuild();
@@ -315,7 +315,7 @@ private:
         list_ = nullptr;
         referrals_ = nullptr;
         if (referrals) {
-            referrals_ = Gtk::make_managed<ReferralNetworkListView>(container_, wrap_);
+            referrals_ = Gtk::make_managed<ReferralNetworkView>(container_, wrap_);
             body_->pack_start(*referrals_, Gtk::PACK_EXPAND_WIDGET);
         } else {
             list_ = Gtk::make_managed<UsersListView>(container_, params());
@@ -347,7 +347,7 @@ private:
     Gtk::Box* body_ = nullptr;
     platform::SegmentedControl* segments_ = nullptr;
     UsersListView* list_ = nullptr;
-    ReferralNetworkListView* referrals_ = nullptr;
+    ReferralNetworkView* referrals_ = nullptr;
 };
 
 DiscoverPage::DiscoverPage(platform::ProviderContainer& container, bool showHeader)

@@ -9,8 +9,8 @@
 
 #include "app/api/endpoints.h"
 #include "app/core/errors/snack_bar_messenger.h"
+#include "app/providers/referral/referral_network_providers.h"
 #include "app/providers/referral_invite/referral_invite_providers.h"
-#include "app/views/profile/providers/profile_seams.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_avatar.h"
 #include "app/widgets/quorvane/m_card.h"

@@ -36,11 +36,12 @@ public:
     grpc::Status ListFollowing(grpc::ServerContext* context, const v1::ListFollowingRequest* request,
                                v1::ListFollowingResponse* response) override {
         return services_.run(context, follow_methods::kListFollowing, {{"user_id", request->user_id()}},
-                             [&](const GrpcCall&) {
+                             [&](const GrpcCall& call) {
                                  const std::string& id = request->user_id();
                                  for (const Json& f : follows_.select([&](const Json& f) {
                                           return f.value("followerId", "") == id && !ofKind(f, "connect") &&
-                                                 !ofKind(f, "chat") && (!ofKind(f, "post") || livePost(f));
+                                                 !ofKind(f, "chat") && (!ofKind(f, "post") || livePost(f)) &&
+                                                 followSeenBy(f, call.memberId);
                                       }))
                                      followMessage(f, response->add_follows());
                                  return grpc::Status::OK;
@@ -50,8 +51,8 @@ public:
     grpc::Status ListFollowers(grpc::ServerContext* context, const v1::ListFollowersRequest* request,
                                v1::ListFollowersResponse* response) override {
         return services_.run(context, follow_methods::kListFollowers, {{"following_id", request->following_id()}},
-                             [&](const GrpcCall&) {
-                                 for (const Json& f : followersOf(request->following_id()))
+                             [&](const GrpcCall& call) {
+                                 for (const Json& f : followersOf(request->following_id(), call.memberId))
                                      followMessage(f, response->add_follows());
                                  return grpc::Status::OK;
                              });
@@ -60,7 +61,7 @@ public:
     // One list per asked id, an empty one included.
     grpc::Status BatchListFollowers(grpc::ServerContext* context, const v1::BatchListFollowersRequest* request,
                                     v1::BatchListFollowersResponse* response) override {
-        return services_.run(context, follow_methods::kBatchListFollowers, {}, [&](const GrpcCall&) {
+        return services_.run(context, follow_methods::kBatchListFollowers, {}, [&](const GrpcCall& call) {
             if (request->following_ids_size() > 500) {
                 response->set_error("invalid_argument:following_ids");
                 return grpc::Status::OK;
@@ -70,7 +71,7 @@ public:
                 if (!seen.insert(id).second) continue;
                 v1::FollowerList* list = response->add_lists();
                 list->set_following_id(id);
-                for (const Json& f : followersOf(id)) followMessage(f, list->add_follows());
+                for (const Json& f : followersOf(id, call.memberId)) followMessage(f, list->add_follows());
             }
             return grpc::Status::OK;
         });
@@ -139,10 +140,12 @@ private:
         return posts_.find(id) != nullptr && posts_.deleted.count(id) == 0;
     }
 
-    // As GET /follows/by_following_id/:id: no connect requests.
-    std::vector<Json> followersOf(const std::string& id) const {
+    // As GET /follows/by_following_id/:id: no connect requests, and
+    // referral links only to their two members.
+    std::vector<Json> followersOf(const std::string& id, const std::string& reader) const {
         return follows_.select([&](const Json& f) {
-            return !ofKind(f, "connect") && !ofKind(f, "chat") && f.value("followingId", "") == id;
+            return !ofKind(f, "connect") && !ofKind(f, "chat") && f.value("followingId", "") == id &&
+                   followSeenBy(f, reader);
         });
     }
 

@@ -7,6 +7,11 @@
 
 namespace quorvane::devserver {
 
+bool followSeenBy(const nlohmann::ordered_json& follow, std::string_view memberId) {
+    if (follow.value("followType", "") != "referral") return true;
+    return !memberId.empty() && (follow.value("followerId", "") == memberId || follow.value("followingId", "") == memberId);
+}
+
 void FollowStore::add(nlohmann::ordered_json follow) {
     follows_.push_back(std::move(follow));
     if (undo_) undo_->onUndo([this] { follows_.pop_back(); });

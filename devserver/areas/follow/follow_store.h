@@ -14,6 +14,9 @@ namespace quorvane::devserver {
 
 class UndoLog;
 
+// A referral link is its two members' own: nobody else reads it.
+bool followSeenBy(const nlohmann::ordered_json& follow, std::string_view memberId);
+
 // Records its changes in the store's undo log (store.h).
 class FollowStore {
 public:

@@ -1,6 +1,7 @@
 #include "devserver/areas/follow/follows_api.h"
 
 #include "devserver/areas/postable/demo_posts.h"
+#include "devserver/server/crypto.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/grpc_services.h"
 #include "devserver/server/store.h"
@@ -142,6 +143,7 @@ ApiReply FollowsApi::followersBatch(const ApiRequest& request) const {
             if (!readable || f.value("followingId", "") != target || f.value("followType", "") != type) return false;
             // Pending connect requests are their two members' (and the
             // administrators'), as GET /follows/connect/:id has them.
+            if (!followSeenBy(f, me)) return false;
             return type != "connect" || admin || target == me || f.value("followerId", "") == me;
         }));
     }
@@ -210,8 +212,9 @@ ApiReply FollowsApi::create(const ApiRequest& request) {
         return jsonReply(Json{{"success", true}});
     }
     if (kind == "comment") return likeComment(id, from, to, request);
+    if (kind == "referral") return addReferral(body, from, to);
     if (kind != "user" && kind != "connect")
-        return invalidRequest("followType must be user, connect, chat, post or comment.");
+        return invalidRequest("followType must be user, connect, chat, post, comment or referral.");
     if (from == to) return invalidRequest("A member cannot follow themselves.");
     if (!members_.contains(to)) return notFound("No such member.");
     if (follows_.find(id)) return errorReply(409, "conflict", "That follow id is taken.");
@@ -242,6 +245,20 @@ ApiReply FollowsApi::remove(const ApiRequest& request) {
         return forbidden();
     }
     follows_.removeIf([&](const Json& f) { return f.value("id", "") == id; });
+    return jsonReply(Json{{"success", true}});
+}
+
+// A referral link to another member; adding it twice keeps one. A link
+// without an id of its own gets a random one, so a link made again after
+// its removal is a new one (not hidden as the old one was).
+ApiReply FollowsApi::addReferral(const Json& body, const std::string& from, const std::string& to) {
+    if (from == to) return invalidRequest("A member cannot refer patients to themselves.");
+    if (!members_.contains(to)) return notFound("No such member.");
+    if (!follows_.select([&](const Json& f) { return between(f, from, to, "referral"); }).empty())
+        return jsonReply(Json{{"success", true}});
+    const std::string id = text(body, "id") ? body["id"].get<std::string>() : "follow-" + randomToken(12);
+    if (follows_.find(id)) return errorReply(409, "conflict", "That follow id is taken.");
+    follows_.add({{"id", id}, {"followerId", from}, {"followingId", to}, {"followType", "referral"}});
     return jsonReply(Json{{"success", true}});
 }
 
@@ -313,7 +330,7 @@ ApiReply FollowsApi::following(const ApiRequest& request) const {
     return jsonReply(listOf(follows_.select([&](const Json& f) {
         return !isConnect(f) && f.value("followerId", "") == id &&
                (f.value("followType", "") != "post" || request.mayRead("followed", f.value("followingId", ""))) &&
-               f.value("followType", "") != "chat";
+               f.value("followType", "") != "chat" && followSeenBy(f, request.memberId);
     })));
 }
 
@@ -322,7 +339,8 @@ ApiReply FollowsApi::followers(const ApiRequest& request) const {
     return jsonReply(listOf(
         follows_.select([&](const Json& f) {
             return !isConnect(f) && f.value("followingId", "") == id &&
-                   (f.value("followType", "") != "chat" || request.mayRead("chat room", id));
+                   (f.value("followType", "") != "chat" || request.mayRead("chat room", id)) &&
+                   followSeenBy(f, request.memberId);
         })));
 }
 

@@ -54,6 +54,7 @@ private:
     ApiReply removeDescribed(const ApiRequest& request);
     ApiReply removeOfFollowed(const ApiRequest& request);
     ApiReply like(const std::string& id, const std::string& from, const std::string& postId, const ApiRequest& request);
+    ApiReply addReferral(const nlohmann::ordered_json& body, const std::string& from, const std::string& to);
     ApiReply likeComment(const std::string& id, const std::string& from, const std::string& commentId,
                          const ApiRequest& request);
     ApiReply accept(const ApiRequest& request);

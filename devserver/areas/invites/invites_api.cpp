@@ -99,7 +99,7 @@ ApiReply invitesTooMany(std::string error, std::string message, std::optional<st
 std::vector<AreaSetting> InvitesApi::settings() {
     return {
         {"invite-email", "QUORVANE_DEVSERVER_INVITE_EMAIL", "sent",
-         "sent|unsent  unsent: a batch's invitations are made but their e-mails are not delivered",
+         "sent|unsent  unsent: space invitations are made but their e-mails are not delivered",
          [](const std::string& v) {
              return v == "sent" || v == "unsent" ? std::string() : std::string("invite e-mails are sent or unsent");
          }},
@@ -366,7 +366,7 @@ ApiReply InvitesApi::createInSpace(const ApiRequest& request) {
     invite.inviterId = request.memberId;
     if (metadata) invitesTakeMetadata(metadata->value(), invite);
     const StoredInvite& made = book_.add(std::move(invite));
-    return jsonReply(Json{{"data", book_.record(made)}, {"emailSent", true}}, 201);
+    return jsonReply(Json{{"data", book_.record(made)}, {"emailSent", !emailsUnsent_}}, 201);
 }
 
 ApiReply InvitesApi::createBatch(const ApiRequest& request) {

@@ -27,7 +27,7 @@ public:
     static constexpr int kPublicReadsPerMinute = 60;
     static constexpr int kUnknownReadsPerMinute = 30;
 
-    // "invite-email": "unsent" creates every batch invitation without its
+    // "invite-email": "unsent" creates every space invitation without its
     // e-mail; "invite-batch-drop": N closes the Nth batch request unanswered.
     static std::vector<AreaSetting> settings();
 

@@ -185,6 +185,7 @@ ApiReply NpiApi::publicLookup(const ApiRequest& request) const {
               {"firstName", r->firstName},
               {"lastName", r->lastName},
               {"credential", r->credential},
+              {"specialty", r->taxonomyDesc},
               {"practiceAddress1", first.address1},
               {"practiceAddress2", ""},
               {"city", first.city},

@@ -1,5 +1,6 @@
 #include "devserver/areas/referrals/referrals_api.h"
 
+#include "devserver/areas/share_links/share_links_api.h"
 #include "devserver/areas/user/contact_privacy.h"
 #include "devserver/server/demo_seed.h"
 #include "devserver/server/crypto.h"
@@ -26,15 +27,23 @@ std::vector<AreaSetting> ReferralsApi::settings() {
              "on|off  the join-and-vouch service; off answers every call flag_off (default on)",
              [](const std::string& value) -> std::string {
                  return value == "on" || value == "off" ? "" : "the join-and-vouch service is on or off";
+             }},
+            {"referral-list", "QUORVANE_DEVSERVER_REFERRAL_LIST", "on",
+             "on|off  GET /users/me/referrals; off answers 404, the network not offered (default on)",
+             [](const std::string& value) -> std::string {
+                 return value == "on" || value == "off" ? "" : "the referral list is on or off";
              }}};
 }
 
 ReferralsApi::ReferralsApi(AreaContext& context)
     : members_(context.store.part<MemberStore>()),
       follows_(context.store.part<FollowStore>()),
+      spaces_(context.store.part<SpaceStore>()),
       joins_(context.store.part<ReferralJoinStore>()),
+      links_(context.store.part<ReferralLinkStore>()),
       clock_(context.clock) {
     joins_.flagOff = context.settings.value("referral-join", "on") == "off";
+    listOff_ = context.settings.value("referral-list", "on") == "off";
     joins_.mailbox = context.mailbox;
 }
 
@@ -60,15 +69,22 @@ void ReferralsApi::addGrpc(GrpcServices& services) {
                                                    });
 }
 
-// The demo member refers to two colleagues and is referred to by one
-// follower; nobody else has a network.
 void ReferralsApi::seed(const SeedOptions&) {
-    const std::pair<const char*, const char*> edges[] = {
-        {"dana-reyes", "marcus-chen"}, {"dana-reyes", "priya-natarajan"}, {"helen-brooks", "dana-reyes"}};
-    referrals_.clear();
-    for (const auto& [from, to] : edges)
-        referrals_.emplace_back(seededMemberId(members_, from), seededMemberId(members_, to));
+    seedLinks();
     seedJoins();
+}
+
+// The demo member refers to Marcus Chen, Priya Natarajan and Grace Liu, and
+// is referred to by Grace Liu, Marcus Chen and Helen Brooks.
+void ReferralsApi::seedLinks() {
+    const std::pair<const char*, const char*> edges[] = {
+        {"dana-reyes", "marcus-chen"}, {"dana-reyes", "priya-natarajan"}, {"dana-reyes", "grace-liu"},
+        {"grace-liu", "dana-reyes"},   {"marcus-chen", "dana-reyes"},     {"helen-brooks", "dana-reyes"}};
+    for (const auto& [from, to] : edges)
+        follows_.add({{"id", demoId("follow", std::string(from) + ">" + to + ":referral")},
+                      {"followerId", seededMemberId(members_, from)},
+                      {"followingId", seededMemberId(members_, to)},
+                      {"followType", "referral"}});
 }
 
 // The demo member's standing and a newcomer her code brought, waiting for
@@ -114,6 +130,11 @@ void ReferralsApi::seedJoins() {
 
 void ReferralsApi::addRoutes(Router& router) {
     router.add("GET", "/users/me/referrals", Access::member(), [this](ApiRequest& r) { return mine(r); });
+    // Only the member a link points to hides it; the handler checks that.
+    router.add("PUT", "/users/me/referrals/:followId/hidden", Access::member(),
+               [this](ApiRequest& r) { return setHidden(r, true); });
+    router.add("DELETE", "/users/me/referrals/:followId/hidden", Access::member(),
+               [this](ApiRequest& r) { return setHidden(r, false); });
 }
 
 Json ReferralsApi::personOf(const std::string& id, const ApiRequest& request) const {
@@ -123,20 +144,54 @@ Json ReferralsApi::personOf(const std::string& id, const ApiRequest& request) co
     Json person{{"id", id}};
     for (const char* key : {"firstName", "lastName", "position", "displaySpecialty", "credential", "city", "state", "photo"})
         if (shown.contains(key)) person[key] = shown[key];
+    // The job title in words, not the stored code.
+    if (person.contains("position") && person["position"].is_string())
+        person["position"] = specialtyWords(person["position"].get<std::string>());
+    // The form of a practice the colleague owns, when it has one.
+    for (const StoredSpace& space : spaces_.spaces)
+        if (space.ownerId == id && space.referralFormUrl && *space.referralFormUrl) {
+            person["referralFormUrl"] = **space.referralFormUrl;
+            break;
+        }
     return person;
 }
 
 ApiReply ReferralsApi::mine(const ApiRequest& request) const {
+    if (listOff_) return notFound("The referral network is not offered.");
+    const std::string& me = request.memberId;
     Json referTo = Json::array();
     Json referredBy = Json::array();
-    for (const auto& [from, to] : referrals_) {
-        if (from == request.memberId)
-            if (Json p = personOf(to, request); !p.is_null()) referTo.push_back(std::move(p));
-        if (to == request.memberId)
-            if (Json p = personOf(from, request); !p.is_null()) referredBy.push_back(std::move(p));
+    for (const Json& link : follows_.select([](const Json& f) { return f.value("followType", "") == "referral"; })) {
+        const std::string id = link.value("id", "");
+        const std::string from = link.value("followerId", "");
+        const std::string to = link.value("followingId", "");
+        if (from == me) {
+            if (Json p = personOf(to, request); !p.is_null()) {
+                p["followId"] = id;
+                referTo.push_back(std::move(p));
+            }
+        } else if (to == me && !links_.hidden.contains(id)) {
+            if (Json p = personOf(from, request); !p.is_null()) {
+                p["followId"] = id;
+                referredBy.push_back(std::move(p));
+            }
+        }
     }
-    if (referTo.empty() && referredBy.empty()) return notFound("You have no referral network.");
     return jsonReply(Json{{"referTo", referTo}, {"referredBy", referredBy}});
+}
+
+// Another member's link answers as an unknown one: its existence is the two
+// members' own.
+ApiReply ReferralsApi::setHidden(const ApiRequest& request, bool hidden) {
+    const std::string id = request.param("followId");
+    const auto link = follows_.find(id);
+    if (!link || link->value("followType", "") != "referral" || link->value("followingId", "") != request.memberId)
+        return notFound("No such referral.");
+    if (hidden)
+        links_.hidden.insert(id);
+    else
+        links_.hidden.erase(id);
+    return jsonReply(Json{{"success", true}, {"hidden", hidden}});
 }
 
 }  // namespace quorvane::devserver

@@ -32,6 +32,15 @@ bool wellFormedShortId(const std::string& id) {
     return std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
+std::string sharerName(const Json& record) {
+    std::string first = recordText(record, "preferredFirstName");
+    if (first.empty()) first = recordText(record, "firstName");
+    const std::string last = recordText(record, "lastName");
+    return first.empty() ? last : last.empty() ? first : first + " " + last;
+}
+
+}  // namespace
+
 // "generalDentist" reads "General dentist".
 std::string specialtyWords(const std::string& code) {
     std::string out;
@@ -46,15 +55,6 @@ std::string specialtyWords(const std::string& code) {
     if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
     return out;
 }
-
-std::string sharerName(const Json& record) {
-    std::string first = recordText(record, "preferredFirstName");
-    if (first.empty()) first = recordText(record, "firstName");
-    const std::string last = recordText(record, "lastName");
-    return first.empty() ? last : last.empty() ? first : first + " " + last;
-}
-
-}  // namespace
 
 bool wellFormedReferralCode(const std::string& code) {
     return code.size() == 10 && std::all_of(code.begin(), code.end(), [](char c) {

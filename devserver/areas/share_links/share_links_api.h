@@ -37,6 +37,8 @@ struct ShareLinkStore {
 
 // Ten lower-case letters or digits.
 bool wellFormedReferralCode(const std::string& code);
+// A stored position or specialty in words: "generalDentist" reads "General dentist".
+std::string specialtyWords(const std::string& code);
 // The member's code, made (random, unlike every other member's) and kept
 // when the member has none yet.
 std::string referralCodeOf(ShareLinkStore& store, const std::string& memberId);

@@ -6,8 +6,8 @@
 #include <gtkmm/window.h>
 #include <nlohmann/json.hpp>
 
+#include "app/providers/referral/referral_network_providers.h"
 #include "app/providers/user/user_lookups.h"
-#include "app/repositories/invite/referral_network.h"
 #include "app/views/discover/discover_page.h"
 #include "app/views/onboarding/suggestions/about_you_suggestions.h"
 #include "platform/ui/overlay_host.h"
@@ -133,7 +133,7 @@ TEST_F(DiscoverPageTwoMemberTest, AsListsStillOnTheWireNeverReachBsPage) {
         pumpGtk();
         return platform::read(*container, referralNetworkProvider).hasValue();
     }));
-    EXPECT_FALSE(platform::read(*container, referralNetworkProvider).valueOrNull()->available);
+    EXPECT_FALSE(platform::read(*container, referralNetworkProvider).valueOrNull()->enabled);
     pumpGtk();
     ASSERT_NE(page->myNetworkSegments(), nullptr);
     EXPECT_EQ(page->myNetworkSegments()->segment("referrals"), nullptr);

@@ -30,6 +30,19 @@ std::string inviteSentDaysPhrase(const platform::DateTime& sentAt, const platfor
 // The warning under the e-mail field about an open invitation to it.
 std::string inviteExistingWarningText(const std::optional<platform::DateTime>& sentAt, const platform::DateTime& now);
 
+// A row of an invitation's preview: its label and the value ("Not set"
+// shows for an empty one); rows come in titled groups.
+struct InvitePreviewRow {
+    std::string label;
+    std::string value;
+    bool operator==(const InvitePreviewRow&) const = default;
+};
+struct InvitePreviewGroup {
+    std::string title;
+    std::vector<InvitePreviewRow> rows;
+    bool operator==(const InvitePreviewGroup&) const = default;
+};
+
 // The member types a space invitation offers: a dental school's faculty,
 // residents, students and staff; any other space's dentists and staff.
 std::vector<MemberTypeCopy> adminInviteRoleChoices(bool dentalSchool);

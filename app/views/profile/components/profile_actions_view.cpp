@@ -7,10 +7,11 @@
 
 #include <algorithm>
 
+#include "app/providers/referral/referral_network_providers.h"
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/services/error_reporting/sentry_service.h"
-#include "app/views/profile/providers/profile_seams.h"
+#include "app/views/referral/referral_actions.h"
 #include "app/views/shared/user/user_tile.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
@@ -127,6 +128,14 @@ ProfileActionsView::ProfileActionsView(platform::ProviderContainer& container, U
                                          status_ = status;
                                          later();
                                      });
+    platform::ProviderBinding::watch(*this, container_, referralNetworkProvider,
+                                     [this, later](const platform::AsyncValue<ReferralNetwork>& value) {
+                                         std::optional<ReferralNetwork> next;
+                                         if (value.hasValue()) next = *value.valueOrNull();
+                                         if (next == referral_) return;
+                                         referral_ = std::move(next);
+                                         later();
+                                     });
     rebuild();
 }
 
@@ -145,9 +154,10 @@ void ProfileActionsView::rebuild() {
     }
     const bool follows = viewer && listHas(viewer->followingUIDs(), memberId_);
     const bool followedBy = viewer && listHas(viewer->followerUIDs(), memberId_);
-    const ReferralNetworkView referral = platform::read(container_, profileReferralNetworkProvider);
-    options_ = profileRelationshipOptions(status_, follows, followedBy, referral.available,
-                                          referral.available && referral.refersTo(memberId_));
+    // Neither while the network loads or when it failed.
+    const bool referralOffered = referral_ && referral_->enabled;
+    options_ = profileRelationshipOptions(status_, follows, followedBy, referralOffered,
+                                          referralOffered && referral_->refersTo(memberId_));
     auto alive = lifetime_.token();
 
     if (status_ == ConnectionStatus::incomingPending || status_ == ConnectionStatus::mutualPending) {
@@ -332,8 +342,10 @@ void ProfileActionsView::runOption(ProfileRelationshipOption option) {
                 .ignore();
             return;
         case O::removeFromReferralNetwork:
+            removeFromReferralNetwork(*this, container_, id).ignore();
+            return;
         case O::addToReferralNetwork:
-            // The referral network records and runs these itself once it exists.
+            addToReferralNetwork(*this, container_, id).ignore();
             return;
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/models/enums/connection_status.h"
+#include "app/models/referral_network/referral_network.h"
 #include "app/models/user/user_model.h"
 #include "platform/async/lifetime.h"
 
@@ -78,6 +79,7 @@ private:
     std::optional<UserModel> givenViewer_;
     std::optional<UserModel> currentUser_;
     ConnectionStatus status_ = ConnectionStatus::none;
+    std::optional<ReferralNetwork> referral_;
     bool show_ = true;
     std::string memberId_;
     std::string name_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/core/errors/snack_bar_messenger.h"
+#include "app/providers/referral/referral_network_providers.h"
 #include "app/providers/settings/blocked_members.h"
 #include "app/repositories/privacy/privacy_controls_repository.h"
 #include "app/services/error_reporting/sentry_service.h"

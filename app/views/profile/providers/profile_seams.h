@@ -1,6 +1,5 @@
 #pragma once
-// What the profile reads of features that are not here yet: the referral
-// network (off, so its options and the Report entry stay hidden), the
+// What the profile reads of features that are not here yet: the
 // report-a-profile dialog, the member's work schedule tab, the line about
 // training the viewer shares with the member and the network discovery
 // prompt. Each holds its empty default until its feature fills it.
@@ -17,20 +16,6 @@ class Widget;
 namespace quorvane {
 
 struct UserModel;
-
-// The remote switch of the referral network; false until it exists.
-extern const platform::Provider<bool> referralNetworkEnabledProvider;
-// Whether the signed-in member's referral network is there, and whether it
-// holds the member of that id, as the profile's options read it; both false
-// until adding to and removing from the network exist (the options would
-// do nothing).
-struct ReferralNetworkView {
-    bool available = false;
-    std::vector<std::string> memberIds;
-    bool refersTo(const std::string& id) const;
-    bool operator==(const ReferralNetworkView&) const = default;
-};
-extern const platform::Provider<ReferralNetworkView> profileReferralNetworkProvider;
 
 // Opens the report dialog for a member's profile; nothing until reports of
 // profiles exist.

@@ -76,6 +76,7 @@
 #include "app/core/buses/app_buses.h"
 #include "app/db/db_helper.h"
 #include "platform/db/database.h"
+#include "app/providers/referral/referral_network_providers.h"
 #include "app/providers/user/current_user_controller.h"
 #include "app/services/auth/session/app_wide_providers.h"
 #include "app/services/auth/oauth/oauth_connect.h"
@@ -1009,6 +1010,27 @@ TEST_F(ProductionWiringTest, TheMembershipListsAreReadFromTheBackendAsWired) {
     EXPECT_TRUE(none.get().empty());
 }
 
+// The signed-in member's referral network is the backend's as wired: the
+// shared client and the follow repository of the container.
+TEST_F(ProductionWiringTest, TheReferralNetworkIsReadFromTheBackendAsWired) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto watching = platform::listen(*container, referralNetworkProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(runAdvancing([&] {
+        auto v = platform::read(*container, referralNetworkProvider);
+        return v.hasValue() && !v.isLoading();
+    }));
+    const ReferralNetwork network = *platform::read(*container, referralNetworkProvider).valueOrNull();
+    EXPECT_TRUE(network.enabled);
+    const std::string grace = devserver::demoMemberId("grace-liu");
+    EXPECT_TRUE(network.refersTo(grace));
+    ASSERT_NE(network.person(grace), nullptr);
+    EXPECT_EQ(network.person(grace)->displayName(), "Grace Liu");
+    EXPECT_EQ(network.referredBy.size(), 3u);
+    watching.close();
+}
+
 // The privacy choices and the block list are the backend's as wired, and
 // the sessions list the member's signed-in devices; a bare container's
 // choices and blocks never arrive.
@@ -1690,6 +1712,22 @@ TEST_F(ProductionWiringTest, TheAdministratorsMeHubHasStaffToolsAndSignsOut) {
     ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
     EXPECT_EQ(onScreen("me-hub-list"), nullptr);
     EXPECT_EQ(authStatusFromPrefs(*store), AuthStatus::unauthenticated);
+}
+
+// The directory's "Invite User" leads to the invite form as the start-up
+// wires it, for the seeded administrator.
+TEST_F(ProductionWiringTest, TheDirectorysInviteUserOpensTheInviteForm) {
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return loginPage() != nullptr; }));
+    signInFromThePage(kDemoPassword, "alex.morgan@quorvane.test");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-admin") != nullptr; }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/admin/users");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-users-invite") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("admin-users-invite"))->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("admin-invite-form") != nullptr; }));
+    EXPECT_EQ(AppRouter::authenticatedRouterConfig(*container)->location(), "/admin/users/invite");
+    EXPECT_NE(onScreen("adminInvite.npi"), nullptr);
+    EXPECT_NE(onScreen("adminInvite.submit"), nullptr);
 }
 
 TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {

@@ -234,6 +234,11 @@ TEST_F(FeatureRoutesTest, PagesLoadedOnDemandLoadTheirUnitOnceRegisteredAndShowT
             Gtk::Widget* page = build(signedIn(), row.location, row.extra);
             loop.runUntilIdle();
             EXPECT_NE(findNamed(page, "admin-space-detail-gate"), nullptr) << row.location;
+        } else if (std::string(row.unit) == "user_invitation") {
+            // The invite page has arrived: behind the administrators' gate.
+            Gtk::Widget* page = build(signedIn(), row.location, row.extra);
+            loop.runUntilIdle();
+            EXPECT_NE(findNamed(page, "admin-user-invitation-gate"), nullptr) << row.location;
         } else if (std::string(row.unit) == "my_progress") {
             // The progress page itself: this test signs no member in.
             EXPECT_EQ(shown(row), (std::vector<std::string>{"My Progress", "Sign in to view your competency progress."}))

@@ -7,6 +7,7 @@
 #include "app/repositories/invite/invite_repository.h"
 #include "app/views/admin/widgets/admin_invite_errors.h"
 #include "app/views/admin/widgets/invite_identity_rules.h"
+#include "app/views/admin/widgets/invite_identity_section.h"
 #include "platform/http/vexo_exception.h"
 
 using namespace quorvane;
@@ -357,3 +358,45 @@ TEST(AdminInvitePlainError, ARefusedMessageShowsOnItsFieldAndEverythingElseOnThe
 }
 
 }  // namespace
+
+TEST(InviteIdentityRules, TheRegistryRecordReadsAsANameAPracticeAndItsParts) {
+    struct Row {
+        const char* first;
+        const char* middle;
+        const char* last;
+        const char* credential;
+        const char* specialty;
+        const char* practice;
+        const char* city;
+        const char* state;
+        const char* name;
+        const char* practiceLine;  // "" for none
+        std::vector<std::string> parts;
+    };
+    const Row rows[] = {
+        {"TERESA", "", "WONG", "D.M.D.", "Dentist, General Practice", "", "CHICAGO", "IL", "Teresa Wong",
+         "CHICAGO, IL", {"D.M.D.", "Dentist, General Practice", "CHICAGO, IL"}},
+        {"mary", "ann", "o'neil-smith", "", "", "Lake Dental", "Austin", "TX", "Mary Ann O'Neil-Smith", "Lake Dental",
+         {"Lake Dental"}},
+        {"DeShawn", "", "McKay", " DDS ", "", "", "", "OH", "DeShawn McKay", "OH", {"DDS", "OH"}},
+        {"Ana", "", "Ruiz", "", "", "", "Boise", "", "Ana Ruiz", "Boise", {"Boise"}},
+        {"Bo", "", "Lind", "", "", "", "", "", "Bo Lind", "", {}},
+    };
+    auto opt = [](const char* v) { return *v ? std::optional<std::string>(v) : std::nullopt; };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        NpiProviderInfo record;
+        record.firstName = opt(r.first);
+        record.middleName = opt(r.middle);
+        record.lastName = opt(r.last);
+        record.credential = opt(r.credential);
+        record.specialty = opt(r.specialty);
+        record.practiceName = opt(r.practice);
+        record.city = opt(r.city);
+        record.state = opt(r.state);
+        EXPECT_EQ(inviteRecordDisplayName(record), r.name);
+        EXPECT_EQ(inviteRecordPracticeLine(record).value_or(""), r.practiceLine);
+        EXPECT_EQ(inviteRecordDescribe(record), r.parts);
+    }
+}
+

@@ -16,12 +16,12 @@
 
 #include "app/providers/jobs/jobs_enabled.h"
 #include "app/providers/user/current_user_controller.h"
-#include "app/repositories/invite/referral_network.h"
+#include "app/providers/referral/referral_network_providers.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/utils/system_accounts.h"
 #include "app/views/discover/discover_page.h"
 #include "app/views/discover/users_list_view.h"
-#include "app/views/invites/referral_network_list_view.h"
+#include "app/views/referral/referral_network_view.h"
 #include "app/views/shared/widgets/collapsing_header.h"
 #include "app/views/onboarding/suggestions/about_you_suggestions.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
@@ -52,29 +52,40 @@ const platform::StateProvider<bool> discoverTestJobs(
     "discoverTestJobs", [](platform::Ref) { return true; }, platform::Lifetime::kept);
 int referralLoads = 0;
 
-platform::Future<ReferralNetwork> referralAnswer(platform::Ref ref) {
-    ++referralLoads;
-    switch (ref.watch(discoverTestReferrals)) {
-        case ReferralAnswer::pending: return platform::Promise<ReferralNetwork>().future();
-        case ReferralAnswer::unavailable: return platform::makeReadyFuture(ReferralNetwork{});
-        case ReferralAnswer::failure:
-            return platform::Future<ReferralNetwork>::failed(std::make_exception_ptr(std::runtime_error("down")));
-        case ReferralAnswer::network: break;
-    }
-    UserModel a;
-    a.id = "m1";
-    a.firstName = "Referred";
-    a.lastName = "One";
-    UserModel b;
-    b.id = "m7";
-    b.firstName = "Referring";
-    b.lastName = "Seven";
-    ReferralNetwork network;
-    network.available = true;
-    network.referTo = {a};
-    network.referredBy = {b};
-    return platform::makeReadyFuture(network);
+ReferralPerson referralPerson(const char* id, const char* first, const char* last) {
+    ReferralPerson person;
+    person.id = id;
+    person.firstName = first;
+    person.lastName = last;
+    return person;
 }
+
+// The network's reads answer as the test's state says; the writes are
+// not used here.
+class AnsweringReferrals : public ReferralApi {
+public:
+    explicit AnsweringReferrals(ReferralAnswer answer) : answer_(answer) {}
+    platform::Future<ReferralNetwork> load() override {
+        ++referralLoads;
+        switch (answer_) {
+            case ReferralAnswer::pending: return platform::Promise<ReferralNetwork>().future();
+            case ReferralAnswer::unavailable: return platform::makeReadyFuture(ReferralNetwork::notOffered());
+            case ReferralAnswer::failure:
+                return platform::Future<ReferralNetwork>::failed(std::make_exception_ptr(std::runtime_error("down")));
+            case ReferralAnswer::network: break;
+        }
+        ReferralNetwork network;
+        network.referTo = {referralPerson("m1", "Referred", "One")};
+        network.referredBy = {referralPerson("m7", "Referring", "Seven")};
+        return platform::makeReadyFuture(network);
+    }
+    platform::Future<bool> add(std::string, std::string) override { return platform::makeReadyFuture(false); }
+    platform::Future<void> remove(std::string, std::string) override { return platform::makeReadyFuture(); }
+    platform::Future<void> setHidden(std::string, bool) override { return platform::makeReadyFuture(); }
+
+private:
+    ReferralAnswer answer_;
+};
 
 UserModel pageMember(const std::string& id) {
     UserModel m;
@@ -194,7 +205,9 @@ protected:
             o.overrides.push_back(allUsersControllerProvider.overrideWith([] { return std::make_shared<EightMembers>(); }));
         o.overrides.push_back(lazyUsersProvider.overrideWith([] { return std::make_shared<LoadedOnRequest>(); }));
         o.overrides.push_back(aboutYouSuggestionsProvider.overrideWithValue(std::vector<AboutYouSuggestion>{}));
-        o.overrides.push_back(referralNetworkProvider.overrideWith(referralAnswer));
+        o.overrides.push_back(referralApiProvider.overrideWith([](platform::Ref ref) -> std::shared_ptr<ReferralApi> {
+            return std::make_shared<AnsweringReferrals>(ref.watch(discoverTestReferrals));
+        }));
         o.overrides.push_back(jobsEnabledProvider.overrideWith([](platform::Ref ref) { return ref.watch(discoverTestJobs); }));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         platform::notifier(*container, discoverTestMember)->setState(std::move(me));
@@ -458,10 +471,10 @@ TEST_F(DiscoverPageTest, ANetworkThatGoesAwayHidesReferralsAndTheLastListShowsAg
     page->myNetworkSegments()->segment("referrals")->clicked();
     viewtest::settle(loop);
     EXPECT_TRUE(page->showsReferrals());
-    auto lists = viewtest::findAll(page->myNetworkTab(), "referral-network-list");
+    auto lists = viewtest::findAll(page->myNetworkTab(), "referral-network-view");
     ASSERT_EQ(lists.size(), 1u);
-    EXPECT_EQ(static_cast<ReferralNetworkListView*>(lists.front())->shownPart(), "lists");
-    EXPECT_EQ(viewtest::findAll(page->myNetworkTab(), "referral-person").size(), 2u);
+    EXPECT_EQ(static_cast<ReferralNetworkView*>(lists.front())->shownPart(), "lists");
+    EXPECT_EQ(viewtest::findAll(page->myNetworkTab(), "referral_row_m1").size() + viewtest::findAll(page->myNetworkTab(), "referral_row_m7").size(), 2u);
     EXPECT_TRUE(discovertest::showsText(page->myNetworkTab(), "Referred One"));
     platform::notifier(*container, discoverTestReferrals)->setState(ReferralAnswer::unavailable);
     viewtest::settle(loop);
@@ -469,14 +482,14 @@ TEST_F(DiscoverPageTest, ANetworkThatGoesAwayHidesReferralsAndTheLastListShowsAg
     EXPECT_FALSE(page->showsReferrals());
     EXPECT_EQ(page->myNetworkSegments()->selected(), "following");
     EXPECT_EQ(page->myNetworkViewType(), UsersViewType::following);
-    EXPECT_TRUE(viewtest::findAll(page->myNetworkTab(), "referral-network-list").empty());
+    EXPECT_TRUE(viewtest::findAll(page->myNetworkTab(), "referral-network-view").empty());
 }
 
 // Loading shows a spinner; a failure its sentence with "Try again", which
 // loads the network again.
 TEST_F(DiscoverPageTest, TheReferralListWaitsFailsAndTriesAgain) {
     open(pageMe({}));
-    auto* view = Gtk::make_managed<ReferralNetworkListView>(*container);
+    auto* view = Gtk::make_managed<ReferralNetworkView>(*container);
     auto other = discovertest::windowWith(*container, *view, 800, 600);
     viewtest::settle(loop);
     EXPECT_EQ(view->shownPart(), "loading");
@@ -497,36 +510,6 @@ TEST_F(DiscoverPageTest, TheReferralListWaitsFailsAndTriesAgain) {
     EXPECT_EQ(view->shownPart(), "lists");
     other.reset();
     viewtest::settle(loop);
-}
-
-TEST(ReferralNetworkRead, TheListsAndTheAvailabilityFromTheAnswer) {
-    using Json = nlohmann::ordered_json;
-    struct Case {
-        const char* what;
-        Json body;
-        std::vector<std::string> referTo;
-        std::vector<std::string> referredBy;
-    };
-    const Case cases[] = {
-        {"both lists", Json{{"referTo", {{{"id", "a"}, {"firstName", "Ann"}}}}, {"referredBy", {{{"id", "b"}}}}},
-         {"a"}, {"b"}},
-        {"not an object", Json::array(), {}, {}},
-        {"rows of the wrong shape", Json{{"referTo", {1, Json{{"firstName", "No id"}}, Json{{"id", "c"}}}}}, {"c"}, {}},
-        {"a list of the wrong type", Json{{"referTo", "a"}, {"referredBy", {{{"id", "d"}}}}}, {}, {"d"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const ReferralNetwork network = ReferralNetwork::fromJson(c.body);
-        EXPECT_TRUE(network.available);
-        std::vector<std::string> to, by;
-        for (const auto& m : network.referTo) to.push_back(m.id.value_or(""));
-        for (const auto& m : network.referredBy) by.push_back(m.id.value_or(""));
-        EXPECT_EQ(to, c.referTo);
-        EXPECT_EQ(by, c.referredBy);
-        for (const auto& id : c.referTo) EXPECT_TRUE(network.refersTo(id));
-        EXPECT_FALSE(network.refersTo("nobody"));
-    }
-    EXPECT_FALSE(ReferralNetwork{}.available);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/api/endpoints.h"
+#include "app/providers/referral/referral_network_providers.h"
 #include "app/providers/referral_invite/referral_invite_providers.h"
-#include "app/views/profile/providers/profile_seams.h"
 #include "app/views/referral_invite/invite_page.h"
 #include "app/widgets/quorvane/m_card.h"
 #include "platform/async/test_event_loop.h"

@@ -21,7 +21,7 @@ platform::Future<T> refused(const std::string& code) {
     return platform::Future<T>::failed(std::make_exception_ptr(ReferralInviteException(code)));
 }
 
-VouchRequestItem item(const std::string& id, const std::string& first, const std::string& last) {
+inline VouchRequestItem item(const std::string& id, const std::string& first, const std::string& last) {
     VouchRequestItem i;
     i.applicationId = id;
     i.firstName = first;
@@ -97,8 +97,16 @@ struct ScriptedReferrals final : ReferralInviteRepository {
             if (i.applicationId == applicationId) i.iVouched = true;
         return platform::Future<JoinState>::ready(vouchState);
     }
+    // The next read waits for the test, which answers it through `heldSummary`.
+    bool holdNextSummary = false;
+    std::optional<platform::Promise<ReferralSummary>> heldSummary;
     platform::Future<ReferralSummary> mySummary() override {
         ++summaries;
+        if (holdNextSummary) {
+            holdNextSummary = false;
+            heldSummary.emplace();
+            return heldSummary->future();
+        }
         if (!summary) return lost<ReferralSummary>();
         return platform::Future<ReferralSummary>::ready(*summary);
     }

@@ -19,7 +19,8 @@ TEST_F(DevserverFollowsTest, TheDemoMemberHasColleaguesAndPendingRequests) {
     ASSERT_FALSE(following.body.empty());
     for (const auto& f : following.body) {
         EXPECT_EQ(f["followerId"], demoId());
-        EXPECT_EQ(f["followType"], "user");
+        // Her own referral links are hers to read too.
+        EXPECT_TRUE(f["followType"] == "user" || f["followType"] == "referral") << f.dump();
         EXPECT_TRUE(f["id"].is_string());
         EXPECT_TRUE(f["followingId"].is_string());
     }

@@ -361,6 +361,13 @@ TEST_F(InviteBatchSettingsTest, UnsentEmailsStillMakeTheInvitations) {
     EXPECT_EQ(sent.body["results"][0]["emailSent"], false);
     const auto emails = spaceInviteEmails();
     EXPECT_NE(std::find(emails.begin(), emails.end(), "unmailed@example.test"), emails.end());
+    // One invitation alone is made unmailed too.
+    const std::string single = "/spaces/" + demoSpaceId("perio-study-club") + "/invites";
+    Answer one = api().post(single, Json{{"email", "one.unmailed@example.test"}, {"roleOnAccept", "member"}}, priya);
+    ASSERT_EQ(one.status, 201) << one.body.dump();
+    EXPECT_EQ(one.body["emailSent"], false);
+    const auto after = spaceInviteEmails();
+    EXPECT_NE(std::find(after.begin(), after.end(), "one.unmailed@example.test"), after.end());
 }
 
 TEST_F(InviteBatchSettingsTest, TheNthBatchIsClosedUnansweredAndMakesNothing) {

@@ -22,6 +22,7 @@
 #include "app/views/profile/widgets/education_badges.h"
 #include "app/views/profile/widgets/education_text.h"
 #include "app/views/profile/widgets/specialty_pills.h"
+#include "app/views/referral/profile_referral_section.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/providers/membership_providers.h"
 #include "app/views/shared/user/credential_pills.h"
@@ -290,6 +291,9 @@ void ProfileHeader::build() {
         actions_ = Gtk::make_managed<ProfileActionsView>(container_, m, params_.currentUser, true);
         actions_->set_margin_top(12);
         lower_->pack_start(*actions_, Gtk::PACK_SHRINK);
+        if (m.id && !m.id->empty())
+            lower_->pack_start(*Gtk::make_managed<ProfileReferralSection>(container_, *m.id, m.displayName()),
+                               Gtk::PACK_SHRINK);
     }
     topColumn_->pack_start(*lower_, Gtk::PACK_SHRINK);
     arranged_ = false;
