@@ -256,7 +256,8 @@ TEST_F(BulkInviteSheetUiTest, RepeatsAndAMembersAddressAreSkippedAndRemovingTheF
     dynamic_cast<Gtk::Button*>(find("bulkInvite.send"))->clicked();
     ASSERT_TRUE(until([&] { return s.stage() == View::Stage::results; }));
     EXPECT_EQ(text("bulkInvite.resultSummary"), "1 sent");
-    EXPECT_TRUE(has(labelsIn(BulkMemberInviteSheet::resultRowKey(0)), "Sent"));
+    // The list builds its tiles when it is laid out.
+    EXPECT_TRUE(until([&] { return has(labelsIn(BulkMemberInviteSheet::resultRowKey(0)), "Sent"); }));
     EXPECT_EQ(batchPosts(), 1);
     ASSERT_TRUE(until([&] { return inviteListReads() > readsBefore; })) << "the list is read again";
     vt::screenshotIfAsked(*window, "bulk-invite-results");
