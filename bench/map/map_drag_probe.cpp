@@ -2,17 +2,21 @@
 // cache, dragged a step each frame of the frame clock (8 pixels by default;
 // --step changes it), turning back every 60 frames; then, in the same
 // window, a plain drawing area of the same size painting one cached bitmap
-// moved by the same steps. The zoom is 10.4 unless --zoom says otherwise
-// (a fitted map's zoom is seldom whole, and its tiles are then drawn
-// scaled). Five rounds of 240 frames each, a round's two runs one after the
-// other so both meet the same load on the machine; prints each run's p95
-// frame time and a PASS/FAIL line: the median over the rounds of the map's
-// p95 over the bitmap's within 2.
+// moved by the same steps; then the same map without markers and with
+// 1,000 markers (markers as the network map's: flat buttons around a
+// windowless glyph), most of them off screen at any one time. The zoom is
+// 10.4 unless --zoom says otherwise (a fitted map's zoom is seldom whole,
+// and its tiles are then drawn scaled). Five rounds of 240 frames a run,
+// a round's runs one after the other so they meet the same load on the
+// machine; prints each run's p95 frame time and two PASS/FAIL lines: the
+// median over the rounds of the map's p95 over the bitmap's, and of the
+// 1,000 markers' over none, each within 2.
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/main.h>
+#include <gtkmm/widget.h>
 
 #include <algorithm>
 #include <cmath>
@@ -89,10 +93,41 @@ private:
     double x_ = 0, y_ = 0;
 };
 
-class Dot : public Gtk::DrawingArea {
+// A marker's drawing as the network map's: one look painted once, copied
+// once to the window's kind of surface, drawn by a bare widget without a
+// window of its own.
+class Dot : public Gtk::Widget {
+public:
+    Dot() : Glib::ObjectBase("BenchMapDot") {
+        set_has_window(false);
+        set_size_request(kLook, kLook);
+    }
+    void paintLook(const Cairo::RefPtr<Cairo::Context>& cr) {
+        static const Cairo::RefPtr<Cairo::ImageSurface> look = paintOnce();
+        static Cairo::RefPtr<Cairo::Surface> like;
+        if (!like) {
+            like = Cairo::Surface::create(cr->get_target(), Cairo::CONTENT_COLOR_ALPHA, kLook, kLook);
+            auto copy = Cairo::Context::create(like);
+            copy->set_source(look, 0, 0);
+            copy->set_operator(Cairo::OPERATOR_SOURCE);
+            copy->paint();
+        }
+        cr->set_source(like, (get_allocated_width() - kLook) / 2.0, (get_allocated_height() - kLook) / 2.0);
+        cr->paint();
+    }
+
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        const double c = get_allocated_width() / 2.0;
+        paintLook(cr);
+        return true;
+    }
+
+private:
+    static constexpr int kLook = 48;
+    static Cairo::RefPtr<Cairo::ImageSurface> paintOnce() {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kLook, kLook);
+        auto cr = Cairo::Context::create(surface);
+        const double c = kLook / 2.0;
         cr->set_source_rgba(0, 0, 0, 0.18);
         cr->arc(c, c + 1.5, 11.5, 0, 2 * M_PI);
         cr->fill();
@@ -102,8 +137,32 @@ protected:
         cr->set_source_rgb(0.2, 0.4, 0.8);
         cr->arc(c, c, 7, 0, 2 * M_PI);
         cr->fill();
+        return surface;
+    }
+};
+
+// A flat button around its drawing that paints its look itself at rest,
+// as the network map's markers do.
+class Marker : public Gtk::Button, public map::PlainMarker {
+public:
+    Marker() {
+        set_relief(Gtk::RELIEF_NONE);
+        set_size_request(48, 48);
+        add(dot_);
+    }
+    bool paintPlain(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const auto busy = Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE | Gtk::STATE_FLAG_FOCUSED;
+        if ((get_state_flags() & busy) != Gtk::StateFlags(0) || is_focus()) return false;
+        const Gtk::Allocation own = get_allocation(), dot = dot_.get_allocation();
+        cr->save();
+        cr->translate(dot.get_x() - own.get_x(), dot.get_y() - own.get_y());
+        dot_.paintLook(cr);
+        cr->restore();
         return true;
     }
+
+private:
+    Dot dot_;
 };
 
 map::MapView* mapWithCachedTiles(double zoom, int markers) {
@@ -126,13 +185,7 @@ map::MapView* mapWithCachedTiles(double zoom, int markers) {
     for (int i = static_cast<int>(pins.size()); i < markers; ++i)
         pins.push_back({kCentre.latitude - 0.6 + 1.2 * ((i * 37) % 101) / 100.0,
                         kCentre.longitude - 0.9 + 1.8 * ((i * 61) % 103) / 102.0});
-    for (const auto& pin : pins) {
-        auto* marker = Gtk::make_managed<Gtk::Button>();
-        marker->set_relief(Gtk::RELIEF_NONE);
-        marker->set_size_request(48, 48);
-        marker->add(*Gtk::make_managed<Dot>());
-        view->addMarker(*marker, pin);
-    }
+    for (const auto& pin : pins) view->addMarker(*Gtk::make_managed<Marker>(), pin);
     return view;
 }
 

@@ -53,6 +53,7 @@
 #include "devserver/areas/space_invites/space_invites_api.h"
 #include "devserver/areas/invites/invites_api.h"
 #include "devserver/areas/social_sign_in/social_sign_in_api.h"
+#include "devserver/areas/ce_entries/ce_entries_api.h"
 #include "devserver/areas/ce_offerings/ce_offerings_api.h"
 #include "devserver/areas/watermarks/watermarks_api.h"
 #include "devserver/areas/treatments/treatments_api.h"
@@ -107,6 +108,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PostsApi>(),
         areaMaker<ShareLinksApi>(),
         areaMaker<CredentialsApi>(),
+        areaMaker<CeEntriesApi>(),
         areaMaker<ProfileCredentialsApi>(),
         areaMaker<HomeApi>(),
         areaMaker<CommentsApi>(),

@@ -360,6 +360,20 @@ namespace {
 
 enum class Stage { request, response, error };
 
+// Most steps answer at once (a header set, a cache looked at). Suspending on
+// such an answer costs a turn of the microtask queue and a continuation
+// each, on every request; the answer is taken in place instead when nothing
+// else can still read it (no promise, future or continuation holds its
+// state). A failed answer is left to the wait, which rethrows it.
+template <class Waiting, class T>
+bool tookAnswer(Waiting& waiting, T& into) {
+    auto& state = waiting.s;
+    if (!state || state.use_count() != 1 || state->error || !state->value) return false;
+    state->observed = true;
+    into = std::move(*state->value);
+    return true;
+}
+
 // The whole chain for one request. Holds the client only weakly, so a
 // dropped client ends its requests.
 Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_ptr<Interceptor>> chain,
@@ -372,7 +386,8 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
         RequestStep s;
         try {
             auto pendingStep = step->onRequest(options);
-            s = co_await std::move(pendingStep);
+            auto waiting = std::move(pendingStep).operator co_await();
+            if (!tookAnswer(waiting, s)) s = co_await std::move(waiting);
         } catch (const VexoException& e) {
             failure = e;
         } catch (...) {
@@ -443,7 +458,8 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
             try {
                 // Each step hands the answer on (or ends with one of its own).
                 auto pendingStep = step->onResponse(std::move(*response));
-                s = co_await std::move(pendingStep);
+                auto waiting = std::move(pendingStep).operator co_await();
+                if (!tookAnswer(waiting, s)) s = co_await std::move(waiting);
             } catch (const VexoException& e) {
                 failure = e;
             } catch (...) {
@@ -470,7 +486,8 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
         ErrorStep s;
         try {
             auto pendingStep = step->onError(*failure);
-            s = co_await std::move(pendingStep);
+            auto waiting = std::move(pendingStep).operator co_await();
+            if (!tookAnswer(waiting, s)) s = co_await std::move(waiting);
         } catch (const VexoException&) {
             throw;
         } catch (...) {
@@ -535,7 +552,15 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
 
 Future<Response> Vexo::fetch(RequestOptions options) {
     Promise<Response> out;
-    runChain(impl_, impl_->interceptors, std::move(options), out).forwardTo(out);
+    // The chain's own future has no other reader: its answer moves on
+    // rather than being copied with the options it carries.
+    auto chain = runChain(impl_, impl_->interceptors, std::move(options), out);
+    chain.onResult([out](Response* answer, std::exception_ptr error) mutable {
+        if (error)
+            out.setError(std::move(error));
+        else
+            out.setValue(std::move(*answer));
+    });
     return out.future();
 }
 

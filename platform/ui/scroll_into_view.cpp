@@ -52,7 +52,11 @@ std::optional<double> scrollValueFor(Gtk::ScrolledWindow& scrolled, Gtk::Widget&
         // The content's own coordinates: the viewport moves it by whole
         // pixels, so the scroll value cannot be added back exactly.
         if (!gtk_widget_translate_coordinates(target.gobj(), inner, 0, 0, &x, &y)) return std::nullopt;
-        return clampValue(adj, y - fraction * page);
+        // The content need not start at the top of what scrolls (a padded
+        // viewport): its own offset counts too.
+        GtkAllocation placed;
+        gtk_widget_get_allocation(inner, &placed);
+        return clampValue(adj, placed.y + y - fraction * page);
     }
     // A scrollable of its own reports places in its visible area.
     if (!gtk_widget_translate_coordinates(target.gobj(), scrollable, 0, 0, &x, &y)) return std::nullopt;

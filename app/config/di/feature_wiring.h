@@ -77,6 +77,7 @@ void wireAdminUsers(FeatureWiring& wiring);
 void wireApplicationWizard(FeatureWiring& wiring);
 void wireJobs(FeatureWiring& wiring);
 void wireMap(FeatureWiring& wiring);
+void wireCredentials(FeatureWiring& wiring);
 void wireInvites(FeatureWiring& wiring);
 void wireInviteRegistration(FeatureWiring& wiring);
 

@@ -63,6 +63,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireApplicationWizard(wiring);
     wireJobs(wiring);
     wireMap(wiring);
+    wireCredentials(wiring);
     wireInvites(wiring);
     wireInviteRegistration(wiring);
     wireNotifications(wiring);

@@ -5,6 +5,7 @@
 #include "app/config/router/feature_routes.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/route_loading_page.h"
+#include "app/views/settings/credentials/widgets/vault_states.h"
 #include "platform/router/router.h"
 
 namespace quorvane {
@@ -13,22 +14,31 @@ using namespace platform;
 
 namespace {
 
-MErrorState::Params vaultError(std::exception_ptr) {
-    MErrorState::Params p;
-    p.title = "Something went wrong";
-    return p;
+Gtk::Widget* vaultError(std::exception_ptr error, std::function<void()> retry) {
+    return Gtk::make_managed<VaultErrorState>(std::move(error), std::move(retry));
 }
 
-template <class F>
-Future<VaultRecord> loadOrId(const F& loader, const std::string& id) {
-    if (loader) return loader(id);
-    return makeReadyFuture(VaultRecord{id, true});
+// Without a loader, a record of the id alone.
+Future<CeEntry> loadCeEntry(const VaultFormLoads& loads, const std::string& id) {
+    if (loads.getCeEntry) return loads.getCeEntry(id);
+    CeEntry entry;
+    entry.id = id;
+    return makeReadyFuture(std::move(entry));
+}
+
+Future<VaultCredentialDetail> loadCredential(const VaultFormLoads& loads, const std::string& id) {
+    if (loads.getCredential) return loads.getCredential(id);
+    VaultCredentialDetail detail;
+    detail.credential.id = id;
+    return makeReadyFuture(std::move(detail));
 }
 
 // The credential and CE-entry editors that load their record first.
-Gtk::Widget* vaultFormRoute(const std::string& title, std::function<Future<VaultRecord>()> load,
-                            std::function<Gtk::Widget*(const VaultRecord&)> build) {
-    auto* page = Gtk::make_managed<LoadingRoutePage<VaultRecord>>(title, std::move(load), std::move(build), vaultError);
+template <class T>
+Gtk::Widget* vaultFormRoute(const std::string& title, std::function<Future<T>()> load,
+                            std::function<Gtk::Widget*(const T&)> build) {
+    auto* page = Gtk::make_managed<LoadingRoutePage<T>>(title, std::move(load), std::move(build),
+                                                        typename LoadingRoutePage<T>::ErrorWidget(vaultError));
     page->set_name("vault-form-route");
     return page;
 }
@@ -69,9 +79,9 @@ std::vector<GoRoute> credentialVaultRoutes() {
     ceEdit.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
         const std::string id = routeParam(s, "entryId");
         auto extraction = extraIf<CeExtraction>(s);
-        return vaultFormRoute(
-            "CE entry", [id, seams = featureRouteSeamsOf(ctx)] { return loadOrId(seams->getCeEntry, id); },
-            [id, extraction](const VaultRecord& entry) {
+        return vaultFormRoute<CeEntry>(
+            "CE entry", [id, loads = vaultFormLoadsOf(ctx)] { return loadCeEntry(*loads, id); },
+            [id, extraction](const CeEntry& entry) {
                 return placeholderPage("CeEntryFormPage",
                                        keyedArguments(id, {{"mode", entry.confirmed ? "edit" : "confirmDraft"},
                                                   {"entry", entry.id},
@@ -83,10 +93,10 @@ std::vector<GoRoute> credentialVaultRoutes() {
     credentialEdit.name = "credential-edit";
     credentialEdit.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
         const std::string id = routeParam(s, "credentialId");
-        return vaultFormRoute(
-            "Edit credential", [id, seams = featureRouteSeamsOf(ctx)] { return loadOrId(seams->getCredential, id); },
-            [id](const VaultRecord& credential) {
-                return placeholderPage("CredentialFormPage", keyedArguments(id, {{"credential", credential.id}}));
+        return vaultFormRoute<VaultCredentialDetail>(
+            "Edit credential", [id, loads = vaultFormLoadsOf(ctx)] { return loadCredential(*loads, id); },
+            [id](const VaultCredentialDetail& detail) {
+                return placeholderPage("CredentialFormPage", keyedArguments(id, {{"credential", detail.credential.id}}));
             });
     };
     std::vector<GoRoute> children{

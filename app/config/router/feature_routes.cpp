@@ -13,6 +13,15 @@ std::shared_ptr<const FeatureRouteSeams> featureRouteSeamsOf(platform::RouteCont
     return platform::read(ctx.container(), featureRouteSeamsProvider);
 }
 
+const platform::Provider<std::shared_ptr<const VaultFormLoads>> vaultFormLoadsProvider(
+    "vaultFormLoadsProvider", [](platform::Ref) { return std::make_shared<const VaultFormLoads>(); },
+    platform::Lifetime::kept);
+
+std::shared_ptr<const VaultFormLoads> vaultFormLoadsOf(platform::RouteContext& ctx) {
+    if (!ctx.hasContainer()) return std::make_shared<const VaultFormLoads>();
+    return platform::read(ctx.container(), vaultFormLoadsProvider);
+}
+
 std::vector<platform::GoRoute> signedInFeatureRoutes() {
     std::vector<platform::GoRoute> all;
     for (auto table : {changelogRoutes, connectedAppsRoutes, watermarkRoutes, credentialVaultRoutes, ceOfferingRoutes,

@@ -1,7 +1,7 @@
 #pragma once
 // The signed-in router's feature route tables, in the order it adds them,
-// and the seams their areas fill: the credential vault's loads and the
-// chat's messages. Each table lives in its feature's file
+// and the seams their areas fill: the credential vault editors' loads and
+// the chat's messages. Each table lives in its feature's file
 // (<feature>_routes.h, included here); pages of areas that have not arrived
 // are placeholders naming their arguments.
 #include <functional>
@@ -31,12 +31,9 @@
 
 namespace quorvane {
 
-// What the form routes and the chat media route load; their areas fill
-// them by overriding featureRouteSeamsProvider. Unset, a load answers a
-// record of the id alone (a chat: no messages).
+// What the chat media route loads; its area fills it by overriding
+// featureRouteSeamsProvider. Unset, a chat has no messages.
 struct FeatureRouteSeams {
-    std::function<platform::Future<VaultRecord>(const std::string& entryId)> getCeEntry;
-    std::function<platform::Future<VaultRecord>(const std::string& credentialId)> getCredential;
     std::function<platform::Future<ChatMediaMessages>(const std::string& chatId)> chatMessages;
     // The media page of a room's messages; a placeholder naming them when unset.
     std::function<Gtk::Widget*(const std::string& chatId, const ChatMediaMessages& messages)> chatMediaPage;
@@ -46,6 +43,16 @@ struct FeatureRouteSeams {
 extern const platform::Provider<std::shared_ptr<const FeatureRouteSeams>> featureRouteSeamsProvider;
 // The seams of the router's container; all unset for a router without one.
 std::shared_ptr<const FeatureRouteSeams> featureRouteSeamsOf(platform::RouteContext& ctx);
+
+// What the vault editors load; the vault's wiring points them at the vault
+// client. Unset, a load answers a record of the id alone.
+struct VaultFormLoads {
+    std::function<platform::Future<CeEntry>(const std::string& entryId)> getCeEntry;
+    std::function<platform::Future<VaultCredentialDetail>(const std::string& credentialId)> getCredential;
+};
+extern const platform::Provider<std::shared_ptr<const VaultFormLoads>> vaultFormLoadsProvider;
+// The loads of the router's container; all unset for a router without one.
+std::shared_ptr<const VaultFormLoads> vaultFormLoadsOf(platform::RouteContext& ctx);
 
 // The tables from changelogRoutes to aboutYouRoutes, in order.
 std::vector<platform::GoRoute> signedInFeatureRoutes();

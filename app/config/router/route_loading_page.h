@@ -65,12 +65,24 @@ class LoadingRoutePage : public TitledPage {
 public:
     using Loader = std::function<platform::Future<T>()>;
     using Builder = std::function<Gtk::Widget*(const T&)>;
+    // A failure panel of the page's own, given the error and the retry.
+    using ErrorWidget = std::function<Gtk::Widget*(std::exception_ptr, std::function<void()> retry)>;
     LoadingRoutePage(const std::string& title, Loader load, Builder build,
                      std::function<MErrorState::Params(std::exception_ptr)> errorView, bool builtHasItsBar = false)
         : TitledPage(title),
           load_(std::move(load)),
           build_(std::move(build)),
           errorView_(std::move(errorView)),
+          builtHasItsBar_(builtHasItsBar) {
+        showProgress();
+        start();
+    }
+    LoadingRoutePage(const std::string& title, Loader load, Builder build, ErrorWidget errorWidget,
+                     bool builtHasItsBar = false)
+        : TitledPage(title),
+          load_(std::move(load)),
+          build_(std::move(build)),
+          errorWidget_(std::move(errorWidget)),
           builtHasItsBar_(builtHasItsBar) {
         showProgress();
         start();
@@ -88,6 +100,10 @@ private:
                 return;
             }
             if (bar_) bar_->show();
+            if (errorWidget_) {
+                setBody(errorWidget_(error, [this] { retry(); }));
+                return;
+            }
             MErrorState::Params p = errorView_(error);
             p.error = error;
             p.onRetry = [this] { retry(); };
@@ -97,6 +113,7 @@ private:
     Loader load_;
     Builder build_;
     std::function<MErrorState::Params(std::exception_ptr)> errorView_;
+    ErrorWidget errorWidget_;
     bool builtHasItsBar_ = false;
     int runs_ = 0;
 };

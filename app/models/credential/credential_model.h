@@ -27,8 +27,11 @@ struct CredentialModel {
     std::optional<std::string> institutionName;
     std::optional<int> graduationYear;
 
-    // Throws std::invalid_argument without a text "id".
+    // Throws std::invalid_argument without a text "id", or when a key holds
+    // a value of another type than its own (null counts as missing).
     static CredentialModel fromJson(const nlohmann::ordered_json& json);
+    // Every key but the two time stamps; missing values as null.
+    nlohmann::ordered_json toJson() const;
     // "Institution, Class of 2012" for a linked degree; none otherwise.
     std::optional<std::string> educationDisplayString() const;
     bool isFromNPI() const { return source == "npi"; }

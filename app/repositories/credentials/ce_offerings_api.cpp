@@ -6,6 +6,7 @@
 
 #include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
+#include "app/models/credential_vault/vault_json.h"
 #include "platform/http/vexo_exception.h"
 
 namespace quorvane {
@@ -13,15 +14,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string ceText(const Json& json, const char* key) {
-    auto it = json.find(key);
-    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+// Text fields read as the vault's: any value's text form, empty text as missing.
+std::string ceText(const Json& json, const char* key) { return vault_json::strOr(vault_json::at(json, key)); }
 
 std::optional<std::string> ceOptionalText(const Json& json, const char* key) {
-    auto it = json.find(key);
-    if (it == json.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+    return vault_json::str(vault_json::at(json, key));
 }
 
 double ceHours(const Json& json) {
@@ -119,7 +116,9 @@ CeOffering CeOffering::fromJson(const Json& json) {
 
 CeOfferingsException::CeOfferingsException(int status, std::optional<std::string> errorCode,
                                            std::optional<std::string> serverMessage)
-    : std::runtime_error("CE offerings request failed"), status(status), errorCode(std::move(errorCode)) {
+    : std::runtime_error("CeOfferingsException(" + std::to_string(status) + ", " + errorCode.value_or("null") + ")"),
+      status(status),
+      errorCode(std::move(errorCode)) {
     if (serverMessage && !serverMessage->empty()) message = *serverMessage;
     else if (this->errorCode && !this->errorCode->empty()) message = *this->errorCode;
     else if (status != 0) message = "Request failed (" + std::to_string(status) + ").";

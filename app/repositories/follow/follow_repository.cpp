@@ -507,7 +507,9 @@ Future<std::map<std::string, std::vector<FollowModel>>> fetchFollowersBatch(Clie
 
 using ByTarget = std::map<std::string, std::vector<FollowModel>>;
 
-Future<ByTarget> grpcFollowersBatch(FollowGrpcCalls calls, std::vector<std::string> targetIds) {
+// The call answers every kind of follow; the batch is asked for one, as
+// the REST route's "followType" filters it.
+Future<ByTarget> grpcFollowersBatch(FollowGrpcCalls calls, std::vector<std::string> targetIds, FollowKind kind) {
     needCall(calls.batchListFollowers);
     vorn::v1::BatchListFollowersRequest request;
     for (const auto& id : targetIds) request.add_following_ids(id);
@@ -517,8 +519,11 @@ Future<ByTarget> grpcFollowersBatch(FollowGrpcCalls calls, std::vector<std::stri
     if (auto* error = std::get_if<InBandError>(&checked)) throwInBand(*error, response.error());
     if (std::holds_alternative<SpaceReadFailure>(checked)) throw MalformedFollowerResponse();
     ByTarget out;
-    for (const auto& [id, follows] : std::get<std::map<std::string, std::vector<vorn::v1::Follow>>>(checked))
-        out[id] = followsOfMessages(follows);
+    for (const auto& [id, follows] : std::get<std::map<std::string, std::vector<vorn::v1::Follow>>>(checked)) {
+        std::vector<FollowModel> ofKind = followsOfMessages(follows);
+        std::erase_if(ofKind, [&](const FollowModel& f) { return f.followType != kind; });
+        out[id] = std::move(ofKind);
+    }
     co_return out;
 }
 
@@ -533,7 +538,7 @@ Future<ByTarget> dispatchedFollowersBatch(Client api, std::shared_ptr<RestFallba
         };
         options.recoverableError = onlyMalformed;
         auto pendingRead = dispatch->read(
-            GrpcArea::spaces, [calls, targetIds] { return grpcFollowersBatch(calls, targetIds); },
+            GrpcArea::spaces, [calls, targetIds, kind] { return grpcFollowersBatch(calls, targetIds, kind); },
             "batchListFollowers", [api, targetIds, kind] { return fetchFollowersBatch(api, targetIds, kind); },
             std::move(options));
         co_return co_await std::move(pendingRead);

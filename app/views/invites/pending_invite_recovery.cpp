@@ -17,6 +17,7 @@
 #include "app/views/invites/invites_list_page.h"
 #include "app/views/invites/providers/invite_list_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/kept_background_box.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/event_loop.h"
@@ -54,7 +55,8 @@ PendingInviteRecovery::PendingInviteRecovery(platform::ProviderContainer& contai
     : container_(container), router_(router), child_(child), clock_(clock) {
     set_name("pending-invite-recovery");
     add(child);
-    bannerSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    // It stands over the page as it scrolls: its shadow is blurred once.
+    bannerSlot_ = Gtk::make_managed<KeptBackgroundBox>(Gtk::ORIENTATION_HORIZONTAL, 12);
     bannerSlot_->set_name("pending-invite-banner");
     bannerSlot_->get_style_context()->add_class("pending-invite-banner");
     bannerSlot_->set_halign(Gtk::ALIGN_CENTER);

@@ -126,17 +126,25 @@ Gtk::Widget* MapCard::closeButton() {
 }
 
 void MapCard::focusAfterFrame(Gtk::Widget& target) {
-    if (focused_) return;
-    focused_ = true;
     target.set_can_focus(true);
+    focusTarget_ = &target;
+    if (!focusWanted_) return;
+    focusWanted_ = false;
     auto alive = lifetime_.token();
-    Gtk::Widget* w = &target;
-    platform::addPostFrameCallback(platform::Task([alive, w] {
-        if (alive && w->get_mapped()) w->grab_focus();
+    platform::addPostFrameCallback(platform::Task([this, alive] {
+        if (alive && focusTarget_ && focusTarget_->get_mapped()) focusTarget_->grab_focus();
     }));
 }
 
 void MapCard::show(const platform::AsyncValue<MapPinDetail>& value) {
+    // The focus in the card goes to the new state's first element, not to
+    // nowhere with the old one.
+    if (focusTarget_) {
+        auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+        Gtk::Widget* focus = top ? top->get_focus() : nullptr;
+        if (focus && (focus == this || focus->is_ancestor(*this))) focusWanted_ = true;
+    }
+    focusTarget_ = nullptr;
     for (Gtk::Widget* c : body_.get_children()) gtk_widget_destroy(GTK_WIDGET(c->gobj()));
     auto* first = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     body_.pack_start(*first, Gtk::PACK_SHRINK);

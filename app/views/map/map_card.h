@@ -56,7 +56,10 @@ private:
     Params params_;
     Gtk::Box body_;
     std::string shown_;
-    bool focused_ = false;
+    // What takes the focus: the current state's first element, replaced
+    // with the state, so the focus follows from the skeleton to the content.
+    Gtk::Widget* focusTarget_ = nullptr;
+    bool focusWanted_ = true;
     platform::WidgetLifetime lifetime_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <atkmm/object.h>
 
-#include "app/repositories/credentials/vault_dates.h"
+#include "app/models/credential_vault/vault_dates.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "platform/time/clock.h"

@@ -3,19 +3,140 @@
 #include <cctype>
 #include <cmath>
 
+#include "devserver/areas/spaces/space_store.h"
 #include "devserver/server/clock.h"
 #include "devserver/server/demo_seed.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane::devserver {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::int64_t kDay = 24 * 3600;
 
 nlohmann::ordered_json vaultHours(double hours) {
     if (std::floor(hours) == hours) return static_cast<std::int64_t>(hours);
     return hours;
 }
 
+std::string vaultDay(std::int64_t seconds) { return utcTimestamp(seconds).substr(0, 10); }
+
+// "yyyy-MM-dd".
+bool looksLikeVaultDate(const std::string& t) {
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+}
+
+std::string vaultTrimmed(const std::string& text) { return platform::asciiTrim(text); }
+
+// Days from `from` to `to`, both "yyyy-MM-dd" in UTC.
+std::int64_t daysBetween(const std::string& from, const std::string& to) {
+    auto dayNumber = [](const std::string& d) {
+        int y = std::stoi(d.substr(0, 4));
+        const int m = std::stoi(d.substr(5, 2));
+        const int day = std::stoi(d.substr(8, 2));
+        y -= m <= 2;
+        const int era = (y >= 0 ? y : y - 399) / 400;
+        const int yoe = y - era * 400;
+        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return static_cast<std::int64_t>(era) * 146097 + doe;
+    };
+    return dayNumber(to) - dayNumber(from);
+}
+
+const char* const kCredentialTexts[] = {"name", "issuer", "jurisdiction", "status", "document_id",
+                                        "verification_source", "training_topic", "number"};
+const char* const kCredentialDates[] = {"issued_on", "expires_on", "mate_attested_on", "recert_due_on", "inspected_on"};
+
+const Json& catalogKinds() {
+    static const Json kinds = vaultCatalogJson()["kinds"];
+    return kinds;
+}
+
+bool catalogKind(const std::string& kind) {
+    for (const Json& k : catalogKinds())
+        if (k.value("id", "") == kind) return true;
+    return false;
+}
+
+// The fixed paths beside the credentials, which no write by id may reach.
+bool reservedCredentialPath(const std::string& id) {
+    return id == "catalog" || id == "readiness" || id == "profile" || id == "sharing" || id == "extract";
+}
+
+ApiReply notAllowed() { return errorReply(405, "method_not_allowed", "This resource cannot be changed."); }
+
+// The body's credential fields onto `record`: a null clears a field, a
+// missing one is kept; blank text clears too. A fault names its field.
+std::optional<ApiReply> applyCredentialFields(const Json& body, Json& record) {
+    BodyFields fields(body);
+    if (body.contains("kind")) {
+        const std::string kind = fields.requiredText("kind", FieldKind::id);
+        if (!fields.ok()) return fields.refusal();
+        if (!catalogKind(kind)) return invalidField("kind", "\"kind\" is not a kind of the catalog");
+        record["kind"] = kind;
+    }
+    auto apply = [&](const char* key, bool date) -> std::optional<ApiReply> {
+        auto it = body.find(key);
+        if (it == body.end()) return std::nullopt;
+        if (it->is_null()) {
+            record.erase(key);
+            return std::nullopt;
+        }
+        auto text = fields.text(key, date ? FieldKind::id : FieldKind::name);
+        if (!fields.ok()) return fields.refusal();
+        const std::string value = text ? vaultTrimmed(*text) : std::string();
+        if (value.empty()) {
+            record.erase(key);
+            return std::nullopt;
+        }
+        if (date && !looksLikeVaultDate(value))
+            return invalidField(key, std::string("\"") + key + "\" is a date, yyyy-MM-dd");
+        record[key] = value;
+        return std::nullopt;
+    };
+    for (const char* key : kCredentialTexts)
+        if (auto fault = apply(key, false)) return fault;
+    for (const char* key : kCredentialDates)
+        if (auto fault = apply(key, true)) return fault;
+    return std::nullopt;
+}
+
+ApiReply vaultUnavailable() {
+    // No error code: the client reads a 503 without one as a vault not there
+    // yet. (An empty body would be filled in by the HTTP layer's error page.)
+    return jsonReply(Json::object(), 503);
+}
+
+Json defaultProfile() {
+    return Json{{"primary_jurisdiction", "NC"}, {"prescribes_controlled", nullptr}, {"faculty_status", "none"},
+                {"first_licensed_on", nullptr}};
+}
+
 }  // namespace
+
+nlohmann::ordered_json publicCredentialJson(const nlohmann::ordered_json& stored, std::int64_t now) {
+    Json out = stored;
+    out.erase("number");
+    const std::string number = stored.value("number", "");
+    out["number_masked"] = number.empty() ? Json(nullptr)
+                                          : Json("\u2022\u2022\u2022\u2022" + number.substr(number.size() > 4 ? number.size() - 4 : 0));
+    for (const Json& k : catalogKinds())
+        if (k.value("id", "") == stored.value("kind", "")) out["kind_label"] = k.value("label", "");
+    const std::string expires = stored.value("expires_on", "");
+    if (expires.empty()) {
+        out["expiry_status"] = "no_expiry";
+    } else {
+        const std::int64_t days = daysBetween(vaultDay(now), expires);
+        out["expiry_status"] = days < 0 ? "expired" : days <= 60 ? "expiring" : "valid";
+    }
+    return out;
+}
 
 nlohmann::ordered_json vaultCatalogJson() {
     auto kind = [](const char* id, const char* label, bool expires, bool orgLevel) {
@@ -72,8 +193,21 @@ nlohmann::ordered_json readinessJson(const VaultRecord& vault, std::int64_t now)
             {"deadlines", deadlines}};
 }
 
+std::vector<AreaSetting> CredentialsApi::settings() {
+    return {
+        {"credential-vault", "QUORVANE_DEVSERVER_CREDENTIAL_VAULT", "on",
+         "on|unavailable  unavailable: every vault route answers 503 without a body",
+         [](const std::string& v) {
+             return v == "on" || v == "unavailable" ? std::string() : std::string("the vault is on or unavailable");
+         }},
+    };
+}
+
 CredentialsApi::CredentialsApi(AreaContext& context)
-    : store_(context.store.part<CredentialsStore>()), clock_(context.clock ? context.clock : Clock(systemNow)) {}
+    : store_(context.store.part<CredentialsStore>()),
+      spaces_(context.store.part<SpaceStore>()),
+      clock_(context.clock ? context.clock : Clock(systemNow)),
+      unavailable_(context.settings.value("credential-vault", "on") == "unavailable") {}
 
 void CredentialsApi::seed(const SeedOptions&) {
     auto& vaults = store_.vaults.edit();
@@ -86,13 +220,33 @@ void CredentialsApi::seed(const SeedOptions&) {
     dana.countedHours = 12.5;
     dana.requiredHours = 15;
     dana.renewalInDays = 24;
-    dana.credentials = nlohmann::ordered_json::array(
+    const std::int64_t now = clock_();
+    dana.credentials = Json::array(
         {{{"id", demoId("credential", "dana-reyes-nc-license")},
           {"kind", "state_license"},
-          {"label", "North Carolina dental license"},
-          {"state", "NC"},
-          {"expires_on", "2027-01-31"}},
-         {{"id", demoId("credential", "dana-reyes-cpr")}, {"kind", "cpr"}, {"label", "BLS for healthcare providers"}}});
+          {"name", "North Carolina dental license"},
+          {"issuer", "North Carolina State Board of Dental Examiners"},
+          {"jurisdiction", "NC"},
+          {"number", "NC-0012345"},
+          {"issued_on", "2015-06-01"},
+          {"expires_on", vaultDay(now + 24 * kDay)}},
+         {{"id", demoId("credential", "dana-reyes-dea")},
+          {"kind", "dea_registration"},
+          {"name", "DEA registration"},
+          {"jurisdiction", "NC"},
+          {"number", "AR1234563"},
+          {"expires_on", vaultDay(now + 400 * kDay)}},
+         {{"id", demoId("credential", "dana-reyes-cpr")},
+          {"kind", "life_support"},
+          {"name", "BLS for healthcare providers"},
+          {"issuer", "American Heart Association"},
+          {"expires_on", vaultDay(now + 20 * kDay)}},
+         {{"id", demoId("credential", "dana-reyes-infection-control")},
+          {"kind", "training"},
+          {"training_topic", "infection_control"},
+          {"name", "Infection control training"},
+          {"status", "lapsed"},
+          {"expires_on", vaultDay(now - 45 * kDay)}}});
     vaults[demoMemberId(kDemoMemberName)] = dana;
     VaultRecord marcus;
     marcus.jurisdiction = "NC";
@@ -107,9 +261,12 @@ void CredentialsApi::seed(const SeedOptions&) {
 
 void CredentialsApi::addRoutes(Router& router) {
     // The same for every member: what the vault's forms offer.
-    router.add("GET", "/api/credentials/catalog", Access::member(),
-               [](ApiRequest&) { return jsonReply(vaultCatalogJson()); });
+    router.add("GET", "/api/credentials/catalog", Access::member(), [this](ApiRequest&) {
+        if (unavailable_) return vaultUnavailable();
+        return jsonReply(vaultCatalogJson());
+    });
     router.add("GET", "/api/credentials/readiness", Access::member(), [this](ApiRequest& r) {
+        if (unavailable_) return vaultUnavailable();
         const std::string jurisdiction = r.queryValue("jurisdiction").value_or("NC");
         if (jurisdiction.size() != 2 || !std::isupper(static_cast<unsigned char>(jurisdiction[0])) ||
             !std::isupper(static_cast<unsigned char>(jurisdiction[1])))
@@ -122,11 +279,178 @@ void CredentialsApi::addRoutes(Router& router) {
         return jsonReply(readinessJson(vault, clock_()));
     });
     router.add("GET", "/api/credentials", Access::member(), [this](ApiRequest& r) {
+        if (unavailable_) return vaultUnavailable();
         const auto& vaults = store_.vaults.get();
         auto it = vaults.find(r.memberId);
-        return jsonReply(
-            {{"credentials", it != vaults.end() ? it->second.credentials : nlohmann::ordered_json::array()}});
+        Json out = Json::array();
+        if (it != vaults.end())
+            for (const Json& c : it->second.credentials) out.push_back(publicCredentialJson(c, clock_()));
+        return jsonReply({{"credentials", std::move(out)}});
     });
+    router.add("POST", "/api/credentials", Access::member(), [this](ApiRequest& r) { return create(r); });
+    router.add("GET", "/api/credentials/profile", Access::member(), [this](ApiRequest& r) {
+        if (unavailable_) return vaultUnavailable();
+        const auto& vaults = store_.vaults.get();
+        auto it = vaults.find(r.memberId);
+        Json profile = defaultProfile();
+        if (it != vaults.end())
+            for (auto f = it->second.profile.begin(); f != it->second.profile.end(); ++f) profile[f.key()] = f.value();
+        return jsonReply({{"profile", profile}});
+    });
+    router.add("PUT", "/api/credentials/profile", Access::member(), [this](ApiRequest& r) { return putProfile(r); });
+    router.add("GET", "/api/credentials/sharing", Access::member(), [this](ApiRequest& r) {
+        if (unavailable_) return vaultUnavailable();
+        const auto& vaults = store_.vaults.get();
+        auto it = vaults.find(r.memberId);
+        return jsonReply({{"consents", it != vaults.end() ? it->second.consents : Json::array()}});
+    });
+    router.add("PUT", "/api/credentials/sharing/:spaceId", Access::member(), [this](ApiRequest& r) { return setSharing(r); });
+    router.add("POST", "/api/credentials/extract", Access::member(), [this](ApiRequest& r) { return extract(r); });
+    router.add("GET", "/api/credentials/:id", Access::member(), [this](ApiRequest& r) {
+        if (unavailable_) return vaultUnavailable();
+        auto place = placeOf(r);
+        if (!place) return notFound();
+        const Json& stored = store_.vaults.get().at(r.memberId).credentials[*place];
+        Json out = publicCredentialJson(stored, clock_());
+        out["number"] = stored.contains("number") ? stored["number"] : Json(nullptr);
+        return jsonReply({{"credential", out}});
+    });
+    router.add("PATCH", "/api/credentials/:id", Access::member(), [this](ApiRequest& r) { return update(r); });
+    router.add("DELETE", "/api/credentials/:id", Access::member(), [this](ApiRequest& r) {
+        if (unavailable_) return vaultUnavailable();
+        if (reservedCredentialPath(r.param("id"))) return notAllowed();
+        auto place = placeOf(r);
+        if (!place) return notFound();
+        Json& list = store_.vaults.edit()[r.memberId].credentials;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(*place));
+        return jsonReply({{"deleted", true}});
+    });
+}
+
+std::optional<std::size_t> CredentialsApi::placeOf(const ApiRequest& request) const {
+    const auto& vaults = store_.vaults.get();
+    auto it = vaults.find(request.memberId);
+    if (it == vaults.end()) return std::nullopt;
+    const std::string id = request.param("id");
+    for (std::size_t i = 0; i < it->second.credentials.size(); ++i)
+        if (it->second.credentials[i].value("id", "") == id) return i;
+    return std::nullopt;
+}
+
+ApiReply CredentialsApi::create(const ApiRequest& request) {
+    if (unavailable_) return vaultUnavailable();
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    if (!body->contains("kind") || (*body)["kind"].is_null()) return invalidField("kind", "\"kind\" is required");
+    Json record = Json::object();
+    record["id"] = "";
+    if (auto fault = applyCredentialFields(*body, record)) return *fault;
+    const int number = store_.nextNumber.get() + 1;
+    store_.nextNumber.edit() = number;
+    record["id"] = demoId("credential", request.memberId + "-new-" + std::to_string(number));
+    auto& vault = store_.vaults.edit()[request.memberId];
+    vault.credentials.push_back(record);
+    return jsonReply({{"credential", publicCredentialJson(record, clock_())}}, 201);
+}
+
+ApiReply CredentialsApi::update(const ApiRequest& request) {
+    if (unavailable_) return vaultUnavailable();
+    if (reservedCredentialPath(request.param("id"))) return notAllowed();
+    auto place = placeOf(request);
+    if (!place) return notFound();
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    Json record = store_.vaults.get().at(request.memberId).credentials[*place];
+    if (auto fault = applyCredentialFields(*body, record)) return *fault;
+    store_.vaults.edit()[request.memberId].credentials[*place] = record;
+    return jsonReply({{"credential", publicCredentialJson(record, clock_())}});
+}
+
+ApiReply CredentialsApi::putProfile(const ApiRequest& request) {
+    if (unavailable_) return vaultUnavailable();
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    Json profile = defaultProfile();
+    const std::string jurisdiction = fields.requiredText("primary_jurisdiction", FieldKind::id);
+    if (!fields.ok()) return fields.refusal();
+    if (jurisdiction.size() != 2 || !std::isupper(static_cast<unsigned char>(jurisdiction[0])) ||
+        !std::isupper(static_cast<unsigned char>(jurisdiction[1])))
+        return invalidField("primary_jurisdiction", "\"primary_jurisdiction\" is a two-letter state code");
+    profile["primary_jurisdiction"] = jurisdiction;
+    if (body->contains("prescribes_controlled") && !(*body)["prescribes_controlled"].is_null()) {
+        auto prescribes = fields.flag("prescribes_controlled");
+        if (!fields.ok()) return fields.refusal();
+        profile["prescribes_controlled"] = prescribes.value_or(false);
+    }
+    const std::string faculty = fields.text("faculty_status", FieldKind::id).value_or("none");
+    if (!fields.ok()) return fields.refusal();
+    if (faculty != "none" && faculty != "adjunct" && faculty != "full_time")
+        return invalidField("faculty_status", "\"faculty_status\" is none, adjunct or full_time");
+    profile["faculty_status"] = faculty;
+    if (auto first = fields.text("first_licensed_on", FieldKind::id)) {
+        if (!looksLikeVaultDate(*first))
+            return invalidField("first_licensed_on", "\"first_licensed_on\" is a date, yyyy-MM-dd");
+        profile["first_licensed_on"] = *first;
+    }
+    if (!fields.ok()) return fields.refusal();
+    store_.vaults.edit()[request.memberId].profile = profile;
+    return jsonReply({{"profile", profile}});
+}
+
+ApiReply CredentialsApi::setSharing(const ApiRequest& request) {
+    if (unavailable_) return vaultUnavailable();
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    auto share = fields.flag("share");
+    if (!fields.ok()) return fields.refusal();
+    if (!share) return invalidField("share", "\"share\" is true or false");
+    const std::string spaceId = request.param("spaceId");
+    const auto& vaults = store_.vaults.get();
+    auto it = vaults.find(request.memberId);
+    bool consenting = false;
+    if (it != vaults.end())
+        for (const Json& c : it->second.consents) consenting = consenting || c.value("space_id", "") == spaceId;
+    const StoredSpace* space = spaces_.find(spaceId);
+    const bool member = space != nullptr && space->hasMember(request.memberId);
+    // Neither the member's space nor one they already share with: as if it were not there.
+    if (!member && !consenting) return notFound();
+    Json& consents = store_.vaults.edit()[request.memberId].consents;
+    Json kept = Json::array();
+    for (const Json& c : consents)
+        if (c.value("space_id", "") != spaceId) kept.push_back(c);
+    if (*share)
+        kept.push_back({{"space_id", spaceId},
+                        {"space_name", space ? Json(space->name) : Json(nullptr)},
+                        {"granted_at", utcTimestamp(clock_())}});
+    consents = std::move(kept);
+    return jsonReply({{"sharing", *share}});
+}
+
+ApiReply CredentialsApi::extract(const ApiRequest& request) const {
+    if (unavailable_) return vaultUnavailable();
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::string documentId = fields.requiredText("document_id", FieldKind::id);
+    if (!fields.ok()) return fields.refusal();
+    const std::int64_t now = clock_();
+    // The same reading for every document, dated by the server's day.
+    return jsonReply({{"extraction",
+                       {{"is_training_certificate", true},
+                        {"kind", "training"},
+                        {"training_topic", "infection_control"},
+                        {"title", "Infection control training"},
+                        {"issuer", "Quorvane Learning"},
+                        {"completed_on", vaultDay(now)},
+                        {"expires_on", vaultDay(now + 365 * kDay)},
+                        {"confidence", 0.9}}}});
 }
 
 }  // namespace quorvane::devserver

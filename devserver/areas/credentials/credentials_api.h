@@ -1,10 +1,12 @@
 #pragma once
-// The credentials area: GET "/api/credentials/readiness" (the renewal
-// readiness of the token's member for a jurisdiction), GET
-// "/api/credentials" (the member's credentials) and GET
-// "/api/credentials/catalog" (the kinds, training topics, CE categories,
+// The credentials area: the renewal readiness of the token's member for a
+// jurisdiction, the member's credentials (list, one with its full number,
+// create, change, delete), the rule profile, the sharing of the vault with
+// the member's practices, a deterministic reading of a training
+// certificate, and the catalog (the kinds, training topics, CE categories,
 // formats and jurisdictions the vault knows, the same for every member).
-// Only the token's member is ever read; no route takes a member id.
+// Only the token's member is ever read or written; no route takes a member
+// id, and another member's credential id answers 404.
 #include "devserver/server/area.h"
 #include "devserver/server/router.h"
 #include "devserver/server/store.h"
@@ -25,12 +27,21 @@ struct VaultRecord {
     double requiredHours = 0;
     // Days from today to the renewal deadline.
     int renewalInDays = 0;
+    // Each with its full "number"; lists show it masked.
     nlohmann::ordered_json credentials = nlohmann::ordered_json::array();
+    // The rule facts; empty until first written.
+    nlohmann::ordered_json profile = nlohmann::ordered_json::object();
+    // {"space_id", "space_name", "granted_at"} of each practice shared with.
+    nlohmann::ordered_json consents = nlohmann::ordered_json::array();
 };
 
 struct CredentialsStore {
     RecordedValue<std::map<std::string, VaultRecord>> vaults;
-    void recordChangesIn(UndoLog& undo) { vaults.recordChangesIn(undo); }
+    RecordedValue<int> nextNumber;
+    void recordChangesIn(UndoLog& undo) {
+        vaults.recordChangesIn(undo);
+        nextNumber.recordChangesIn(undo);
+    }
 };
 
 // The catalog's answer.
@@ -39,16 +50,34 @@ nlohmann::ordered_json vaultCatalogJson();
 // The readiness answer of a vault on the day `now` (seconds since the epoch).
 nlohmann::ordered_json readinessJson(const VaultRecord& vault, std::int64_t now);
 
+// A stored credential as lists show it: the number masked to its last four
+// characters and the expiry graded on the day `now`.
+nlohmann::ordered_json publicCredentialJson(const nlohmann::ordered_json& stored, std::int64_t now);
+
+struct SpaceStore;
+
 class CredentialsApi : public Area {
 public:
+    static std::vector<AreaSetting> settings();
+
     explicit CredentialsApi(AreaContext& context);
     std::string name() const override { return "credentials"; }
     void seed(const SeedOptions& options) override;
     void addRoutes(Router& router) override;
 
 private:
+    ApiReply create(const ApiRequest& request);
+    ApiReply update(const ApiRequest& request);
+    ApiReply putProfile(const ApiRequest& request);
+    ApiReply setSharing(const ApiRequest& request);
+    ApiReply extract(const ApiRequest& request) const;
+    // The stored credential `id` of the token's member.
+    std::optional<std::size_t> placeOf(const ApiRequest& request) const;
+
     CredentialsStore& store_;
+    SpaceStore& spaces_;
     Clock clock_;
+    bool unavailable_ = false;
 };
 
 }  // namespace quorvane::devserver

@@ -1,6 +1,7 @@
 #include "platform/ui/map/map_view.h"
 
 #include <gdkmm/general.h>
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturemultipress.h>
@@ -160,25 +161,34 @@ TileCache::Tile TileCache::tile(int z, int x, int y, const std::function<void()>
 
 // ---- Markers -------------------------------------------------------------
 
-MarkerLayer::MarkerLayer(Placer placer) : Glib::ObjectBase("PlatformMapMarkerLayer"), placer_(std::move(placer)) {
+MarkerLayer::MarkerLayer(Placer placer, Viewer viewer)
+    : Glib::ObjectBase("PlatformMapMarkerLayer"), placer_(std::move(placer)), viewer_(std::move(viewer)) {
     set_has_window(false);
     set_redraw_on_allocate(false);
 }
 
 MarkerLayer::~MarkerLayer() {
-    for (auto* child : std::vector<Gtk::Widget*>(children_)) child->unparent();
+    settle_.disconnect();
+    for (const Child& child : std::vector<Child>(children_)) child.widget->unparent();
     children_.clear();
 }
 
 void MarkerLayer::on_add(Gtk::Widget* child) {
-    children_.push_back(child);
+    Child c{child};
+    c.plain = dynamic_cast<PlainMarker*>(child);
+    children_.push_back(c);
     child->set_parent(*this);
     // Nothing of ours to measure again: only the children move.
     if (get_visible()) queue_allocate();
 }
 
+void MarkerLayer::anchor(Gtk::Widget& child, double worldX, double worldY) {
+    for (Child& c : children_)
+        if (c.widget == &child) c.anchored = true, c.worldX = worldX, c.worldY = worldY;
+}
+
 void MarkerLayer::on_remove(Gtk::Widget* child) {
-    auto it = std::find(children_.begin(), children_.end(), child);
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const Child& c) { return c.widget == child; });
     if (it == children_.end()) return;
     child->unparent();
     children_.erase(it);
@@ -186,7 +196,30 @@ void MarkerLayer::on_remove(Gtk::Widget* child) {
 }
 
 void MarkerLayer::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
-    for (auto* child : std::vector<Gtk::Widget*>(children_)) callback(child->gobj(), data);
+    std::vector<Gtk::Widget*> all;
+    all.reserve(children_.size());
+    for (const Child& c : children_) all.push_back(c.widget);
+    for (auto* child : all) callback(child->gobj(), data);
+}
+
+bool MarkerLayer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    GtkAllocation own;
+    gtk_widget_get_allocation(GTK_WIDGET(gobj()), &own);
+    for (const Child& c : children_) {
+        GtkWidget* w = c.widget->gobj();
+        if (!gtk_widget_get_child_visible(w) || !gtk_widget_get_visible(w)) continue;
+        if (c.plain) {
+            GtkAllocation a;
+            gtk_widget_get_allocation(w, &a);
+            cr->save();
+            cr->translate(a.x - own.x, a.y - own.y);
+            const bool painted = c.plain->paintPlain(cr);
+            cr->restore();
+            if (painted) continue;
+        }
+        propagate_draw(*c.widget, cr);
+    }
+    return false;
 }
 
 GType MarkerLayer::child_type_vfunc() const { return Gtk::Widget::get_type(); }
@@ -207,18 +240,76 @@ void MarkerLayer::get_preferred_width_for_height_vfunc(int, int& minimum, int& n
 
 void MarkerLayer::on_size_allocate(Gtk::Allocation& allocation) {
     set_allocation(allocation);
-    for (auto* child : children_) {
-        if (!child->get_visible()) continue;
-        Gdk::Rectangle r = placer_(*child, allocation.get_width(), allocation.get_height());
-        Gtk::Allocation a(allocation.get_x() + r.get_x(), allocation.get_y() + r.get_y(), r.get_width(),
-                          r.get_height());
-        child->size_allocate(a);
+    const bool moving = moving_;
+    moving_ = false;
+    const int w = allocation.get_width(), h = allocation.get_height();
+    bool skipped = false;
+    const View view = viewer_(w, h);
+    for (Child& c : children_) {
+        Gtk::Widget* child = c.widget;
+        GtkWidget* raw = child->gobj();
+        if (!gtk_widget_get_visible(raw)) continue;
+        const bool wasOnScreen = gtk_widget_get_child_visible(raw);
+        // While the camera moves, children keep the size they were last
+        // measured at: a child asking another size asks for a layout of its
+        // own, which measures everything again.
+        auto measure = [&] {
+            int natural = 0;
+            gtk_widget_get_preferred_width(raw, &c.width, &natural);
+            gtk_widget_get_preferred_height(raw, &c.height, &natural);
+        };
+        if (!moving || c.width < 0) measure();
+        auto place = [&]() -> Gdk::Rectangle {
+            if (!c.anchored) return placer_(*child, c.width, c.height, w, h);
+            const double x = c.worldX * view.scale - view.left, y = c.worldY * view.scale - view.top;
+            return {static_cast<int>(std::lround(x - c.width / 2.0)), static_cast<int>(std::lround(y - c.height / 2.0)),
+                    c.width, c.height};
+        };
+        Gdk::Rectangle r = place();
+        const bool onScreen = r.get_x() + r.get_width() > 0 && r.get_x() < w && r.get_y() + r.get_height() > 0 &&
+                              r.get_y() < h;
+        if (wasOnScreen != onScreen) {
+            gtk_widget_set_child_visible(raw, onScreen);
+            // Its size may have changed while it was away.
+            if (onScreen && moving) {
+                measure();
+                r = place();
+            }
+        }
+        // Off screen while moving: placed once the camera rests.
+        if (!onScreen && moving) {
+            skipped = true;
+            continue;
+        }
+        GtkAllocation a{allocation.get_x() + r.get_x(), allocation.get_y() + r.get_y(), r.get_width(), r.get_height()};
+        gtk_widget_size_allocate(raw, &a);
     }
+    stale_ = skipped;
+    if (!skipped) return;
+    settleAt_ = moves_;
+    settleWhenIdle();
+}
+
+void MarkerLayer::settleWhenIdle() {
+    if (settle_.connected()) return;
+    // Idle after the frame: a camera still moving has moved again by the
+    // next layout, which then leaves the far children alone once more.
+    settle_ = Glib::signal_idle().connect(
+        [this] {
+            settle_ = {};
+            // Moved since: that move's layout asks again.
+            if (stale_ && moves_ == settleAt_) queue_allocate();
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 void MarkerLayer::relayout() {
     // Positions only: the layer's own request never changes.
-    if (get_realized()) queue_allocate();
+    if (!get_realized()) return;
+    moving_ = true;
+    ++moves_;
+    queue_allocate();
 }
 
 // ---- View ----------------------------------------------------------------
@@ -226,7 +317,12 @@ void MarkerLayer::relayout() {
 MapView::MapView(Params params)
     : params_(std::move(params)), camera_(params_.camera),
       tiles_(std::make_unique<TileCache>(params_.tileUrlTemplate)),
-      layer_([this](Gtk::Widget& child, int w, int h) { return placeChild(child, w, h); }) {
+      layer_([this](Gtk::Widget& child, int cw, int ch, int w, int h) { return placeChild(child, cw, ch, w, h); },
+             [this](int w, int h) {
+                 const double cx = worldX(camera_.centre.longitude, camera_.zoom);
+                 const double cy = worldY(camera_.centre.latitude, camera_.zoom);
+                 return MarkerLayer::View{cx - w / 2.0, cy - h / 2.0, std::exp2(camera_.zoom)};
+             }) {
     set_name("map-view");
     set_can_focus(true);
     set_visible_window(true);
@@ -315,8 +411,8 @@ MapView::~MapView() {
 
 void MapView::addMarker(Gtk::Widget& marker, LatLng point) {
     markers_.push_back({&marker, point});
-    pointOf_[&marker] = point;
     layer_.add(marker);
+    layer_.anchor(marker, worldX(point.longitude, 0), worldY(point.latitude, 0));
     marker.show_all();
 }
 
@@ -324,7 +420,6 @@ void MapView::removeMarker(Gtk::Widget& marker) {
     auto it = std::find_if(markers_.begin(), markers_.end(), [&](const Marker& m) { return m.widget == &marker; });
     if (it == markers_.end()) return;
     markers_.erase(it);
-    pointOf_.erase(&marker);
     layer_.remove(marker);
     gtk_widget_destroy(GTK_WIDGET(marker.gobj()));
 }
@@ -332,7 +427,6 @@ void MapView::removeMarker(Gtk::Widget& marker) {
 void MapView::clearMarkers() {
     std::vector<Marker> all;
     all.swap(markers_);
-    pointOf_.clear();
     for (const Marker& m : all) {
         layer_.remove(*m.widget);
         gtk_widget_destroy(GTK_WIDGET(m.widget->gobj()));
@@ -438,15 +532,8 @@ void MapView::on_size_allocate(Gtk::Allocation& allocation) {
 
 void MapView::place() { layer_.relayout(); }
 
-Gdk::Rectangle MapView::placeChild(Gtk::Widget& child, int w, int h) const {
-    int cw = 0, ch = 0, nat = 0;
-    child.get_preferred_width(cw, nat);
-    child.get_preferred_height(ch, nat);
+Gdk::Rectangle MapView::placeChild(Gtk::Widget& child, int cw, int ch, int w, int h) const {
     if (&child == &attribution_) return {std::max(0, w - cw - 6), std::max(0, h - ch - 4), cw, ch};
-    if (auto it = pointOf_.find(&child); it != pointOf_.end()) {
-        const auto [x, y] = project(it->second);
-        return {static_cast<int>(std::lround(x - cw / 2.0)), static_cast<int>(std::lround(y - ch / 2.0)), cw, ch};
-    }
     return {0, 0, cw, ch};
 }
 
@@ -509,29 +596,31 @@ bool MapView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 bool MapView::on_focus(Gtk::DirectionType direction) {
     const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
+    // Only the markers on screen: the others are not shown.
+    std::vector<Gtk::Widget*> shown;
+    for (const Marker& m : markers_)
+        if (m.widget->get_child_visible()) shown.push_back(m.widget);
     Gtk::Widget* inside = layer_.get_focus_child();
-    std::size_t at = markers_.size();
-    for (std::size_t i = 0; i < markers_.size(); ++i)
-        if (markers_[i].widget == inside) at = i;
+    const std::size_t at = std::find(shown.begin(), shown.end(), inside) - shown.begin();
     // The focus within the window, whether or not the window is active.
     if (is_focus()) {
-        if (!forward || markers_.empty()) return false;
-        markers_.front().widget->grab_focus();
+        if (!forward || shown.empty()) return false;
+        shown.front()->grab_focus();
         return true;
     }
-    if (at == markers_.size()) {
+    if (at == shown.size()) {
         // Coming in: forward lands on the map, backward on the last marker.
-        if (forward || markers_.empty()) grab_focus();
-        else markers_.back().widget->grab_focus();
+        if (forward || shown.empty()) grab_focus();
+        else shown.back()->grab_focus();
         return true;
     }
     if (forward) {
-        if (at + 1 >= markers_.size()) return false;
-        markers_[at + 1].widget->grab_focus();
+        if (at + 1 >= shown.size()) return false;
+        shown[at + 1]->grab_focus();
         return true;
     }
     if (at == 0) grab_focus();
-    else markers_[at - 1].widget->grab_focus();
+    else shown[at - 1]->grab_focus();
     return true;
 }
 

@@ -10,8 +10,10 @@
 #include <gtkmm/container.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
+#include <sigc++/connection.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -110,17 +112,42 @@ private:
     WidgetLifetime lifetime_;
 };
 
+// A marker that can paint itself as it looks when nothing happens to it
+// (no pointer over it, not pressed, not focused): the map's frames then
+// paint it at once instead of running every marker through the toolkit.
+class PlainMarker {
+public:
+    virtual ~PlainMarker() = default;
+    // Paints the marker with the origin at its allocation's top left, or
+    // returns false when it must be drawn the usual way now.
+    virtual bool paintPlain(const Cairo::RefPtr<Cairo::Context>& cr) = 0;
+};
+
 // Holds the markers and the attribution where the map puts them. It asks
 // no size of its own, so a marker far off screen never grows the map, and
-// what lies outside the map is cut off by the map's window.
+// what lies outside the map is cut off by the map's window. A child well
+// outside the layer is neither mapped nor drawn; while the camera moves,
+// such a child keeps its old place until the loop is idle with the camera
+// at rest, so a frame costs what is on screen, not every marker.
 class MarkerLayer : public Gtk::Container {
 public:
-    // Where a child goes in a layer of `width` x `height`.
-    using Placer = std::function<Gdk::Rectangle(Gtk::Widget& child, int width, int height)>;
-    explicit MarkerLayer(Placer placer);
+    // Where a child of the given size goes in a layer of `width` x `height`.
+    using Placer =
+        std::function<Gdk::Rectangle(Gtk::Widget& child, int childWidth, int childHeight, int width, int height)>;
+    // Where the layer's top left lies in world pixels, and world pixels per
+    // world pixel at zoom 0, for a layer of `width` x `height`.
+    struct View {
+        double left = 0, top = 0, scale = 1;
+    };
+    using Viewer = std::function<View(int width, int height)>;
+    MarkerLayer(Placer placer, Viewer viewer);
     ~MarkerLayer() override;
+    // `child` is centred on these world pixels at zoom 0 instead of placed.
+    void anchor(Gtk::Widget& child, double worldX, double worldY);
     // Runs the placer again for every child (the camera moved).
     void relayout();
+    // Whether some child off screen still has the place of an earlier camera.
+    bool settling() const { return stale_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -133,10 +160,29 @@ protected:
     void on_remove(Gtk::Widget* child) override;
     void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
     GType child_type_vfunc() const override;
+    // The children on screen only.
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
+    struct Child {
+        Gtk::Widget* widget;
+        // Measured when last placed; a child left off screen keeps it.
+        int width = -1, height = -1;
+        bool anchored = false;
+        double worldX = 0, worldY = 0;
+        PlainMarker* plain = nullptr;
+    };
+    void settleWhenIdle();
+
     Placer placer_;
-    std::vector<Gtk::Widget*> children_;
+    Viewer viewer_;
+    std::vector<Child> children_;
+    // The camera moved since the last allocation.
+    bool moving_ = false;
+    bool stale_ = false;
+    std::uint64_t moves_ = 0;
+    std::uint64_t settleAt_ = 0;
+    sigc::connection settle_;
 };
 
 class MapView : public Gtk::EventBox {
@@ -199,7 +245,7 @@ private:
         LatLng point;
     };
     void place();
-    Gdk::Rectangle placeChild(Gtk::Widget& child, int width, int height) const;
+    Gdk::Rectangle placeChild(Gtk::Widget& child, int childWidth, int childHeight, int width, int height) const;
     void moveTo(Camera camera);
     void panBy(double dx, double dy);
     void zoomAround(double newZoom, double x, double y);
@@ -218,8 +264,6 @@ private:
     MarkerLayer layer_;
     Gtk::Label attribution_;
     std::vector<Marker> markers_;
-    // Each marker's point, found at once when a frame places them all.
-    std::unordered_map<const Gtk::Widget*, LatLng> pointOf_;
     Glib::RefPtr<Gtk::GestureDrag> drag_;
     Glib::RefPtr<Gtk::GestureZoom> pinch_;
     Glib::RefPtr<Gtk::GestureMultiPress> press_;

@@ -559,6 +559,58 @@ TEST_F(VexoTest, RequestStepCanAnswerWithASyntheticResponse) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// Steps that answer at once are taken without waiting, but never an answer
+// someone else can still read: one answered step handed to every request.
+TEST_F(VexoTest, AnAnsweredStepSharedByEveryRequestAnswersEachOfThem) {
+    server.start();
+    auto c = client();
+    Response canned;
+    canned.statusCode = 200;
+    canned.data = ResponseData::fromJson(json{{"canned", true}});
+    auto shared = makeReadyFuture(RequestStep::resolve(canned, true));
+    int responseSteps = 0;
+    c->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+        [shared](RequestOptions) { return shared; },
+        [&responseSteps](Response r) {
+            ++responseSteps;
+            return makeReadyFuture(ResponseStep::next(std::move(r)));
+        }));
+    for (int i = 0; i < 3; ++i) {
+        Response r = settle(loop, c->get("/ok"));
+        ASSERT_NE(r.data.json(), nullptr) << "request " << i;
+        EXPECT_EQ((*r.data.json())["canned"], true) << "request " << i;
+        EXPECT_EQ(r.statusCode, 200) << "request " << i;
+    }
+    EXPECT_EQ(responseSteps, 3);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// Steps that answer at once still see the request in order, and the caller
+// still learns the answer only on a later turn, never inside its own call.
+TEST_F(VexoTest, AnAnswerFromStepsThatAnswerAtOnceReachesTheCallerOnALaterTurn) {
+    server.start();
+    auto c = client();
+    std::vector<std::string> trace;
+    c->interceptors().push_back(std::make_shared<InterceptorsWrapper>([&trace](RequestOptions o) {
+        trace.push_back("first " + o.path);
+        o.headers.set("X-Seen", "1");
+        return makeReadyFuture(RequestStep::next(std::move(o)));
+    }));
+    c->interceptors().push_back(std::make_shared<InterceptorsWrapper>([&trace](RequestOptions o) {
+        trace.push_back("second " + o.headers.value("X-Seen").value_or("-"));
+        Response r;
+        r.requestOptions = o;
+        r.statusCode = 204;
+        return makeReadyFuture(RequestStep::resolve(std::move(r)));
+    }));
+    auto f = c->get("/direct");
+    EXPECT_FALSE(f.isReady());
+    Response r = settle(loop, f);
+    EXPECT_EQ(r.statusCode, 204);
+    EXPECT_EQ(r.requestOptions.headers.value("X-Seen"), "1");
+    EXPECT_EQ(trace, (std::vector<std::string>{"first /direct", "second 1"}));
+}
+
 TEST_F(VexoTest, RejectsFromStepsReachTheCallerOrTheErrorSteps) {
     server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
     server.start();

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/ui/map/map_view.h"
+#include "tests/platform/http/loopback_server.h"
 #include "tests/platform/ui/viewer_test_support.h"
 #include "ui_test_support.h"
 
@@ -453,3 +454,57 @@ TEST_F(MapViewTest, ArrowsPanAndPlusAndMinusZoomAboutTheCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string pngOf(const platform::PixbufPtr& pixbuf) {
+    gchar* data = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf.get(), &data, &size, "png", nullptr, nullptr);
+    std::string out(data, size);
+    g_free(data);
+    return out;
+}
+
+}  // namespace
+
+// The tile host learns nothing of the member: no bearer, no referer, and a
+// cookie it sets is never sent back.
+TEST_F(MapViewTest, TilesAreFetchedWithoutCredentialsRefererOrCookies) {
+    testing_http::LoopbackServer tiles;
+    tiles.server().Get(R"(/tiles/(\d+)/(\d+)/(\d+)\.png)", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("Set-Cookie", "tracker=1; Path=/");
+        res.set_content(pngOf(tileOf(std::stoi(req.matches[2]) % 8, std::stoi(req.matches[3]) % 8)), "image/png");
+    });
+    tiles.start();
+    MapView::Params p;
+    p.camera = {kAustin, 6};
+    p.tileUrlTemplate = tiles.url("/tiles/{z}/{x}/{y}.png");
+    build(p, {kAustin});
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            pump();
+            drawn();
+            return map->tiles().size() >= 6;
+        },
+        std::chrono::seconds(20)));
+    // Moved on: tiles of another level, asked after the cookie was set.
+    map->setCamera({kNewYork, 7});
+    const std::size_t before = tiles.requests().size();
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            pump();
+            drawn();
+            return tiles.requests().size() >= before + 4;
+        },
+        std::chrono::seconds(20)));
+    const auto seen = tiles.requests();
+    ASSERT_GE(seen.size(), 10u);
+    for (const auto& r : seen) {
+        EXPECT_FALSE(r.hasHeader("Authorization")) << r.path;
+        EXPECT_FALSE(r.hasHeader("Cookie")) << r.path;
+        EXPECT_FALSE(r.hasHeader("Referer")) << r.path;
+        EXPECT_EQ(r.method, "GET");
+    }
+    tiles.stop();
+}

@@ -1,10 +1,12 @@
 #pragma once
 // The credential vault: the vault, a credential, its editor, and the CE
-// entries with the editors that load their record first.
+// entries with the editors that load their record first. A CE entry form
+// may be handed what was read off its certificate (CeExtraction).
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/models/credential_vault/vault_records.h"
 #include "platform/router/route.h"
 
 namespace quorvane {
@@ -13,17 +15,6 @@ namespace quorvane {
 struct CredentialFormPreset {
     std::string kind;
     std::optional<std::string> title;
-};
-// What was read off a CE certificate.
-struct CeExtraction {
-    std::optional<std::string> title;
-};
-
-// A vault record as the form routes need it: its id and whether the member
-// confirmed it (a CE entry that is still a draft is not).
-struct VaultRecord {
-    std::string id;
-    bool confirmed = true;
 };
 
 }  // namespace quorvane

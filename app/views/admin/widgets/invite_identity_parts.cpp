@@ -5,6 +5,7 @@
 #include "app/utils/unicode_text.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "platform/ui/chip_row.h"
 
 namespace quorvane {
 namespace {
@@ -196,12 +197,8 @@ InviteFacultyBlock::InviteFacultyBlock(const std::string& keyPrefix,
                                        std::function<void()> onEdited)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), onTitle_(std::move(onTitle)) {
     pack_start(*inviteLabel("Title", "invite-field-label"), Gtk::PACK_SHRINK);
-    auto* flow = Gtk::make_managed<Gtk::FlowBox>();
-    flow->set_selection_mode(Gtk::SELECTION_NONE);
-    flow->set_max_children_per_line(30);
-    flow->set_column_spacing(8);
-    flow->set_row_spacing(8);
-    flow->set_homogeneous(false);
+    // Each chip at its own width, the lines packed from the start.
+    auto* flow = Gtk::make_managed<platform::ChipRow>(8, 8);
     a11y::setKey(*flow, keyPrefix + ".titleChips");
     for (InviteFacultyTitle title : InviteFacultyTitle::values()) {
         auto* chip = invitePickerChip(keyPrefix + ".titleChip." + std::string(title.name()), std::string(title.label()),
@@ -213,10 +210,8 @@ InviteFacultyBlock::InviteFacultyBlock(const std::string& keyPrefix,
                                       },
                                       false);
         chips_.push_back(chip);
-        flow->add(*chip);
+        flow->append(*chip);
     }
-    // The chips are buttons of their own: the flow's children only hold them.
-    for (Gtk::Widget* child : flow->get_children()) child->set_can_focus(false);
     pack_start(*flow, Gtk::PACK_SHRINK);
     pack_start(*inviteLabel("Shown on their profile and in the invite email.", "invite-muted"), Gtk::PACK_SHRINK);
     titleField_ = Gtk::make_managed<InviteTextField>(InviteTextField::Params{.key = keyPrefix + ".facultyTitle",

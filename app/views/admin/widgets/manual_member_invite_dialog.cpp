@@ -22,6 +22,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/counted_text.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/frame_callbacks.h"
 #include "platform/ui/scroll_into_view.h"
 
 namespace quorvane {
@@ -65,6 +66,10 @@ ManualMemberInviteSheet::ManualMemberInviteSheet(platform::ProviderContainer& co
         },
         true);
     show_all();
+    // Until a role is chosen only the role step shows, also after the
+    // sheet's host shows everything in it.
+    details_->set_no_show_all(true);
+    detailsShown_ = true;
     refresh();
 }
 
@@ -430,11 +435,17 @@ void ManualMemberInviteSheet::scrollToFirstInvalidField() {
                           : phoneError ? static_cast<Gtk::Widget*>(phone_)
                                        : nullptr;
     if (!target) return;
-    platform::ScrollIntoViewOptions options;
-    options.fraction = 0.1;
-    options.tween.duration = std::chrono::milliseconds(200);
-    options.tween.curve = platform::Curve::easeOutCubic;
-    platform::scrollIntoView(*scroller_, *target, options).ignore();
+    // The error lines just shown move the fields: their places are read
+    // once the next frame has laid them out.
+    auto alive = lifetime_.token();
+    platform::addPostFrameCallback([this, alive, target] {
+        if (!alive || success_ || !target->get_mapped()) return;
+        platform::ScrollIntoViewOptions options;
+        options.fraction = 0.1;
+        options.tween.duration = std::chrono::milliseconds(200);
+        options.tween.curve = platform::Curve::easeOutCubic;
+        platform::scrollIntoView(*scroller_, *target, options).ignore();
+    });
 }
 
 platform::Future<void> ManualMemberInviteSheet::submit() {

@@ -90,6 +90,16 @@ const std::vector<std::string>& rubricEntrustmentLevels() {
 
 bool rubricKeyIsValid(const std::string& key) { return keyPattern().matches(key); }
 
+std::vector<std::string> rubricDefaultFailValues(const std::vector<std::string>& options) {
+    const std::vector<std::string> all = trimmedAll(options);
+    std::vector<std::string> negative;
+    for (const auto& o : all)
+        if (platform::asciiLower(o).rfind("no", 0) == 0) negative.push_back(o);
+    if (!negative.empty() && negative.size() < all.size()) return negative;
+    if (all.size() >= 2) return {all.back()};
+    return {};
+}
+
 std::string slugForKey(const std::string& text) {
     std::string out;
     bool gap = false;

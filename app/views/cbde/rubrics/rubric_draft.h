@@ -114,5 +114,9 @@ struct RubricDraft {
 std::string slugForKey(const std::string& text);
 // A letter, then at most 63 letters, digits or underscores.
 bool rubricKeyIsValid(const std::string& key);
+// The failing answers a question gets when it is made critical without any:
+// the trimmed options starting with "no" when some but not all do, else the
+// last of two or more options; none for a single option.
+std::vector<std::string> rubricDefaultFailValues(const std::vector<std::string>& options);
 
 }  // namespace quorvane

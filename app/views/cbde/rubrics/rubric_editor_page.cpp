@@ -4,17 +4,24 @@
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/stackswitcher.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/switch.h>
+#include <gtkmm/window.h>
+
+#include <charconv>
 
 #include "app/api/cbde_api.h"
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/views/cbde/providers/cbde_providers.h"
+#include "app/views/cbde/rubrics/rubric_field_editors.h"
+#include "app/widgets/cbde/cbde_critical_badge.h"
 #include "app/widgets/cbde/dynamic_assessment_form.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
@@ -25,6 +32,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/popover_menu.h"
+#include "platform/ui/reorderable_items.h"
 
 namespace quorvane {
 
@@ -50,6 +58,14 @@ Gtk::Button* plainButton(const std::string& text) {
     auto* button = Gtk::make_managed<Gtk::Button>(text);
     a11y::setName(*button, text);
     return button;
+}
+
+// The number the field's digits read as; none when empty or too large.
+std::optional<int> digitsValue(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 std::string publishFailureText(std::exception_ptr e) {
@@ -85,8 +101,11 @@ struct RubricEditorPage::Card {
     Gtk::Box* frame = nullptr;
     Gtk::Button* row = nullptr;
     Gtk::Label* title = nullptr;
+    CbdeCriticalBadge* badge = nullptr;
     Gtk::Label* subtitle = nullptr;
-    Gtk::Label* chevron = nullptr;
+    Gtk::Image* chevron = nullptr;
+    std::optional<bool> open;
+    std::string rowName;
     Gtk::Box* editor = nullptr;
     Gtk::Label* banner = nullptr;
     Gtk::Entry* label = nullptr;
@@ -94,6 +113,15 @@ struct RubricEditorPage::Card {
     Gtk::Label* typeNote = nullptr;
     Gtk::Switch* required = nullptr;
     Gtk::Label* requiredNote = nullptr;
+    RubricOptionsEditor* options = nullptr;
+    RubricCriticalEditor* critical = nullptr;
+    RubricScaleLabelsEditor* scale = nullptr;
+    Gtk::Box* maxBox = nullptr;
+    Gtk::Entry* maxChars = nullptr;
+    Gtk::Entry* hint = nullptr;
+    RubricEpaDropdown* epa = nullptr;
+    Gtk::Entry* coda = nullptr;
+    Gtk::Label* answerKey = nullptr;
     Gtk::Button* up = nullptr;
     Gtk::Button* down = nullptr;
     Gtk::Button* duplicate = nullptr;
@@ -134,15 +162,30 @@ RubricEditorPage::RubricEditorPage(platform::ProviderContainer& container, CaseR
       container_(container),
       template_(std::move(rubric)),
       original_(RubricDraft::fromTemplate(template_)),
-      draft_(original_) {
+      draft_(original_),
+      originalSchema_(original_.toSchema()) {
     set_name("rubric-editor-page");
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     bar->get_style_context()->add_class("rubric-editor-bar");
     auto* title = textLabel("Edit rubric · v" + std::to_string(template_.version));
     title->get_style_context()->add_class("rubric-editor-title");
     bar->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
-    publishButton_ = plainButton("Publish");
+    publishButton_ = Gtk::make_managed<Gtk::Button>();
+    publishButton_->set_name("rubric-publish");
+    a11y::setName(*publishButton_, "Publish");
     publishButton_->get_style_context()->add_class("suggested-action");
+    auto* publishFace = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    publishIcon_ = Gtk::make_managed<Gtk::Image>();
+    publishIcon_->set_from_icon_name("document-send-symbolic", Gtk::ICON_SIZE_BUTTON);
+    a11y::exclude(*publishIcon_);
+    publishFace->pack_start(*publishIcon_, Gtk::PACK_SHRINK);
+    publishSpinner_ = Gtk::make_managed<Gtk::Spinner>();
+    publishSpinner_->set_size_request(16, 16);
+    publishSpinner_->set_no_show_all(true);
+    publishSpinner_->get_style_context()->add_class("rubric-publish-spinner");
+    publishFace->pack_start(*publishSpinner_, Gtk::PACK_SHRINK);
+    publishFace->pack_start(*Gtk::make_managed<Gtk::Label>("Publish"), Gtk::PACK_SHRINK);
+    publishButton_->add(*publishFace);
     auto alive = lifetime_.token();
     publishButton_->signal_clicked().connect([this, alive] {
         if (alive) publish().ignore();
@@ -175,11 +218,21 @@ RubricEditorPage::RubricEditorPage(platform::ProviderContainer& container, CaseR
     questionsHeading_ = textLabel("");
     questionsHeading_->get_style_context()->add_class("heading");
     editorPane_->pack_start(*questionsHeading_, Gtk::PACK_SHRINK);
-    cardsBox_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    editorPane_->pack_start(*cardsBox_, Gtk::PACK_SHRINK);
+    platform::ReorderableItems::Options listOptions;
+    listOptions.columns = 1;
+    listOptions.squareCells = false;
+    questionList_ = Gtk::make_managed<platform::ReorderableItems>(listOptions);
+    questionList_->set_name("rubric-question-list");
+    questionList_->setMoveHandler([this, alive](int from, int to) {
+        if (alive) update(draft_.moveField(from, to));
+    });
+    editorPane_->pack_start(*questionList_, Gtk::PACK_SHRINK);
 
     auto* adds = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* add = plainButton("Add question");
+    add->set_image_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_BUTTON);
+    add->set_always_show_image(true);
+    add->get_style_context()->add_class("rubric-tonal-button");
     add->signal_clicked().connect([this, alive, add] {
         if (!alive) return;
         std::vector<platform::MenuItem> items;
@@ -197,10 +250,12 @@ RubricEditorPage::RubricEditorPage(platform::ProviderContainer& container, CaseR
     });
     adds->pack_start(*add, Gtk::PACK_SHRINK);
     auto* scale = plainButton("Add entrustment scale");
+    scale->set_image_from_icon_name("view-sort-ascending-symbolic", Gtk::ICON_SIZE_BUTTON);
+    scale->set_always_show_image(true);
     scale->signal_clicked().connect([this, alive] {
         if (!alive) return;
         std::optional<std::string> label;
-        if (draft_.epaDomain) label = EpaFramework::defaults().labelFor(*draft_.epaDomain);
+        if (draft_.epaDomain) label = framework().labelFor(*draft_.epaDomain);
         RubricDraft next = draft_.addEntrustmentField(draft_.epaDomain, label);
         expanded_ = next.fields.back().localId;
         update(std::move(next));
@@ -231,68 +286,162 @@ RubricEditorPage::RubricEditorPage(platform::ProviderContainer& container, CaseR
     body_->pack_start(*stack_, Gtk::PACK_EXPAND_WIDGET);
     body_->pack_start(*divider, Gtk::PACK_SHRINK);
 
-    signal_size_allocate().connect([this](Gtk::Allocation& a) { applyWidth(a.get_width()); });
+    signal_size_allocate().connect([this](Gtk::Allocation& a) {
+        // The window's width decides, not what is left of it beside other panes.
+        int width = a.get_width();
+        if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) width = std::max(width, top->get_allocated_width());
+        applyWidth(width);
+    });
     show_all();
     applyWidth(kSideBySideWidth);
+    const std::string org = template_.organizationId.value_or("");
+    frameworkWatch_ = platform::listen(container_, epaFrameworkProvider(org), [this, alive](const auto*, const auto&) {
+        if (alive) syncCards();
+    });
+    categoriesWatch_ = platform::listen(container_, procedureCategoriesProvider, [this, alive](const auto*, const auto&) {
+        if (alive) fillCategories();
+    });
+    fillCategories();
     syncCards();
     rebuildPreview();
 }
 
-RubricEditorPage::~RubricEditorPage() = default;
+RubricEditorPage::~RubricEditorPage() {
+    previewTimer_.cancel();
+    frameworkWatch_.close();
+    categoriesWatch_.close();
+}
 
 void RubricEditorPage::buildHeader(Gtk::Box& pane) {
     auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    chips->pack_start(*textLabel(template_.kind == CbdeTemplateKind::faculty ? "Faculty grading" : "Student self-assessment",
-                                 "rubric-editor-chip"),
-                      Gtk::PACK_SHRINK);
+    auto* kind = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    kind->get_style_context()->add_class("rubric-editor-chip");
+    auto* person = Gtk::make_managed<Gtk::Image>();
+    person->set_from_icon_name("avatar-default-symbolic", Gtk::ICON_SIZE_MENU);
+    a11y::exclude(*person);
+    kind->pack_start(*person, Gtk::PACK_SHRINK);
+    kind->pack_start(*textLabel(template_.kind == CbdeTemplateKind::faculty ? "Faculty grading" : "Student self-assessment"),
+                     Gtk::PACK_SHRINK);
+    chips->pack_start(*kind, Gtk::PACK_SHRINK);
     chips->pack_start(*textLabel("Current version " + std::to_string(template_.version), "rubric-editor-chip"),
                       Gtk::PACK_SHRINK);
     pane.pack_start(*chips, Gtk::PACK_SHRINK);
 
     pane.pack_start(*textLabel("Rubric name"), Gtk::PACK_SHRINK);
-    auto* name = Gtk::make_managed<Gtk::Entry>();
-    name->set_name("rubric-name");
-    name->set_max_length(255);
-    name->set_text(draft_.name);
-    a11y::setName(*name, "Rubric name");
+    nameEntry_ = Gtk::make_managed<Gtk::Entry>();
+    nameEntry_->set_name("rubric-name");
+    nameEntry_->set_max_length(255);
+    nameEntry_->set_text(draft_.name);
+    a11y::setName(*nameEntry_, "Rubric name");
     auto alive = lifetime_.token();
-    name->signal_changed().connect([this, alive, name] {
+    nameEntry_->signal_changed().connect([this, alive] {
         if (!alive || syncing_) return;
         RubricDraft::Changes c;
-        c.name = name->get_text();
+        c.name = nameEntry_->get_text();
         update(draft_.copyWith(c));
     });
-    pane.pack_start(*name, Gtk::PACK_SHRINK);
+    pane.pack_start(*nameEntry_, Gtk::PACK_SHRINK);
 
     pane.pack_start(*textLabel("Procedure category"), Gtk::PACK_SHRINK);
-    auto* category = Gtk::make_managed<Gtk::ComboBoxText>();
-    a11y::setName(*category, "Procedure category");
-    const auto categories = platform::read(container_, procedureCategoriesProvider);
-    std::string codaNote = "Grading picks this rubric for cases in this category.";
-    if (const auto* list = categories.valueOrNull()) {
-        for (const auto& c : *list) {
-            category->append(c.id, c.displayName + (c.codaDomain ? " (" + *c.codaDomain + ")" : ""));
-            if (c.id == draft_.procedureCategoryId && c.codaDomain) codaNote = "CODA: " + *c.codaDomain;
-        }
+    category_ = Gtk::make_managed<Gtk::ComboBoxText>(true);
+    category_->set_name("rubric-category");
+    a11y::nameDropDown(*category_, "Procedure category");
+    if (auto* entry = category_->get_entry()) {
+        // Shows the raw id of a category not among the entries; never typed into.
+        entry->set_editable(false);
+        entry->set_can_focus(false);
     }
-    if (!category->set_active_id(draft_.procedureCategoryId)) category->set_tooltip_text(draft_.procedureCategoryId);
-    category->signal_changed().connect([this, alive, category] {
+    category_->signal_changed().connect([this, alive] {
         if (!alive || syncing_) return;
-        const std::string id = category->get_active_id();
+        const std::string id = category_->get_active_id();
         if (id.empty()) return;
         RubricDraft::Changes c;
         c.procedureCategoryId = id;
         update(draft_.copyWith(c));
     });
-    pane.pack_start(*category, Gtk::PACK_SHRINK);
-    pane.pack_start(*textLabel(codaNote, "dim-label"), Gtk::PACK_SHRINK);
+    pane.pack_start(*category_, Gtk::PACK_SHRINK);
+    categoryNote_ = textLabel("", "dim-label");
+    pane.pack_start(*categoryNote_, Gtk::PACK_SHRINK);
+
+    headerEpa_ = Gtk::make_managed<RubricEpaDropdown>("rubric-epa-picker", [this, alive](const std::optional<std::string>& key) {
+        if (!alive || syncing_) return;
+        RubricDraft::Changes c;
+        if (key)
+            c.epaDomain = *key;
+        else
+            c.clearEpaDomain = true;
+        update(draft_.copyWith(c));
+    });
+    pane.pack_start(*headerEpa_, Gtk::PACK_SHRINK);
     pane.pack_start(*textLabel("Faculty see a read-only copy and fill it in. Publishing never changes assessments that "
                                "were already graded.",
                                "dim-label"),
                     Gtk::PACK_SHRINK);
 }
 
+void RubricEditorPage::fillCategories() {
+    const auto categories = platform::read(container_, procedureCategoriesProvider);
+    const auto* list = categories.valueOrNull();
+    std::vector<ProcedureCategoryModel> now = list ? *list : std::vector<ProcedureCategoryModel>{};
+    if (now == categories_ && category_->get_model()->children().size() == now.size()) return;
+    categories_ = std::move(now);
+    const bool was = syncing_;
+    syncing_ = true;
+    category_->remove_all();
+    for (const auto& c : categories_)
+        category_->append(c.id, c.displayName + (c.codaDomain ? " (" + *c.codaDomain + ")" : ""));
+    syncing_ = was;
+    syncHeader();
+}
+
+void RubricEditorPage::syncHeader() {
+    const bool was = syncing_;
+    syncing_ = true;
+    if (nameEntry_->get_text() != draft_.name) nameEntry_->set_text(draft_.name);
+    std::string note = "Grading picks this rubric for cases in this category.";
+    bool listed = false;
+    for (const auto& c : categories_)
+        if (c.id == draft_.procedureCategoryId) {
+            listed = true;
+            if (c.codaDomain) note = "CODA: " + *c.codaDomain;
+        }
+    if (listed) {
+        if (category_->get_active_id() != draft_.procedureCategoryId) category_->set_active_id(draft_.procedureCategoryId);
+    } else if (auto* entry = category_->get_entry()) {
+        category_->set_active(-1);
+        entry->set_text("");
+        entry->set_placeholder_text(draft_.procedureCategoryId);
+    }
+    setChangedText(*categoryNote_, note);
+    const EpaFramework fw = framework();
+    std::optional<std::string> supporting;
+    if (draft_.epaDomain)
+        if (auto node = fw.nodeFor(*draft_.epaDomain)) supporting = node->codaLabel();
+    if (!supporting)
+        supporting = fw.isNested() ? "Map the whole rubric to one of your school's nested EPAs for competency reporting "
+                                     "and the CODA export."
+                                   : "Map the whole rubric to an Entrustable Professional Activity domain for competency "
+                                     "reporting.";
+    headerEpa_->set(fw, epaLabel(true), supporting, draft_.epaDomain);
+    syncing_ = was;
+}
+
+std::optional<EpaFramework> RubricEditorPage::loadedFramework() const {
+    const auto state = platform::read(container_, epaFrameworkProvider(template_.organizationId.value_or("")));
+    if (const auto* fw = state.valueOrNull()) return *fw;
+    return std::nullopt;
+}
+
+EpaFramework RubricEditorPage::framework() const { return loadedFramework().value_or(EpaFramework::defaults()); }
+
+std::string RubricEditorPage::epaLabel(bool forRubric) const {
+    const std::string base = framework().isNested() ? "Nested EPA" : "EPA domain";
+    return forRubric ? base + " (optional)" : base;
+}
+
 std::set<std::string> RubricEditorPage::epaKeys() const {
+    if (auto fw = loadedFramework()) return fw->allowedKeys();
+    // While the school's framework loads, what the rubric already used stays valid.
     std::set<std::string> keys = EpaFramework::defaults().allowedKeys();
     if (original_.epaDomain) keys.insert(*original_.epaDomain);
     for (const auto& f : original_.fields)
@@ -304,7 +453,7 @@ std::vector<RubricIssue> RubricEditorPage::issues() const { return draft_.valida
 
 bool RubricEditorPage::dirty() const {
     return draft_.name != original_.name || draft_.procedureCategoryId != original_.procedureCategoryId ||
-           draft_.epaDomain != original_.epaDomain || !(draft_.toSchema() == original_.toSchema());
+           draft_.epaDomain != original_.epaDomain || !(draft_.toSchema() == originalSchema_);
 }
 
 void RubricEditorPage::update(RubricDraft draft) {
@@ -340,6 +489,47 @@ void RubricEditorPage::changeField(int localId, const RubricFieldDraft::Changes&
     }
 }
 
+bool RubricEditorPage::addOption(int localId, const std::string& text) {
+    for (const auto& f : draft_.fields) {
+        if (f.localId != localId) continue;
+        if (std::find(f.options.begin(), f.options.end(), text) != f.options.end()) {
+            WidgetSnackBarContext messenger(*this);
+            SnackBarMessenger::showInfo(messenger, "\"" + text + "\" is already an option.", std::chrono::seconds(4));
+            return false;
+        }
+        RubricFieldDraft::Changes ch;
+        ch.options = f.options;
+        ch.options->push_back(text);
+        changeField(localId, ch);
+        return true;
+    }
+    return false;
+}
+
+void RubricEditorPage::setCritical(int localId, bool on) {
+    for (const auto& f : draft_.fields) {
+        if (f.localId != localId) continue;
+        RubricFieldDraft::Changes ch;
+        ch.critical = on;
+        if (on) {
+            ch.required = true;
+            if (f.effectiveFailValues().empty()) ch.criticalFailValues = rubricDefaultFailValues(f.options);
+        }
+        changeField(localId, ch);
+        return;
+    }
+}
+
+void RubricEditorPage::syncPublishButton() {
+    publishButton_->set_sensitive(!publishing_ && dirty());
+    publishIcon_->set_visible(!publishing_);
+    publishSpinner_->set_visible(publishing_);
+    if (publishing_)
+        publishSpinner_->start();
+    else
+        publishSpinner_->stop();
+}
+
 RubricEditorPage::Card& RubricEditorPage::cardFor(const RubricFieldDraft& field) {
     auto found = cards_.find(field.localId);
     if (found != cards_.end()) return *found->second;
@@ -352,24 +542,39 @@ RubricEditorPage::Card& RubricEditorPage::cardFor(const RubricFieldDraft& field)
     c.frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     c.frame->set_name("rubric_field_" + std::to_string(id));
     c.frame->get_style_context()->add_class("rubric-field-card");
+    auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+    // Hold and drag the card to move it; the buttons below move it by keyboard.
+    auto* handle = Gtk::make_managed<Gtk::Image>();
+    handle->set_from_icon_name("list-drag-handle-symbolic", Gtk::ICON_SIZE_BUTTON);
+    handle->set_tooltip_text("Drag to reorder");
+    handle->get_style_context()->add_class("rubric-drag-handle");
+    a11y::exclude(*handle);
+    head->pack_start(*handle, Gtk::PACK_SHRINK);
     c.row = Gtk::make_managed<Gtk::Button>();
     c.row->set_relief(Gtk::RELIEF_NONE);
     auto* rowBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     c.title = textLabel("");
     c.title->set_lines(2);
     c.title->set_ellipsize(Pango::ELLIPSIZE_END);
+    titleRow->pack_start(*c.title, Gtk::PACK_SHRINK);
+    c.badge = Gtk::make_managed<CbdeCriticalBadge>();
+    c.badge->set_no_show_all(true);
+    titleRow->pack_start(*c.badge, Gtk::PACK_SHRINK);
     c.subtitle = textLabel("", "dim-label");
-    texts->pack_start(*c.title, Gtk::PACK_SHRINK);
+    texts->pack_start(*titleRow, Gtk::PACK_SHRINK);
     texts->pack_start(*c.subtitle, Gtk::PACK_SHRINK);
     rowBox->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-    c.chevron = textLabel("");
+    c.chevron = Gtk::make_managed<Gtk::Image>();
+    a11y::exclude(*c.chevron);
     rowBox->pack_end(*c.chevron, Gtk::PACK_SHRINK);
     c.row->add(*rowBox);
     c.row->signal_clicked().connect([this, alive, id] {
         if (alive) toggle(id);
     });
-    c.frame->pack_start(*c.row, Gtk::PACK_SHRINK);
+    head->pack_start(*c.row, Gtk::PACK_EXPAND_WIDGET);
+    c.frame->pack_start(*head, Gtk::PACK_SHRINK);
 
     c.editor = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     c.editor->set_no_show_all(true);
@@ -377,6 +582,17 @@ RubricEditorPage::Card& RubricEditorPage::cardFor(const RubricFieldDraft& field)
     a11y::setLiveRegion(*c.banner);
     c.banner->set_no_show_all(true);
     c.editor->pack_start(*c.banner, Gtk::PACK_SHRINK);
+    // An edit from one of the question's inputs, applied to the question as it is now.
+    auto edit = [this, alive, id](auto makeChanges) {
+        if (!alive || syncing_) return;
+        for (const auto& f : draft_.fields)
+            if (f.localId == id) {
+                RubricFieldDraft::Changes ch;
+                if (!makeChanges(f, ch)) return;
+                changeField(id, ch);
+                return;
+            }
+    };
     if (field.unknownType()) {
         c.editor->pack_start(*textLabel("This question needs a newer version of Quorvane to be edited.", "dim-label"),
                              Gtk::PACK_SHRINK);
@@ -387,43 +603,39 @@ RubricEditorPage::Card& RubricEditorPage::cardFor(const RubricFieldDraft& field)
         c.label->set_max_length(300);
         c.label->set_text(field.label);
         a11y::setName(*c.label, "Question");
-        c.label->signal_changed().connect([this, alive, id, entry = c.label] {
-            if (!alive || syncing_) return;
-            RubricFieldDraft::Changes ch;
-            ch.label = entry->get_text();
-            changeField(id, ch);
+        c.label->signal_changed().connect([edit, entry = c.label] {
+            edit([entry](const RubricFieldDraft&, RubricFieldDraft::Changes& ch) {
+                ch.label = entry->get_text();
+                return true;
+            });
         });
         c.editor->pack_start(*c.label, Gtk::PACK_SHRINK);
 
         c.editor->pack_start(*textLabel("Answer type"), Gtk::PACK_SHRINK);
         c.type = Gtk::make_managed<Gtk::ComboBoxText>();
         c.type->set_name(prefix + "type");
-        a11y::setName(*c.type, "Answer type");
+        a11y::nameDropDown(*c.type, "Answer type");
         for (CbdeFieldType t : kTypeOrder) c.type->append(cbdeFieldTypeWire(t), rubricFieldTypeLabel(t));
         c.type->append("entrustment", "Entrustment scale (1-5)");
-        c.type->signal_changed().connect([this, alive, id, combo = c.type] {
-            if (!alive || syncing_) return;
-            const std::string value = combo->get_active_id();
-            for (const auto& f : draft_.fields) {
-                if (f.localId != id) continue;
-                RubricFieldDraft::Changes ch;
+        c.type->signal_changed().connect([edit, combo = c.type] {
+            edit([combo](const RubricFieldDraft& f, RubricFieldDraft::Changes& ch) {
+                const std::string value = combo->get_active_id();
                 if (value == "entrustment") {
                     ch.type = CbdeFieldType::likert5;
                     ch.scaleKind = "entrustment";
                     bool filled = f.scaleLabels.size() == 5;
                     for (const auto& l : f.scaleLabels) filled = filled && !trimmed(l).empty();
                     if (!filled) ch.scaleLabels = rubricEntrustmentLevels();
-                } else {
-                    const auto type = cbdeFieldTypeFromWire(value);
-                    if (!type) return;
-                    ch.type = *type;
-                    ch.clearScaleKind = true;
-                    if ((*type == CbdeFieldType::select || *type == CbdeFieldType::multiselect) && f.options.empty())
-                        ch.options = std::vector<std::string>{"Option 1"};
+                    return true;
                 }
-                changeField(id, ch);
-                return;
-            }
+                const auto type = cbdeFieldTypeFromWire(value);
+                if (!type) return false;
+                ch.type = *type;
+                ch.clearScaleKind = true;
+                if ((*type == CbdeFieldType::select || *type == CbdeFieldType::multiselect) && f.options.empty())
+                    ch.options = std::vector<std::string>{"Option 1"};
+                return true;
+            });
         });
         c.editor->pack_start(*c.type, Gtk::PACK_SHRINK);
         c.typeNote = textLabel("The sign-off question drives the case status and is locked.", "dim-label");
@@ -435,18 +647,141 @@ RubricEditorPage::Card& RubricEditorPage::cardFor(const RubricFieldDraft& field)
         c.required = Gtk::make_managed<Gtk::Switch>();
         c.required->set_name(prefix + "required");
         a11y::setName(*c.required, "Required");
-        c.required->property_active().signal_changed().connect([this, alive, id, sw = c.required] {
-            if (!alive || syncing_) return;
-            RubricFieldDraft::Changes ch;
-            ch.required = sw->get_active();
-            changeField(id, ch);
+        c.required->property_active().signal_changed().connect([edit, sw = c.required] {
+            edit([sw](const RubricFieldDraft&, RubricFieldDraft::Changes& ch) {
+                ch.required = sw->get_active();
+                return true;
+            });
         });
         requiredRow->pack_end(*c.required, Gtk::PACK_SHRINK);
         c.editor->pack_start(*requiredRow, Gtk::PACK_SHRINK);
         c.requiredNote = textLabel("Critical items are always required.", "dim-label");
         c.requiredNote->set_no_show_all(true);
         c.editor->pack_start(*c.requiredNote, Gtk::PACK_SHRINK);
+
+        RubricOptionsEditor::Actions optionActions;
+        optionActions.remove = [edit](const std::string& option) {
+            edit([option](const RubricFieldDraft& f, RubricFieldDraft::Changes& ch) {
+                std::vector<std::string> kept;
+                for (const auto& o : f.options)
+                    if (o != option) kept.push_back(o);
+                ch.options = std::move(kept);
+                return true;
+            });
+        };
+        optionActions.add = [this, alive, id](const std::string& text) { return alive && addOption(id, text); };
+        c.options = Gtk::make_managed<RubricOptionsEditor>(prefix, std::move(optionActions));
+        c.options->set_no_show_all(true);
+        c.editor->pack_start(*c.options, Gtk::PACK_SHRINK);
+
+        RubricCriticalEditor::Actions criticalActions;
+        criticalActions.toggle = [this, alive, id](bool on) {
+            if (alive && !syncing_) setCritical(id, on);
+        };
+        criticalActions.mark = [edit](const std::string& option, bool failing) {
+            edit([option, failing](const RubricFieldDraft& f, RubricFieldDraft::Changes& ch) {
+                std::vector<std::string> fails = f.effectiveFailValues();
+                fails.erase(std::remove(fails.begin(), fails.end(), option), fails.end());
+                if (failing) fails.push_back(option);
+                ch.criticalFailValues = std::move(fails);
+                return true;
+            });
+        };
+        c.critical = Gtk::make_managed<RubricCriticalEditor>(prefix + "critical", std::move(criticalActions));
+        c.critical->set_no_show_all(true);
+        c.editor->pack_start(*c.critical, Gtk::PACK_SHRINK);
+
+        c.scale = Gtk::make_managed<RubricScaleLabelsEditor>(prefix + "scale_", [edit](std::vector<std::string> labels) {
+            edit([&labels](const RubricFieldDraft&, RubricFieldDraft::Changes& ch) {
+                ch.scaleLabels = labels;
+                return true;
+            });
+        });
+        c.scale->set_no_show_all(true);
+        c.editor->pack_start(*c.scale, Gtk::PACK_SHRINK);
+
+        c.maxBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+        c.maxBox->pack_start(*textLabel("Character limit (optional)"), Gtk::PACK_SHRINK);
+        c.maxChars = Gtk::make_managed<Gtk::Entry>();
+        c.maxChars->set_name(prefix + "max");
+        c.maxChars->set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
+        c.maxChars->set_max_length(9);
+        a11y::setName(*c.maxChars, "Character limit (optional)");
+        if (field.maxChars) c.maxChars->set_text(std::to_string(*field.maxChars));
+        // Digits only: anything else typed or pasted is dropped.
+        c.maxChars->signal_insert_text().connect(
+            [entry = c.maxChars](const Glib::ustring& text, int*) {
+                for (char ch : text.raw())
+                    if (ch < '0' || ch > '9') {
+                        g_signal_stop_emission_by_name(entry->gobj(), "insert-text");
+                        return;
+                    }
+            },
+            false);
+        c.maxChars->signal_changed().connect([edit, entry = c.maxChars] {
+            edit([entry](const RubricFieldDraft&, RubricFieldDraft::Changes& ch) {
+                const std::string text = entry->get_text();
+                if (text.empty()) {
+                    ch.clearMaxChars = true;
+                    return true;
+                }
+                const auto value = digitsValue(text);
+                if (!value) return false;
+                ch.maxChars = *value;
+                return true;
+            });
+        });
+        c.maxBox->pack_start(*c.maxChars, Gtk::PACK_SHRINK);
+        c.maxBox->set_no_show_all(true);
+        c.maxBox->show_all_children();
+        c.editor->pack_start(*c.maxBox, Gtk::PACK_SHRINK);
+
+        c.editor->pack_start(*textLabel("Help text (optional)"), Gtk::PACK_SHRINK);
+        c.hint = Gtk::make_managed<Gtk::Entry>();
+        c.hint->set_name(prefix + "hint");
+        c.hint->set_max_length(1000);
+        c.hint->set_text(field.hint);
+        a11y::setName(*c.hint, "Help text (optional)");
+        a11y::setDescription(*c.hint, "Shown under the question to guide the grader.");
+        c.hint->signal_changed().connect([edit, entry = c.hint] {
+            edit([entry](const RubricFieldDraft&, RubricFieldDraft::Changes& ch) {
+                ch.hint = entry->get_text();
+                return true;
+            });
+        });
+        c.editor->pack_start(*c.hint, Gtk::PACK_SHRINK);
+        c.editor->pack_start(*textLabel("Shown under the question to guide the grader.", "dim-label"), Gtk::PACK_SHRINK);
+
+        c.epa = Gtk::make_managed<RubricEpaDropdown>(prefix + "epa", [edit](const std::optional<std::string>& key) {
+            edit([&key](const RubricFieldDraft&, RubricFieldDraft::Changes& ch) {
+                if (key)
+                    ch.epaDomain = *key;
+                else
+                    ch.clearEpaDomain = true;
+                return true;
+            });
+        });
+        c.editor->pack_start(*c.epa, Gtk::PACK_SHRINK);
+
+        c.editor->pack_start(*textLabel("CODA code (optional)"), Gtk::PACK_SHRINK);
+        c.coda = Gtk::make_managed<Gtk::Entry>();
+        c.coda->set_name(prefix + "coda");
+        c.coda->set_max_length(64);
+        c.coda->set_placeholder_text("e.g. 2-23 (a)");
+        c.coda->set_text(field.codaCode);
+        a11y::setName(*c.coda, "CODA code (optional)");
+        c.coda->signal_changed().connect([edit, entry = c.coda] {
+            edit([entry](const RubricFieldDraft&, RubricFieldDraft::Changes& ch) {
+                ch.codaCode = entry->get_text();
+                return true;
+            });
+        });
+        c.editor->pack_start(*c.coda, Gtk::PACK_SHRINK);
     }
+    c.answerKey = textLabel("", "dim-label");
+    c.answerKey->get_style_context()->add_class("rubric-answer-key");
+    c.answerKey->set_no_show_all(true);
+    c.editor->pack_start(*c.answerKey, Gtk::PACK_SHRINK);
 
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     actions->set_halign(Gtk::ALIGN_END);
@@ -481,49 +816,88 @@ RubricEditorPage::Card& RubricEditorPage::cardFor(const RubricFieldDraft& field)
     c.editor->show_all_children();
     c.frame->pack_start(*c.editor, Gtk::PACK_SHRINK);
     c.frame->show_all();
-    cardsBox_->pack_start(*c.frame, Gtk::PACK_SHRINK);
     return *cards_.emplace(id, std::move(card)).first->second;
 }
 
-void RubricEditorPage::syncCard(Card& c, const RubricFieldDraft& f, int index, int count) {
+void RubricEditorPage::syncCard(Card& c, const RubricFieldDraft& f, int index, int count,
+                                const std::vector<RubricIssue>& shown, const EpaFramework& fw) {
     const std::string text = trimmed(f.label);
-    c.title->set_text(std::to_string(index + 1) + ". " + (text.empty() ? "Untitled question" : text));
+    setChangedText(*c.title, std::to_string(index + 1) + ". " + (text.empty() ? "Untitled question" : text));
+    c.badge->set_visible(f.canBeCritical() && f.critical);
     std::vector<std::string> parts;
     parts.push_back(f.isEntrustment() ? "Entrustment scale" : rubricFieldTypeLabel(f.type));
     if (f.required) parts.push_back("Required");
-    if (f.epaDomain) parts.push_back(EpaFramework::defaults().labelFor(*f.epaDomain));
+    if (f.epaDomain) parts.push_back(fw.labelFor(*f.epaDomain));
     if (!trimmed(f.codaCode).empty()) parts.push_back("CODA " + trimmed(f.codaCode));
     if (f.isSignoff()) parts.push_back("Sign-off (locked)");
     std::string subtitle;
     for (const auto& p : parts) subtitle += (subtitle.empty() ? "" : " · ") + p;
-    c.subtitle->set_text(subtitle);
+    setChangedText(*c.subtitle, subtitle);
     const bool open = expanded_ == f.localId;
-    c.chevron->set_text(open ? "▴" : "▾");
-    a11y::setName(*c.row, c.title->get_text() + (open ? ", collapse" : ", expand"));
+    if (c.open != open) {
+        c.chevron->set_from_icon_name(open ? "pan-up-symbolic" : "pan-down-symbolic", Gtk::ICON_SIZE_BUTTON);
+        a11y::setExpanded(*c.row, open);
+    }
+    c.open = open;
+    const std::string rowName = c.title->get_text() + (open ? ", collapse" : ", expand");
+    if (rowName != c.rowName) {
+        c.rowName = rowName;
+        a11y::setName(*c.row, rowName);
+    }
     c.editor->set_visible(open);
     std::string messages;
-    if (showIssues_)
-        for (const auto& issue : issues())
-            if (issue.localId == f.localId) messages += (messages.empty() ? "" : "\n") + issue.message;
-    c.banner->set_text(messages);
+    for (const auto& issue : shown)
+        if (issue.localId == f.localId) messages += (messages.empty() ? "" : "\n") + issue.message;
+    setChangedText(*c.banner, messages);
     c.banner->set_visible(!messages.empty());
     auto style = c.frame->get_style_context();
     if (messages.empty())
         style->remove_class("rubric-field-card-error");
     else
         style->add_class("rubric-field-card-error");
-    if (c.label && c.label->get_text() != f.label) c.label->set_text(f.label);
-    if (c.type) {
-        c.type->set_active_id(f.isEntrustment() ? "entrustment" : cbdeFieldTypeWire(f.type));
-        c.type->set_sensitive(!f.isSignoff());
-        c.typeNote->set_visible(f.isSignoff());
+    // A closed card's inputs are not seen; they catch up when it opens.
+    if (open) {
+        if (c.label && c.label->get_text() != f.label) c.label->set_text(f.label);
+        if (c.type) {
+            const std::string active = f.isEntrustment() ? "entrustment" : cbdeFieldTypeWire(f.type);
+            if (c.type->get_active_id() != active) c.type->set_active_id(active);
+            c.type->set_sensitive(!f.isSignoff());
+            c.typeNote->set_visible(f.isSignoff());
+        }
+        if (c.required) {
+            const bool critical = f.canBeCritical() && f.critical;
+            if (c.required->get_active() != (f.required || critical)) c.required->set_active(f.required || critical);
+            c.required->set_sensitive(!f.isSignoff() && !critical);
+            c.requiredNote->set_visible(critical);
+        }
+        if (c.options) {
+            const bool choice = f.type == CbdeFieldType::select || f.type == CbdeFieldType::multiselect;
+            c.options->set_visible(choice);
+            if (choice) c.options->set(f.options, f.isSignoff());
+            c.critical->set_visible(f.canBeCritical());
+            if (f.canBeCritical()) c.critical->set(f.critical, f.options, f.effectiveFailValues());
+            const bool scale = f.type == CbdeFieldType::likert5;
+            c.scale->set_visible(scale);
+            if (scale) c.scale->set(f.isEntrustment(), f.scaleLabels);
+            const bool paragraph = f.type == CbdeFieldType::longtext;
+            c.maxBox->set_visible(paragraph);
+            // The field keeps what is typed; it follows the draft only when they disagree.
+            const std::string shownMax = c.maxChars->get_text();
+            const std::string wantedMax = f.maxChars ? std::to_string(*f.maxChars) : "";
+            if (shownMax != wantedMax) {
+                if (digitsValue(shownMax) != f.maxChars) c.maxChars->set_text(wantedMax);
+            }
+            if (c.hint->get_text() != f.hint) c.hint->set_text(f.hint);
+            if (c.coda->get_text() != f.codaCode) c.coda->set_text(f.codaCode);
+            std::optional<std::string> codaLabel;
+            if (f.epaDomain)
+                if (auto node = fw.nodeFor(*f.epaDomain)) codaLabel = node->codaLabel();
+            c.epa->set(fw, fw.isNested() ? "Nested EPA" : "EPA domain", codaLabel, f.epaDomain);
+        }
     }
-    if (c.required) {
-        const bool critical = f.canBeCritical() && f.critical;
-        c.required->set_active(f.required || critical);
-        c.required->set_sensitive(!f.isSignoff() && !critical);
-        c.requiredNote->set_visible(critical);
-    }
+    const bool keyed = f.key && !f.key->empty();
+    if (keyed) setChangedText(*c.answerKey, "Answer key: " + *f.key);
+    c.answerKey->set_visible(keyed);
     c.up->set_sensitive(index > 0);
     c.down->set_sensitive(index + 1 < count);
     c.duplicate->set_visible(!f.isSignoff());
@@ -532,47 +906,57 @@ void RubricEditorPage::syncCard(Card& c, const RubricFieldDraft& f, int index, i
 
 void RubricEditorPage::syncCards() {
     syncing_ = true;
-    std::set<int> present;
     const int count = static_cast<int>(draft_.fields.size());
+    std::vector<std::string> keys;
+    keys.reserve(draft_.fields.size());
+    for (const auto& f : draft_.fields) keys.push_back("rubric_field_" + std::to_string(f.localId));
+    // Re-placing every card queues a layout of all of them: only when the order changed.
+    if (keys != questionList_->keys()) {
+        questionList_->setItems(keys, [this](const std::string& key, int) -> Gtk::Widget* {
+            const int localId = std::stoi(key.substr(std::string("rubric_field_").size()));
+            for (const auto& f : draft_.fields)
+                if (f.localId == localId) return cardFor(f).frame;
+            return nullptr;
+        });
+        std::set<int> present;
+        for (const auto& f : draft_.fields) present.insert(f.localId);
+        for (auto it = cards_.begin(); it != cards_.end();)
+            it = present.count(it->first) ? std::next(it) : cards_.erase(it);
+    }
+    const std::vector<RubricIssue> shown = showIssues_ ? issues() : std::vector<RubricIssue>{};
+    const EpaFramework fw = framework();
     for (int i = 0; i < count; ++i) {
-        const auto& f = draft_.fields[i];
-        present.insert(f.localId);
-        Card& c = cardFor(f);
-        cardsBox_->reorder_child(*c.frame, i);
-        syncCard(c, f, i, count);
+        const auto& f = draft_.fields[static_cast<std::size_t>(i)];
+        syncCard(cardFor(f), f, i, count, shown, fw);
     }
-    for (auto it = cards_.begin(); it != cards_.end();) {
-        if (present.count(it->first)) {
-            ++it;
-            continue;
-        }
-        cardsBox_->remove(*it->second->frame);
-        it = cards_.erase(it);
-    }
-    questionsHeading_->set_text("Questions (" + std::to_string(count) + ")");
-    syncIssues();
-    publishButton_->set_sensitive(!publishing_ && dirty());
+    setChangedText(*questionsHeading_, "Questions (" + std::to_string(count) + ")");
+    std::string messages;
+    for (const auto& issue : shown)
+        if (!issue.localId) messages += (messages.empty() ? "" : "\n") + issue.message;
+    setChangedText(*banner_, messages);
+    banner_->set_visible(!messages.empty());
+    syncHeader();
+    syncPublishButton();
     syncing_ = false;
 }
 
-void RubricEditorPage::syncIssues() {
-    std::string messages;
-    if (showIssues_)
-        for (const auto& issue : issues())
-            if (!issue.localId) messages += (messages.empty() ? "" : "\n") + issue.message;
-    banner_->set_text(messages);
-    banner_->set_visible(!messages.empty());
-}
-
 void RubricEditorPage::schedulePreview() {
-    if (previewQueued_) return;
-    previewQueued_ = true;
     auto alive = lifetime_.token();
-    Glib::signal_idle().connect_once([this, alive] {
+    auto run = [this, alive] {
         if (!alive) return;
         previewQueued_ = false;
         rebuildPreview();
-    });
+    };
+    // Each edit pushes the rebuild back: a typist sees the preview follow once they pause.
+    if (platform::EventLoop* loop = platform::EventLoop::currentOrNull()) {
+        previewTimer_.cancel();
+        previewQueued_ = true;
+        previewTimer_ = loop->postDelayed(kPreviewPause, [run] { Glib::signal_idle().connect_once(run); });
+        return;
+    }
+    if (previewQueued_) return;
+    previewQueued_ = true;
+    Glib::signal_idle().connect_once(run);
 }
 
 void RubricEditorPage::rebuildPreview() {
@@ -590,7 +974,7 @@ void RubricEditorPage::rebuildPreview() {
     p.key = p.schema.dump();
     p.submitLabel = "Submit (preview)";
     p.onChanged = [](const nlohmann::ordered_json&) {};
-    p.epaLabelFor = [](const std::string& key) { return EpaFramework::defaults().labelFor(key); };
+    p.epaLabelFor = [fw = framework()](const std::string& key) { return fw.labelFor(key); };
     auto alive = lifetime_.token();
     p.onSubmit = [this, alive](nlohmann::ordered_json) -> Future<void> {
         if (alive) {

@@ -154,9 +154,6 @@ std::set<FirstWeekItem> firstWeekDoneItems(const UserModel& member, bool hasCeEn
 const platform::Provider<platform::DateTime> firstWeekNowProvider(
     "firstWeekNowProvider", [](Ref) { return platform::Clock::system().now(); });
 
-const platform::FutureProvider<std::vector<nlohmann::ordered_json>> ceAllEntriesProvider(
-    "ceAllEntriesProvider", [](Ref) { return platform::makeReadyFuture(std::vector<nlohmann::ordered_json>{}); });
-
 const platform::Provider<std::optional<std::set<FirstWeekItem>>> firstWeekChecklistProvider(
     "firstWeekChecklistProvider", [](Ref ref) -> std::optional<std::set<FirstWeekItem>> {
         if (!ref.watch(firstWeekChecklistEnabledProvider)) return std::nullopt;

@@ -13,6 +13,7 @@
 
 #include "app/config/router/records/network.h"
 #include "app/models/user/user_model.h"
+#include "app/providers/credentials/vault_providers.h"
 #include "platform/state/async_notifier_provider.h"
 #include "platform/state/notifier_provider.h"
 #include "platform/time/date_time.h"
@@ -87,9 +88,6 @@ std::set<FirstWeekItem> firstWeekDoneItems(const UserModel& member, bool hasCeEn
 
 // The checklist's only clock; tests override it.
 extern const platform::Provider<platform::DateTime> firstWeekNowProvider;
-// The member's CE entries; the credential vault's ledger fills it. Until
-// then an empty list.
-extern const platform::FutureProvider<std::vector<nlohmann::ordered_json>> ceAllEntriesProvider;
 // None: hidden; a set: shown with those items done.
 extern const platform::Provider<std::optional<std::set<FirstWeekItem>>> firstWeekChecklistProvider;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/providers/credentials/vault_readiness.h"
+#include "app/providers/credentials/vault_providers.h"
 #include "app/views/feed/home/home_cards.h"
 #include "platform/time/civil_date.h"
 

@@ -176,9 +176,10 @@ std::optional<int> entryCount(const NavEntry& e, ProviderContainer& c) {
         const auto list = read(c, myCalibrationRoundsProvider);
         const auto* rounds = list.valueOrNull();
         if (rounds && !rounds->empty()) {
-            int open = 0;
-            for (const auto& r : *rounds) open += r.open ? 1 : 0;
-            return open;
+            // The rounds still waiting for this member's grades.
+            int waiting = 0;
+            for (const auto& r : *rounds) waiting += r.needsMyAction() ? 1 : 0;
+            return waiting;
         }
     }
     return std::nullopt;

@@ -103,6 +103,23 @@ std::map<LookKey, Cairo::RefPtr<Cairo::ImageSurface>>& looks() {
     return cache;
 }
 
+// A look copied once to the kind of surface it is drawn on (a server side
+// pixmap on X), so a frame copies it there instead of uploading it again.
+Cairo::RefPtr<Cairo::Surface> lookLike(const Cairo::RefPtr<Cairo::ImageSurface>& look,
+                                       const Cairo::RefPtr<Cairo::Surface>& target) {
+    if (!target || target->get_type() == Cairo::SURFACE_TYPE_IMAGE) return look;
+    static std::map<std::pair<cairo_surface_t*, int>, Cairo::RefPtr<Cairo::Surface>> copies;
+    const auto key = std::make_pair(look->cobj(), static_cast<int>(target->get_type()));
+    if (auto it = copies.find(key); it != copies.end()) return it->second;
+    auto like = Cairo::Surface::create(target, Cairo::CONTENT_COLOR_ALPHA, look->get_width(), look->get_height());
+    auto cr = Cairo::Context::create(like);
+    cr->set_source(look, 0, 0);
+    cr->set_operator(Cairo::OPERATOR_SOURCE);
+    cr->paint();
+    copies.emplace(key, like);
+    return like;
+}
+
 }  // namespace
 
 MapMarkerSize mapMarkerSize(const MapFeature& f) {
@@ -225,7 +242,11 @@ Cairo::RefPtr<Cairo::ImageSurface> MapGlyph::paint(const MapFeature& f, bool sel
 
 std::size_t MapGlyph::cachedLooks() { return looks().size(); }
 
-MapGlyph::MapGlyph(MapFeature feature, bool selected) : feature_(std::move(feature)), selected_(selected) {
+MapGlyph::MapGlyph(MapFeature feature, bool selected)
+    : Glib::ObjectBase("QuorvaneMapGlyph"), feature_(std::move(feature)), selected_(selected) {
+    // Drawn in the marker's window: a window per marker would make every
+    // frame of the map walk all of them.
+    set_has_window(false);
     const MapMarkerSize size = mapMarkerSize(feature_);
     set_size_request(size.box, size.box);
     a11y::exclude(*this);
@@ -238,11 +259,19 @@ void MapGlyph::setSelected(bool selected) {
 }
 
 bool MapGlyph::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const MapMarkerSize size = mapMarkerSize(feature_);
-    auto look = paint(feature_, selected_, get_scale_factor());
-    cr->set_source(look, (get_allocated_width() - size.box) / 2.0, (get_allocated_height() - size.box) / 2.0);
-    cr->paint();
+    paintLook(cr);
     return true;
+}
+
+void MapGlyph::paintLook(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const MapMarkerSize size = mapMarkerSize(feature_);
+    const int scale = get_scale_factor();
+    auto look = paint(feature_, selected_, scale);
+    // At another scale the copy's device scale would have to follow.
+    Cairo::RefPtr<Cairo::Surface> source = look;
+    if (scale == 1) source = lookLike(look, cr->get_target());
+    cr->set_source(source, (get_allocated_width() - size.box) / 2.0, (get_allocated_height() - size.box) / 2.0);
+    cr->paint();
 }
 
 MapMarker::MapMarker(MapFeature feature, bool selected, std::string label,
@@ -261,6 +290,19 @@ MapMarker::MapMarker(MapFeature feature, bool selected, std::string label,
     signal_clicked().connect([this, onTap = std::move(onTap)] {
         if (onTap) onTap(feature_);
     });
+}
+
+bool MapMarker::paintPlain(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto busy = Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE | Gtk::STATE_FLAG_FOCUSED |
+                          Gtk::STATE_FLAG_INSENSITIVE | Gtk::STATE_FLAG_DROP_ACTIVE;
+    if ((get_state_flags() & busy) != Gtk::StateFlags(0) || is_focus() || !glyph_->get_visible()) return false;
+    // Both draw in the same window: the glyph's place within the button.
+    const Gtk::Allocation own = get_allocation(), glyph = glyph_->get_allocation();
+    cr->save();
+    cr->translate(glyph.get_x() - own.get_x(), glyph.get_y() - own.get_y());
+    glyph_->paintLook(cr);
+    cr->restore();
+    return true;
 }
 
 void MapMarker::setSelected(bool selected) {

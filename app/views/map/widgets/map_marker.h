@@ -5,12 +5,14 @@
 #include <cairomm/context.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/widget.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "app/views/map/models/network_map.h"
+#include "platform/ui/map/map_view.h"
 
 namespace quorvane {
 
@@ -39,14 +41,18 @@ private:
     int size_, iconSize_;
 };
 
-// What a marker draws.
-class MapGlyph : public Gtk::DrawingArea {
+// What a marker draws: a bare widget drawing in its marker's window, with
+// nothing else to do when the map moves it.
+class MapGlyph : public Gtk::Widget {
 public:
     MapGlyph(MapFeature feature, bool selected);
     void setSelected(bool selected);
     // The painted surface of that feature's look (kept per size and state).
     static Cairo::RefPtr<Cairo::ImageSurface> paint(const MapFeature& feature, bool selected, int scale = 1);
     static std::size_t cachedLooks();
+    // The look centred in the glyph's allocation, on `cr` with the origin at
+    // the allocation's top left.
+    void paintLook(const Cairo::RefPtr<Cairo::Context>& cr);
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -56,13 +62,15 @@ private:
     bool selected_;
 };
 
-class MapMarker : public Gtk::Button {
+class MapMarker : public Gtk::Button, public platform::map::PlainMarker {
 public:
     // `label` is what assistive technology reads (mapFeatureSemantics).
     MapMarker(MapFeature feature, bool selected, std::string label, std::function<void(const MapFeature&)> onTap);
     const MapFeature& feature() const { return feature_; }
     void setSelected(bool selected);
     bool selected() const { return selected_; }
+    // Its glyph's look, while the pointer, a press and the focus are away.
+    bool paintPlain(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
     MapFeature feature_;

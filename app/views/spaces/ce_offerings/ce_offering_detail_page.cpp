@@ -6,7 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 
-#include "app/repositories/credentials/vault_dates.h"
+#include "app/models/credential_vault/vault_dates.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dialog.h"
 #include "app/views/spaces/ce_offerings/ce_offering_providers.h"

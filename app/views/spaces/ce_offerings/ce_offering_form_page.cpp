@@ -5,7 +5,7 @@
 #include <any>
 #include <map>
 
-#include "app/providers/credentials/vault_catalog.h"
+#include "app/providers/credentials/vault_providers.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dropdown_button.h"
 #include "app/views/shared/widgets/input_field.h"

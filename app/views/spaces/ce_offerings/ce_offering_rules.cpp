@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/repositories/credentials/vault_dates.h"
+#include "app/models/credential_vault/vault_dates.h"
 
 #include <charconv>
 #include <cmath>
@@ -51,16 +51,6 @@ std::optional<double> parseCeHours(const std::string& text) {
     if (error != std::errc() || end != t.data() + t.size()) return std::nullopt;
     if (!std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-std::string formatHours(double hours) {
-    if (hours == std::floor(hours) && std::fabs(hours) < 1e15) return std::to_string(static_cast<long long>(hours));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", hours);
-    std::string s = buffer;
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
 }
 
 std::map<std::string, std::string> CeOfferingDraft::validate() const {

@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/models/credential_vault/vault_dates.h"
 #include "app/models/organization/organization_model.h"
 #include "app/models/space/enriched_space_member.h"
 #include "app/models/space/space_model.h"
-#include "app/providers/credentials/vault_catalog.h"
+#include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/ce_offerings_api.h"
 
 namespace quorvane {
@@ -27,8 +28,6 @@ bool ceOfferingsEligible(const SpaceModel& space, std::optional<OrganizationType
 // allowed; finite. None for anything else: "nan", "inf", "1e3", "0x10",
 // signs and grouping are refused.
 std::optional<double> parseCeHours(const std::string& text);
-// A whole number without decimals, else two decimals without trailing zeros.
-std::string formatHours(double hours);
 
 struct CeOfferingDraft {
     std::string title;

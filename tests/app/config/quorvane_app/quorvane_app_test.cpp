@@ -55,6 +55,8 @@
 #include "app/config/router/records/feature_locations.h"
 #include "app/config/router/main_routes.h"
 #include "app/services/image/photo_disk_cache.h"
+#include "app/config/router/feature_routes.h"
+#include "app/providers/credentials/vault_providers.h"
 #include "platform/image/image_disk_cache.h"
 #include "platform/ui/provider_binding.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
@@ -647,6 +649,16 @@ TEST_F(ProductionWiringTest, ASpacesOpenInvitationGetsItsTextInviteButton) {
     EXPECT_EQ(button->get_tooltip_text(), "Text invite");
     auto repository = platform::read(*container, inviteRepositoryProvider);
     EXPECT_NE(dynamic_cast<InviteRepositoryImpl*>(repository.get()), nullptr);
+}
+
+// The vault editors load through the one vault client of the container.
+TEST_F(ProductionWiringTest, TheVaultEditorsLoadThroughTheVaultClient) {
+    start();
+    const std::shared_ptr<const VaultFormLoads> loads = platform::read(*container, vaultFormLoadsProvider);
+    ASSERT_TRUE(loads);
+    EXPECT_TRUE(loads->getCeEntry) << "the seam is filled";
+    EXPECT_TRUE(loads->getCredential) << "the seam is filled";
+    EXPECT_NE(platform::read(*container, credentialVaultApiProvider), nullptr);
 }
 
 // The invitation registration as the production wiring fills its seams: the

@@ -15,6 +15,7 @@
 #include "app/views/auth/login/apply_hand_off.h"
 #include "app/widgets/shared/placeholder_page.h"
 #include "app/views/deferred/deferred_page.h"
+#include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "platform/state/providers.h"
 
@@ -47,6 +48,7 @@ protected:
         gtk_init_check(nullptr, nullptr);
         Gtk::Main::init_gtkmm_internals();
         rootOverrides.push_back(featureRouteSeamsProvider.overrideWithValue(seams));
+        rootOverrides.push_back(vaultFormLoadsProvider.overrideWithValue(vaultLoads));
         // The shell names what it was given.
         rootOverrides.push_back(pageShellWrapperProvider.overrideWithValue([](Gtk::Widget* page, const PageShellOptions& o) -> Gtk::Widget* {
             auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -90,6 +92,7 @@ protected:
     std::unique_ptr<Gtk::Box> holder;
     // What the container's routes load; a test fills the seams it needs.
     std::shared_ptr<FeatureRouteSeams> seams = std::make_shared<FeatureRouteSeams>();
+    std::shared_ptr<VaultFormLoads> vaultLoads = std::make_shared<VaultFormLoads>();
 };
 
 using Lines = std::vector<std::string>;
@@ -330,9 +333,9 @@ TEST_F(FeatureRoutesTest, ExtrasAreReadByTypeAndOthersIgnored) {
 }
 
 TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) {
-    std::vector<Promise<VaultRecord>> loads;
+    std::vector<Promise<CeEntry>> loads;
     std::vector<std::string> asked;
-    seams->getCeEntry = [&](const std::string& id) {
+    vaultLoads->getCeEntry = [&](const std::string& id) {
         asked.push_back(id);
         loads.emplace_back();
         return loads.back().future();
@@ -348,14 +351,15 @@ TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) 
 
     loads[0].setException(std::runtime_error("offline"));
     loop.runUntilIdle();
-    MErrorState* shown = nullptr;
+    VaultErrorState* shown = nullptr;
     std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
-        if (auto* e = dynamic_cast<MErrorState*>(w)) shown = e;
+        if (auto* e = dynamic_cast<VaultErrorState*>(w)) shown = e;
         if (auto* c = dynamic_cast<Gtk::Container*>(w))
             for (auto* ch : c->get_children()) find(ch);
     };
     find(page);
     ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->shownMessage(), "Something went wrong. Please try again.");
     ASSERT_NE(shown->retryButton(), nullptr);
     shown->retryButton()->clicked();
     loop.runUntilIdle();
@@ -366,7 +370,7 @@ TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) 
     EXPECT_NE(shown, nullptr);
     EXPECT_EQ(findNamed(page, "route-progress"), nullptr);
 
-    loads[1].setValue(VaultRecord{"e1", false});
+    loads[1].setValue(CeEntry{.id = "e1", .confirmed = false});
     loop.runUntilIdle();
     l.clear();
     collectLabels(page, l);
@@ -375,9 +379,11 @@ TEST_F(FeatureRoutesTest, VaultFormsLoadTheirRecordAndRetryKeepingTheLastError) 
 
 TEST_F(FeatureRoutesTest, AnotherCredentialsEditorLoadsAfresh) {
     std::vector<std::string> asked;
-    seams->getCredential = [&](const std::string& id) {
+    vaultLoads->getCredential = [&](const std::string& id) {
         asked.push_back(id);
-        return makeReadyFuture(VaultRecord{id, true});
+        VaultCredentialDetail detail;
+        detail.credential.id = id;
+        return makeReadyFuture(detail);
     };
     auto r = signedIn();
     r->go("/settings/credentials/a/edit");

@@ -8,6 +8,7 @@
 #include "tests/app/config/quorvane_app/program_journey.h"
 
 #include "app/config/router/app_router.h"
+#include "app/views/admin/spaces/admin_spaces_pages.h"
 #include "app/views/admin/widgets/invite_identity_parts.h"
 #include "app/views/admin/widgets/manual_member_invite_dialog.h"
 #include "app/views/spaces/detail/space_detail_view.h"
@@ -123,6 +124,27 @@ TEST_F(ManualInviteJourneyTest, AMemberWhoMayNotInviteSeesNoEntry) {
     EXPECT_EQ(button("spaceInviteByEmailEntry"), nullptr);
     const auto nodes = overTheBus();
     EXPECT_FALSE(named(nodes, "Invite by email")) << listOf(nodes);
+}
+
+TEST_F(ManualInviteJourneyTest, TheManagePagesMembersHeaderOpensTheSameSheet) {
+    ASSERT_NO_FATAL_FAILURE(start("grace.liu@quorvane.test"));
+    AppRouter::authenticatedRouterConfig(*container)->push("/admin/spaces/" + harbor + "?tab=members").ignore();
+    ASSERT_TRUE(waitFor([&] { return first<AdminSpaceDetailPage>() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return button("admin-invite-by-email") != nullptr; }));
+    ASSERT_TRUE(button("admin-invite-by-email")->get_sensitive()) << "the sheet is wired";
+    button("admin-invite-by-email")->clicked();
+    ManualMemberInviteSheet* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = first<ManualMemberInviteSheet>();
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->state().inputs().spaceId, harbor);
+    const auto nodes = overTheBus();
+    for (const char* name : {"Invite to Harbor Family Dental", "Close", "Dentist", "Dental staff"})
+        EXPECT_TRUE(named(nodes, name)) << name << "\n" << listOf(nodes);
+    shot("manual_invite_from_manage_page_1440");
+    sheet->closeButton().clicked();
+    ASSERT_TRUE(waitFor([&] { return first<ManualMemberInviteSheet>() == nullptr; }));
 }
 
 }  // namespace

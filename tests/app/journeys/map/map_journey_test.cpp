@@ -1,7 +1,8 @@
 // The network map as a member meets it, the application built and wired as
 // main() does, against the local backend program with the map switched on,
-// another process reading the window over the accessibility bus: Dana
-// Reyes opens "Map" from the rail and hears the "Jobs" chip with its count;
+// another process reading the window over the accessibility bus: the map
+// asks nothing before its tab is first chosen and is kept over a change of
+// tab; Dana Reyes opens "Map" from the rail and hears the "Jobs" chip with its count;
 // she opens a job's card, presses "View job" and reaches that listing's
 // page, and back on the map the card is still open; she switches to the
 // list, and after the application starts again the list comes back.
@@ -10,6 +11,11 @@
 #include <gtkmm/togglebutton.h>
 
 #include "app/config/router/app_router.h"
+#include "app/config/router/records/invites.h"
+#include "app/config/router/records/main.h"
+#include "app/config/router/records/spaces.h"
+#include "app/config/router/records/users.h"
+#include "app/views/jobs/jobs_paths.h"
 #include "app/config/theme/color_scheme.h"
 #include "app/views/main/nav/c_nav_item.h"
 #include "app/views/map/map_card.h"
@@ -74,8 +80,20 @@ protected:
 
 TEST_F(MapJourneyTest, DanaHearsTheJobsChipOpensAJobAndKeepsTheListAcrossARestart) {
     ASSERT_NO_FATAL_FAILURE(start(1440, 900));
+    // Signed in on another tab, the map has asked nothing yet.
+    ASSERT_TRUE(waitFor([&] { return mapped("main-page") != nullptr; }));
+    EXPECT_FALSE(container->exists(networkMapControllerProvider.def())) << "the map was built before its tab";
     ASSERT_NO_FATAL_FAILURE(openTheMapFromTheRail());
     ASSERT_EQ(screen()->mode(), MapViewMode::map);
+    // Kept over a change of tab.
+    {
+        NetworkMapScreen* first = screen();
+        router().go("/?tab=feed");
+        ASSERT_TRUE(waitFor([&] { return screen() == nullptr; })) << router().location();
+        router().go("/?tab=map");
+        ASSERT_TRUE(waitFor([&] { return screen() != nullptr; })) << router().location();
+        EXPECT_EQ(screen(), first);
+    }
     const auto jobs = state().counts[MapLayer::jobs];
     ASSERT_TRUE(jobs.has_value());
     ASSERT_GT(*jobs, 0);
@@ -112,10 +130,20 @@ TEST_F(MapJourneyTest, DanaHearsTheJobsChipOpensAJobAndKeepsTheListAcrossARestar
     ASSERT_EQ(screen()->cards().size(), 1u);
     EXPECT_EQ(screen()->cards().front().key, key);
 
+    // Back closes the card before it would leave the map.
+    const std::string onTheMap = router().location();
+    EXPECT_TRUE(router().backDispatcher().handleBack());
+    ASSERT_TRUE(waitFor([&] { return screen()->cards().empty(); }));
+    EXPECT_EQ(router().location(), onTheMap);
+    ASSERT_NE(screen()->marker(key), nullptr);
+    screen()->marker(key)->clicked();
+    ASSERT_TRUE(waitFor([&] { return screen()->card() && screen()->card()->shownState() == "content"; }));
+
     // Escape closes the card and the focus goes back to its marker.
     viewtest::giveToplevelFocus(*window);
     viewtest::sendKey(*window, loop, GDK_KEY_Escape);
     ASSERT_TRUE(waitFor([&] { return screen()->cards().empty(); }));
+    EXPECT_TRUE(waitFor([&] { return screen()->marker(key) && screen()->marker(key)->is_focus(); }));
 
     // "List", remembered on the device.
     auto* segments = shown<platform::SegmentedControl>("map-view-switch");
@@ -160,6 +188,57 @@ TEST_F(MapJourneyTest, DanaHearsTheJobsChipOpensAJobAndKeepsTheListAcrossARestar
         EXPECT_LT(asMap * 10, all) << asMap << " of " << all << " pixels in the map's own colour";
     }
     EXPECT_LE(screen()->card()->get_allocated_width(), screen()->get_allocated_width());
+}
+
+// Each of a card's actions leads to its page; finding people opens the
+// colleagues tab on a wide window and the colleagues page on a narrow one.
+TEST_F(MapJourneyTest, EveryActionReachesItsPageAndFindingPeopleFollowsTheWidth) {
+    ASSERT_NO_FATAL_FAILURE(start(1440, 900));
+    ASSERT_NO_FATAL_FAILURE(openTheMapFromTheRail());
+    const std::string mapAt = router().location();
+    auto perform = [&](MapLayer layer, MapAction action) {
+        MapPinDetail detail;
+        detail.layer = layer;
+        detail.title = "Seen on the map";
+        screen()->_perform(detail, action);
+    };
+    auto reaches = [&](const std::string& where) {
+        EXPECT_TRUE(waitFor([&] { return router().location() == where; })) << router().location() << " not " << where;
+        router().go(mapAt);
+        EXPECT_TRUE(waitFor([&] { return screen() != nullptr; })) << router().location();
+    };
+    SpaceDetailPageRoute space;
+    space.spaceId = "space-on-the-map";
+    perform(MapLayer::studyClubs, {MapActionType::openSpace, std::string("space-on-the-map")});
+    ASSERT_NO_FATAL_FAILURE(reaches(space.location()));
+    perform(MapLayer::jobs, {MapActionType::viewJob, std::nullopt, std::string("job-on-the-map")});
+    ASSERT_NO_FATAL_FAILURE(reaches(JobsPaths::detail("job-on-the-map")));
+    perform(MapLayer::ceEvents, {MapActionType::manageMeeting, std::string("club-one"), std::nullopt, std::nullopt,
+                                 std::string("offering-two")});
+    ASSERT_NO_FATAL_FAILURE(reaches("/spaces/club-one/ce-offerings/offering-two"));
+    perform(MapLayer::colleagues, {MapActionType::inviteColleague});
+    ASSERT_NO_FATAL_FAILURE(reaches(CreateInvitePageRoute{}.location()));
+    perform(MapLayer::colleagues, {MapActionType::findPeople});
+    MainPageRoute colleaguesTab;
+    colleaguesTab.tab = "colleagues";
+    ASSERT_NO_FATAL_FAILURE(reaches(colleaguesTab.location()));
+    // The referral is the card's own button: the action leads nowhere.
+    perform(MapLayer::practices, {MapActionType::referPatient});
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(router().location(), mapAt);
+
+    // Under 550 pixels wide the same action opens the colleagues page.
+    window.reset();
+    viewtest::settle(loop, 2);
+    container.reset();
+    loop.runUntilIdle();
+    openTheApp(500, 900);
+    ASSERT_TRUE(waitFor([&] { return mapped("main-page") != nullptr; }));
+    router().go("/?tab=map");
+    ASSERT_TRUE(waitFor([&] { return screen() != nullptr && state().hasLoaded; })) << router().location();
+    ASSERT_LT(window->get_width(), 550);
+    perform(MapLayer::colleagues, {MapActionType::findPeople});
+    EXPECT_TRUE(waitFor([&] { return router().location() == ColleaguesPageRoute{}.location(); })) << router().location();
 }
 
 }  // namespace

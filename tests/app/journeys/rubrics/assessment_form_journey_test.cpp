@@ -9,6 +9,8 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/switch.h>
 
 #include "app/config/theme/theme_provider.h"
 #include "app/config/theme/theme_style.h"
@@ -16,6 +18,7 @@
 #include "app/config/router/app_router.h"
 #include "app/config/router/records/admin.h"
 #include "app/views/cbde/rubrics/rubric_editor_page.h"
+#include "app/views/cbde/rubrics/rubric_field_editors.h"
 #include "app/views/cbde/rubrics/rubric_providers.h"
 #include "app/views/cbde/rubrics/school_rubrics_tab.h"
 #include "app/views/cbde/views/case_assessment_sheet.h"
@@ -26,6 +29,8 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
+#include "platform/ui/reorderable_items.h"
+#include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/config/quorvane_app/app_journey.h"
 
@@ -37,22 +42,24 @@ namespace {
 
 class AssessmentFormJourneyTest : public AppJourneyTest {
 protected:
-    void signIn(const std::string& email, int width, int height) {
+    void signIn(const std::string& email, int width, int height, std::vector<platform::ProviderOverride> extra = {}) {
         wireAsTheStartUp();
         LocalDatabaseSettings settings;
         settings.directory = dir;
-        openTheApp(width, height, {localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings))});
+        extra.push_back(localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings)));
+        openTheApp(width, height, std::move(extra));
         ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(email, kDemoPassword));
     }
     template <class W>
     W* shown(const std::string& name) {
         return dynamic_cast<W*>(onScreen(name));
     }
-    void press(Gtk::Widget& widget) {
+    // Without `settle` the loop is left alone (an answer the backend holds would keep it busy).
+    void press(Gtk::Widget& widget, bool settle = true) {
         AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
         ASSERT_TRUE(ATK_IS_ACTION(accessible));
         EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        if (settle) viewtest::settle(loop, 2);
     }
     // The names of every node under `node` in the accessibility tree.
     static void names(AtkObject* node, std::vector<std::string>& out, int depth = 0) {
@@ -216,7 +223,7 @@ protected:
         return all.empty() ? nullptr : all.front();
     }
 public:
-    void pressLabelled(const std::string& text) {
+    void pressLabelled(const std::string& text, bool settle = true) {
         Gtk::Button* hit = nullptr;
         std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
             if (!w->is_visible() || !w->get_mapped()) return;
@@ -227,7 +234,7 @@ public:
         };
         for (Gtk::Window* top : Gtk::Window::list_toplevels()) find(top);
         ASSERT_NE(hit, nullptr) << text;
-        press(*hit);
+        press(*hit, settle);
     }
 
 protected:
@@ -458,6 +465,509 @@ TEST_F(SchoolRubricsJourneyTest, AStudentSeesTheLockMessage) {
     ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "locked"; })) << tab->shown();
     EXPECT_TRUE(has(tab, "Only this school's admins can edit grading rubrics. Faculty fill in the published rubric when grading."));
     (void)host;
+}
+
+
+TEST_F(SchoolRubricsJourneyTest, AnEditorWithoutAnOrganizationSeesTheLockMessage) {
+    // The member may edit rubrics, but the space names no school to edit them for.
+    const std::string space = devserver::demoId("space", "umich-dentistry");
+    RubricAccess access;
+    access.canEdit = true;
+    ASSERT_NO_FATAL_FAILURE(
+        signIn("helen.brooks@quorvane.test", 900, 700, {rubricAccessProvider(space).overrideWithValue(access)}));
+    SchoolRubricsTab* tab = openTab("umich-dentistry");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "locked"; })) << tab->shown();
+    EXPECT_TRUE(has(tab, "Only this school's admins can edit grading rubrics. Faculty fill in the published rubric when grading."));
+    EXPECT_EQ(requestsTo("GET /case_review_templates?"), 0u);
+}
+
+// The rubric editor itself, opened on the school's faculty crown rubric; the
+// backend hands over each publish body it receives.
+class RubricEditorJourneyTest : public SchoolRubricsJourneyTest {
+protected:
+    RubricEditorJourneyTest() {
+        tuneBackend = [this](devserver::DevServerOptions& o) {
+            o.bodyTap = [this](const std::string& method, const std::string& path, const std::string& body) {
+                if (method != "POST" || path.find("/version") == std::string::npos) return;
+                std::lock_guard lock(logMutex);
+                publishBodies.push_back(body);
+            };
+        };
+    }
+    std::string org() const { return devserver::demoId("organization", "umich-dentistry"); }
+    CaseReviewTemplate schoolRubric(const std::string& category, CbdeTemplateKind kind = CbdeTemplateKind::faculty) {
+        CaseReviewTemplate found;
+        if (!openLists()) return found;
+        runAdvancing([&] {
+            const auto list = platform::read(*container, schoolRubricsProvider(org()));
+            if (!list.valueOrNull()) return false;
+            for (const auto& t : *list.valueOrNull())
+                if (t.procedureCategoryId == category && t.kind == kind) found = t;
+            return true;
+        });
+        return found;
+    }
+    // Opens the rubrics tab, where the school's lists load.
+    bool openLists() {
+        if (!tab) tab = openTab("umich-dentistry");
+        return tab && runAdvancing([&] { return tab->shown() == "lists"; });
+    }
+    // Opens the editor over the rubrics tab.
+    RubricEditorPage* open(const CaseReviewTemplate& rubric) {
+        if (!openLists()) return nullptr;
+        RubricEditorPage::push(*tab, rubric).then([this](std::optional<CaseReviewTemplate> r) { closed = r; }).ignore();
+        EXPECT_TRUE(runAdvancing([&] { return editor() != nullptr; }));
+        viewtest::settle(loop, 2);
+        return editor();
+    }
+    RubricEditorPage* editor() { return shown<RubricEditorPage>("rubric-editor-page"); }
+    template <class W>
+    W* input(int localId, const std::string& name) {
+        return dynamic_cast<W*>(onScreen("rubric_" + std::to_string(localId) + "_" + name));
+    }
+    std::string lastBody() {
+        for (int i = 0; i < 200; ++i) {
+            {
+                std::lock_guard lock(logMutex);
+                if (!publishBodies.empty()) return publishBodies.back();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return "";
+    }
+    // Asks to publish and answers the version dialog with "Publish".
+    void publishAndConfirm(int nextVersion, bool settle = true) {
+        editor()->publish().ignore();
+        const std::string title = "Publish version " + std::to_string(nextVersion) + "?";
+        ASSERT_TRUE(runAdvancing([&] { return has(window.get(), title) || treeHas(title); })) << title;
+        pressLabelled("Publish", settle);
+    }
+    // A label with exactly `text` that is drawn (every container up to `root` shown).
+    static bool labelShown(Gtk::Widget* root, const std::string& text) {
+        if (!root || !root->is_visible()) return false;
+        if (auto* l = dynamic_cast<Gtk::Label*>(root)) {
+            const std::string shown = l->get_text();
+            for (std::size_t at = 0; at <= shown.size();) {
+                const std::size_t end = std::min(shown.find('\n', at), shown.size());
+                if (shown.substr(at, end - at) == text) return true;
+                at = end + 1;
+            }
+            return false;
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(root))
+            for (Gtk::Widget* child : c->get_children())
+                if (labelShown(child, text)) return true;
+        return false;
+    }
+
+    // Runs the loop while the backend holds an answer back (idling the loop
+    // would wait for that answer).
+    bool runWhileHeld(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(30)) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            if (loop.runUntil(done, std::chrono::milliseconds(20))) break;
+            loop.advanceOpen(std::chrono::milliseconds(20));
+            const gint64 stop = g_get_monotonic_time() + 20 * 1000;
+            while (gtk_events_pending() && g_get_monotonic_time() < stop) gtk_main_iteration_do(false);
+        }
+        return done();
+    }
+
+    SchoolRubricsTab* tab = nullptr;
+    std::optional<std::optional<CaseReviewTemplate>> closed;
+    std::vector<std::string> publishBodies;
+};
+
+TEST_F(RubricEditorJourneyTest, AtExactlyAThousandPixelsThePanesStandSideBySide) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1000, 800));
+    RubricEditorPage* page = open(schoolRubric("crown_prep"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->sideBySide());
+    Gtk::Widget* editorPane = onScreen("rubric-editor-pane");
+    Gtk::Widget* previewPane = onScreen("rubric-preview-pane");
+    ASSERT_TRUE(editorPane && previewPane);
+    EXPECT_TRUE(editorPane->get_mapped());
+    EXPECT_TRUE(previewPane->get_mapped());
+    // The editor takes three parts of the width to the preview's two.
+    const double share = static_cast<double>(editorPane->get_allocated_width()) /
+                         (editorPane->get_allocated_width() + previewPane->get_allocated_width());
+    EXPECT_NEAR(share, 0.6, 0.05);
+    shoot("rubric_editor_1000");
+}
+
+TEST_F(RubricEditorJourneyTest, PublishingCountsEveryIssueAndOpensTheFirstQuestionOnlyForAQuestionsIssue) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    RubricEditorPage* page = open(schoolRubric("crown_prep"));
+    ASSERT_NE(page, nullptr);
+    const std::size_t before = page->draft().fields.size();
+    page->addQuestion(CbdeFieldType::text);
+    page->addQuestion(CbdeFieldType::text);
+    const int first = page->draft().fields[before].localId;
+    page->toggle(page->draft().fields.back().localId);
+    ASSERT_FALSE(page->expandedLocalId());
+    auto* name = dynamic_cast<Gtk::Entry*>(onScreen("rubric-name"));
+    ASSERT_NE(name, nullptr);
+    type(*name, "");
+    const std::size_t dialogs = requestsTo("POST /case_review_templates/");
+
+    // Changed, so "Publish" may be pressed: the checks run then.
+    ASSERT_NE(onScreen("rubric-publish"), nullptr);
+    EXPECT_TRUE(onScreen("rubric-publish")->get_sensitive());
+    page->publish().ignore();
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(snack(), "Fix 3 issue(s) to publish.");
+    EXPECT_TRUE(onScreen("rubric-publish")->get_sensitive());
+    EXPECT_FALSE(page->expandedLocalId());
+    EXPECT_TRUE(labelShown(page, "Name the rubric."));
+    // Each question's card is outlined and its messages wait in its editor.
+    auto* card = onScreen("rubric_field_" + std::to_string(first));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->get_style_context()->has_class("rubric-field-card-error"));
+    shoot("rubric_editor_issues_1440");
+
+    type(*name, "Crown grading");
+    EXPECT_FALSE(labelShown(page, "Name the rubric."));
+    page->publish().ignore();
+    EXPECT_TRUE(runAdvancing([&] { return snack() == "Fix 2 issue(s) to publish."; })) << snack();
+    EXPECT_EQ(page->expandedLocalId(), first);
+    EXPECT_TRUE(labelShown(page, "Q" + std::to_string(before + 1) + ": Enter the question text."));
+    EXPECT_EQ(requestsTo("POST /case_review_templates/"), dialogs);
+    EXPECT_FALSE(has(window.get(), "Publish version 2?"));
+}
+
+TEST_F(RubricEditorJourneyTest, ThePublishBodySendsOnlyWhatChangedAndNullForNoEpa) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    const CaseReviewTemplate rubric = schoolRubric("crown_prep");
+    ASSERT_FALSE(rubric.id.empty());
+    RubricEditorPage* page = open(rubric);
+    ASSERT_NE(page, nullptr);
+    // Blanks around the same name, and the rubric's EPA cleared.
+    auto* name = dynamic_cast<Gtk::Entry*>(onScreen("rubric-name"));
+    type(*name, "  " + rubric.name + " ");
+    auto* epa = dynamic_cast<Gtk::ComboBox*>(onScreen("rubric-epa-picker"));
+    ASSERT_NE(epa, nullptr);
+    epa->set_active_id(RubricEpaDropdown::kNone);
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(page->draft().epaDomain);
+    EXPECT_TRUE(page->dirty());
+
+    page->publish().ignore();
+    ASSERT_TRUE(runAdvancing([&] { return has(window.get(), "Publish version 2?") || treeHas("Publish version 2?"); }));
+    EXPECT_TRUE(has(window.get(),
+                    "New assessments will use version 2. Assessments already graded keep version 1, so their scores and "
+                    "answers do not change.") ||
+                treeHas("New assessments will use version 2."));
+    pressLabelled("Publish");
+    ASSERT_TRUE(runAdvancing([&] { return closed.has_value(); }));
+    ASSERT_TRUE(closed->has_value());
+    EXPECT_EQ((*closed)->version, 2);
+    const Json body = Json::parse(lastBody(), nullptr, false);
+    ASSERT_TRUE(body.is_object()) << lastBody();
+    EXPECT_FALSE(body.contains("name"));
+    EXPECT_FALSE(body.contains("procedure_category_id"));
+    ASSERT_TRUE(body.contains("epa_domain"));
+    EXPECT_TRUE(body["epa_domain"].is_null());
+    EXPECT_EQ(body["schema_json"]["fields"].size(), rubric.schemaJson.fields.size());
+}
+
+TEST_F(RubricEditorJourneyTest, BothRefusalsKeepThePageAndTheDraft) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    const CaseReviewTemplate rubric = schoolRubric("crown_prep");
+    RubricEditorPage* page = open(rubric);
+    ASSERT_NE(page, nullptr);
+    // Someone else publishes version 2 while this page edits version 1.
+    std::optional<bool> elsewhere;
+    platform::read(*container, cbdeApiProvider)
+        ->publishTemplateVersion(rubric.id, rubric.schemaJson, rubric.epaDomain)
+        .then([&](CaseReviewTemplate) { elsewhere = true; })
+        .catchError([&](std::exception_ptr) { elsewhere = false; })
+        .ignore();
+    ASSERT_TRUE(runAdvancing([&] { return elsewhere.has_value(); }));
+    ASSERT_TRUE(*elsewhere);
+    auto* name = dynamic_cast<Gtk::Entry*>(onScreen("rubric-name"));
+    type(*name, "Crown grading, revised");
+    ASSERT_NO_FATAL_FAILURE(publishAndConfirm(2));
+    ASSERT_TRUE(runAdvancing([&] { return !page->publishing() && !snack().empty(); }));
+    EXPECT_EQ(snack(), "Someone published a newer version. Go back and reopen the rubric to edit the latest version.");
+    EXPECT_EQ(editor(), page);
+    EXPECT_EQ(page->draft().name, "Crown grading, revised");
+    EXPECT_FALSE(closed.has_value());
+    EXPECT_TRUE(page->dirty());
+
+    // A school copy of the endodontics default moved onto crown preparation,
+    // which the school already has a faculty rubric for.
+    std::optional<CaseReviewTemplate> copy;
+    platform::read(*container, cbdeApiProvider)
+        ->cloneTemplate(devserver::demoId("rubric", "faculty-endo-default"), "Endo copy", org(), "endo_molar")
+        .then([&](CaseReviewTemplate t) { copy = t; })
+        .ignore();
+    ASSERT_TRUE(runAdvancing([&] { return copy.has_value(); }));
+    AppRouter::authenticatedRouterConfig(*container)->pop();
+    ASSERT_TRUE(runAdvancing([&] { return has(window.get(), "Discard changes?") || treeHas("Discard changes?"); }));
+    pressLabelled("Discard");
+    ASSERT_TRUE(runAdvancing([&] { return closed.has_value() && editor() == nullptr; }));
+    closed.reset();
+    RubricEditorPage::push(*tab, *copy).then([this](std::optional<CaseReviewTemplate> r) { closed = r; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return editor() != nullptr; }));
+    page = editor();
+    auto* category = dynamic_cast<Gtk::ComboBox*>(onScreen("rubric-category"));
+    ASSERT_NE(category, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return category->set_active_id("crown_prep"); }));
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(page->draft().procedureCategoryId, "crown_prep");
+    EXPECT_TRUE(has(page, "CODA: 2-23"));
+    ASSERT_NO_FATAL_FAILURE(publishAndConfirm(2));
+    ASSERT_TRUE(runAdvancing([&] { return !page->publishing() && snack() == "Your school already has a rubric of this type for that category."; }))
+        << snack();
+    EXPECT_EQ(editor(), page);
+    EXPECT_EQ(page->draft().procedureCategoryId, "crown_prep");
+    EXPECT_FALSE(closed.has_value());
+}
+
+TEST_F(RubricEditorJourneyTest, DraggingACardMovesTheQuestionAndKeepsItsTypedTextAndFocus) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    RubricEditorPage* page = open(schoolRubric("crown_prep"));
+    ASSERT_NE(page, nullptr);
+    page->addQuestion(CbdeFieldType::text);
+    viewtest::settle(loop, 2);
+    const int id = page->draft().fields.back().localId;
+    auto* question = input<Gtk::Entry>(id, "label");
+    ASSERT_NE(question, nullptr);
+    question->grab_focus();
+    question->set_text("Isolation kept");
+    question->set_position(4);
+    viewtest::settle(loop, 2);
+
+    // Held on its card and dropped on the second question's place.
+    platform::ReorderableItems& list = page->questionList();
+    const std::string key = "rubric_field_" + std::to_string(id);
+    const std::string target = list.keys()[1];
+    Gtk::Widget* onto = list.itemWidget(target);
+    ASSERT_NE(onto, nullptr);
+    int x = 0, y = 0;
+    onto->translate_coordinates(list, onto->get_allocated_width() / 2, onto->get_allocated_height() / 2, x, y);
+    ASSERT_TRUE(list.pickUp(key));
+    list.dragTo(x, y);
+    list.drop();
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(page->draft().fields[1].localId, id);
+    EXPECT_EQ(list.keys()[1], key);
+    EXPECT_EQ(input<Gtk::Entry>(id, "label"), question);
+    EXPECT_EQ(question->get_text(), "Isolation kept");
+    EXPECT_TRUE(question->has_focus());
+    EXPECT_EQ(question->get_position(), 4);
+    // Its title follows its new place.
+    EXPECT_TRUE(has(page, "2. Isolation kept"));
+}
+
+TEST_F(RubricEditorJourneyTest, OptionsCriticalItemsAndScalesFollowTheirRules) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    RubricEditorPage* page = open(schoolRubric("crown_prep"));
+    ASSERT_NE(page, nullptr);
+    page->addQuestion(CbdeFieldType::select);
+    viewtest::settle(loop, 2);
+    const int id = page->draft().fields.back().localId;
+    auto field = [&] { return page->draft().fields.back(); };
+    auto* add = input<Gtk::Entry>(id, "add_option");
+    ASSERT_NE(add, nullptr);
+    for (const char* option : {" Yes ", "Yes"}) {
+        add->set_text(option);
+        add->activate();
+        viewtest::settle(loop, 2);
+    }
+    EXPECT_EQ(snack(), "\"Yes\" is already an option.");
+    EXPECT_EQ(add->get_text(), "Yes");
+    EXPECT_EQ(field().options, (std::vector<std::string>{"Option 1", "Yes"}));
+    add->set_text("No");
+    add->activate();
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(add->get_text(), "");
+    // Removing by the chip's button, named by what it removes.
+    RubricOptionsEditor* options = nullptr;
+    for (Gtk::Widget* w = add->get_parent(); w && !options; w = w->get_parent()) options = dynamic_cast<RubricOptionsEditor*>(w);
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(options->removeButton("Option 1"), nullptr);
+    EXPECT_EQ(options->removeButton("Option 1")->get_tooltip_text(), "Remove Option 1");
+    press(*options->removeButton("Option 1"));
+    EXPECT_EQ(field().options, (std::vector<std::string>{"Yes", "No"}));
+
+    // Critical: No fails, Required is forced on and locked.
+    auto* critical = input<Gtk::Switch>(id, "critical");
+    ASSERT_NE(critical, nullptr);
+    critical->set_active(true);
+    viewtest::settle(loop, 2);
+    EXPECT_TRUE(field().critical);
+    EXPECT_EQ(field().effectiveFailValues(), (std::vector<std::string>{"No"}));
+    auto* required = input<Gtk::Switch>(id, "required");
+    EXPECT_TRUE(required->get_active());
+    EXPECT_FALSE(required->get_sensitive());
+    EXPECT_TRUE(has(page, "Critical items are always required."));
+    // The critical badge follows the card's title.
+    auto* card = onScreen("rubric_field_" + std::to_string(id));
+    bool badge = false;
+    for (Gtk::Widget* w : viewtest::findAll(card, "cbde-critical-badge")) badge = badge || w->is_visible();
+    EXPECT_TRUE(badge);
+    // Marking Yes as failing too leaves no passing answer.
+    RubricCriticalEditor* criticalEditor = nullptr;
+    for (Gtk::Widget* w = critical->get_parent(); w && !criticalEditor; w = w->get_parent())
+        criticalEditor = dynamic_cast<RubricCriticalEditor*>(w);
+    ASSERT_NE(criticalEditor, nullptr);
+    ASSERT_NE(criticalEditor->chips(), nullptr);
+    press(*criticalEditor->chips()->chip("Yes"));
+    EXPECT_EQ(field().effectiveFailValues(), (std::vector<std::string>{"No", "Yes"}));
+    bool noPass = false;
+    for (const auto& issue : page->issues()) noPass = noPass || issue.message.find("at least one passing answer") != std::string::npos;
+    EXPECT_TRUE(noPass);
+    scrollTo(*critical);
+    shoot("rubric_editor_critical_1440");
+
+    // A rating scale with one empty label becomes an entrustment scale with the default levels.
+    page->addQuestion(CbdeFieldType::likert5);
+    viewtest::settle(loop, 2);
+    const int scaleId = page->draft().fields.back().localId;
+    for (int k = 0; k < 4; ++k) input<Gtk::Entry>(scaleId, "scale_" + std::to_string(k))->set_text("L" + std::to_string(k));
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(page->draft().fields.back().scaleLabels, (std::vector<std::string>{"L0", "L1", "L2", "L3", ""}));
+    input<Gtk::ComboBoxText>(scaleId, "type")->set_active_id("entrustment");
+    viewtest::settle(loop, 2);
+    EXPECT_TRUE(page->draft().fields.back().isEntrustment());
+    EXPECT_EQ(page->draft().fields.back().scaleLabels, rubricEntrustmentLevels());
+    EXPECT_EQ(input<Gtk::Entry>(scaleId, "scale_0")->get_text(), rubricEntrustmentLevels()[0]);
+    EXPECT_TRUE(has(page, "Entrustment levels (all five required)"));
+
+    // A paragraph's character limit takes digits only; emptied, there is none.
+    page->addQuestion(CbdeFieldType::longtext);
+    viewtest::settle(loop, 2);
+    const int paragraphId = page->draft().fields.back().localId;
+    auto* limit = input<Gtk::Entry>(paragraphId, "max");
+    ASSERT_NE(limit, nullptr);
+    limit->grab_focus();
+    for (const char* typed : {"1", "2", "a", "3"}) {
+        int at = limit->get_position();
+        limit->insert_text(typed, 1, at);
+        limit->set_position(at);
+        viewtest::settle(loop);
+    }
+    EXPECT_EQ(limit->get_text(), "123");
+    EXPECT_EQ(page->draft().fields.back().maxChars, std::optional<int>(123));
+    limit->set_text("");
+    viewtest::settle(loop, 2);
+    EXPECT_FALSE(page->draft().fields.back().maxChars);
+
+    // The sign-off question keeps its two answers.
+    const RubricFieldDraft signoff = page->draft().fields.front();
+    ASSERT_TRUE(signoff.isSignoff());
+    page->toggle(signoff.localId);
+    viewtest::settle(loop, 2);
+    RubricOptionsEditor* signoffOptions = nullptr;
+    for (Gtk::Widget* w = input<Gtk::Entry>(signoff.localId, "add_option"); w && !signoffOptions; w = w->get_parent())
+        signoffOptions = dynamic_cast<RubricOptionsEditor*>(w);
+    ASSERT_NE(signoffOptions, nullptr);
+    EXPECT_EQ(signoffOptions->removeButton("signed_off"), nullptr);
+    EXPECT_EQ(signoffOptions->removeButton("needs_work"), nullptr);
+    EXPECT_NE(signoffOptions->removeButton("honors"), nullptr);
+    EXPECT_FALSE(input<Gtk::ComboBoxText>(signoff.localId, "type")->get_sensitive());
+    EXPECT_TRUE(has(page, "Answer key: competency_signoff"));
+}
+
+TEST_F(RubricEditorJourneyTest, AQuestionsEpaOffersGroupsAndMarksALegacyKey) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    CaseReviewTemplate rubric = schoolRubric("crown_prep");
+    // A question mapped to an EPA the framework no longer has.
+    Json fields = rubric.schemaJson.toJson()["fields"];
+    fields[1]["epa_domain"] = "epa_retired_9";
+    rubric.schemaJson = CbdeFormSchema::fromJson(Json{{"version", 1}, {"fields", fields}});
+    RubricEditorPage* page = open(rubric);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return page->framework().isNested(); }));
+    const RubricFieldDraft asked = page->draft().fields[1];
+    page->toggle(asked.localId);
+    viewtest::settle(loop, 2);
+    RubricEpaDropdown* epa = nullptr;
+    for (Gtk::Widget* w = input<Gtk::Widget>(asked.localId, "epa"); w && !epa; w = w->get_parent())
+        epa = dynamic_cast<RubricEpaDropdown*>(w);
+    ASSERT_NE(epa, nullptr);
+    EXPECT_EQ(epa->shownText(), "epa_retired_9 (legacy)");
+    const auto entries = epa->entries();
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries[0].second, "None");
+    EXPECT_EQ(entries[1].first, "epa_retired_9");
+    bool heading = false;
+    for (const auto& [id, text] : entries) heading = heading || (id.rfind("#epa-group:", 0) == 0 && text.rfind("EPA ", 0) == 0);
+    EXPECT_TRUE(heading);
+    // A heading is no choice.
+    for (const auto& [id, text] : entries)
+        if (id.rfind("#epa-group:", 0) == 0) {
+            epa->combo().set_active_id(id);
+            break;
+        }
+    viewtest::settle(loop, 2);
+    EXPECT_EQ(page->draft().fields[1].epaDomain, std::optional<std::string>("epa_retired_9"));
+    bool flagged = false;
+    for (const auto& issue : page->issues()) flagged = flagged || issue.message == "Q2: Choose a valid EPA.";
+    EXPECT_TRUE(flagged);
+}
+
+TEST_F(RubricEditorJourneyTest, HelenPublishesTheCrownRubricAndTheGradingSheetAsksTheNewQuestion) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    tab = openTab("umich-dentistry");
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(runAdvancing([&] { return tab->shown() == "lists"; }));
+    const CaseReviewTemplate rubric = schoolRubric("crown_prep");
+    std::optional<bool> edited;
+    tab->edit(rubric).then([&] { edited = true; }).ignore();
+    ASSERT_TRUE(runAdvancing([&] { return editor() != nullptr; }));
+    RubricEditorPage* page = editor();
+    page->addQuestion(CbdeFieldType::boolean);
+    viewtest::settle(loop, 2);
+    const int id = page->draft().fields.back().localId;
+    type(*input<Gtk::Entry>(id, "label"), "Rubber dam placed");
+    ASSERT_NO_FATAL_FAILURE(publishAndConfirm(2));
+    ASSERT_TRUE(runAdvancing([&] { return edited.has_value() && editor() == nullptr; }));
+    EXPECT_EQ(snack(), "Published version 2.");
+    EXPECT_EQ(schoolRubric("crown_prep").version, 2);
+    // Back from the administration page to the main page.
+    AppRouter::authenticatedRouterConfig(*container)->pop();
+    viewtest::settle(loop, 2);
+
+    // Grading Sam's crown now asks the new question.
+    FacultyGradingSheet* sheet = openSamsCrown();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(sheet->form()->inputOf("rubber_dam_placed"), nullptr);
+    EXPECT_NE(sheet->form()->inputOf("asepsis"), nullptr);
+}
+
+TEST_F(RubricEditorJourneyTest, BackWhilePublishingWaitsAndThePageClosesWithTheNewVersion) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    RubricEditorPage* page = open(schoolRubric("crown_prep"));
+    ASSERT_NE(page, nullptr);
+    type(*dynamic_cast<Gtk::Entry*>(onScreen("rubric-name")), "Crown grading, held");
+    const std::string route = "/case_review_templates/:templateId/version";
+    server->faults().holdNext("POST", route);
+    ASSERT_NO_FATAL_FAILURE(publishAndConfirm(2, false));
+    ASSERT_TRUE(runWhileHeld([&] { return server->faults().holding("POST", route) && page->publishing(); }));
+    // The button spins and cannot be pressed again.
+    bool spinning = false;
+    std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
+        if (auto* sp = dynamic_cast<Gtk::Spinner*>(w); sp && sp->is_visible() && sp->property_active()) spinning = true;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (Gtk::Widget* child : c->get_children()) find(child);
+    };
+    find(page);
+    EXPECT_TRUE(spinning);
+
+    AppRouter::authenticatedRouterConfig(*container)->pop();
+    runWhileHeld([] { return false; }, std::chrono::seconds(1));
+    EXPECT_EQ(editor(), page);
+    EXPECT_FALSE(has(window.get(), "Discard changes?"));
+    EXPECT_FALSE(closed.has_value());
+    server->faults().release("POST", route);
+    ASSERT_TRUE(runAdvancing([&] { return closed.has_value(); }));
+    ASSERT_TRUE(closed->has_value());
+    EXPECT_EQ((*closed)->version, 2);
+    EXPECT_EQ((*closed)->name, "Crown grading, held");
+    EXPECT_EQ(editor(), nullptr);
 }
 
 }  // namespace

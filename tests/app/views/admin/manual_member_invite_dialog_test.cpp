@@ -36,7 +36,7 @@ struct Sent {
 
 class ManualMemberInviteTest : public ::testing::Test {
 protected:
-    void start(std::map<std::string, std::string> settings = {}, bool course = false) {
+    void start(std::map<std::string, std::string> settings = {}, bool course = false, int height = 900) {
         uitest::ensureGtk();
         devserver::DevServerOptions options = testing_repositories::devserverOptions();
         for (auto& [flag, value] : settings) options.settings[flag] = value;
@@ -67,7 +67,7 @@ protected:
                              static_cast<ManualMemberInviteTest*>(self)->announced.emplace_back(atk_object_get_name(obj));
                          }),
                          this);
-        auto hosted = viewtest::hostedWindow(*container, *sheet, 1440, 900);
+        auto hosted = viewtest::hostedWindow(*container, *sheet, 1440, height);
         window = std::move(hosted.window);
         snacks = hosted.snacks;
         window->present();
@@ -100,6 +100,15 @@ protected:
         viewtest::settle(loop);
     }
     bool shows(const std::string& text) { return viewtest::showsText(window.get(), text); }
+    // The face as it stands, wide and then 900 wide.
+    void shoot(const std::string& name) {
+        viewtest::screenshotIfAsked(*window, name + "-1440");
+        window->resize(900, window->get_height());
+        viewtest::settle(loop);
+        viewtest::screenshotIfAsked(*window, name + "-900");
+        window->resize(1440, window->get_height());
+        viewtest::settle(loop);
+    }
     void pick(MemberTypeCopy type) {
         ASSERT_NE(sheet->roleChip(type), nullptr);
         sheet->roleChip(type)->clicked();
@@ -126,6 +135,8 @@ TEST_F(ManualMemberInviteTest, ADentistIsFoundByNpiAndTheInvitationIsCreated) {
     EXPECT_NE(sheet->roleChip(MemberTypeCopy::dentalStaff), nullptr);
     EXPECT_EQ(sheet->roleChip(MemberTypeCopy::faculty), nullptr) << "a practice is no school";
     EXPECT_FALSE(sheet->sendButton().get_sensitive());
+    EXPECT_FALSE(sheet->licensure().get_mapped()) << "the role step alone";
+    EXPECT_FALSE(sheet->email().get_mapped());
     viewtest::screenshotIfAsked(*window, "manual-invite-role-1440");
 
     pick(MemberTypeCopy::dentist);
@@ -188,19 +199,31 @@ TEST_F(ManualMemberInviteTest, ABadPhoneOnSendIsShownAndNothingIsSent) {
     EXPECT_EQ(posts(), 0);
     EXPECT_TRUE(shows("Dentists must have an NPI on file"));
     EXPECT_TRUE(shows("Enter a 10-digit US number, or start with + and the country code"));
+    shoot("manual-invite-dentist-errors");
 }
 
 TEST_F(ManualMemberInviteTest, ANewRoleEmptiesTheNamesButKeepsTheEmail) {
     start();
     pick(MemberTypeCopy::dentalStaff);
     EXPECT_TRUE(sheet->firstName().is_visible()) << "staff need no NPI";
+    shoot("manual-invite-staff");
     type(sheet->firstName().entry(), "Lee");
     type(sheet->email().entry(), "lee@harbor.test");
     type(sheet->jobTitle().entry(), "Office Manager");
+    type(sheet->phone().entry(), "(555) 234-5678");
+    sheet->note().setText("Welcome aboard");
+    viewtest::settle(loop);
     pick(MemberTypeCopy::dentist);
     EXPECT_EQ(sheet->firstName().entry().get_text(), "");
     EXPECT_EQ(sheet->jobTitle().entry().get_text(), "");
     EXPECT_EQ(sheet->email().entry().get_text(), "lee@harbor.test");
+    EXPECT_EQ(sheet->phone().entry().get_text(), "(555) 234-5678");
+    EXPECT_EQ(sheet->note().text(), "Welcome aboard");
+    type(sheet->npi().entry(), "1334455668");
+    pick(MemberTypeCopy::dentalStaff);
+    pick(MemberTypeCopy::dentist);
+    EXPECT_EQ(sheet->npi().entry().get_text(), "1334455668") << "the NPI stays across roles";
+    EXPECT_EQ(sheet->note().text(), "Welcome aboard");
 }
 
 TEST_F(ManualMemberInviteTest, ARefusedNoteShowsItsErrorAndTypingClearsIt) {
@@ -213,6 +236,7 @@ TEST_F(ManualMemberInviteTest, ARefusedNoteShowsItsErrorAndTypingClearsIt) {
     ASSERT_TRUE(waitFor([&] { return !sheet->sending() && posts() == 1; }));
     ASSERT_TRUE(sheet->noteError()) << "refused as patient information";
     EXPECT_TRUE(shows(*sheet->noteError()));
+    shoot("manual-invite-note-refused");
     EXPECT_FALSE(sheet->successShown());
     sheet->note().setText("Welcome to the team");
     viewtest::settle(loop);
@@ -253,6 +277,7 @@ TEST_F(ManualMemberInviteTest, AnUnmailedInvitationSaysSoAndKeepsItsLink) {
     EXPECT_TRUE(shows("Invite created for unmailed@harbor.test, but the email did not go out. Text or copy the link, "
                       "or use Resend."));
     EXPECT_TRUE(shows("Copy invite link"));
+    shoot("manual-invite-unmailed");
 }
 
 TEST_F(ManualMemberInviteTest, AnInvitationAlreadyOpenReadsAsNotEmailed) {
@@ -278,6 +303,72 @@ TEST_F(ManualMemberInviteTest, AnInvitationAlreadyOpenReadsAsNotEmailed) {
     EXPECT_FALSE(sheet->success()->emailed);
     EXPECT_TRUE(shows("Invite created for twice@harbor.test, but the email did not go out. Text or copy the link, or "
                       "use Resend."));
+}
+
+TEST_F(ManualMemberInviteTest, AnUnavailableLookupSaysSoAndOpensTheNames) {
+    start();
+    pick(MemberTypeCopy::dentist);
+    ASSERT_FALSE(sheet->firstName().is_visible());
+    backend.server->faults().failNext("GET", "/public/npi/:npi", 404, 1);
+    type(sheet->npi().entry(), "1334455668");
+    loop.advance(std::chrono::milliseconds(350));
+    ASSERT_TRUE(waitFor([&] { return sheet->state().lookupMessage().has_value(); }));
+    EXPECT_EQ(sheet->npi().help().get_text(), "Lookup unavailable");
+    EXPECT_TRUE(sheet->firstName().is_visible()) << "the names are typed by hand now";
+    EXPECT_TRUE(sheet->lastName().is_visible());
+    EXPECT_FALSE(sheet->enterNameManually().is_visible());
+    EXPECT_EQ(sheet->firstName().entry().get_text(), "");
+    EXPECT_TRUE(shows("Enter their email to continue."));
+    shoot("manual-invite-lookup-unavailable");
+}
+
+TEST_F(ManualMemberInviteTest, ABadPhoneOnSendComesToATenthOfTheView) {
+    start({}, false, 420);
+    pick(MemberTypeCopy::dentalStaff);
+    type(sheet->email().entry(), "front.desk@harbor.test");
+    type(sheet->phone().entry(), "555-01");
+    Glib::RefPtr<Gtk::Adjustment> scroll = sheet->scroller().get_vadjustment();
+    ASSERT_TRUE(waitFor([&] { return scroll->get_upper() > scroll->get_page_size() * 1.5; }))
+        << "the form is taller than the view";
+    ASSERT_EQ(scroll->get_value(), 0.0);
+    sheet->sendButton().clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(posts(), 0);
+    EXPECT_TRUE(shows("Enter a 10-digit US number, or start with + and the country code"));
+    // It starts once the error lines are laid out, and runs on the loop's clock.
+    ASSERT_TRUE(waitFor([&] {
+        loop.advance(std::chrono::milliseconds(20));
+        return scroll->get_value() > 0;
+    }));
+    const double started = scroll->get_value();
+    loop.advance(std::chrono::milliseconds(250));
+    viewtest::settle(loop);
+    EXPECT_LT(started, scroll->get_value()) << "it moves there over a fifth of a second";
+    int x = 0, y = 0;
+    ASSERT_TRUE(sheet->phone().translate_coordinates(sheet->scroller(), 0, 0, x, y));
+    EXPECT_NEAR(y, 0.1 * scroll->get_page_size(), 1.5) << "the phone's top rests a tenth down the view";
+    shoot("manual-invite-phone-scrolled");
+}
+
+TEST_F(ManualMemberInviteTest, TheFacultyTitleChipsKeepTheirOwnWidth) {
+    start({}, true);
+    pick(MemberTypeCopy::faculty);
+    for (int width : {1440, 900}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 900);
+        viewtest::settle(loop);
+        for (InviteFacultyTitle title : InviteFacultyTitle::values()) {
+            Gtk::Button* chip = nullptr;
+            for (Gtk::Widget* w :
+                 viewtest::findAll(window.get(), "manualMemberInvite.titleChip." + std::string(title.name())))
+                chip = dynamic_cast<Gtk::Button*>(w);
+            ASSERT_NE(chip, nullptr) << title.name();
+            int minimum = 0, natural = 0;
+            chip->get_preferred_width(minimum, natural);
+            EXPECT_LE(chip->get_allocated_width(), natural + 1) << title.name() << " is stretched";
+        }
+        viewtest::screenshotIfAsked(*window, "manual-invite-faculty-titles-" + std::to_string(width));
+    }
 }
 
 }  // namespace

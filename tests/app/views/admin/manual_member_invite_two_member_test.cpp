@@ -58,6 +58,14 @@ TEST_F(ManualInviteTwoMemberTest, AsInviteAnsweredAfterTheSwitchClosesTheSheetAn
     sheet->sendButton().clicked();
     ASSERT_TRUE(settleOpen([&] { return inviteHold.arrived() == 1; }));
     EXPECT_TRUE(sheet->sending());
+    // While it is on the wire the sheet can be neither closed nor changed.
+    EXPECT_TRUE(viewtest::showsText(window.get(), "Sending…"));
+    EXPECT_FALSE(sheet->sendButton().get_sensitive());
+    EXPECT_FALSE(sheet->closeButton().get_sensitive());
+    EXPECT_FALSE(sheet->roleChip(MemberTypeCopy::dentist)->get_sensitive());
+    sheet->closeButton().clicked();
+    EXPECT_EQ(closed, 0);
+    viewtest::screenshotIfAsked(*window, "manual-invite-sending-1000");
 
     switchToB();
     inviteHold.release();

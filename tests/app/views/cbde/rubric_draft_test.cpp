@@ -57,6 +57,26 @@ TEST(SlugForKey, TurnsQuestionTextIntoAKeyCandidate) {
     }
 }
 
+TEST(RubricDefaultFailValues, PicksTheNegativeAnswersElseTheLast) {
+    struct Row {
+        std::vector<std::string> options;
+        std::vector<std::string> fails;
+    };
+    for (const Row& r : std::vector<Row>{{{"Yes", "No"}, {"No"}},
+                                         {{" Yes ", " no ", "Not seen", "Nominal"}, {"no", "Not seen", "Nominal"}},
+                                         {{"Meets", "Partly", "Does not meet"}, {"Does not meet"}},
+                                         {{"No", "None"}, {"None"}},
+                                         {{"Pass", " Fail "}, {"Fail"}},
+                                         {{"No"}, {}},
+                                         {{"Only"}, {}},
+                                         {{}, {}}}) {
+        std::string trace;
+        for (const auto& o : r.options) trace += "[" + o + "]";
+        SCOPED_TRACE(trace);
+        EXPECT_EQ(rubricDefaultFailValues(r.options), r.fails);
+    }
+}
+
 TEST(RubricDraftConversion, ATemplateBecomesADraftAndBackWithItsKeys) {
     const RubricDraft d = threeQuestions();
     EXPECT_EQ(d.name, "Crown grading");

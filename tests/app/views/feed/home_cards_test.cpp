@@ -184,7 +184,7 @@ protected:
         }));
         o.overrides.push_back(firstWeekNowProvider.overrideWith([this](platform::Ref) { return now; }));
         o.overrides.push_back(ceAllEntriesProvider.overrideWith(
-            [this](platform::Ref r) -> platform::Future<std::vector<json>> {
+            [this](platform::Ref r) -> platform::Future<std::vector<CeEntry>> {
                 if (!r.watch(ceLoaded)) return ceHold.future();
                 return platform::makeReadyFuture(ceEntries);
             }));
@@ -206,8 +206,8 @@ protected:
     std::shared_ptr<FixedFlags> flags = std::make_shared<FixedFlags>();
     std::shared_ptr<testing::MemoryPreferences> prefs = std::make_shared<testing::MemoryPreferences>();
     DateTime now = DateTime::utc(2026, 12, 18, 12);
-    std::vector<json> ceEntries;
-    platform::Promise<std::vector<json>> ceHold;
+    std::vector<CeEntry> ceEntries;
+    platform::Promise<std::vector<CeEntry>> ceHold;
     std::unique_ptr<platform::ProviderContainer> container;
     platform::ProviderSubscription keep;
 };
@@ -228,12 +228,12 @@ TEST_F(HomeCardsTest, CeEntriesStillLoadingHideTheChecklistUntilTheyArrive) {
     keep = platform::listen(*container, firstWeekChecklistProvider, [](auto*, auto&) {});
     setMember(newMember("m1", std::chrono::hours(24)));
     EXPECT_FALSE(checklist());
-    ceHold.setValue({json{{"id", "ce-1"}}});
+    ceHold.setValue({CeEntry{.id = "ce-1"}});
     EXPECT_EQ(checklist(), std::optional(std::set<FirstWeekItem>{FirstWeekItem::certificate}));
 }
 
 TEST_F(HomeCardsTest, AllFourDoneOrTheSwitchOffHidesTheChecklist) {
-    ceEntries = {json{{"id", "ce-1"}}};
+    ceEntries = {CeEntry{.id = "ce-1"}};
     UserModel m = memberFollowing(3);
     m.createdAt = now.subtract(std::chrono::hours(24));
     m.practiceName = "Bright Smiles";

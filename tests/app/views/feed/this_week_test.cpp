@@ -151,7 +151,7 @@ TEST(ThisWeekPanelTest, GapLinesAndTheButton) {
     CredentialReadiness r = readinessWith({renewal(10, "2027-02-14")}, std::nullopt, 6, 2);
     r.ce.countedHours = 12.5;
     r.ce.requiredHours = 15;
-    for (const char* g : {"A", "B", "C", "D", "E"}) r.gaps.push_back({g});
+    for (const char* g : {"A", "B", "C", "D", "E"}) r.gaps.push_back(ReadinessItem{.label = g});
     ThisWeekPanelLines five = thisWeekPanelLines(r);
     EXPECT_EQ(five.gaps, (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(five.button, "See all 5");
@@ -265,7 +265,7 @@ TEST(CredentialReadinessTest, ReadsTheAnswerWithDefaultsForWhatIsMissing) {
     EXPECT_EQ(r.satisfied, 2);
     ASSERT_EQ(r.gaps.size(), 2u);
     EXPECT_EQ(r.gaps[0].label, "CPR");
-    EXPECT_EQ(r.gaps[1].label, "");
+    EXPECT_EQ(r.gaps[1].label, "4");
     EXPECT_EQ(r.ce.countedHours, 12.5);
     EXPECT_EQ(r.ce.requiredHours, 15);
     EXPECT_FALSE(r.ce.remainingHours);

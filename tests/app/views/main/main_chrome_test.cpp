@@ -18,6 +18,7 @@
 #include "app/config/router/records/feature_locations.h"
 #include "app/config/router/main_routes.h"
 #include "app/config/theme/theme_style.h"
+#include "app/providers/calibration/my_calibration_rounds.h"
 #include "app/providers/chat/total_unread_count.h"
 #include "app/providers/jobs/jobs_enabled.h"
 #include "app/providers/map/map_network_gate.h"
@@ -517,6 +518,27 @@ TEST_F(MainChromeTest, AMembersMeHubListsWhatTheBarDoesNotCarry) {
     dynamic_cast<MGroupedRow*>(named("me-invites"))->activate();
     settle(loop);
     EXPECT_EQ(router->location(), "/invites");
+}
+
+TEST_F(MainChromeTest, TheMeHubCountsOnlyTheRoundsStillWaitingForTheMembersGrades) {
+    MainPageSlots slots;
+    addMeHubPage(slots);
+    auto round = [](const char* id, const char* status, bool submitted) {
+        nlohmann::ordered_json j{{"id", id}, {"status", status}};
+        if (submitted) j["my_submitted_at"] = "2025-03-01T12:00:00Z";
+        return CalibrationRoundSummary::fromJson(j);
+    };
+    const std::vector<CalibrationRoundSummary> rounds{round("waiting", "open", false), round("done", "open", true),
+                                                      round("closed", "closed", false), round("waiting-too", "open", false)};
+    mount({adminIs(false), mapGate(MapGate::off), mainPageSlotsProvider.overrideWithValue(slots),
+           myCalibrationRoundsProvider.overrideWithValue(rounds)});
+    go("/?tab=me");
+    finishAnimations();
+    Gtk::Widget* entry = named("me-calibration");
+    ASSERT_NE(entry, nullptr);
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(entry->gobj()));
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(std::string(name).find(", 2 waiting"), std::string::npos) << name;
 }
 
 // A read while the hub draws itself can bring news that draws it again (a

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
+#include <gtkmm/window.h>
 
 #include <string>
 #include <vector>
@@ -239,6 +240,54 @@ TEST_F(MapScreenWidgets, EachLookIsPaintedOnceAndAMarkerIsOneNamedButton) {
     EXPECT_EQ(marker.get_name(), "map-marker-k-Hygienist");
     EXPECT_EQ(uitest::accessibleOf(marker).name, "Hygienist, job, 1 mile");
     EXPECT_TRUE(marker.get_can_focus());
+}
+
+// A marker at rest is painted by the map at once: what it paints must be
+// what the toolkit draws of it; hovered, pressed or focused it is left to
+// the toolkit.
+TEST_F(MapScreenWidgets, AMarkerAtRestPaintsAsTheToolkitDrawsItAndOtherwiseLeavesItToTheToolkit) {
+    Gtk::Window window;
+    window.set_default_size(200, 200);
+    auto* marker = Gtk::make_managed<MapMarker>(cluster(MapLayer::jobs, 12), true, "12 jobs in this area", [](const MapFeature&) {});
+    marker->set_halign(Gtk::ALIGN_CENTER);
+    marker->set_valign(Gtk::ALIGN_CENTER);
+    window.add(*marker);
+    window.show_all();
+    for (int i = 0; i < 200 && marker->get_allocated_width() <= 1; ++i) {
+        while (gtk_events_pending()) gtk_main_iteration_do(false);
+        gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
+    }
+    const int w = marker->get_allocated_width(), h = marker->get_allocated_height();
+    ASSERT_GE(w, 48);
+    // Shown, a window gives its first control the focus.
+    window.unset_focus();
+    auto drawnBy = [&](bool plain) {
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        if (plain) EXPECT_TRUE(marker->paintPlain(cr));
+        else gtk_widget_draw(GTK_WIDGET(marker->gobj()), cr->cobj());
+        surface->flush();
+        return surface;
+    };
+    auto toolkit = drawnBy(false), plain = drawnBy(true);
+    int differing = 0, painted = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* a = toolkit->get_data() + y * toolkit->get_stride() + x * 4;
+            const unsigned char* b = plain->get_data() + y * plain->get_stride() + x * 4;
+            painted += a[3] > 0;
+            for (int k = 0; k < 4; ++k) differing += std::abs(a[k] - b[k]) > 2;
+        }
+    EXPECT_GT(painted, 500) << "the glyph is drawn";
+    EXPECT_EQ(differing, 0);
+
+    auto scratch = Cairo::Context::create(Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h));
+    marker->set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
+    EXPECT_FALSE(marker->paintPlain(scratch));
+    marker->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
+    EXPECT_TRUE(marker->paintPlain(scratch));
+    marker->grab_focus();
+    EXPECT_FALSE(marker->paintPlain(scratch));
 }
 
 }  // namespace

@@ -187,6 +187,33 @@ TEST(ProfileCredentialModel, ReadsCamelCaseLenientlyAndNamesTheLinkedEducation) 
     EXPECT_THROW(CredentialModel::fromJson(Json{{"credentialType", "degree"}}), std::invalid_argument);
 }
 
+TEST(ProfileCredentialModel, AMistypedKeyFailsTheReadAndToJsonWritesEveryKey) {
+    const Json wrong[] = {Json{{"id", 7}},
+                          Json{{"id", "c1"}, {"isPrimary", "true"}},
+                          Json{{"id", "c1"}, {"graduationYear", "2012"}},
+                          Json{{"id", "c1"}, {"graduationYear", 2012.5}},
+                          Json{{"id", "c1"}, {"licenseNumber", 12345}},
+                          Json{{"id", "c1"}, {"expirationDate", false}}};
+    for (const Json& j : wrong) EXPECT_THROW(CredentialModel::fromJson(j), std::invalid_argument) << j;
+    const auto bare = CredentialModel::fromJson(Json{{"id", "c1"}, {"isPrimary", nullptr}, {"issuingState", nullptr}});
+    EXPECT_FALSE(bare.isPrimary);
+    EXPECT_EQ(bare.toJson().dump(),
+              R"({"id":"c1","credentialType":"license","credentialValue":"","issuingState":null,"licenseNumber":null,)"
+              R"("expirationDate":null,"isPrimary":false,"source":"manual","educationSourceType":null,)"
+              R"("educationSourceId":null,"institutionName":null,"graduationYear":null})");
+    const Json full{{"id", "c2"}, {"credentialType", "degree"}, {"credentialValue", "DDS"}, {"issuingState", "NC"},
+                    {"licenseNumber", "L-1"}, {"expirationDate", "2027-01-31"}, {"isPrimary", true},
+                    {"source", "npi"}, {"createdAt", "2020-01-01T00:00:00Z"}, {"educationSourceType", "dental_school"},
+                    {"educationSourceId", "s1"}, {"institutionName", "UNC"}, {"graduationYear", 2012}};
+    const Json written = CredentialModel::fromJson(full).toJson();
+    EXPECT_FALSE(written.contains("createdAt"));
+    EXPECT_EQ(written["expirationDate"], "2027-01-31T00:00:00.000");
+    Json expected = full;
+    expected.erase("createdAt");
+    expected["expirationDate"] = "2027-01-31T00:00:00.000";
+    EXPECT_EQ(written, expected);
+}
+
 TEST(ProfileRelationship, ThePrimaryControlByStatusAndFollows) {
     using S = ConnectionStatus;
     struct Case {

@@ -1,12 +1,15 @@
-// The vault's readiness and credentials of the token's member only, never
-// without a token, a jurisdiction that is no state refused; the catalog the
-// same for every member and never changed through the API; and the home
-// feed's switches settable at start.
+// The vault's readiness, credentials, rule profile and sharing of the
+// token's member only, never without a token, wrong types refused naming
+// their field; the catalog the same for every member and never changed
+// through the API; and the home feed's switches settable at start.
 #include "tests/devserver/dev_server_fixture.h"
 
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "devserver/areas/spaces/spaces_api.h"
 
 namespace quorvane::devserver::testing {
 namespace {
@@ -124,6 +127,131 @@ TEST_F(DevserverCredentialsTest, TheHomeSwitchesHaveTheirDefaultsAndAreSetAtStar
     EXPECT_EQ(b.body["flags"].value("ce_front_door", ""), "on");
     EXPECT_EQ(b.body["flags"].value("instagram_v2", ""), "on");
     EXPECT_EQ(b.body["flags"].value("mcp_connect", ""), "off");
+}
+
+TEST_F(DevserverCredentialsTest, ListsMaskTheNumberAndGradeTheExpiryOnlyTheOneCredentialShowsItWhole) {
+    const std::string token = api().signIn().access;
+    Answer list = api().get("/api/credentials", token);
+    ASSERT_EQ(list.status, 200);
+    std::set<std::string> kinds;
+    std::map<std::string, std::string> expiry;
+    for (const Json& c : list.body["credentials"]) {
+        EXPECT_FALSE(c.contains("number")) << c.dump();
+        kinds.insert(c.value("kind", ""));
+        expiry[c.value("kind", "")] = c.value("expiry_status", "");
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"state_license", "dea_registration", "life_support", "training"}));
+    EXPECT_EQ(expiry["state_license"], "expiring");
+    EXPECT_EQ(expiry["dea_registration"], "valid");
+    EXPECT_EQ(expiry["training"], "expired");
+    EXPECT_EQ(list.body["credentials"][1].value("number_masked", ""), "\u2022\u2022\u2022\u20224563");
+    const std::string dea = list.body["credentials"][1].value("id", "");
+    Answer one = api().get("/api/credentials/" + dea, token);
+    ASSERT_EQ(one.status, 200);
+    EXPECT_EQ(one.body["credential"].value("number", ""), "AR1234563");
+    // Marcus has none, and never reads Dana's.
+    const std::string marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    EXPECT_TRUE(api().get("/api/credentials", marcus).body["credentials"].empty());
+    EXPECT_EQ(api().get("/api/credentials/" + dea, marcus).status, 404);
+    EXPECT_EQ(api().patch("/api/credentials/" + dea, Json{{"name", "mine"}}, marcus).status, 404);
+    EXPECT_EQ(api().del("/api/credentials/" + dea, marcus).status, 404);
+    EXPECT_EQ(api().get("/api/credentials/" + dea, token).status, 200);
+    EXPECT_EQ(api().get("/api/credentials/" + dea).status, 401);
+}
+
+TEST_F(DevserverCredentialsTest, CreateChangeAndDeleteACredential) {
+    const std::string token = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    Answer made = api().post("/api/credentials",
+                             Json{{"kind", "dea_registration"}, {"name", " DEA "}, {"number", "BC7654321"},
+                                  {"expires_on", "2030-01-31"}, {"issuer", ""}},
+                             token);
+    ASSERT_EQ(made.status, 201) << made.body.dump();
+    const Json& c = made.body["credential"];
+    EXPECT_EQ(c.value("name", ""), "DEA");
+    EXPECT_FALSE(c.contains("issuer"));
+    EXPECT_EQ(c.value("expiry_status", ""), "valid");
+    const std::string id = c.value("id", "");
+    // A missing number keeps it; a null clears a field.
+    Answer changed = api().patch("/api/credentials/" + id, Json{{"name", nullptr}, {"jurisdiction", "NC"}}, token);
+    ASSERT_EQ(changed.status, 200);
+    EXPECT_FALSE(changed.body["credential"].contains("name"));
+    EXPECT_EQ(api().get("/api/credentials/" + id, token).body["credential"].value("number", ""), "BC7654321");
+    Answer cleared = api().patch("/api/credentials/" + id, Json{{"number", nullptr}}, token);
+    EXPECT_TRUE(api().get("/api/credentials/" + id, token).body["credential"]["number"].is_null());
+    EXPECT_EQ(api().del("/api/credentials/" + id, token).status, 200);
+    EXPECT_EQ(api().get("/api/credentials/" + id, token).status, 404);
+}
+
+TEST_F(DevserverCredentialsTest, WrongTypesNameTheirField) {
+    const std::string token = api().signIn().access;
+    struct Case {
+        Json body;
+        const char* field;
+    };
+    const Case cases[] = {
+        {Json{{"name", "no kind"}}, "kind"},
+        {Json{{"kind", "unicorn_licence"}}, "kind"},
+        {Json{{"kind", 3}}, "kind"},
+        {Json{{"kind", "npi"}, {"name", 12}}, "name"},
+        {Json{{"kind", "npi"}, {"expires_on", "31/01/2030"}}, "expires_on"},
+        {Json{{"kind", "npi"}, {"number", Json::array({"1"})}}, "number"},
+    };
+    for (const auto& c : cases) {
+        Answer a = api().post("/api/credentials", c.body, token);
+        EXPECT_EQ(a.status, 400) << c.body.dump();
+        EXPECT_EQ(a.body.value("field", ""), c.field) << c.body.dump();
+    }
+    EXPECT_EQ(api().post("/api/credentials", Json{{"kind", "npi"}}).status, 401);
+}
+
+TEST_F(DevserverCredentialsTest, TheRuleProfileSharingAndTheTrainingReading) {
+    const std::string token = api().signIn().access;
+    Answer profile = api().get("/api/credentials/profile", token);
+    ASSERT_EQ(profile.status, 200);
+    EXPECT_EQ(profile.body["profile"].value("faculty_status", ""), "none");
+    EXPECT_TRUE(profile.body["profile"]["prescribes_controlled"].is_null());
+    const Json facts{{"primary_jurisdiction", "NC"}, {"prescribes_controlled", true}, {"faculty_status", "adjunct"},
+                     {"first_licensed_on", "2012-06-01"}};
+    Answer put = api().send("PUT", "/api/credentials/profile", facts.dump(), token);
+    ASSERT_EQ(put.status, 200) << put.body.dump();
+    EXPECT_EQ(api().get("/api/credentials/profile", token).body["profile"], facts);
+    Answer bad = api().send("PUT", "/api/credentials/profile", Json{{"primary_jurisdiction", "NC"}, {"prescribes_controlled", "yes"}}.dump(), token);
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_EQ(bad.body.value("field", ""), "prescribes_controlled");
+
+    const std::string club = demoSpaceId("implant-study-club");
+    Answer shared = api().send("PUT", "/api/credentials/sharing/" + club, Json{{"share", true}}.dump(), token);
+    ASSERT_EQ(shared.status, 200) << shared.body.dump();
+    EXPECT_TRUE(shared.body.value("sharing", false));
+    Answer consents = api().get("/api/credentials/sharing", token);
+    ASSERT_EQ(consents.body["consents"].size(), 1u);
+    EXPECT_EQ(consents.body["consents"][0].value("space_id", ""), club);
+    // Not a space of the member's: as if it were not there.
+    EXPECT_EQ(api().send("PUT", "/api/credentials/sharing/" + demoSpaceId("ucsf-dentistry"), Json{{"share", true}}.dump(), token).status,
+              404);
+    EXPECT_EQ(api().send("PUT", "/api/credentials/sharing/" + club, Json{{"share", "yes"}}.dump(), token).status, 400);
+    EXPECT_EQ(api().send("PUT", "/api/credentials/sharing/" + club, Json{{"share", false}}.dump(), token).status, 200);
+    EXPECT_TRUE(api().get("/api/credentials/sharing", token).body["consents"].empty());
+
+    Answer read = api().post("/api/credentials/extract", Json{{"document_id", "doc-1"}}, token);
+    ASSERT_EQ(read.status, 200);
+    EXPECT_EQ(read.body["extraction"].value("kind", ""), "training");
+    EXPECT_EQ(api().post("/api/credentials/extract", Json{{"document_id", 4}}, token).body.value("field", ""),
+              "document_id");
+}
+
+TEST_F(DevserverCredentialsTest, AnUnavailableVaultAnswers503WithoutAnErrorCode) {
+    DevServerOptions options = testOptions(clock_);
+    options.settings = {{"credential-vault", "unavailable"}};
+    startServer(options);
+    const std::string token = api().signIn().access;
+    for (const char* path : {"/api/credentials", "/api/credentials/readiness", "/api/credentials/catalog",
+                             "/api/credentials/profile", "/api/credentials/sharing"}) {
+        httplib::Headers headers{{"Authorization", "Bearer " + token}};
+        Answer a = api().sendWithHeaders("GET", path, "", headers);
+        EXPECT_EQ(a.status, 503) << path;
+        EXPECT_EQ(a.body, Json::object()) << path << ": no error code";
+    }
 }
 
 }  // namespace

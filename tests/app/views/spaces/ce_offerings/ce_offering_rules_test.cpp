@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/repositories/credentials/vault_dates.h"
+#include "app/models/credential_vault/vault_dates.h"
 #include "app/views/spaces/ce_offerings/ce_offering_providers.h"
 #include "app/views/spaces/ce_offerings/ce_offering_rules.h"
 
@@ -201,6 +201,19 @@ TEST(CeRulesTest, OfferingsReadLeniently) {
         EXPECT_EQ(CeOffering::fromJson(nlohmann::ordered_json::parse(std::string(R"({"hours":)") + hours + "}")).hours, 0)
             << hours;
     EXPECT_TRUE(CeOffering::fromJson(nlohmann::ordered_json::parse(R"({"attendees":"a"})")).attendees.empty());
+}
+
+TEST(CeRulesTest, EmptyTextIsMissingAndTheTextFormNamesStatusAndCode) {
+    const CeOffering o = CeOffering::fromJson(
+        nlohmann::ordered_json::parse(R"({"id":12,"title":"","location":"","issued_at":"","held_on":"2026-02-12"})"));
+    EXPECT_EQ(o.id, "12");
+    EXPECT_EQ(o.title, "");
+    EXPECT_FALSE(o.location) << "empty text counts as missing";
+    EXPECT_FALSE(o.issued()) << "empty text counts as missing";
+    EXPECT_EQ(o.heldOn, "2026-02-12");
+    EXPECT_STREQ(CeOfferingsException(403, std::string("forbidden"), std::string("Only managers.")).what(),
+                 "CeOfferingsException(403, forbidden)");
+    EXPECT_STREQ(CeOfferingsException(503, std::nullopt, std::nullopt).what(), "CeOfferingsException(503, null)");
 }
 
 TEST(CeRulesTest, FailuresReadAsTheirMessages) {

@@ -1,0 +1,53 @@
+#pragma once
+// The CE ledger area: the token's member's CE entries, all of them or one
+// year's with the year's summary; one entry, create, change, delete and
+// confirm; a draft read off a certificate (a deterministic reading of the
+// document id, which stands for the file's name); and the year's CSV
+// transcript. Another member's entry id answers 404.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "devserver/server/area.h"
+#include "devserver/server/router.h"
+#include "devserver/server/store.h"
+
+namespace quorvane::devserver {
+
+struct CeEntriesStore {
+    // By member id, in the order they were made.
+    RecordedValue<std::map<std::string, std::vector<nlohmann::ordered_json>>> entries;
+    RecordedValue<int> nextNumber;
+    void recordChangesIn(UndoLog& undo) {
+        entries.recordChangesIn(undo);
+        nextNumber.recordChangesIn(undo);
+    }
+};
+
+// The hours of `year` among `entries`: confirmed ones count, faculty credit
+// apart, drafts counted on their own.
+nlohmann::ordered_json ceYearSummary(const std::vector<nlohmann::ordered_json>& entries, int year);
+
+class CeEntriesApi : public Area {
+public:
+    explicit CeEntriesApi(AreaContext& context);
+    std::string name() const override { return "ce_entries"; }
+    void seed(const SeedOptions& options) override;
+    void addRoutes(Router& router) override;
+
+private:
+    ApiReply list(const ApiRequest& request) const;
+    ApiReply create(const ApiRequest& request);
+    ApiReply update(const ApiRequest& request);
+    ApiReply extract(const ApiRequest& request);
+    ApiReply transcript(const ApiRequest& request) const;
+    std::optional<std::size_t> placeOf(const ApiRequest& request) const;
+    std::string newId(const std::string& memberId);
+
+    CeEntriesStore& store_;
+    Clock clock_;
+};
+
+}  // namespace quorvane::devserver

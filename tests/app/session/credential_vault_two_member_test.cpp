@@ -1,0 +1,83 @@
+// Member A's vault loaded and A's document upload held on the wire when A
+// signs out and member B signs in: B's values are B's alone, and A's
+// confirm never goes out under B's token.
+#include "tests/app/session/two_member_harness.h"
+
+#include "app/providers/credentials/vault_providers.h"
+#include "app/repositories/credentials/credential_vault_api.h"
+
+namespace quorvane::two_member {
+namespace {
+
+class CredentialVaultTwoMemberTest : public TwoMemberTest {
+protected:
+    void addRoutes() override {
+        server.server().Get("/api/credentials", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string member = bearerMemberOf(req).value_or("");
+            nlohmann::json credential{{"id", member + "-licence"}, {"kind", "state_license"}, {"number_masked", member}};
+            res.set_content(nlohmann::json{{"credentials", nlohmann::json::array({credential})}}.dump(),
+                            "application/json");
+        });
+        server.server().Post("/api/credential-documents/sign", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string member = bearerMemberOf(req).value_or("");
+            res.set_content(nlohmann::json{{"object_path", member + "/doc"},
+                                           {"upload_url", server.url("/storage/" + member + "/doc")},
+                                           {"headers", {{"Content-Type", "application/pdf"}}}}
+                                .dump(),
+                            "application/json");
+        });
+        server.server().Put(R"(/storage/.*)", [this](const httplib::Request&, httplib::Response& res) {
+            hold.pass();
+            res.status = 200;
+        });
+        server.server().Post("/api/credential-documents/confirm", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> lock(backendMutex);
+                confirms.push_back(bearerMemberOf(req).value_or("") + ":" + req.body);
+            }
+            res.set_content(R"({"document": {"id": "doc"}})", "application/json");
+        });
+    }
+    std::vector<std::string> credentialIds() {
+        auto v = platform::read(*container, vaultCredentialsProvider);
+        std::vector<std::string> out;
+        if (v.hasValue() && !v.isLoading() && !v.hasError())
+            for (const VaultCredential& c : *v.value()) out.push_back(c.id);
+        return out;
+    }
+
+    WireHold hold;
+    std::vector<std::string> confirms;
+};
+
+TEST_F(CredentialVaultTwoMemberTest, AsVaultAndHeldUploadNeverReachB) {
+    auto watch = platform::listen(*container, vaultCredentialsProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return !credentialIds().empty(); }));
+    EXPECT_EQ(credentialIds(), std::vector<std::string>{std::string(kMemberA) + "-licence"});
+
+    hold.hold();
+    std::shared_ptr<CredentialVaultApi> vault = platform::read(*container, credentialVaultApiProvider);
+    auto upload = CredentialVaultApi::uploadDocument(
+        vault, "application/pdf", std::make_shared<const std::vector<std::uint8_t>>(64, 1), "Licence card");
+    ASSERT_TRUE(settleOpen([&] { return hold.arrived() == 1; }));
+
+    switchToB();
+    ASSERT_TRUE(settleOpen([&] {
+        const auto ids = credentialIds();
+        return !ids.empty() && ids.front() == std::string(kMemberB) + "-licence";
+    }));
+    hold.release();
+    settleOpen([&] { return upload.isReady(); });
+    settleFor(300ms);
+
+    EXPECT_TRUE(upload.isReady());
+    EXPECT_TRUE(upload.hasError()) << "A's upload stops with A's session";
+    upload.ignore();
+    EXPECT_EQ(credentialIds(), std::vector<std::string>{std::string(kMemberB) + "-licence"});
+    std::lock_guard<std::mutex> lock(backendMutex);
+    EXPECT_TRUE(confirms.empty()) << confirms.front();
+    watch.close();
+}
+
+}  // namespace
+}  // namespace quorvane::two_member
