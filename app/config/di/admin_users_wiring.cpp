@@ -2,6 +2,8 @@
 
 #include "app/config/router/records/admin.h"
 #include "app/config/router/router_hooks.h"
+#include "app/utils/unicode_text.h"
+#include "app/views/admin/widgets/bulk_member_invite_sheet.h"
 #include "app/views/admin/widgets/manual_member_invite_dialog.h"
 #include "app/views/deferred/deferred_page.h"
 #include "app/views/spaces/widgets/space_invite_entries.h"
@@ -10,10 +12,30 @@
 
 namespace quorvane {
 
+namespace {
+
+BulkInviteSpace bulkInviteSpaceOf(const SpaceInviteTarget& target) {
+    BulkInviteSpace space;
+    space.spaceId = target.spaceId;
+    space.spaceName = target.spaceName;
+    space.allowedEmailDomains = target.allowedEmailDomains;
+    space.isSchoolSpace = target.school;
+    space.isCourseSpace = target.course;
+    space.facultyDentalSchoolId = target.schoolExternalId;
+    space.facultyDentalSchoolName = target.schoolName;
+    for (const std::string& email : target.memberEmails) {
+        std::string e = text::toLower(text::trim(email));
+        if (!e.empty()) space.memberEmails.insert(std::move(e));
+    }
+    return space;
+}
+
+}  // namespace
+
 // The platform administrators' user pages: the directory at "/admin/users"
 // and the administrator list at "/admin/users/admins", each loaded on first
 // use and shown behind the administrator gate, with the router's container;
-// and the sheet that invites one colleague into a space.
+// and the sheets that invite one colleague, or many people, into a space.
 void wireAdminUsers(FeatureWiring& wiring) {
     using platform::RouteContext;
     using platform::RouterState;
@@ -24,7 +46,7 @@ void wireAdminUsers(FeatureWiring& wiring) {
         return DeferredAdminManagementPage{}.build(codeUnitsOf(ctx.hasContainer() ? &ctx.container() : nullptr));
     };
     // A space's "Invite by email" and its empty state's invite action open
-    // the sheet for one colleague.
+    // the sheet for one colleague; "Bulk invite" the sheet for many.
     SpaceInviteDialogs dialogs;
     dialogs.manual = [](Gtk::Widget& from, const SpaceInviteTarget& target) {
         platform::ProviderContainer* container = platform::ProviderScope::of(from);
@@ -38,6 +60,11 @@ void wireAdminUsers(FeatureWiring& wiring) {
         inputs.facultyDentalSchoolId = target.schoolExternalId;
         inputs.facultyDentalSchoolName = target.schoolName;
         ManualMemberInviteDialog::show(from, *container, std::move(inputs)).ignore();
+    };
+    dialogs.bulk = [](Gtk::Widget& from, const SpaceInviteTarget& target) {
+        platform::ProviderContainer* container = platform::ProviderScope::of(from);
+        if (!container) return;
+        BulkMemberInviteSheet::show(from, *container, bulkInviteSpaceOf(target)).ignore();
     };
     wiring.overrides.push_back(spaceInviteDialogsProvider.overrideWithValue(std::move(dialogs)));
 }

@@ -15,6 +15,15 @@
 #include "app/models/enums/member_type_copy.h"
 #include "app/repositories/invite/invite_repository.h"
 #include "app/utils/bulk_invite_parser.h"
+#include "platform/async/future.h"
+#include "platform/ui/text_file_open.h"
+
+namespace Gtk {
+class Widget;
+}
+namespace platform {
+class ProviderContainer;
+}
 
 namespace quorvane {
 
@@ -37,6 +46,12 @@ public:
     static constexpr const char* kRefused = "The server refused these invites.";
     static constexpr const char* kNotSent = "Could not send these invites. Try again.";
     static constexpr const char* kNoResult = "No result returned for this row.";
+
+    // Opens the sheet over `context` at 88 % of the window's height;
+    // completes when it closes. `choose` stands in for the desktop's file
+    // dialog when given.
+    static platform::Future<void> show(Gtk::Widget& context, platform::ProviderContainer& container,
+                                       BulkInviteSpace space, platform::FileChooser choose = {});
 
     static std::string previewRowKey(std::size_t position);
     static std::string resultRowKey(std::size_t position);

@@ -25,6 +25,7 @@
 #include "app/config/quorvane_app/production_wiring.h"
 #include "app/repositories/invite/invite_providers.h"
 #include "app/views/invites/text_invite/text_invite.h"
+#include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
 #include "app/views/profile/providers/profile_seams.h"
 #include "app/services/notification_routing/notification_deep_link_bus.h"
@@ -1119,6 +1120,28 @@ TEST_F(ProductionWiringTest, TheAdministratorsUserPagesAreOnTheirRoutes) {
     platform::ProviderContainer bare;
     for (const char* name : {UserListManagementPageRoute::kName, AdminManagementPageRoute::kName})
         EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count(name)) << name;
+}
+
+// The members tab's and an empty space's "Bulk invite" open the bulk sheet
+// over the window as wired; a bare container leaves the entries unusable.
+TEST_F(ProductionWiringTest, BulkInviteOpensTheBulkSheetOverTheWindow) {
+    start();
+    const SpaceInviteDialogs dialogs = platform::read(*container, spaceInviteDialogsProvider);
+    ASSERT_TRUE(dialogs.bulk) << "the seam is filled";
+    Gtk::Widget* from = loginPage();
+    ASSERT_NE(from, nullptr);
+    SpaceInviteTarget target;
+    target.spaceId = "space-1";
+    target.spaceName = "Harbor Family Dental";
+    dialogs.bulk(*from, target);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("bulkInvite.sheet") != nullptr; }));
+    auto* title = dynamic_cast<Gtk::Label*>(onScreen("bulkInvite.title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->get_text(), "Bulk invite to Harbor Family Dental");
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("bulkInvite.sheet") == nullptr; }));
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, spaceInviteDialogsProvider).bulk);
 }
 
 // The affiliations route shows the page that has arrived, not its placeholder.
