@@ -4,7 +4,8 @@
 // vouch, a school e-mail's code is asked for and confirmed, and the request
 // link is shared (renewed once it has lapsed, and the renewed one kept);
 // with invitations closed the page offers the application, carrying the
-// link's code.
+// link's code. The settings, invite, vouch and staff steps are also read by
+// another process over the accessibility bus.
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
@@ -27,6 +28,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/time/clock.h"
 #include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/views/a11y/atspi_probe_run.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;
@@ -88,6 +90,22 @@ protected:
             if (auto at = it->find(": "); it->find("school code for ") != std::string::npos && at != std::string::npos)
                 return it->substr(it->rfind(": ") + 2);
         return "";
+    }
+
+    // Whether the window, read by another process over the accessibility
+    // bus, holds a node with this name or text.
+    bool overTheBusHolds(const std::string& part) {
+        std::string failure;
+        auto text = a11y_probe::run(QUORVANE_ATSPI_TREE_PROBE, {"-"},
+                                    [&](const auto& done) { return waitAnsweringInRealTime(done); }, &failure);
+        if (!text) {
+            ADD_FAILURE() << failure;
+            return false;
+        }
+        for (const auto& n : a11y_probe::treeNodesOf(*text))
+            if (n.name.find(part) != std::string::npos || n.text.find(part) != std::string::npos) return true;
+        ADD_FAILURE() << "not over the bus: " << part << "\n" << *text;
+        return false;
     }
 
     std::shared_ptr<CopiedLinks> copied = std::make_shared<CopiedLinks>();
@@ -168,9 +186,12 @@ TEST_F(JoinJourneyTest, FromTheSettingsTheDemoMemberSharesHerLinkSeesTheBoardAnd
     };
     ASSERT_TRUE(runAdvancing([&] { return viewtest::mappedOf<MTappable>(window.get(), "settings-invite-colleagues"); }))
         << "the referral network is on: the account tab leads to it";
+    EXPECT_TRUE(overTheBusHolds("Invite colleagues"));
     ASSERT_TRUE(tap("settings-invite-colleagues"));
     const auto invite = [&] { return viewtest::mappedOf<InvitePage>(window.get(), "invite-colleagues-page"); };
     ASSERT_TRUE(runAdvancing([&] { return invite() && invite()->shownState() == "summary"; }));
+    EXPECT_TRUE(overTheBusHolds("Share your link"));
+    EXPECT_TRUE(overTheBusHolds("Vouch requests"));
     saveScreenshot("invite-1440");
     auto* share = viewtest::mappedOf<Gtk::Button>(window.get(), "invite-share");
     ASSERT_NE(share, nullptr);
@@ -201,6 +222,7 @@ TEST_F(JoinJourneyTest, FromTheSettingsTheDemoMemberSharesHerLinkSeesTheBoardAnd
     ASSERT_TRUE(tap("vouch-join-seeded-riley-park")) << "the newcomer the demo member's code brought";
     const auto sheet = [&] { return viewtest::mappedOf<VouchSheet>(window.get(), "vouch-sheet"); };
     ASSERT_TRUE(runAdvancing([&] { return sheet() != nullptr; }));
+    EXPECT_TRUE(overTheBusHolds("Vouch for Riley Park?"));
     sheet()->acknowledgement().set_active(true);
     sheet()->confirmButton().clicked();
     ASSERT_TRUE(runAdvancing([&] { return !sheet()->busy() && sheet()->error(); }));
@@ -218,10 +240,13 @@ TEST_F(JoinJourneyTest, AlexMorganConfirmsTheSeededReportOnTheReferralQueue) {
     ASSERT_TRUE(runAdvancing([&] { return queue() && queue()->shownState() == "list"; }))
         << "the administrator gate lets a platform administrator in";
     saveScreenshot("staff-queue-1440");
+    EXPECT_TRUE(overTheBusHolds("Confirm imposter"));
+    EXPECT_TRUE(overTheBusHolds("Not an imposter"));
     const auto button = [&](const char* name) { return viewtest::mappedOf<Gtk::Button>(window.get(), name); };
     ASSERT_NE(button("staff-staff-report-sam-okafor-confirm"), nullptr);
     button("staff-staff-report-sam-okafor-confirm")->clicked();
     ASSERT_TRUE(runAdvancing([&] { return button("staff-confirm-yes") != nullptr; })) << "confirming asks first";
+    EXPECT_TRUE(overTheBusHolds("Confirm imposter?"));
     button("staff-confirm-yes")->clicked();
     ASSERT_TRUE(runAdvancing([&] {
         return queue() && !queue()->deciding("staff-report-sam-okafor") &&

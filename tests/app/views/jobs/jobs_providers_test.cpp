@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -266,7 +268,10 @@ TEST_F(JobsProvidersTest, ARefreshWhileALoadMoreRunsDropsItsAnswerAndStartsAgain
     ASSERT_TRUE(settle([&] { return more.isReady(); }));
     ASSERT_TRUE(settle([&] { return offsetsAsked().size() == 3 && settledPage(); }));
     EXPECT_EQ(ids().size(), 20u);
-    EXPECT_EQ(offsetsAsked(), (std::vector<std::string>{"0", "20", "0"}));
+    // The refresh's first page may leave before or after the released one.
+    auto asked = offsetsAsked();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"0", "0", "20"}));
 }
 
 TEST_F(JobsProvidersTest, ClearKeepsTheSpaceAndPutsTheRadiusBackTo50) {
