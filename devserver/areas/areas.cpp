@@ -68,6 +68,8 @@
 #include "devserver/areas/tiles/tiles_api.h"
 #include "devserver/areas/organization_locations/organization_locations_api.h"
 #include "devserver/areas/schedule_patterns/schedule_patterns_api.h"
+#include "devserver/areas/schedule_exceptions/schedule_exceptions_api.h"
+#include "devserver/areas/schedules/schedules_api.h"
 
 namespace quorvane::devserver {
 
@@ -137,6 +139,8 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<FacultyApi>(),
         areaMaker<OrganizationLocationsApi>(),
         areaMaker<SchedulePatternsApi>(),
+        areaMaker<ScheduleExceptionsApi>(),
+        areaMaker<SchedulesApi>(),
         areaMaker<RealtimeApi>(),
         areaMaker<DocumentsApi>(),
         areaMaker<DropInboxApi>(),
