@@ -27,6 +27,7 @@ BulkInviteSpace bulkInviteSpaceOf(const SpaceInviteTarget& target) {
         std::string e = text::toLower(text::trim(email));
         if (!e.empty()) space.memberEmails.insert(std::move(e));
     }
+    space.memberUserIds.insert(target.memberUserIds.begin(), target.memberUserIds.end());
     return space;
 }
 

@@ -37,6 +37,8 @@ struct BulkInviteSpace {
     std::optional<std::string> facultyDentalSchoolId;
     std::optional<std::string> facultyDentalSchoolName;
     std::unordered_set<std::string> memberEmails;
+    // Whose addresses join memberEmails as the member directory brings them.
+    std::unordered_set<std::string> memberUserIds;
 };
 
 class BulkMemberInviteSheet {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/providers/spaces/space_permission_providers.h"
+#include "app/providers/user/user_lookups.h"
 #include "app/repositories/invite/invite_providers.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/shared/widgets/small_views.h"
@@ -126,6 +127,22 @@ BulkMemberInviteSheetView::BulkMemberInviteSheetView(platform::ProviderContainer
                                          if (!may && defaultAccess_ == "admin") memberSegment_.set_active(true);
                                          refreshControls();
                                      });
+    // The directory may still be on its way when the sheet opens: each
+    // member's address joins the review's skips as it arrives.
+    if (!space_.memberUserIds.empty())
+        platform::ProviderBinding::watch(*this, container_, allUsersControllerProvider,
+                                         [this, alive](const platform::AsyncValue<MemberList>& value) {
+                                             if (!alive) return;
+                                             const MemberList* users = value.valueOrNull();
+                                             if (!users) return;
+                                             bool added = false;
+                                             for (const UserModel& u : *users) {
+                                                 if (!u.id || !u.email || !space_.memberUserIds.count(*u.id)) continue;
+                                                 std::string email = text::toLower(text::trim(*u.email));
+                                                 if (!email.empty()) added |= space_.memberEmails.insert(std::move(email)).second;
+                                             }
+                                             if (added && list_ && stage_ == Stage::preview && !sending_) renderPreview();
+                                         });
 }
 
 BulkMemberInviteSheetView::~BulkMemberInviteSheetView() { lifetime_.end(); }
@@ -367,7 +384,13 @@ void BulkMemberInviteSheetView::showStage(Stage stage) {
             return (o.row.draft.email.empty() ? o.row.draft.raw : o.row.draft.email) + ", " +
                    Sheet::resultLine(o).text;
         }
-        return std::string();
+        // A row takes the focus, so it says whom it is for and why it is
+        // skipped, if it is.
+        if (i >= shown_.size()) return std::string();
+        const BulkInvitePreviewRow& r = shown_[i].second;
+        std::string name = r.draft.email.empty() ? r.draft.raw : r.draft.email;
+        if (const auto issue = Sheet::_previewIssueText(r)) name += ", " + *issue;
+        return name;
     };
     platform::VirtualList::Options options;
     options.accessibleName = results ? "Results" : "Rows to invite";

@@ -151,6 +151,7 @@ SpaceInviteTarget SpaceBulkInviteEntry::target(platform::ProviderContainer& cont
         std::set<std::string> active;
         for (const SpaceMemberModel& m : space.members)
             if (m.isActive) active.insert(m.userId);
+        t.memberUserIds.assign(active.begin(), active.end());
         if (const MemberList* users = all.valueOrNull())
             for (const UserModel& u : *users) {
                 if (!u.id || !active.count(*u.id) || !u.email) continue;

@@ -34,6 +34,9 @@ struct SpaceInviteTarget {
     std::string spaceId;
     std::string spaceName;
     std::vector<std::string> memberEmails;
+    // The active members, so a sheet opened before the directory arrived
+    // can still find their addresses when it does.
+    std::vector<std::string> memberUserIds;
 };
 
 // The invitation dialogs, none until their feature fills them: the entries

@@ -2,7 +2,9 @@
 // process: the defaults a school and a practice open with, blank input,
 // reviewing repeats and a member's address, removing a row, sending 120
 // rows in three batches with their progress, the off-domain banner, the
-// file upload at and past its limit, and closing mid-send.
+// file upload at and past its limit, closing mid-send, members' addresses
+// arriving after the sheet opened, a refused batch, the notes each row
+// carries, the not-delivered banner and the three stages by keyboard.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -13,8 +15,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -33,6 +37,8 @@
 #include "platform/ui/provider_binding.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/repositories/signed_in_devserver.h"
+#include "tests/app/views/keyboard_walk.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/prefs/memory_preferences.h"
@@ -167,6 +173,24 @@ protected:
         out << body;
         files.push_back(path);
         return path;
+    }
+    // The space's invitations as its manager reads them, by address.
+    std::map<std::string, Json> invitesByEmail() {
+        httplib::Client client("127.0.0.1", server->port());
+        auto listed = client.Get("/spaces/" + demoSpaceId("harbor-family-dental") + "/invites",
+                                 httplib::Headers{{"Authorization", "Bearer " + tokenOf("grace.liu@quorvane.test")}});
+        std::map<std::string, Json> out;
+        EXPECT_TRUE(listed && listed->status == 200);
+        if (!listed || listed->status != 200) return out;
+        for (const Json& i : Json::parse(listed->body).value("data", Json::array()))
+            out[i.value("email", "")] = i;
+        return out;
+    }
+    std::vector<std::string> tabNames(Gtk::Widget& from) {
+        std::vector<std::string> out;
+        for (Gtk::Widget* w : vt::tabWalk(*window, loop, from))
+            if (w) out.push_back(vt::accessibleName(*w));
+        return out;
     }
     static platform::FileChooser choosing(std::optional<std::string> path) {
         return [path](Gtk::Widget&, const std::string&, const std::vector<platform::TextFileType>&) {
@@ -463,6 +487,171 @@ TEST_F(BulkInviteSheetUiTest, SigningOutMidSendStopsTheBatchesAndShowsTheNextMem
                              httplib::Headers{{"Authorization", "Bearer " + tokenOf("grace.liu@quorvane.test")}});
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->body.find("handover50@harbor.example"), std::string::npos) << "the second batch never went";
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The member directory may not have arrived when the tab opens the sheet:
+// the members' addresses are caught in the review once it does.
+TEST_F(BulkInviteSheetUiTest, MembersAddressesArrivingAfterTheSheetOpensAreStillSkipped) {
+    // Staff see every member's address; a manager sees only those their
+    // connections share.
+    signIn(1440, "alex-morgan", "alex.morgan@quorvane.test");
+    BulkInviteSpace space = harbor();
+    space.memberEmails.clear();
+    space.memberUserIds = {demoMemberId("dana-reyes"), demoMemberId("grace-liu")};
+    View& s = open(space);
+    s.setPasteText("new.arrival@harbor.example\ndemo@quorvane.test");
+    s.review();
+    ASSERT_TRUE(until([&] { return text("bulkInvite.summary") == "1 ready to send \u00b7 1 will be skipped"; }))
+        << text("bulkInvite.summary");
+    ASSERT_TRUE(until([&] { return find(BulkMemberInviteSheet::previewRowKey(1)) != nullptr; }));
+    EXPECT_TRUE(has(labelsIn(BulkMemberInviteSheet::previewRowKey(1)), "Already a member"));
+    EXPECT_EQ(labelsIn("bulkInvite.send"), (std::vector<std::string>{"Send 1 invite"}));
+}
+
+// A batch the server refuses fails each of its rows with the refusal, and
+// nothing is counted as sent.
+TEST_F(BulkInviteSheetUiTest, ARefusedBatchFailsEachOfItsRows) {
+    signIn();
+    BulkInviteSpace space;
+    space.spaceId = demoSpaceId("reyes-dental");
+    space.spaceName = "Reyes Dental";
+    View& s = open(space);
+    s.setPasteText("first.refused@reyes.example\nsecond.refused@reyes.example");
+    s.review();
+    ASSERT_TRUE(until([&] { return text("bulkInvite.summary") == "2 ready to send"; }));
+    auto sending = s.send();
+    ASSERT_TRUE(until([&] { return s.stage() == View::Stage::results; }));
+    EXPECT_EQ(batchPosts(), 1);
+    EXPECT_EQ(text("bulkInvite.resultSummary"), "0 sent \u00b7 2 failed");
+    ASSERT_EQ(s.outcomes().size(), 2u);
+    for (const auto& o : s.outcomes()) {
+        EXPECT_FALSE(o.result.has_value());
+        ASSERT_TRUE(o.error.has_value());
+        EXPECT_NE(*o.error, BulkMemberInviteSheet::kUnreachable);
+        EXPECT_NE(*o.error, BulkMemberInviteSheet::kNotSent) << "a refusal, not a lost request";
+        EXPECT_NE(*o.error, BulkMemberInviteSheet::kNoResult);
+    }
+    ASSERT_TRUE(until([&] { return find(BulkMemberInviteSheet::resultRowKey(1)) != nullptr; }));
+    EXPECT_TRUE(has(labelsIn(BulkMemberInviteSheet::resultRowKey(1)), "Failed: " + *s.outcomes()[1].error));
+    EXPECT_EQ(find("bulkInvite.banner") && find("bulkInvite.banner")->get_visible(), false);
+}
+
+// With the note left blank every person gets a note of their own, by first
+// name; a written note goes to everyone as written.
+TEST_F(BulkInviteSheetUiTest, ABlankNoteGivesEachRowItsOwnNoteAndAWrittenOneIsShared) {
+    signIn();
+    struct Case {
+        std::string note;
+        std::vector<std::pair<std::string, std::string>> rows;  // address, first name
+        bool own;
+    };
+    const std::vector<Case> cases = {
+        {"   ", {{"ana.own@harbor.example", "Ana"}, {"ben.own@harbor.example", "Ben"}}, true},
+        {"See you at the study club.", {{"cal.shared@harbor.example", "Cal"}, {"dee.shared@harbor.example", "Dee"}}, false},
+    };
+    for (const Case& c : cases) {
+        View& s = open(harbor());
+        std::string input = "email,first name\n";
+        for (const auto& [email, first] : c.rows) input += email + "," + first + "\n";
+        s.setPasteText(input);
+        s.setNote(c.note);
+        s.review();
+        ASSERT_TRUE(until([&] { return text("bulkInvite.summary") == "2 ready to send"; })) << c.note;
+        auto sending = s.send();
+        ASSERT_TRUE(until([&] { return s.stage() == View::Stage::results; })) << c.note;
+        EXPECT_EQ(text("bulkInvite.resultSummary"), "2 sent") << c.note;
+        const auto invites = invitesByEmail();
+        for (const auto& [email, first] : c.rows) {
+            ASSERT_TRUE(invites.count(email)) << email;
+            const Json& message = invites.at(email)["inviter_message"];
+            ASSERT_TRUE(message.is_string()) << invites.at(email).dump();
+            if (c.own)
+                EXPECT_EQ(message.get<std::string>().rfind("Hi " + first + ", you've been invited to join Harbor Family "
+                                                           "Dental on Quorvane", 0), 0u) << message.dump();
+            else
+                EXPECT_EQ(message.get<std::string>(), c.note);
+        }
+        gtk_widget_destroy(GTK_WIDGET(sheet->gobj()));
+        sheet = nullptr;
+        vt::settle(loop);
+    }
+}
+
+// Invitations made while their e-mails could not go out are counted in a
+// banner over the results.
+TEST_F(BulkInviteSheetUiTest, TheNotDeliveredBannerCountsInvitesWhoseEmailDidNotGo) {
+    startServer({{"invite-email", "unsent"}});
+    signIn();
+    View& s = open(harbor());
+    s.setPasteText("quiet.one@harbor.example\nquiet.two@harbor.example\ndemo@quorvane.test");
+    s.review();
+    ASSERT_TRUE(until([&] { return text("bulkInvite.summary") == "2 ready to send \u00b7 1 will be skipped"; }));
+    auto sending = s.send();
+    ASSERT_TRUE(until([&] { return s.stage() == View::Stage::results; }));
+    EXPECT_EQ(text("bulkInvite.resultSummary"), "2 sent");
+    ASSERT_NE(find("bulkInvite.banner"), nullptr);
+    EXPECT_TRUE(find("bulkInvite.banner")->get_visible());
+    EXPECT_TRUE(has(labelsIn("bulkInvite.banner"),
+                    "2 invites were created but the email was not delivered. Resend from the invites list."));
+    const auto invites = invitesByEmail();
+    EXPECT_TRUE(invites.count("quiet.one@harbor.example") && invites.count("quiet.two@harbor.example"));
+    vt::screenshotIfAsked(*window, "bulk-invite-not-delivered");
+}
+
+// Each of the three stages by keyboard alone: Tab reaches every control by
+// what it does, and Enter moves on from one stage to the next.
+TEST_F(BulkInviteSheetUiTest, EachStageIsWalkedAndDrivenByTheKeyboard) {
+    signIn();
+    View& s = open(harbor());
+    auto* close = dynamic_cast<Gtk::Button*>(find("bulkInvite.close"));
+    ASSERT_NE(close, nullptr);
+    auto names = tabNames(*close);
+    for (const char* name : {"Close", "Email addresses or CSV rows", "Upload CSV", "Dentist", "Dental staff", "Member",
+                             "Review list"})
+        EXPECT_TRUE(has(names, name)) << name << "\n" << ::testing::PrintToString(names);
+    for (const std::string& n : names) EXPECT_FALSE(n.empty()) << ::testing::PrintToString(names);
+    EXPECT_LT(std::find(names.begin(), names.end(), "Email addresses or CSV rows") - names.begin(),
+              std::find(names.begin(), names.end(), "Review list") - names.begin()) << "the paste box comes first";
+
+    s.setPasteText("keyed.one@harbor.example\nkeyed.two@harbor.example");
+    auto* review = find("bulkInvite.review");
+    ASSERT_NE(review, nullptr);
+    review->grab_focus();
+    vt::sendKey(*window, loop, GDK_KEY_Return);
+    ASSERT_TRUE(until([&] { return s.stage() == View::Stage::preview; }));
+    ASSERT_TRUE(until([&] { return find(BulkMemberInviteSheet::previewRowKey(1)) != nullptr; }));
+    close = dynamic_cast<Gtk::Button*>(find("bulkInvite.close"));
+    names = tabNames(*close);
+    for (const char* name : {"Close", "keyed.one@harbor.example", "Remove keyed.one@harbor.example from list",
+                             "keyed.two@harbor.example", "Remove keyed.two@harbor.example from list", "Back",
+                             "Send 2 invites"})
+        EXPECT_TRUE(has(names, name)) << name << "\n" << ::testing::PrintToString(names);
+    for (const std::string& n : names) EXPECT_FALSE(n.empty()) << ::testing::PrintToString(names);
+
+    auto* send = find("bulkInvite.send");
+    ASSERT_NE(send, nullptr);
+    send->grab_focus();
+    vt::sendKey(*window, loop, GDK_KEY_Return);
+    ASSERT_TRUE(until([&] { return s.stage() == View::Stage::results; }));
+    EXPECT_EQ(text("bulkInvite.resultSummary"), "2 sent");
+    ASSERT_TRUE(until([&] { return find(BulkMemberInviteSheet::resultRowKey(1)) != nullptr; }));
+    close = dynamic_cast<Gtk::Button*>(find("bulkInvite.close"));
+    names = tabNames(*close);
+    for (const char* name : {"Close", "Done"})
+        EXPECT_TRUE(has(names, name)) << name << "\n" << ::testing::PrintToString(names);
+    for (const std::string& n : names) EXPECT_EQ(n.rfind("Remove ", 0), std::string::npos) << "results stay";
+    for (const std::string& n : names) EXPECT_FALSE(n.empty()) << ::testing::PrintToString(names);
+    auto* done = find("bulkInvite.done");
+    ASSERT_NE(done, nullptr);
+    done->grab_focus();
+    vt::sendKey(*window, loop, GDK_KEY_Return);
+    ASSERT_TRUE(until([&] { return closes == 1; }));
 }
 
 }  // namespace
