@@ -6,7 +6,7 @@
 // reviews the repeat skipped, sends, and reads the new one sent and the
 // member skipped by the server; the space's invitations then hold the new
 // one.
-#include "tests/app/config/quorvane_app/program_journey.h"
+#include "tests/app/journeys/admin/space_invite_journey.h"
 
 #include "app/config/router/app_router.h"
 #include "app/views/admin/widgets/bulk_member_invite_sheet_view.h"
@@ -20,58 +20,7 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-template <class W>
-std::vector<W*> everyShown(Gtk::Widget* root) {
-    std::vector<W*> out;
-    if (root == nullptr || !root->get_visible()) return out;
-    if (auto* w = dynamic_cast<W*>(root); w && root->get_mapped()) out.push_back(w);
-    if (auto* c = dynamic_cast<Gtk::Container*>(root))
-        for (Gtk::Widget* child : c->get_children())
-            for (W* found : everyShown<W>(child)) out.push_back(found);
-    return out;
-}
-
-class BulkInviteJourneyTest : public ProgramJourneyTest {
-protected:
-    void start(const std::string& email) {
-        wireAsTheStartUp();
-        openTheApp(1440, 900);
-        ASSERT_NO_FATAL_FAILURE(
-            signInFromTheLoginPage(email, "quorvane-demo", [&](const auto& done) { return waitFor(done); }));
-    }
-    template <class W>
-    W* first() {
-        auto all = everyShown<W>(window.get());
-        return all.empty() ? nullptr : all.front();
-    }
-    Gtk::Button* button(const std::string& name) {
-        for (Gtk::Button* b : everyShown<Gtk::Button>(window.get()))
-            if (b->get_name() == name) return b;
-        return nullptr;
-    }
-    // The space's page on its Members tab.
-    bool openMembers(const std::string& spaceId) {
-        AppRouter::authenticatedRouterConfig(*container)->push("/space/" + spaceId).ignore();
-        if (!waitFor([&] {
-                auto* p = first<SpaceDetailView>();
-                return p && p->spaceId() == spaceId && p->shown() == SpaceDetailView::Shown::member;
-            }))
-            return false;
-        SpaceDetailView* p = first<SpaceDetailView>();
-        const auto tabs = p->tabs();
-        for (std::size_t i = 0; i < tabs.size(); ++i)
-            if (tabs[i] == SpaceDetailTab::members) p->tabBar()->select(i);
-        int rounds = 0;
-        waitFor([&] { return ++rounds > 20; });
-        return true;
-    }
-    void shot(const std::string& name) {
-        int rounds = 0;
-        waitFor([&] { return ++rounds > 25; });
-        viewtest::screenshotIfAsked(*window, name);
-    }
-    const std::string harbor = devserver::demoId("space", "harbor-family-dental");
-};
+class BulkInviteJourneyTest : public SpaceInviteJourneyTest {};
 
 TEST_F(BulkInviteJourneyTest, GraceLiuInvitesANewColleagueAndSkipsARepeatAndAMember) {
     ASSERT_NO_FATAL_FAILURE(start("grace.liu@quorvane.test"));
