@@ -352,7 +352,10 @@ std::string themeCss(const ThemeData& t) {
       << ".empty-view-with-action .empty-action { min-height: 48px; min-width: 48px; padding: 12px 24px; }\n"
       << ".error-icon, .error-title { color: @error; }\n"
       << ".muted { color: @on_surface_variant; }\n"
-      << ".primary-tint { color: @primary; }\n";
+      << ".primary-tint { color: @primary; }\n"
+      // A membership without a weekly schedule, where the display has room to say so.
+      << ".work-schedule-empty { " << font(tt.bodyMedium, false) << " font-style: italic; color: @outline; }\n"
+      << ".work-schedule-empty-icon { color: @outline; }\n";
     o << ".quorvane-scrim { background-color: alpha(@scrim, 0.32); }\n"
       << ".quorvane-scrim.clear { background-color: transparent; }\n"
       << ".m-sheet { background-color: @sheet_background; border-radius: 16px 16px 0 0; "

@@ -56,11 +56,13 @@ TEST_F(DevserverSchedulesTest, TheDemoMembersAffiliationsHaveTheirSeededPatterns
     EXPECT_EQ(weekdays["days"][0]["day_of_week"], 1);
     EXPECT_EQ(weekdays["days"][3]["day_of_week"], 4);
     EXPECT_EQ(weekdays["organization_id"], practiceId("reyes-family-dentistry"));
+    EXPECT_EQ(weekdays["organization_name"], "Reyes Family Dentistry") << "a practice's own name";
 
     Answer fridays = api().get(patterns(ypsilanti_), dana_);
     ASSERT_EQ(fridays.body["data"].size(), 1u);
     const Json& friday = fridays.body["data"][0];
     EXPECT_EQ(friday["id"], devserver::demoId("schedule-pattern", "dana-reyes-ypsilanti-fridays"));
+    EXPECT_EQ(friday["pattern_type"], "monthly_weeks");
     EXPECT_EQ(friday["week_of_month"], Json::array({1, 3}));
     EXPECT_EQ(friday["use_last_full_week"], true);
     EXPECT_EQ(friday["days"][0]["day_of_week"], 5);
@@ -137,6 +139,7 @@ TEST_F(DevserverSchedulesTest, AMalformedPatternIsRefusedNamingItsField) {
         {"week_of_month", [](Json& p) { p["week_of_month"] = "1,3"; }},
         {"priority", [](Json& p) { p["priority"] = "high"; }},
         {"is_active", [](Json& p) { p["is_active"] = "yes"; }},
+        {"pattern_type", [](Json& p) { p["pattern_type"] = "monthly"; }},
     };
     for (const Case& c : cases) {
         Json body = weekdayPattern();
