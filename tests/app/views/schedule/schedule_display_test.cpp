@@ -157,7 +157,10 @@ TEST_F(ScheduleDisplayTest, TheStoredWeekShowsItsLineAndOnlyARoomyDisplaySaysThe
         EXPECT_EQ(shownLine(*display), c.shown);
         EXPECT_EQ(display->showsEmptyState(), c.shown == "No schedule set");
         EXPECT_EQ(shownInItalic(*display), c.italic);
-        if (c.shown == "No schedule set") vt::screenshotIfAsked(*window, "work-schedule-none");
+        if (c.shown == "No schedule set") {
+            vt::paintFrames(*window, loop, 2);
+            vt::screenshotIfAsked(*window, "work-schedule-none");
+        }
     }
 }
 
@@ -182,6 +185,7 @@ TEST_F(ScheduleDisplayTest, TheStoredWeekStandsInUntilUsablePatternsArrive) {
     EXPECT_EQ(display->text(), "Mon, Wed, 9:00 AM - 1:00 PM");
     EXPECT_EQ(shownLine(*display), "Mon, Wed, 9:00 AM - 1:00 PM");
     EXPECT_EQ(lines, std::vector<std::string>{"Mon, Wed, 9:00 AM - 1:00 PM"});
+    vt::paintFrames(*window, loop, 2);
     vt::screenshotIfAsked(*window, "smart-schedule-patterns");
 }
 
