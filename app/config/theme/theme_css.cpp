@@ -356,6 +356,22 @@ std::string themeCss(const ThemeData& t) {
       // A membership without a weekly schedule, where the display has room to say so.
       << ".work-schedule-empty { " << font(tt.bodyMedium, false) << " font-style: italic; color: @outline; }\n"
       << ".work-schedule-empty-icon { color: @outline; }\n";
+    // The month grid of a schedule: flat day cells whose fill comes from the day's organization, today ringed and
+    // its number in a primary disc, a day wholly off greyed.
+    o << ".monthly-calendar .calendar-title { " << font(tt.titleMedium, false) << " font-weight: 600; }\n"
+      << ".monthly-calendar .calendar-weekday { " << font(tt.labelSmall, false) << " color: @on_surface_variant; }\n"
+      << "button.calendar-day { padding: 4px 2px; min-width: 0; min-height: 0; border-radius: 8px; "
+         "border: 2px solid transparent; background-image: none; box-shadow: none; }\n"
+      << "button.calendar-day:focus { outline: 2px solid alpha(@primary, 0.6); outline-offset: -2px; }\n"
+      << "button.calendar-day.calendar-day-today { border-color: @primary; }\n"
+      << "button.calendar-day.calendar-day-off { background-color: alpha(@surface_container_highest, 0.3); }\n"
+      << "button.calendar-day.calendar-day-empty { background-color: transparent; border-color: transparent; }\n"
+      << ".calendar-day-number { font-size: 12px; font-weight: 500; color: @on_surface; }\n"
+      << ".calendar-day-number.calendar-day-number-off { color: alpha(@on_surface_variant, 0.5); }\n"
+      << ".calendar-day-number-today { font-size: 12px; font-weight: 700; color: @on_primary; background-color: @primary; "
+         "border-radius: 12px; min-width: 24px; min-height: 24px; }\n"
+      << ".calendar-day-label { font-size: 10px; font-weight: 600; }\n"
+      << ".calendar-day-more { font-size: 9px; color: alpha(@on_surface_variant, 0.5); }\n";
     o << ".quorvane-scrim { background-color: alpha(@scrim, 0.32); }\n"
       << ".quorvane-scrim.clear { background-color: transparent; }\n"
       << ".m-sheet { background-color: @sheet_background; border-radius: 16px 16px 0 0; "

@@ -3,7 +3,8 @@
 // an empty list that is no failure, an answer without "success" failing
 // with the resource's message, one request for two listeners (counted in
 // the program's own request log), the month's range as the program reads
-// it, and another member reading her exceptions without their reasons.
+// it, another member reading her exceptions without their reasons, and the
+// pattern writer storing and renaming a pattern the list then shows.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -18,6 +19,7 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
 #include "app/models/schedule/schedule_computer.h"
+#include "app/views/schedule/providers/schedule_pattern_notifier.h"
 #include "app/views/schedule/providers/schedule_providers.h"
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/server/demo_seed.h"
@@ -293,6 +295,56 @@ TEST_F(ScheduleProvidersDevserverTest, AnotherMemberReadsTheShownAffiliationsWit
     auto mixed = settled(schedulePatternsProvider(SchedulePatternsKey{kDana, kDowntown}));
     ASSERT_FALSE(mixed.hasError());
     EXPECT_TRUE(mixed.valueOrNull()->empty());
+}
+
+TEST_F(ScheduleProvidersDevserverTest, ThePatternWriterStoresAndRenamesAPatternAndTheListFollows) {
+    const SchedulePatternsKey key{kDana, kReyes};
+    std::optional<platform::AsyncValue<std::vector<SchedulePatternModel>>> list;
+    auto shown = platform::listen(*container, schedulePatternsProvider(key), [&](const auto*, const auto& v) { list = v; });
+    auto holding = platform::listen(*container, schedulePatternProvider, [](const auto*, const auto&) {});
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return list && !list->isLoading(); }));
+    ASSERT_EQ(list->valueOrNull()->size(), 1u);
+
+    SchedulePatternModel saturdays;
+    saturdays.membershipId = kReyes;
+    saturdays.patternName = "Saturday mornings";
+    saturdays.notes = "Every other week";
+    SchedulePatternDayModel day;
+    day.dayOfWeek = 6;
+    day.startTime = "08:00";
+    day.endTime = "12:00";
+    saturdays.days.push_back(day);
+    auto creating = platform::notifier(*container, schedulePatternProvider)->createPattern(kDana, kReyes, saturdays);
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return creating.isReady(); }));
+    ASSERT_FALSE(creating.hasError());
+    const std::string id = creating.get();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return !list->isLoading() && list->valueOrNull()->size() == 2u; }));
+
+    saturdays.id = id;
+    saturdays.patternName = "Saturday clinic";
+    auto updating = platform::notifier(*container, schedulePatternProvider)->updatePattern(kDana, kReyes, saturdays);
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return updating.isReady(); }));
+    ASSERT_FALSE(updating.hasError());
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] {
+        if (list->isLoading()) return false;
+        for (const auto& p : *list->valueOrNull())
+            if (p.id == id) return p.patternName == std::optional<std::string>("Saturday clinic");
+        return false;
+    }));
+    for (const auto& p : *list->valueOrNull())
+        if (p.id == id) EXPECT_EQ(p.notes, "Every other week");
+    shown.close();
+    holding.close();
+
+    // Another member writes nothing of hers: the backend's refusal, as it is.
+    signInAs("grace.liu@quorvane.test");
+    auto held = platform::listen(*container, schedulePatternProvider, [](const auto*, const auto&) {});
+    auto refused = platform::notifier(*container, schedulePatternProvider)->createPattern(kDana, kReyes, saturdays);
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return refused.isReady(); }));
+    ASSERT_TRUE(refused.hasError());
+    EXPECT_NE(messageOf(refused.error()), "Failed to create schedule pattern");
+    held.close();
 }
 
 }  // namespace
