@@ -372,6 +372,23 @@ std::string themeCss(const ThemeData& t) {
          "border-radius: 12px; min-width: 24px; min-height: 24px; }\n"
       << ".calendar-day-label { font-size: 10px; font-weight: 600; }\n"
       << ".calendar-day-more { font-size: 9px; color: alpha(@on_surface_variant, 0.5); }\n";
+    // An affiliation's schedule overview: bordered section cards, pattern rows as flat cards with an organization
+    // chip, the legend's colour squares and a day's details with its exception chips.
+    o << ".consolidated-schedule { padding: 4px; }\n"
+      << ".schedule-section-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 12px; }\n"
+      << ".schedule-section-heading { " << font(tt.titleSmall, false) << " font-weight: 600; }\n"
+      << ".schedule-row-title { " << font(tt.bodyMedium, false) << " font-weight: 500; }\n"
+      << ".schedule-row-subtitle { " << font(tt.bodySmall, false) << " color: @on_surface_variant; }\n"
+      << "button.schedule-pattern-item { border: 1px solid @outline_variant; border-radius: 8px; padding: 8px 12px; "
+         "background-image: none; }\n"
+      << ".schedule-organization-chip { " << font(tt.labelSmall, false) << " background-color: @secondary_container; "
+         "color: @on_secondary_container; border-radius: 8px; padding: 2px 8px; }\n"
+      << ".schedule-exception-chip { " << font(tt.labelSmall, false) << " background-color: @error_container; "
+         "color: @on_error_container; border-radius: 8px; padding: 2px 8px; }\n"
+      << ".schedule-legend-square { border-radius: 2px; min-width: 12px; min-height: 12px; }\n"
+      << "button.schedule-tonal-button { background-image: none; background-color: @secondary_container; "
+         "color: @on_secondary_container; border-radius: 20px; padding: 6px 16px; }\n"
+      << ".schedule-day-details { padding: 4px 0; }\n";
     o << ".quorvane-scrim { background-color: alpha(@scrim, 0.32); }\n"
       << ".quorvane-scrim.clear { background-color: transparent; }\n"
       << ".m-sheet { background-color: @sheet_background; border-radius: 16px 16px 0 0; "
