@@ -105,6 +105,7 @@ protected:
     platform::Future<T> settle(platform::Future<T> f) {
         loop.runUntilIdle();
         EXPECT_TRUE(f.isReady());
+        f.ignore();
         return f;
     }
 

@@ -4,7 +4,8 @@
 // with the resource's message, one request for two listeners (counted in
 // the program's own request log), the month's range as the program reads
 // it, another member reading her exceptions without their reasons, and the
-// pattern writer storing and renaming a pattern the list then shows.
+// pattern writer storing and renaming a pattern the list then shows, and
+// the exception writes adding, changing and deleting one.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -19,6 +20,7 @@
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
 #include "app/models/schedule/schedule_computer.h"
+#include "app/views/schedule/dialogs/schedule_exception_writes.h"
 #include "app/views/schedule/providers/schedule_pattern_notifier.h"
 #include "app/views/schedule/providers/schedule_providers.h"
 #include "devserver/areas/practices/practices_api.h"
@@ -345,6 +347,53 @@ TEST_F(ScheduleProvidersDevserverTest, ThePatternWriterStoresAndRenamesAPatternA
     ASSERT_TRUE(refused.hasError());
     EXPECT_NE(messageOf(refused.error()), "Failed to create schedule pattern");
     held.close();
+}
+
+TEST_F(ScheduleProvidersDevserverTest, TheExceptionWritesAddChangeAndDeleteOne) {
+    const SchedulePatternsKey key{kDana, kReyes};
+    std::shared_ptr<platform::Vexo> api = platform::read(*container, vexoInstanceProvider(std::nullopt));
+    auto settle = [&](platform::Future<void> f) {
+        EXPECT_TRUE(devserver_session::awaitOn(loop, [&] { return f.isReady(); }));
+        f.ignore();
+        return !f.hasError();
+    };
+    auto exceptionsOn = [&](CivilDate d) {
+        platform::invalidate(*container, scheduleExceptionsProvider(key));
+        auto list = settled(scheduleExceptionsProvider(key));
+        std::vector<ScheduleExceptionModel> out;
+        if (const auto* all = list.valueOrNull())
+            for (const auto& e : *all)
+                if (e.exceptionDate == d) out.push_back(e);
+        return out;
+    };
+    const CivilDate monday(2026, 1, 5);
+    auto pattern = settled(schedulePatternsProvider(key));
+    ASSERT_FALSE(pattern.hasError());
+    const SchedulePatternModel* of = patternOfDay(*pattern.valueOrNull(), monday);
+    ASSERT_NE(of, nullptr) << "her weekday pattern is in force on a Monday";
+    ScheduleExceptionDraft draft{ExceptionType::modifiedHours, std::nullopt, std::string("10:00"), std::string("14:00"),
+                                 std::string("   ")};
+    ASSERT_TRUE(settle(addScheduleException(api, kDana, kReyes, scheduleExceptionBody(of->id, monday, draft))));
+    auto stored = exceptionsOn(monday);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].patternId, of->id);
+    EXPECT_EQ(stored[0].exceptionType, ExceptionType::modifiedHours);
+    EXPECT_EQ(stored[0].startTime, "10:00");
+    EXPECT_FALSE(stored[0].reason) << "a reason of spaces went as null";
+
+    draft.type = ExceptionType::dayOff;
+    draft.reason = "Snowed in";
+    ASSERT_TRUE(settle(updateScheduleException(api, kDana, kReyes, stored[0].id,
+                                               scheduleExceptionBody(stored[0].patternId, monday, draft))));
+    stored = exceptionsOn(monday);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].exceptionType, ExceptionType::dayOff);
+    EXPECT_EQ(stored[0].reason, "Snowed in");
+
+    ASSERT_TRUE(settle(deleteScheduleException(api, kDana, kReyes, stored[0].id)));
+    EXPECT_TRUE(exceptionsOn(monday).empty());
+    EXPECT_FALSE(settle(deleteScheduleException(api, kDana, kReyes, stored[0].id))) << "gone: the backend's 404";
+    EXPECT_FALSE(settle(deleteScheduleException(api, kDana, kReyes, ""))) << "no id, no request";
 }
 
 }  // namespace
