@@ -5,6 +5,7 @@
 
 #include "app/api/endpoints.h"
 #include "app/views/schedule/providers/schedule_providers.h"
+#include "platform/base/ascii.h"
 #include "platform/http/vexo.h"
 
 namespace quorvane {
@@ -24,11 +25,10 @@ std::string exceptionPath(const std::string& userId, const std::string& membersh
 
 Json scheduleExceptionBody(const std::optional<std::string>& patternId, const platform::CivilDate& date,
                            const ScheduleExceptionDraft& draft) {
-    std::optional<std::string> reason = draft.reason;
-    if (reason) {
-        const auto first = reason->find_first_not_of(" \t\r\n");
-        if (first == std::string::npos) reason.reset();
-        else reason = reason->substr(first, reason->find_last_not_of(" \t\r\n") - first + 1);
+    std::optional<std::string> reason;
+    if (draft.reason) {
+        std::string trimmed(platform::asciiTrim(*draft.reason));
+        if (!trimmed.empty()) reason = std::move(trimmed);
     }
     return Json{{"pattern_id", textOrNull(patternId)},
                 {"exception_date", date.toString()},

@@ -19,6 +19,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_states.h"
+#include "platform/base/ascii.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/selection_controls.h"
 
@@ -193,9 +194,9 @@ private:
 
 }  // namespace
 
-std::optional<platform::TimeOfDay> parseScheduleTime(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+std::optional<platform::TimeOfDay> parseScheduleTime(std::string_view raw) {
+    const std::string trimmed = platform::asciiTrim(raw);
+    std::string_view text = trimmed;
     if (text.starts_with("Time(") && text.ends_with(")")) text = text.substr(5, text.size() - 6);
     auto number = [](std::string_view part) -> std::optional<int> {
         if (part.empty() || part.size() > 2) return std::nullopt;
