@@ -1029,7 +1029,9 @@ ApiReply SchoolDashboardsApi::csvExport(const Scope& scope, const std::string& s
                     if (a.response["comments"].is_string()) notes.push_back(a.response["comments"].get<std::string>());
                 }
                 const std::int64_t at = s->signedOffAt.value_or(s->createdAt);
-                const std::string milestone = milestoneOf(schoolId, at).value_or("");
+                // Work is filed under the period its sign-off falls in.
+                const std::string milestone =
+                    s->signedOffAt ? milestoneOf(schoolId, *s->signedOffAt).value_or("") : std::string();
                 const Json* post = posts_.find(s->caseId);
                 const StoredSpace* home = spaces_.find(s->courseSpaceId);
                 std::vector<std::string> cells{memberName(id),

@@ -439,6 +439,9 @@ TEST_F(SchoolDashboardsTest, TheRecordShowsCommentsOnlyWhenAskedAndTheFilesCarry
     EXPECT_EQ(ledger->status, 200);
     EXPECT_EQ(ledger->get_header_value("x-export-filename"), "coda-student-signoffs-2026-12-01.csv");
     EXPECT_NE(ledger->body.find("Milestone 1"), std::string::npos) << ledger->body;
+    // Work not signed off yet is in no period (no EPA domain, no Milestone).
+    EXPECT_NE(ledger->body.find("\"All-ceramic crown prep on #8\",\"Crown preparation\",\"2-23\",\"\",\"\","), std::string::npos)
+        << ledger->body;
     EXPECT_NE(ledger->body.find("Shoulder redone cleanly."), std::string::npos);
     EXPECT_EQ(download(base + "?format=csv&section=signoffs&student_id=" + aisha, helen)->body.find("Shoulder redone"),
               std::string::npos);
