@@ -452,6 +452,13 @@ TEST_F(SchoolDashboardsTest, TheRecordShowsCommentsOnlyWhenAskedAndTheFilesCarry
     EXPECT_EQ(pdf->get_header_value("Content-Type"), "application/pdf");
     EXPECT_EQ(pdf->get_header_value("x-export-filename"), "coda-student-2026-12-01.pdf");
     EXPECT_EQ(pdf->body.rfind("%PDF-", 0), 0u);
+    // The whole cohort runs over more than one page.
+    auto cohortPdf = download(base + "?format=pdf&include_comments=true", helen);
+    ASSERT_TRUE(cohortPdf);
+    EXPECT_EQ(cohortPdf->get_header_value("x-export-filename"), "coda-cohort-2026-12-01.pdf");
+    const auto count = cohortPdf->body.find("/Count ");
+    ASSERT_NE(count, std::string::npos);
+    EXPECT_GT(std::stoi(cohortPdf->body.substr(count + 7, 4)), 1);
     EXPECT_EQ(download(base + "?format=csv&section=milestones", helen)->status, 200);
 
     for (const std::string& bad : {std::string("?format=xlsx"), std::string("?format=json"), std::string("?format=csv&section=all"),
