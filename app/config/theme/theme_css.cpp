@@ -388,7 +388,10 @@ std::string themeCss(const ThemeData& t) {
       << ".schedule-legend-square { border-radius: 2px; min-width: 12px; min-height: 12px; }\n"
       << "button.schedule-tonal-button { background-image: none; background-color: @secondary_container; "
          "color: @on_secondary_container; border-radius: 20px; padding: 6px 16px; }\n"
-      << ".schedule-day-details { padding: 4px 0; }\n";
+      << ".schedule-day-details { padding: 4px 0; }\n"
+      << "button.schedule-time-chooser { border: 1px solid @outline; border-radius: 4px; padding: 6px 12px; "
+         "background-image: none; background-color: transparent; }\n"
+      << ".schedule-reason-field { border: 1px solid @outline; border-radius: 4px; padding: 6px; }\n";
     o << ".quorvane-scrim { background-color: alpha(@scrim, 0.32); }\n"
       << ".quorvane-scrim.clear { background-color: transparent; }\n"
       << ".m-sheet { background-color: @sheet_background; border-radius: 16px 16px 0 0; "

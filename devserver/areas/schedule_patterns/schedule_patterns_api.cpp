@@ -140,6 +140,7 @@ void SchedulePatternsApi::seed(const SeedOptions&) {
     own["pattern"]["days"][0]["break_start"] = "12:00";
     own["pattern"]["days"][0]["break_end"] = "13:00";
     own["pattern"]["effective_from"] = "2021-03-01";
+    own["pattern"]["notes"] = "Closed for lunch on Mondays";
     Json fridays = pattern("dana-reyes", ypsilanti, "dana-reyes-ypsilanti-fridays", "Ypsilanti Fridays", true, {5},
                            "09:00", "16:00");
     fridays["pattern"]["pattern_type"] = "monthly_weeks";
@@ -148,10 +149,14 @@ void SchedulePatternsApi::seed(const SeedOptions&) {
     fridays["pattern"]["location_id"] = organizationLocationId("lakeside-dental-ypsilanti");
     fridays["pattern"]["effective_from"] = "2022-06-01";
     fridays["pattern"]["priority"] = 1;
+    // Paused until the summer rota starts again.
+    Json summer = pattern("dana-reyes", ypsilanti, "dana-reyes-ypsilanti-summer-saturdays", "Summer Saturdays", false,
+                          {6}, "09:00", "13:00");
+    summer["pattern"]["location_id"] = organizationLocationId("lakeside-dental-ypsilanti");
     store_.patterns.assign(
         {pattern("grace-liu", downtown, "grace-liu-downtown-weekdays", "Clinic days", true, {1, 3, 5}, "08:00", "17:00"),
          pattern("grace-liu", downtown, "grace-liu-downtown-saturdays", "Saturday clinic", false, {6}, "09:00", "13:00"),
-         own, fridays});
+         own, fridays, summer});
 }
 
 void SchedulePatternsApi::addRoutes(Router& router) {

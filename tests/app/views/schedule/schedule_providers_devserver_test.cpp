@@ -155,9 +155,12 @@ TEST_F(ScheduleProvidersDevserverTest, TheSeededPatternsAndTheirLocationsReadAsT
     EXPECT_EQ(weekdays.days[0].breakStart, "12:00");
     EXPECT_EQ(weekdays.effectiveFrom, CivilDate(2021, 3, 1));
     EXPECT_EQ(weekdays.organizationName, "Reyes Family Dentistry");
+    EXPECT_EQ(weekdays.notes, "Closed for lunch on Mondays");
 
     auto fridays = settled(schedulePatternsProvider(SchedulePatternsKey{kDana, kYpsilanti}));
     ASSERT_FALSE(fridays.hasError());
+    ASSERT_EQ(fridays.valueOrNull()->size(), 2u);
+    EXPECT_FALSE(fridays.valueOrNull()->at(1).isActive) << "her paused Saturdays";
     const SchedulePatternModel& friday = fridays.valueOrNull()->at(0);
     EXPECT_EQ(friday.patternType, PatternType::monthlyWeeks);
     EXPECT_EQ(friday.weekOfMonth, (std::vector<int>{1, 3}));
@@ -229,7 +232,7 @@ TEST_F(ScheduleProvidersDevserverTest, TwoListenersShareOneRequestAndTheNextList
     ASSERT_TRUE(devserver_session::awaitOn(loop, [&] {
         return first && !first->isLoading() && second && !second->isLoading();
     }));
-    EXPECT_EQ(first->valueOrNull()->size(), 1u);
+    EXPECT_EQ(first->valueOrNull()->size(), 2u);
     EXPECT_EQ(*first, *second);
     EXPECT_EQ(answeredRequestsTo(path), 1);
     a.close();
@@ -253,7 +256,7 @@ TEST_F(ScheduleProvidersDevserverTest, TheMonthsScheduleHoldsExactlyTheDaysOfIts
     for (const auto& e : may.valueOrNull()->exceptions) dates.push_back(e.exceptionDate.toString());
     EXPECT_EQ(dates, (std::vector<std::string>{"2024-05-01", "2024-05-31"})) << "both bounds in, nothing beyond";
     EXPECT_EQ(may.valueOrNull()->exceptions.front().reason, "Away on 2024-05-01");
-    ASSERT_EQ(may.valueOrNull()->patterns.size(), 2u) << "both affiliations' patterns";
+    ASSERT_EQ(may.valueOrNull()->patterns.size(), 3u) << "both affiliations' patterns, the paused one too";
 
     // The app computes the days: her own practice is off on the 1st and
     // works the 2nd; Ypsilanti has the last Friday (its last full week) and
