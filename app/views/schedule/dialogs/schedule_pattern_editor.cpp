@@ -525,6 +525,7 @@ platform::Future<void> SchedulePatternEditor::applyLocationDefaultHours(bool qui
             didApply = applyScheduleTemplate(WorkScheduleModel::fromJson(*location.defaultScheduleTemplate));
         } catch (const std::exception&) {
             // A template that does not read counts as one without open days.
+            didApply = false;
         }
         if (didApply) {
             if (!quiet) message(applied);
