@@ -111,7 +111,9 @@ Json ceYearSummary(const std::vector<Json>& entries, int year) {
 }
 
 CeEntriesApi::CeEntriesApi(AreaContext& context)
-    : store_(context.store.part<CeEntriesStore>()), clock_(context.clock ? context.clock : Clock(systemNow)) {}
+    : store_(context.store.part<CeEntriesStore>()),
+      documents_(context.store.part<CredentialDocumentsStore>()),
+      clock_(context.clock ? context.clock : Clock(systemNow)) {}
 
 void CeEntriesApi::seed(const SeedOptions&) {
     const std::int64_t now = clock_();
@@ -202,11 +204,18 @@ ApiReply CeEntriesApi::extract(const ApiRequest& request) {
     BodyFields fields(*body);
     const std::string document = fields.requiredText("document_id", FieldKind::id);
     if (!fields.ok()) return fields.refusal();
-    // The document id stands for the file's name: words in it steer the reading.
-    const std::string name = platform::asciiLower(document);
+    // The document's title, or an id no document has, stands for the file's
+    // name: words in it steer the reading. Another member's document is 404.
+    std::string source = document;
+    if (documents_.documents.contains(document)) {
+        const CredentialDocument* stored = documents_.documentOf(document, request.memberId);
+        if (stored == nullptr) return notFound();
+        if (!stored->title.empty()) source = stored->title;
+    }
+    const std::string name = platform::asciiLower(source);
     const auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
     const std::int64_t now = clock_();
-    Json reading = Json{{"title", has("dup") ? "Managing implant complications" : "Course read from " + document},
+    Json reading = Json{{"title", has("dup") ? "Managing implant complications" : "Course read from " + source},
                         {"provider", "ADA CERP"},
                         {"hours", 2},
                         {"category", "clinical"},

@@ -2,7 +2,8 @@
 // The CE ledger area: the token's member's CE entries, all of them or one
 // year's with the year's summary; one entry, create, change, delete and
 // confirm; a draft read off a certificate (a deterministic reading of the
-// document id, which stands for the file's name); and the year's CSV
+// stored document's title, or of an id no document has, either standing
+// for the file's name); and the year's CSV
 // transcript. Another member's entry id answers 404.
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "devserver/areas/credential_documents/credential_documents_api.h"
 #include "devserver/server/area.h"
 #include "devserver/server/router.h"
 #include "devserver/server/store.h"
@@ -47,6 +49,8 @@ private:
     std::string newId(const std::string& memberId);
 
     CeEntriesStore& store_;
+    // A stored document is read as the file its title names.
+    const CredentialDocumentsStore& documents_;
     Clock clock_;
 };
 
