@@ -262,6 +262,16 @@ TEST_F(CredentialVaultDevserverTest, TheLedgerByYearDraftsConfirmAndTheTranscrip
     EXPECT_NE(csv.find(read.entry.title), std::string::npos);
     done(vault->deleteCeEntry(read.entry.id));
     EXPECT_EQ(failure(vault->getCeEntry(read.entry.id)).status, 404);
+
+    const CeEntry made = value(vault->createCeEntry(
+        Json{{"title", "Sedation update"}, {"completed_on", fetched.completedOn.value_or("")}, {"hours", 3},
+             {"category", "clinical"}, {"source", "manual"}}));
+    EXPECT_EQ(made.title, "Sedation update");
+    EXPECT_EQ(made.hours, 3);
+    EXPECT_TRUE(made.confirmed);
+    // The read draft went and the new entry came.
+    EXPECT_EQ(value(vault->listCeEntries(thisYear)).entries.size(), ledger.entries.size());
+    EXPECT_EQ(failure(vault->createCeEntry(Json{{"title", "No date"}})).status, 400);
 }
 
 TEST_F(CredentialVaultDevserverTest, AnUnavailableVaultIsTheUnavailableError) {
