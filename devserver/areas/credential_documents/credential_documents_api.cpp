@@ -153,6 +153,7 @@ ApiReply CredentialDocumentsApi::sign(const ApiRequest& request) {
                {"headers", Json{{"Content-Type", type}, {"x-goog-content-length-range", documentLengthRange(*size)}}},
                {"expires_at", utcTimestamp(slot.issuedAt + uploadLifetime_)}};
     store_.slots.set(slotId, std::move(slot));
+    store_.openSequence("upload:" + slotId);
     return jsonReply(std::move(reply));
 }
 
@@ -198,6 +199,7 @@ ApiReply CredentialDocumentsApi::confirm(const ApiRequest& request) {
     CredentialDocument document;
     document.id = "credential-document-" + std::to_string(store_.nextNumber.edit()++) + "-" + toHex(randomBytes(4));
     document.memberId = request.memberId;
+    document.slotId = *slotId;
     document.title = title;
     document.contentType = slot.contentType;
     document.bytes = slot.bytes;

@@ -30,6 +30,8 @@ struct CredentialUploadSlot {
 
 struct CredentialDocument {
     std::string id;
+    // The upload it was made from ("" for a seeded one).
+    std::string slotId;
     std::string memberId;
     std::string title;
     std::string contentType;
@@ -42,6 +44,18 @@ struct CredentialDocumentsStore {
     RecordedMap<std::string, CredentialUploadSlot> slots;
     RecordedMap<std::string, CredentialDocument> documents;
     RecordedValue<std::int64_t> nextNumber{1};
+    // A capture's backend sequences under way: an upload from its sign to
+    // the reading of its document, a save from its change to its confirm.
+    // Tests read how many ran at once.
+    RecordedSet<std::string> openSequences;
+    RecordedValue<std::int64_t> mostOpenSequences{0};
+
+    void openSequence(const std::string& key) {
+        openSequences.insert(key);
+        if (static_cast<std::int64_t>(openSequences.size()) > mostOpenSequences.get())
+            mostOpenSequences.set(static_cast<std::int64_t>(openSequences.size()));
+    }
+    void closeSequence(const std::string& key) { openSequences.erase(key); }
 
     // The member's document `id`, or null (none, or another member's).
     const CredentialDocument* documentOf(const std::string& id, const std::string& memberId) const {
@@ -53,6 +67,8 @@ struct CredentialDocumentsStore {
         slots.recordChangesIn(undo);
         documents.recordChangesIn(undo);
         nextNumber.recordChangesIn(undo);
+        openSequences.recordChangesIn(undo);
+        mostOpenSequences.recordChangesIn(undo);
     }
 };
 

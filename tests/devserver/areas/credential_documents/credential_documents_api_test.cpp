@@ -2,6 +2,7 @@
 // limits, the PUT to the storage listener with exactly the signed headers,
 // the confirm that needs the no-patient-information answer, the
 // short-lived download link, and every one of it the member's alone.
+#include "devserver/areas/ce_entries/ce_entries_api.h"
 #include "devserver/areas/credential_documents/credential_documents_api.h"
 #include "tests/devserver/dev_server_fixture.h"
 
@@ -221,6 +222,35 @@ TEST_F(DevserverCredentialDocumentsTest, ACertificateIsReadAsTheFileItsTitleName
     EXPECT_EQ(read.body["extraction"].value("confidence", 0.0), 0.79);
     EXPECT_EQ(read.body["extraction"].value("title", ""), "Course read from implants-low.pdf");
     EXPECT_EQ(read.body["entry"].value("document_id", ""), document.body["document"].value("id", ""));
+}
+
+TEST_F(DevserverCredentialDocumentsTest, TheProbeCountsTheCaptureSequencesUnderWay) {
+    DevServerOptions options = testOptions(clock());
+    options.extraAreas.push_back(areaMaker<CeCaptureProbeArea>());
+    options.settings["ce-extract-delay"] = "1";
+    startServer(std::move(options));
+    const std::string token = api().signIn().access;
+    auto probe = [this] { return api().get("/test/ce-capture").body; };
+    Answer first = sign("application/pdf", 3, token);
+    Answer second = sign("application/pdf", 3, token);
+    EXPECT_EQ(probe().value("inFlight", -1), 2);
+    ASSERT_EQ(put(first.body, "pdf")->status, 200);
+    Answer document = confirm(first.body.value("object_path", ""), token);
+    Answer read = api().post("/api/ce-entries/extract", Json{{"document_id", document.body["document"]["id"]}}, token);
+    ASSERT_EQ(read.status, 201);
+    EXPECT_EQ(probe(), (Json{{"inFlight", 1}, {"mostInFlight", 2}})) << "an upload ends with the reading of its document";
+    const std::string draft = read.body["entry"].value("id", "");
+    ASSERT_EQ(api().patch("/api/ce-entries/" + draft, Json{{"hours", 3}}, token).status, 200);
+    EXPECT_EQ(probe().value("inFlight", -1), 2) << "a save runs from the draft's change to its confirm";
+    ASSERT_EQ(api().post("/api/ce-entries/" + draft + "/confirm", Json::object(), token).status, 200);
+    EXPECT_EQ(probe().value("inFlight", -1), 1);
+    EXPECT_EQ(api().del("/test/ce-capture", std::nullopt).status, 200);
+    EXPECT_EQ(probe(), (Json{{"inFlight", 1}, {"mostInFlight", 1}}));
+    (void)second;
+
+    DevServerOptions refused = testOptions(clock());
+    refused.settings["ce-extract-delay"] = "60001";
+    EXPECT_THROW(DevServer{std::move(refused)}, std::invalid_argument);
 }
 
 TEST_F(DevserverCredentialDocumentsTest, AnUnavailableVaultAnswers503WithoutACode) {

@@ -188,14 +188,33 @@ platform::Future<std::string> ceSha256OnWorker(std::shared_ptr<const std::vector
 }
 
 CeBulkVault CeBulkVault::over(std::shared_ptr<CredentialVaultApi> api) {
+    // Bound to the member signed in now: after their session ends nothing
+    // more goes out, so no reading or save of theirs runs under the next
+    // member's token.
+    const std::function<bool()> ended = api->sessionEndedCheck();
+    auto guarded = [ended]<class T>(auto call) -> platform::Future<T> {
+        if (ended()) return platform::Future<T>::failed(std::make_exception_ptr(platform::CancelledError("session ended")));
+        return call();
+    };
     CeBulkVault v;
-    v.upload = [api](const std::string& type, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
-                     const std::string& title) { return CredentialVaultApi::uploadDocument(api, type, std::move(bytes), title); };
-    v.extract = [api](const std::string& id) { return api->extractCeEntry(id); };
-    v.ledger = [api] { return api->listCeEntries(); };
-    v.update = [api](const std::string& id, Json body) { return api->updateCeEntry(id, std::move(body)); };
-    v.confirm = [api](const std::string& id) { return api->confirmCeEntry(id); };
-    v.remove = [api](const std::string& id) { return api->deleteCeEntry(id); };
+    v.upload = [api, guarded](const std::string& type, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+                              const std::string& title) {
+        return guarded.template operator()<VaultDocument>(
+            [&] { return CredentialVaultApi::uploadDocument(api, type, std::move(bytes), title); });
+    };
+    v.extract = [api, guarded](const std::string& id) {
+        return guarded.template operator()<CeExtractResult>([&] { return api->extractCeEntry(id); });
+    };
+    v.ledger = [api, guarded] { return guarded.template operator()<CeLedger>([&] { return api->listCeEntries(); }); };
+    v.update = [api, guarded](const std::string& id, Json body) {
+        return guarded.template operator()<CeEntry>([&] { return api->updateCeEntry(id, std::move(body)); });
+    };
+    v.confirm = [api, guarded](const std::string& id) {
+        return guarded.template operator()<CeEntry>([&] { return api->confirmCeEntry(id); });
+    };
+    v.remove = [api, guarded](const std::string& id) {
+        return guarded.template operator()<void>([&] { return api->deleteCeEntry(id); });
+    };
     v.hash = ceSha256OnWorker;
     return v;
 }
