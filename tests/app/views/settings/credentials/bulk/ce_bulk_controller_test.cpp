@@ -3,6 +3,7 @@
 // reading, the look reasons and ticks, retries, removals, disposal and
 // saving; the queue; the duplicate key and the year groups.
 #include "app/views/settings/credentials/bulk/ce_bulk_controller.h"
+#include "app/views/settings/credentials/bulk/ce_review_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -420,6 +421,56 @@ TEST_F(CeBulkControllerTest, SaveAllSavesAndCountsTheOthersWhenOneFails) {
     // Discarding leaves the saved drafts alone and deletes the failed one.
     c->discardUnsaved();
     EXPECT_EQ(fake.removed, (std::vector<std::string>{"entry:b.pdf"}));
+}
+
+TEST_F(CeBulkControllerTest, TheSummaryLineWhileReadingAndAfter) {
+    fake.hold = true;
+    fake.readings["a.pdf"].title = "Implant complications";
+    fake.readings["b.pdf"].title = "Implant complications";
+    fake.readings["c.pdf"].confidence = 0.5;
+    fake.readings["c.pdf"].title = "Sleep apnea";
+    fake.readings["d.pdf"].confidence = 0.5;
+    fake.readings["d.pdf"].title = "Radiation safety";
+    fake.refusedReads.insert("e.pdf");
+    auto c = make();
+    c->addFiles(files({"a.pdf"}), "file");
+    EXPECT_EQ(ceBulkSummaryLine(*c), "Reading 1 certificate... 0 done");
+    c->addFiles(files({"b.pdf", "c.pdf", "d.pdf", "e.pdf", "f.pdf"}), "file");
+    fake.releaseUntil(loop, [&] { return c->doneCount() == 2; });
+    EXPECT_EQ(ceBulkSummaryLine(*c), "Reading 6 certificates... 2 done");
+    fake.releaseUntil(loop, [] { return false; });
+    EXPECT_EQ(ceBulkSummaryLine(*c), "2 ready \u00b7 2 need a look \u00b7 1 duplicate \u00b7 1 failed");
+    EXPECT_EQ(ceBulkStatusLabel(*named(*c, "b.pdf"), kToday), "Duplicate");
+    EXPECT_EQ(ceBulkStatusLabel(*named(*c, "c.pdf"), kToday), "Needs a look");
+    EXPECT_EQ(ceBulkStatusLabel(*named(*c, "e.pdf"), kToday), "Failed");
+    EXPECT_EQ(ceBulkStatusLabel(*named(*c, "f.pdf"), kToday), "Ready");
+    c->remove(named(*c, "d.pdf"));
+    c->remove(named(*c, "b.pdf"));
+    EXPECT_EQ(ceBulkSummaryLine(*c), "2 ready \u00b7 1 needs a look \u00b7 1 failed");
+}
+
+TEST(CeReviewTextsTest, StatusGroupHeadersAndThePartialSaveReport) {
+    CeBulkItem item;
+    const std::pair<CeBulkSave, const char*> saves[] = {
+        {CeBulkSave::saved, "Saved"}, {CeBulkSave::saving, "Saving"}, {CeBulkSave::failed, "Not saved"}};
+    for (const auto& [save, label] : saves) {
+        item.save = save;
+        EXPECT_EQ(ceBulkStatusLabel(item, kToday), label);
+    }
+    item.save = CeBulkSave::none;
+    item.status = CeBulkStatus::queued;
+    EXPECT_EQ(ceBulkStatusLabel(item, kToday), "Reading");
+    CeBulkYearGroup undated;
+    EXPECT_EQ(ceBulkGroupHeader(undated), "Needs a date");
+    CeBulkYearGroup year;
+    year.year = 2026;
+    year.hours = 4.5;
+    EXPECT_EQ(ceBulkGroupHeader(year), "2026 \u00b7 4.5 h");
+    year.hours = 12;
+    EXPECT_EQ(ceBulkGroupHeader(year), "2026 \u00b7 12 h");
+    EXPECT_EQ(ceBulkSaveReport(3, 1), "Saved 3. 1 did not save.");
+    EXPECT_EQ(ceBulkSaveReport(0, 2), "2 did not save.");
+    EXPECT_EQ(ceBulkSaveReport(4, 0), std::nullopt);
 }
 
 TEST(CeTaskQueueTest, RunsThreeAtATimeInOrderAndPassesOutcomesOn) {
