@@ -20,6 +20,7 @@
 #include "devserver/areas/flags/flags_api.h"
 #include "devserver/areas/follow/follows_api.h"
 #include "devserver/areas/credentials/credentials_api.h"
+#include "devserver/areas/credential_documents/credential_documents_api.h"
 #include "devserver/areas/handles/handles_api.h"
 #include "devserver/areas/home/home_api.h"
 #include "devserver/server/health_grpc.h"
@@ -111,6 +112,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PostsApi>(),
         areaMaker<ShareLinksApi>(),
         areaMaker<CredentialsApi>(),
+        areaMaker<CredentialDocumentsApi>(),
         areaMaker<CeEntriesApi>(),
         areaMaker<ProfileCredentialsApi>(),
         areaMaker<HomeApi>(),
