@@ -8,6 +8,7 @@
 
 #include "app/utils/json_fields.h"
 #include "app/utils/json_values.h"
+#include "platform/base/ascii.h"
 
 namespace quorvane {
 
@@ -114,13 +115,6 @@ std::optional<platform::CivilDate> deanWrittenDate(const Json* v) {
     return platform::CivilDate::parse(std::string_view(s).substr(0, 10));
 }
 
-std::string deanTrimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
-}
-
 }  // namespace
 
 const char* deanPivotWire(DeanPivot pivot) { return pivot == DeanPivot::epa ? "epa" : "category"; }
@@ -166,12 +160,12 @@ std::string DeanTarget::fullLabel() const {
 std::optional<std::string> DeanTarget::groupShort() const {
     if (!group) return std::nullopt;
     const std::string_view g = *group;
-    return deanTrimmed(g.substr(0, g.find(':')));
+    return platform::asciiTrim(g.substr(0, g.find(':')));
 }
 
 std::string DeanTarget::chipLabel() const {
     const std::string_view n = name;
-    if (group) return "Nested " + deanTrimmed(n.substr(0, n.find('.')));
+    if (group) return "Nested " + platform::asciiTrim(n.substr(0, n.find('.')));
     if (!code) return name;
     return std::string(n.substr(0, n.find(' ')));
 }
