@@ -116,6 +116,7 @@ SchoolGlanceCard::SchoolGlanceCard(const SpaceModel& school, const SchoolOvervie
     chips->set_row_spacing(8);
     chips->set_max_children_per_line(8);
     chips->set_can_focus(false);
+    chips->set_halign(Gtk::ALIGN_START);
     chips_.push_back(schoolGlancePlural(overview.faculty, "faculty", "faculty"));
     chips->add(*chip("school", chips_.back()));
     chips_.push_back(schoolGlancePlural(overview.students, "student", "students"));
@@ -230,6 +231,8 @@ DeanViewEntryCard::DeanViewEntryCard(platform::ProviderContainer& container, con
     ensureDeanStyles();
     set_name("dean-view-entry");
     set_no_show_all(true);
+    set_margin_start(12);
+    set_margin_end(12);
     button_.set_name("dean-view-entry-button");
     button_.get_style_context()->add_class("dean-entry-card");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);

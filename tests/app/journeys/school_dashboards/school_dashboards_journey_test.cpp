@@ -46,20 +46,26 @@ protected:
         EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
         viewtest::settle(loop, 2);
     }
-    // Every accessible node's name and role under the window.
-    static void walk(AtkObject* node, std::vector<std::pair<std::string, AtkRole>>& out, int depth = 0) {
+    // Every accessible node's name and role under the window; with
+    // `showingOnly`, only those on screen.
+    static void walk(AtkObject* node, std::vector<std::pair<std::string, AtkRole>>& out, bool showingOnly,
+                     int depth = 0) {
         if (!node || depth > 80) return;
+        AtkStateSet* states = atk_object_ref_state_set(node);
+        const bool showing = states && atk_state_set_contains_state(states, ATK_STATE_SHOWING);
+        if (states) g_object_unref(states);
+        if (showingOnly && !showing) return;
         if (const char* n = atk_object_get_name(node)) out.emplace_back(n, atk_object_get_role(node));
         const int count = atk_object_get_n_accessible_children(node);
         for (int i = 0; i < count; ++i) {
             AtkObject* child = atk_object_ref_accessible_child(node, i);
-            walk(child, out, depth + 1);
+            walk(child, out, showingOnly, depth + 1);
             if (child) g_object_unref(child);
         }
     }
     std::vector<std::pair<std::string, AtkRole>> tree() {
         std::vector<std::pair<std::string, AtkRole>> all;
-        walk(gtk_widget_get_accessible(GTK_WIDGET(window->gobj())), all);
+        walk(gtk_widget_get_accessible(GTK_WIDGET(window->gobj())), all, true);
         return all;
     }
     bool treeHas(const std::string& name, std::optional<AtkRole> role = std::nullopt) {
