@@ -70,6 +70,7 @@
 #include "devserver/areas/schedule_patterns/schedule_patterns_api.h"
 #include "devserver/areas/schedule_exceptions/schedule_exceptions_api.h"
 #include "devserver/areas/schedules/schedules_api.h"
+#include "devserver/areas/school_dashboards/school_dashboards_api.h"
 
 namespace quorvane::devserver {
 
@@ -135,6 +136,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PlacesApi>(),
         areaMaker<AssistantApi>(),
         areaMaker<CbdeCoursesApi>(),
+        areaMaker<SchoolDashboardsApi>(),
         areaMaker<TilesApi>(),
         areaMaker<FacultyApi>(),
         areaMaker<OrganizationLocationsApi>(),
