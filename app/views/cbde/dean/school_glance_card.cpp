@@ -66,6 +66,8 @@ MIcon* icon(const std::string& name, double size, const char* styleClass) {
 Gtk::Widget* chip(const std::string& iconName, const std::string& label) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     box->get_style_context()->add_class("school-glance-chip");
+    // Its own width, not the line's share.
+    box->set_halign(Gtk::ALIGN_START);
     box->pack_start(*icon(iconName, 16, nullptr), Gtk::PACK_SHRINK);
     box->pack_start(*text(label, nullptr), Gtk::PACK_SHRINK);
     return box;
@@ -114,9 +116,9 @@ SchoolGlanceCard::SchoolGlanceCard(const SpaceModel& school, const SchoolOvervie
     chips->set_homogeneous(false);
     chips->set_column_spacing(8);
     chips->set_row_spacing(8);
+    chips->set_min_children_per_line(2);
     chips->set_max_children_per_line(8);
     chips->set_can_focus(false);
-    chips->set_halign(Gtk::ALIGN_START);
     chips_.push_back(schoolGlancePlural(overview.faculty, "faculty", "faculty"));
     chips->add(*chip("school", chips_.back()));
     chips_.push_back(schoolGlancePlural(overview.students, "student", "students"));

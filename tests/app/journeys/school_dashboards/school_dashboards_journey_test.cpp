@@ -128,7 +128,9 @@ TEST_F(SchoolDashboardsJourneyTest, HelenReadsHerSchoolAtAGlanceFollowsAStepAndO
     // The members tab holds the dashboard's entry.
     press(*onScreen("space-tab-members"));
     ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("dean-view-entry-button")); }));
-    EXPECT_TRUE(treeHas("Competency dashboard, Cohort progress, student records and CODA exports", ATK_ROLE_PUSH_BUTTON));
+    EXPECT_TRUE(runAdvancing([&] {
+        return treeHas("Competency dashboard, Cohort progress, student records and CODA exports", ATK_ROLE_PUSH_BUTTON);
+    }));
     shoot("school_dean_entry_1440");
     press(*onScreen("dean-view-entry-button"));
     ASSERT_TRUE(runAdvancing([&] { return location() == "/cbde/schools/" + school() + "/cohort"; })) << location();
