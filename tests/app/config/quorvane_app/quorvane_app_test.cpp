@@ -84,6 +84,7 @@
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/views/postable/postable_controller.h"
+#include "app/views/cbde/dean/school_glance_card.h"
 #include "app/views/comments/comments_controller.h"
 #include "app/views/comments/comments_dev_page.h"
 #include "app/views/comments/comments_view.h"
@@ -1087,6 +1088,33 @@ TEST_F(ProductionWiringTest, TheAddressSwitchSlotIsFilled) {
     delete tile;
     platform::ProviderContainer bare;
     EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).orgAddressPublic);
+}
+
+// A dental school's page holds the school dashboards' two cards: the home
+// block that waits for the overview over the course list, and the dashboard
+// entry; a bare container has neither.
+TEST_F(ProductionWiringTest, TheSchoolDashboardCardsFillTheSchoolPagesSlots) {
+    start();
+    const SpaceDetailSlots slots = platform::read(*container, spaceDetailSlotsProvider);
+    ASSERT_TRUE(slots.schoolGlance);
+    ASSERT_TRUE(slots.deanViewEntry);
+    ASSERT_TRUE(slots.jobsEntry) << "the space feature's own slots stay filled";
+    SpaceModel school;
+    school.id = "s-school";
+    school.name = "University of Michigan";
+    school.templateId = "dental_school";
+    school.currentUserRole = SpaceRole::owner;
+    Gtk::Widget* home = slots.schoolGlance(*container, school);
+    ASSERT_NE(dynamic_cast<SchoolHomeGlance*>(home), nullptr);
+    EXPECT_NE(dynamic_cast<SchoolHomeGlance*>(home)->courses(), nullptr) << "the course list until the overview";
+    Gtk::Widget* entry = slots.deanViewEntry(*container, school);
+    ASSERT_NE(dynamic_cast<DeanViewEntryCard*>(entry), nullptr);
+    EXPECT_TRUE(entry->get_visible()) << "an owner manages the school";
+    delete home;
+    delete entry;
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).schoolGlance);
+    EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).deanViewEntry);
 }
 
 // The job board's browse page is on the route "jobs", and the space page's
