@@ -61,6 +61,15 @@ std::string stripLabel(std::size_t index, std::size_t count) {
            ". Swipe for more, double tap to open full screen.";
 }
 
+bool samePhotos(const CalibrationPhotoSet& a, const CalibrationPhotoSet& b) {
+    auto same = [](const CalibrationPhoto& x, const CalibrationPhoto& y) {
+        return x.url == y.url && x.medium == y.medium && x.caption == y.caption && x.toothNumber == y.toothNumber &&
+               x.procedureStage == y.procedureStage;
+    };
+    return a.withheld == b.withheld && a.withheldCount == b.withheldCount && a.reason == b.reason &&
+           std::equal(a.photos.begin(), a.photos.end(), b.photos.begin(), b.photos.end(), same);
+}
+
 }  // namespace
 
 CalibrationPhotoLoader calibrationPhotoLoader(platform::ProviderContainer& container) {
@@ -355,12 +364,17 @@ std::string CalibrationPhotoGallery::errorText() const { return error_ ? error_-
 void CalibrationPhotoGallery::render() {
     const CalibrationPhotosKey key{roundId_, slotId_};
     const auto state = platform::read(container_, calibrationCasePhotosProvider(key));
+    const bool failed = state.hasError() && !state.isLoading();
+    if (const CalibrationPhotoSet* set = state.valueOrNull(); set && !failed && view_ && shownSet_ &&
+                                                              samePhotos(*set, *shownSet_))
+        return;
+    shownSet_.reset();
     if (shown_) platform::discardChild(*this, *shown_);
     shown_ = nullptr;
     view_ = nullptr;
     error_ = nullptr;
     auto alive = lifetime_.token();
-    if (state.hasError() && !state.isLoading()) {
+    if (failed) {
         state_ = "error";
         shown_ = notice("broken_image", "Photos could not be loaded. " + calibrationErrorText(state.error()),
                         [this, alive, key] {
@@ -369,6 +383,7 @@ void CalibrationPhotoGallery::render() {
                         &error_);
     } else if (const CalibrationPhotoSet* set = state.valueOrNull()) {
         state_ = "photos";
+        shownSet_ = *set;
         view_ = Gtk::make_managed<CalibrationPhotoGalleryView>(*set, height_, load_);
         shown_ = view_;
     } else {

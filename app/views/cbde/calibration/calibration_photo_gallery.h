@@ -133,6 +133,8 @@ private:
     Gtk::Widget* shown_ = nullptr;
     Gtk::Label* error_ = nullptr;
     CalibrationPhotoGalleryView* view_ = nullptr;
+    // The set on show: the same answer again keeps the view and its index.
+    std::optional<CalibrationPhotoSet> shownSet_;
     platform::WidgetLifetime lifetime_;
 };
 
