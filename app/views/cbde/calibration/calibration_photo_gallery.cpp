@@ -73,11 +73,17 @@ bool samePhotos(const CalibrationPhotoSet& a, const CalibrationPhotoSet& b) {
 }  // namespace
 
 CalibrationPhotoLoader calibrationPhotoLoader(platform::ProviderContainer& container) {
-    platform::ProviderContainer* c = &container;
-    return [c](const std::string& url, int width) -> platform::Future<platform::PixbufPtr> {
+    return calibrationPhotoLoader(apiConfig(), sessionBearerReader(&container), photoDiskCacheOf(&container));
+}
+
+CalibrationPhotoLoader calibrationPhotoLoader(ApiConfig api, BearerReader bearer, std::shared_ptr<PhotoDiskCache> photos) {
+    return [api = std::move(api), bearer = std::move(bearer), photos = std::move(photos)](
+               const std::string& url, int width) -> platform::Future<platform::PixbufPtr> {
         // The bearer goes only to the API's own origin; signed storage
-        // addresses and any other host are asked without it.
-        auto source = viewImageProvider(url, imageRequestHeaders(url, c), photoDiskCacheOf(c));
+        // addresses and any other host are asked without it. A failure is
+        // shown as a broken image and goes to no log or report: the address
+        // opens the clinical image to whoever holds it.
+        auto source = viewImageProvider(url, imageRequestHeaders(url, api, bearer), photos);
         auto resolved = platform::image::ImageMemoryCache::shared().resolve(std::move(source), width);
         return resolved.then([](const std::shared_ptr<const platform::image::DecodedImage>& image) {
             return platform::adoptPixbuf(image ? image->newPixbuf() : nullptr);
@@ -149,7 +155,6 @@ CalibrationPhotoPage::CalibrationPhotoPage(const CalibrationPhotoLoader& load, s
             state_ = "shown";
             pack_start(*viewer, Gtk::PACK_EXPAND_WIDGET);
         } else {
-            // Nothing about the address is said anywhere: it is a bearer link.
             auto* broken = Gtk::make_managed<MIcon>("broken_image", 40);
             broken->get_style_context()->add_class("dim-label");
             broken->set_halign(Gtk::ALIGN_CENTER);

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/api/api_config.h"
 #include "app/models/cbde/calibration_models.h"
+#include "app/views/shared/images/image_request_headers.h"
 #include "platform/async/future.h"
 #include "platform/async/lifetime.h"
 #include "platform/state/provider_container.h"
@@ -29,6 +31,8 @@ using CalibrationPhotoLoader =
 // The app's loader: the bearer only to the API's own origin, never to signed
 // storage or any other host; the address goes to no log or report.
 CalibrationPhotoLoader calibrationPhotoLoader(platform::ProviderContainer& container);
+// The same with the API, the bearer and the photo caches given.
+CalibrationPhotoLoader calibrationPhotoLoader(ApiConfig api, BearerReader bearer, std::shared_ptr<PhotoDiskCache> photos);
 
 // "Tooth 14 · Final · Mesial view", leaving out what is absent.
 std::string calibrationPhotoCaption(const CalibrationPhoto& photo);

@@ -2,6 +2,12 @@
 // medium address in the strip and the original in the full-window viewer,
 // Left and Right, Escape) and the member's rounds (sections, status lines,
 // the rail label and the count, a failed load said with Retry).
+#include <httplib.h>
+
+#include <mutex>
+#include <thread>
+
+#include "app/services/image/photo_disk_cache.h"
 #include "app/views/cbde/calibration/calibration_nav_entry.h"
 #include "app/views/main/nav/c_nav_item.h"
 #include "tests/app/views/cbde/calibration_pages_fixture.h"
@@ -172,6 +178,87 @@ TEST_F(CalibrationPagesTest, TheFullScreenViewerOpensAtThePhotoOnShowWithTheOrig
     EXPECT_EQ(shown<CalibrationFullScreenGallery>(), nullptr);
     ASSERT_NE(shown<CalibrationPhotoGalleryView>(), nullptr);
     EXPECT_EQ(shown<CalibrationPhotoGalleryView>()->index(), 1u);
+}
+
+
+// The app's loader over loopback: the bearer only to the API's own origin,
+// none to any other host; a photo that fails is reported nowhere.
+class CalibrationPhotoLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uitest::ensureGtk();
+        GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 8, 6);
+        gdk_pixbuf_fill(pixels, 0x336699ff);
+        gchar* buffer = nullptr;
+        gsize size = 0;
+        ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixels, &buffer, &size, "png", nullptr, nullptr));
+        png.assign(buffer, buffer + size);
+        g_free(buffer);
+        g_object_unref(pixels);
+        server.Get(R"(/photos/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            seen[req.matches[1]] = req.get_header_value("Authorization");
+            if (std::string(req.matches[1]).find("missing") != std::string::npos) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(png, "image/png");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void TearDown() override {
+        server.stop();
+        thread.join();
+    }
+    platform::PixbufPtr load(const std::string& url, bool& failed) {
+        ApiConfig api;
+        api.apiBaseUrl = "http://127.0.0.1:" + std::to_string(port);
+        auto loader = calibrationPhotoLoader(api, [] { return std::optional<std::string>("member-token"); },
+                                             std::make_shared<PhotoDiskCache>(PhotoDiskCacheSettings{.onDisk = false}));
+        auto f = loader(url, 0);
+        for (int i = 0; i < 500 && !f.isReady(); ++i) {
+            fx.loop.runUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        failed = !f.isReady() || f.hasError();
+        return failed ? nullptr : f.get();
+    }
+    std::string authorizationOf(const std::string& name) {
+        std::lock_guard lock(mutex);
+        return seen.count(name) ? seen[name] : "<not asked>";
+    }
+
+    error_reporting_test::ServiceFixture fx;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::string png;
+    std::mutex mutex;
+    std::map<std::string, std::string> seen;
+};
+
+TEST_F(CalibrationPhotoLoaderTest, TheBearerGoesOnlyToTheApisOwnOrigin) {
+    bool failed = false;
+    auto own = load("http://127.0.0.1:" + std::to_string(port) + "/photos/own.png", failed);
+    ASSERT_FALSE(failed);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(gdk_pixbuf_get_width(own.get()), 8);
+    EXPECT_EQ(authorizationOf("own.png"), "Bearer member-token");
+    // Another origin (the same machine by another name) gets no token.
+    auto other = load("http://localhost:" + std::to_string(port) + "/photos/other.png?X-Goog-Signature=abc", failed);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(authorizationOf("other.png"), "");
+}
+
+TEST_F(CalibrationPhotoLoaderTest, AFailedPhotoIsReportedNowhere) {
+    bool failed = false;
+    load("http://localhost:" + std::to_string(port) + "/photos/missing-secret-case.png", failed);
+    EXPECT_TRUE(failed);
+    fx.deliver();
+    for (const auto& envelope : fx.ingest.received())
+        EXPECT_EQ(envelope.body.find("missing-secret-case"), std::string::npos);
 }
 
 TEST(MyCalibrationTexts, TheStatusLineByTheRoundsState) {
