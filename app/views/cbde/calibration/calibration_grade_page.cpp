@@ -14,6 +14,7 @@
 #include "app/views/cbde/utils/cbde_draft_store.h"
 #include "app/widgets/cbde/dynamic_assessment_form.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/router/gtk/navigator.h"
@@ -66,10 +67,10 @@ CalibrationGradeBody::CalibrationGradeBody(platform::ProviderContainer& containe
       slotId_(std::move(slotId)),
       drafts_(std::move(drafts)) {
     set_name("calibration-grade-body");
+    set_valign(Gtk::ALIGN_START);
     set_border_width(16);
     card_.set_name("calibration-case-card");
     card_.get_style_context()->add_class("calibration-case-card");
-    card_.set_border_width(16);
     label_.set_xalign(0);
     label_.get_style_context()->add_class("text-title-large");
     a11y::setRole(label_, ATK_ROLE_HEADING);
@@ -274,7 +275,7 @@ void CalibrationGradePage::render() {
             body_ = Gtk::make_managed<CalibrationGradeBody>(container_, roundId_, slotId_, drafts_);
             auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
             scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-            scrolled->add(*body_);
+            scrolled->add(*Gtk::make_managed<MPageWidth>(960, body_));
             scroller_ = scrolled;
             frame_.pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
         }

@@ -12,8 +12,10 @@
 #include "app/views/cbde/calibration/calibration_widgets.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
+#include "platform/base/ascii.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -129,6 +131,7 @@ CalibrationGradeStatusIcon::CalibrationGradeStatusIcon(const CalibrationMyGrade*
 CalibrationRoundBody::CalibrationRoundBody(platform::ProviderContainer& container, std::string roundId)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), container_(container), roundId_(std::move(roundId)) {
     set_name("calibration-round-body");
+    set_valign(Gtk::ALIGN_START);
     set_border_width(16);
 }
 
@@ -257,10 +260,7 @@ Gtk::Widget* CalibrationRoundBody::adminSection() {
     box->pack_start(*heading("Cases"), Gtk::PACK_SHRINK);
     for (const CalibrationCase& c : d.cases) {
         std::string title = c.label;
-        if (c.title) {
-            const auto first = c.title->find_first_not_of(" \t\n\r");
-            if (first != std::string::npos) title += ": " + *c.title;
-        }
+        if (c.title && !platform::asciiTrim(*c.title).empty()) title += ": " + *c.title;
         std::string source;
         if (c.courseName) source = *c.courseName;
         if (c.submittedAt) source += (source.empty() ? "" : " · ") + calibrationShortDate(c.submittedAt);
@@ -439,7 +439,7 @@ CalibrationRoundPage::CalibrationRoundPage(platform::ProviderContainer& containe
     body_ = Gtk::make_managed<CalibrationRoundBody>(container_, roundId_);
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scrolled->add(*body_);
+    scrolled->add(*Gtk::make_managed<MPageWidth>(960, body_));
     auto alive = lifetime_.token();
     pull_ = Gtk::make_managed<platform::PullToRefresh>(*scrolled, [this, alive] {
         if (alive) platform::invalidate(container_, calibrationRoundProvider(roundId_));

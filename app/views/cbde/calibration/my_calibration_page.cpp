@@ -10,6 +10,7 @@
 #include "app/views/shared/widgets/small_views.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/quorvane/m_page_width.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -75,7 +76,7 @@ MyCalibrationPage::MyCalibrationPage(platform::ProviderContainer& container)
     content_.set_border_width(16);
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scrolled->add(content_);
+    scrolled->add(*Gtk::make_managed<MPageWidth>(960, &content_));
     auto alive = lifetime_.token();
     pull_ = Gtk::make_managed<platform::PullToRefresh>(*scrolled, [this, alive] {
         if (alive) platform::invalidate(container_, myCalibrationRoundsProvider);

@@ -44,6 +44,7 @@
 #include "tests/app/api/fake_session.h"
 #include "tests/app/services/error_reporting/service_fixture.h"
 #include "tests/app/views/hosted_window.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
 

@@ -331,3 +331,42 @@ TEST_F(CalibrationPagesTest, EveryControlOfTheRoundIsReachedByTabAndNamed) {
 
 }  // namespace
 }  // namespace quorvane::calibration_test
+
+namespace quorvane::calibration_test {
+namespace {
+
+// For a person to look at: each page at the desktop size and at the
+// window's minimum, in the app's theme.
+TEST_F(CalibrationPagesTest, ThePagesAtTheDesktopSizeAndTheWindowsMinimum) {
+    detail["role"] = "admin";
+    detail["my_grades"] = Json::array({Json{{"slot_id", "s1"}}});
+    detail["participants"] = Json::array({Json{{"name", "Dana Reyes"}, {"graded", 1}},
+                                          Json{{"name", "Sam Okafor"}, {"graded", 3}, {"submitted_at", "2025-09-03T10:00:00Z"}}});
+    rounds = Json::array({summary("r1", "open", false, 1), summary("r2", "closed", false)});
+    rounds[0]["school_name"] = "Lakeside Dental School";
+    photos = Json{{"photos", Json::array({Json{{"url", "https://storage.example/a.jpg"}, {"tooth_number", "14"}},
+                                          Json{{"url", "https://storage.example/b.jpg"}}})},
+                  {"withheld", true},
+                  {"withheld_count", 1},
+                  {"reason", "no_photo_access"}};
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{1440, 900}, {900, 600}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        for (const auto& [location, name] : std::vector<std::pair<std::string, std::string>>{
+                 {"/calibration", "calibration-my-rounds"},
+                 {"/calibration/rounds/r1", "calibration-round"},
+                 {"/calibration/rounds/r1/cases/s1", "calibration-grade"}}) {
+            start(location, w, h);
+            window->resize(w, h);
+            settle();
+            viewtest::shotLightAndDark(*window, fx.loop, name + "-" + size);
+            EXPECT_NE(window->get_allocated_width(), 0);
+            window.reset();
+            router.reset();
+            container.reset();
+            settle();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::calibration_test
