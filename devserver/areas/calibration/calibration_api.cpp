@@ -1,5 +1,6 @@
 #include "devserver/areas/calibration/calibration_api.h"
 
+#include "devserver/areas/calibration/calibration_export.h"
 #include "devserver/server/access.h"
 #include "devserver/server/grpc_services.h"
 
@@ -73,6 +74,20 @@ void CalibrationApi::addRoutes(Router& router) {
     router.add("GET", "/calibration_rounds/:roundId/cases/:slotId/photos", inRound, [this](ApiRequest& r) {
         return calibrationReply(book_.photos(r.memberId, r.param("roundId"), r.param("slotId")));
     });
+    router.add("GET", "/calibration_rounds/:roundId/export", Access::roleIn("calibration round", "roundId", {"admin"}),
+               [this](ApiRequest& r) { return exportEvidence(r); });
+}
+
+ApiReply CalibrationApi::exportEvidence(const ApiRequest& request) {
+    const std::string format = request.queryValue("format").value_or("");
+    if (format != "csv" && format != "pdf") return invalidField("format", "\"format\" is pdf or csv.");
+    std::optional<CalibrationRefusal> refusal;
+    auto file = exportCalibrationEvidence(book_, request.memberId, request.param("roundId"), format, refusal);
+    if (!file) return jsonReply(refusal->restBody(), refusal->status);
+    ApiReply reply = jsonReply(Json(std::move(file->bytes)));
+    reply.headers.push_back({"Content-Type", file->contentType});
+    reply.headers.push_back({"x-export-filename", file->fileName});
+    return reply;
 }
 
 void CalibrationApi::addGrpc(GrpcServices& services) {
@@ -89,6 +104,7 @@ void CalibrationApi::addGrpc(GrpcServices& services) {
                                                    {"SubmitCalibrationRound", Access::member(), true},
                                                    {"CloseCalibrationRound", Access::member(), true},
                                                    {"GetCalibrationCasePhotos", Access::member()},
+                                                   {"ExportCalibrationRound", Access::member()},
                                                });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The calibration area over REST: a school's calibration access, rounds and
-// candidates, and one round's detail, grades, submission, closing and case
-// photos (calibration_book.h holds the rules). Its gRPC methods are declared
+// candidates, and one round's detail, grades, submission, closing, case
+// photos and evidence exports (calibration_book.h holds the rules). Its gRPC methods are declared
 // here and served by vorn.v1.CbdeService (areas/cbde/cbde_service.cpp).
 #include "devserver/areas/calibration/calibration_book.h"
 #include "devserver/server/area.h"
@@ -20,6 +20,7 @@ inline constexpr const char* kSaveGrade = "/vorn.v1.CbdeService/SaveCalibrationG
 inline constexpr const char* kSubmit = "/vorn.v1.CbdeService/SubmitCalibrationRound";
 inline constexpr const char* kClose = "/vorn.v1.CbdeService/CloseCalibrationRound";
 inline constexpr const char* kPhotos = "/vorn.v1.CbdeService/GetCalibrationCasePhotos";
+inline constexpr const char* kExport = "/vorn.v1.CbdeService/ExportCalibrationRound";
 }  // namespace calibration_methods
 
 class CalibrationApi : public Area {
@@ -34,6 +35,7 @@ public:
 private:
     ApiReply create(const ApiRequest& request);
     ApiReply saveGrade(const ApiRequest& request);
+    ApiReply exportEvidence(const ApiRequest& request);
 
     CalibrationBook book_;
 };

@@ -470,6 +470,48 @@ CalibrationAnswer CalibrationBook::photos(const std::string& member, const std::
     return {std::move(j), std::nullopt};
 }
 
+CalibrationAnswer CalibrationBook::evidence(const std::string& member, const std::string& roundId) const {
+    const StoredCalibrationRound* r = visibleRound(roundId, member);
+    if (r == nullptr) return CalibrationAnswer::refused(roundNotFound());
+    if (r->createdBy != member) return CalibrationAnswer::refused(denied("Only the round's admin exports its evidence."));
+    const StoredCbdeTemplate* t = rubricById(cbde_, r->templateId);
+    const Json schema = t ? t->json.value("schema_json", Json::object()) : Json::object();
+    auto answerText = [](const Json& v) -> std::string {
+        if (v.is_string()) return v.get<std::string>();
+        if (v.is_boolean()) return v.get<bool>() ? "Yes" : "No";
+        if (v.is_array()) {
+            std::string out;
+            for (const Json& e : v) out += (out.empty() ? "" : "; ") + (e.is_string() ? e.get<std::string>() : e.dump());
+            return out;
+        }
+        return v.is_null() ? std::string() : v.dump();
+    };
+    Json cases = Json::array();
+    for (const auto& slot : r->slots) {
+        Json items = Json::array();
+        for (const Json& field : schema.value("fields", Json::array())) {
+            const std::string key = field.value("key", "");
+            Json answers = Json::array();
+            for (std::size_t i = 0; i < r->participants.size(); ++i)
+                for (const auto& g : store_.grades)
+                    if (g.roundId == r->id && g.slotId == slot.slotId && g.userId == r->participants[i].userId &&
+                        g.response.contains(key))
+                        answers.push_back(Json{{"grader", "Grader " + std::to_string(i + 1)},
+                                               {"answer", answerText(g.response[key])}});
+            items.push_back(Json{{"label", field.value("label", key)}, {"answers", std::move(answers)}});
+        }
+        cases.push_back(Json{{"label", slot.label}, {"items", std::move(items)}});
+    }
+    const std::string rubric =
+        t ? t->json.value("name", "Rubric") + " v" + std::to_string(t->json.value("version", 1)) : std::string("Rubric");
+    return {Json{{"round_name", r->name}, {"rubric", rubric}, {"cases", std::move(cases)}}, std::nullopt};
+}
+
+void CalibrationBook::recordExport(const std::string& member, const std::string& roundId, const std::string& format,
+                                   std::int64_t bytes) {
+    store_.exports.push_back({roundId, member, format, clock_(), bytes});
+}
+
 void CalibrationBook::seed() {
     const std::int64_t now = clock_();
     const std::string school = demoSpaceId("umich-dentistry");
@@ -530,15 +572,19 @@ void CalibrationBook::seed() {
         }
     }
     // Photos of the open round's first two cases; one of the second's
-    // shows a face and is kept back.
+    // shows a face and is kept back. Its third case has none. Both photos of
+    // the first case of Dana's round are kept from graders outside the school.
     StoredCalibrationRound& open = store_.rounds.edit(0);
     open.slots[1].withheldCount = 1;
     open.slots[1].withheldReason = "identifiable_features";
+    StoredCalibrationRound& danas = store_.rounds.edit(2);
+    danas.slots[0].withheldCount = 2;
+    danas.slots[0].withheldReason = "no_photo_access";
     struct Photo {
         const char* caseName;
         int count;
     };
-    for (const Photo& p : {Photo{"student-crown-sam", 2}, Photo{"student-crown-aisha", 3}}) {
+    for (const Photo& p : {Photo{"student-crown-sam", 2}, Photo{"student-crown-aisha", 3}, Photo{"student-composite-sam", 2}}) {
         const std::string caseId = demoCaseId(p.caseName);
         const Json* post = posts_.find(caseId);
         const std::string owner = post ? post->value("ownerId", "") : "";

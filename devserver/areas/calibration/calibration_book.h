@@ -69,9 +69,20 @@ struct StoredCalibrationGrade {
     bool locked = false;
 };
 
+// One evidence export, as the area's log keeps it: who, which round, the
+// format, when and how large.
+struct StoredCalibrationExport {
+    std::string roundId;
+    std::string memberId;
+    std::string format;
+    std::int64_t at = 0;
+    std::int64_t bytes = 0;
+};
+
 struct CalibrationStore {
     RecordedList<StoredCalibrationRound> rounds;
     RecordedList<StoredCalibrationGrade> grades;
+    RecordedList<StoredCalibrationExport> exports;
     RecordedValue<std::int64_t> serial;
     // A test's fault for the next calibration gRPC call: its status code (0:
     // none) and, when set, the reason of its error-info detail.
@@ -81,6 +92,7 @@ struct CalibrationStore {
     void recordChangesIn(UndoLog& undo) {
         rounds.recordChangesIn(undo);
         grades.recordChangesIn(undo);
+        exports.recordChangesIn(undo);
         serial.recordChangesIn(undo);
         grpcFault.recordChangesIn(undo);
         grpcFaultReason.recordChangesIn(undo);
@@ -138,6 +150,13 @@ public:
     CalibrationAnswer submit(const std::string& member, const std::string& roundId);
     CalibrationAnswer close(const std::string& member, const std::string& roundId);
     CalibrationAnswer photos(const std::string& member, const std::string& roundId, const std::string& slotId) const;
+    // The round's evidence for its admin: {"round_name", "rubric", "cases":
+    // [{"label", "items": [{"label", "answers": [{"grader", "answer"}]}]}]},
+    // graders numbered in the order they were invited, no student named.
+    CalibrationAnswer evidence(const std::string& member, const std::string& roundId) const;
+    // Notes an export in the area's log.
+    void recordExport(const std::string& member, const std::string& roundId, const std::string& format,
+                      std::int64_t bytes);
 
     // The member's roles in the round: "admin" (its maker), "participant";
     // none when there is no such round.

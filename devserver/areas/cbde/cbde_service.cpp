@@ -1,4 +1,5 @@
 #include "devserver/areas/calibration/calibration_api.h"
+#include "devserver/areas/calibration/calibration_export.h"
 #include "devserver/areas/cbde/cbde_api.h"
 #include "devserver/areas/postable/post_store.h"
 #include "devserver/areas/spaces/space_store.h"
@@ -373,6 +374,22 @@ public:
             CalibrationAnswer a = calibration_.photos(member, request->round_id(), request->slot_id());
             if (!a.refusal) calibrationPhotosToWire(a.data, response);
             return a;
+        });
+    }
+
+    grpc::Status ExportCalibrationRound(grpc::ServerContext* context, const v1::ExportCalibrationRoundRequest* request,
+                                        v1::ExportCalibrationRoundResponse* response) override {
+        return calibrationRun(context, calibration_methods::kExport, response, [&](const std::string& member) {
+            const std::string& format = request->format();
+            if (format != "csv" && format != "pdf")
+                return CalibrationAnswer::refused({400, "invalid_argument", std::nullopt, "\"format\" is pdf or csv."});
+            std::optional<CalibrationRefusal> refusal;
+            auto file = exportCalibrationEvidence(calibration_, member, request->round_id(), format, refusal);
+            if (!file) return CalibrationAnswer::refused(*refusal);
+            response->set_file(std::move(file->bytes));
+            response->set_content_type(file->contentType);
+            response->set_file_name(file->fileName);
+            return CalibrationAnswer{Json::object(), std::nullopt};
         });
     }
 

@@ -3,6 +3,7 @@
 // hostile members meet it: who sees which round, the grading and submitting
 // rules, the blind slots, the photos and a test's gRPC faults.
 #include "devserver/areas/calibration/calibration_api.h"
+#include "devserver/areas/calibration/calibration_export.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
@@ -477,6 +478,102 @@ TEST_F(CalibrationAreaTest, ATestsFaultAnswersTheNextCalibrationCallOnly) {
     for (const Json& bad : {Json{{"grpcStatus", 5}}, Json{{"grpcStatus", "13"}}, Json{{"grpcStatus", 9}}})
         EXPECT_EQ(api().post("/test/calibration", bad).status, 400) << bad.dump();
     EXPECT_TRUE(listMine().ok());
+}
+
+}  // namespace
+}  // namespace quorvane::devserver::testing
+
+namespace quorvane::devserver::testing {
+namespace {
+
+TEST(CalibrationCsvCell, AFormulaStartIsLedByAQuote) {
+    for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{
+             {"=SUM(A1)", "'=SUM(A1)"}, {"+1", "'+1"}, {"-2", "'-2"}, {"@cmd", "'@cmd"}, {"Maintained", "Maintained"},
+             {"", ""}, {"a=b", "a=b"}})
+        EXPECT_EQ(calibrationCsvCell(in), out) << in;
+}
+
+class CalibrationExportTest : public CalibrationAreaTest {
+protected:
+    httplib::Result raw(const std::string& format, const std::optional<std::string>& bearer,
+                        const char* round = "helen-open") {
+        httplib::Client client("127.0.0.1", server_->port());
+        httplib::Headers headers;
+        if (bearer) headers.emplace("Authorization", "Bearer " + *bearer);
+        return client.Get(("/calibration_rounds/" + roundId(round) + "/export?format=" + format).c_str(), headers);
+    }
+};
+
+TEST_F(CalibrationExportTest, TheAdminGetsTheEvidenceAsCsvAndPdfNamingNoStudent) {
+    // A formula in a grader's comment reaches the file as text.
+    ASSERT_EQ(grade("helen-open", 3, helen, Json{{"preparation", 2}, {"comments", "=HYPERLINK(\"http://x\")"}}).status, 200);
+    auto csv = raw("csv", helen);
+    ASSERT_TRUE(csv);
+    ASSERT_EQ(csv->status, 200) << csv->body;
+    EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv");
+    EXPECT_EQ(csv->get_header_value("x-export-filename"), "calibration-crown-preparations-spring.csv");
+    EXPECT_EQ(csv->body.rfind("\"Round\",\"Rubric\",\"Case\",\"Question\",\"Grader\",\"Answer\"\r\n", 0), 0u) << csv->body;
+    EXPECT_NE(csv->body.find("Case A"), std::string::npos);
+    EXPECT_NE(csv->body.find("Grader 1"), std::string::npos);
+    EXPECT_NE(csv->body.find("\"'=HYPERLINK(\"\"http://x\"\")\""), std::string::npos) << csv->body;
+    for (const char* student : {"Okafor", "Aisha", "Ben "}) EXPECT_EQ(csv->body.find(student), std::string::npos) << student;
+
+    auto pdf = raw("pdf", helen);
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->status, 200);
+    EXPECT_EQ(pdf->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_EQ(pdf->get_header_value("x-export-filename"), "calibration-crown-preparations-spring.pdf");
+    EXPECT_EQ(pdf->body.rfind("%PDF", 0), 0u);
+
+    v1::ExportCalibrationRoundRequest request;
+    request.set_round_id(roundId("helen-open"));
+    request.set_format("csv");
+    v1::ExportCalibrationRoundResponse reply;
+    auto c = call(helen);
+    ASSERT_TRUE(cbde->ExportCalibrationRound(c.get(), request, &reply).ok());
+    EXPECT_EQ(reply.error(), "");
+    EXPECT_EQ(reply.file_name(), "calibration-crown-preparations-spring.csv");
+    EXPECT_EQ(reply.file().rfind("\"Round\",\"Rubric\"", 0), 0u);
+}
+
+TEST_F(CalibrationExportTest, OnlyTheRoundsAdminExports) {
+    struct Row {
+        const char* who;
+        std::optional<std::string> token;
+        std::string format;
+        int status;
+    };
+    for (const Row& r : std::vector<Row>{{"a grader", dana, "csv", 403},
+                                         {"an outsider", marcus, "csv", 404},
+                                         {"a student", sam, "pdf", 404},
+                                         {"no token", std::nullopt, "csv", 401},
+                                         {"another format", helen, "xlsx", 400}}) {
+        auto a = raw(r.format, r.token);
+        ASSERT_TRUE(a) << r.who;
+        EXPECT_EQ(a->status, r.status) << r.who << ": " << a->body;
+        EXPECT_EQ(a->get_header_value("x-export-filename"), "") << r.who;
+    }
+    // A grader of another admin's round is refused too.
+    auto theirs = raw("csv", helen, "dana-open");
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->status, 403) << theirs->body;
+
+    v1::ExportCalibrationRoundRequest request;
+    request.set_round_id(roundId("helen-open"));
+    request.set_format("pdf");
+    v1::ExportCalibrationRoundResponse reply;
+    auto c = call(dana);
+    ASSERT_TRUE(cbde->ExportCalibrationRound(c.get(), request, &reply).ok());
+    EXPECT_EQ(reply.error(), "permission_denied");
+    EXPECT_TRUE(reply.file().empty());
+}
+
+TEST_F(CalibrationExportTest, BothPhotosOfDanasFirstCaseAreWithheldFromOutsideTheSchool) {
+    Answer a = api().get("/calibration_rounds/" + roundId("dana-open") + "/cases/" + slotId("dana-open", 1) + "/photos", dana);
+    ASSERT_EQ(a.status, 200) << a.body.dump();
+    EXPECT_EQ(a.body["data"]["photos"], Json::array());
+    EXPECT_EQ(a.body["data"]["withheld_count"], 2);
+    EXPECT_EQ(a.body["data"]["reason"], "no_photo_access");
 }
 
 }  // namespace
