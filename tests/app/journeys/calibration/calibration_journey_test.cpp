@@ -22,6 +22,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/views/hosted_window.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
 
 using namespace quorvane;
@@ -84,12 +85,21 @@ protected:
         auto* signoff = dynamic_cast<Gtk::ComboBox*>(form()->inputOf("competency_signoff"));
         ASSERT_NE(signoff, nullptr);
         signoff->set_active_id("signed_off");
+        auto* asepsis = dynamic_cast<Gtk::ComboBox*>(form()->inputOf("asepsis"));
+        ASSERT_NE(asepsis, nullptr);
+        asepsis->set_active_id("Maintained");
         viewtest::settle(loop);
-        if (form()->response().value("preparation", 0) == 0) form()->scaleButtons("preparation")[3]->activate();
-        viewtest::settle(loop);
-        if (!form()->response().value("infection_control", false))
-            dynamic_cast<Gtk::Widget*>(form()->inputOf("infection_control"))->activate();
-        viewtest::settle(loop);
+        if (form()->response().value("preparation", 0) == 0) press(*form()->scaleButtons("preparation")[3]);
+        if (!form()->response().value("infection_control", false)) press(*form()->inputOf("infection_control"));
+        EXPECT_EQ(form()->response().value("preparation", 0), 4);
+        EXPECT_TRUE(form()->response().value("infection_control", false));
+    }
+    // As assistive technology presses it.
+    void press(Gtk::Widget& widget) {
+        AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
+        ASSERT_TRUE(ATK_IS_ACTION(accessible));
+        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
+        viewtest::settle(loop, 2);
     }
     Gtk::Button* buttonLabelled(const std::string& text) {
         for (auto* b : uitest::descendantsOf<Gtk::Button>(*window))
@@ -145,7 +155,12 @@ TEST_F(CalibrationJourneyTest, DanaGradesEveryCaseFromTheRailAndSubmits) {
             ASSERT_NO_FATAL_FAILURE(fillCase());
         }
         form()->submitButton()->clicked();
-        ASSERT_TRUE(runAdvancing([&] { return snack() == std::string("Case ") + (n == 2 ? "B" : "C") + " saved."; }));
+        const bool saved = runAdvancing([&] { return snack() == std::string("Case ") + (n == 2 ? "B" : "C") + " saved."; });
+        if (!saved && form()) {
+            for (const auto& [k, m] : form()->errors()) ADD_FAILURE() << k << ": " << m;
+            ADD_FAILURE() << form()->response().dump() << " / " << snack();
+        }
+        ASSERT_TRUE(saved);
         ASSERT_TRUE(runAdvancing([&] { return shownPage<CalibrationGradePage>() == nullptr; }));
     }
     auto* round = shownPage<CalibrationRoundPage>();
@@ -167,7 +182,9 @@ TEST_F(CalibrationJourneyTest, DanaGradesEveryCaseFromTheRailAndSubmits) {
             if (t->roundId() == helenOpen()) return true;
         return false;
     }));
-    ASSERT_TRUE(runAdvancing([&] { return rail() && rail()->label() == "Calibration (1)"; }));
+    // Back on the main page, the rail counts one round fewer.
+    router().pop();
+    EXPECT_TRUE(runAdvancing([&] { return rail() && rail()->get_mapped() && rail()->label() == "Calibration (1)"; }));
 }
 
 TEST_F(CalibrationJourneyTest, HelenClosesHerRoundAndExportsTheCsv) {
