@@ -1764,6 +1764,13 @@ TEST_F(ProductionWiringTest, TheCalibrationLocationsShowTheCalibrationPages) {
     ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
     EXPECT_TRUE(static_cast<bool>(calibrationRailItem()));
     EXPECT_TRUE(static_cast<bool>(platform::read(*container, meHubHooksProvider).calibrationCount));
+    // The demo member grades two open rounds: the me hub's row counts them.
+    AppRouter::authenticatedRouterConfig(*container)->go("/?tab=me");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("me-calibration") != nullptr; }));
+    EXPECT_TRUE(runAdvancing([&] {
+        const char* name = atk_object_get_name(gtk_widget_get_accessible(onScreen("me-calibration")->gobj()));
+        return name && std::string(name).find(", 2 waiting") != std::string::npos;
+    }));
     for (const auto& [location, page] : std::vector<std::pair<std::string, std::string>>{
              {"/calibration", "my-calibration-page"},
              {"/calibration/rounds/r1", "calibration-round-page"},

@@ -156,9 +156,20 @@ TEST_F(CalibrationPagesTest, TheFullScreenViewerOpensAtThePhotoOnShowWithTheOrig
     auto* view = shown<CalibrationPhotoGalleryView>();
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->carousel(), nullptr);
-    view->carousel()->grab_focus();
+    // The keyboard pages the strip.
     viewtest::giveToplevelFocus(*window);
-    view->carousel()->next();
+    auto pages = viewtest::findAll(view->carousel(), "carousel-pages");
+    ASSERT_FALSE(pages.empty());
+    pages.front()->grab_focus();
+    settle();
+    viewtest::sendKey(*window, fx.loop, GDK_KEY_Right);
+    settle();
+    ASSERT_EQ(view->index(), 1u);
+    EXPECT_EQ(view->counterText(), "Photo 2 of 2");
+    viewtest::sendKey(*window, fx.loop, GDK_KEY_Left);
+    settle();
+    EXPECT_EQ(view->index(), 0u);
+    viewtest::sendKey(*window, fx.loop, GDK_KEY_Right);
     settle();
     ASSERT_EQ(view->index(), 1u);
     view->fullScreenButton()->clicked();
