@@ -71,6 +71,7 @@
 #include "devserver/areas/schedule_patterns/schedule_patterns_api.h"
 #include "devserver/areas/schedule_exceptions/schedule_exceptions_api.h"
 #include "devserver/areas/schedules/schedules_api.h"
+#include "devserver/areas/school_dashboards/school_dashboards_api.h"
 
 namespace quorvane::devserver {
 
@@ -137,6 +138,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<AssistantApi>(),
         areaMaker<CbdeCoursesApi>(),
         areaMaker<CalibrationApi>(),
+        areaMaker<SchoolDashboardsApi>(),
         areaMaker<TilesApi>(),
         areaMaker<FacultyApi>(),
         areaMaker<OrganizationLocationsApi>(),

@@ -457,8 +457,10 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
          "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "signed_off", "crown_prep"},
         {"student-composite-sam", "Class II composite on #14 MO",
          "sam-okafor", "umich-operative-2", "composite-lab", "needs_work", "class_ii_composite"},
+        // Chloe has not handed anything in for over two weeks (the school
+        // dashboards flag her as inactive).
         {"student-composite-chloe", "Class II composite on #3 DO",
-         "chloe-dumont", "umich-operative-2", "composite-lab", "draft", "class_ii_composite"},
+         "chloe-dumont", "umich-operative-2", "composite-lab", "draft", "class_ii_composite", 24},
         // Sam's earlier composite, signed off, and a molar root canal he has not submitted yet.
         {"student-composite-sam-first", "Class II composite on #12 MO",
          "sam-okafor", "umich-operative-2", "composite-lab", "signed_off", "class_ii_composite", 30},
@@ -469,7 +471,7 @@ void CbdeCoursesApi::seed(const SeedOptions&) {
         {"student-crown-ben-provisional", "Provisional crown on #19",
          "ben-carter", "umich-fixed-pros-3", "crown-lab-past", "self_submitted", "crown_prep", 1},
         {"student-composite-chloe-claimed", "Class II composite on #20 DO",
-         "chloe-dumont", "umich-operative-2", "composite-lab", "faculty_reviewing", "class_ii_composite", 1,
+         "chloe-dumont", "umich-operative-2", "composite-lab", "faculty_reviewing", "class_ii_composite", 16,
          "dana-reyes"},
         // Logged outside any course (a clinic rotation): the school's own
         // inbox, for its administrators to sign off.

@@ -159,11 +159,12 @@ TEST_F(CbdeApiDevserverTest, CaseAndSpaceListingsOverBothRoads) {
         ASSERT_EQ(caseList.size(), 1u);
         // The case listing over gRPC says nothing of the organization.
         EXPECT_EQ(caseList[0].gradingOrganizationIdKnown, !mode.has_value());
+        // Four of the education seed and Aisha Bello's two signed-off crowns.
         const auto course = value(client->listCourseSubmissions(fixedPros));
-        EXPECT_EQ(course.size(), 4u);
+        EXPECT_EQ(course.size(), 6u);
         EXPECT_TRUE(course[0].gradingOrganizationIdKnown);
         const auto signedOff = value(client->listCourseSubmissions(fixedPros, CaseSubmissionStatus::signedOff));
-        ASSERT_EQ(signedOff.size(), 1u);
+        ASSERT_EQ(signedOff.size(), 3u);
         EXPECT_TRUE(signedOff[0].signedOffAt);
         // The school's submissions made outside any course.
         const auto cross = value(client->listCrossCourseSubmissions(school));
@@ -174,7 +175,7 @@ TEST_F(CbdeApiDevserverTest, CaseAndSpaceListingsOverBothRoads) {
 
 TEST_F(CbdeApiDevserverTest, ShadowAnswersRestAndComparesInTheBackground) {
     const auto list = value(api(GrpcMode::shadow)->listCourseSubmissions(fixedPros));
-    EXPECT_EQ(list.size(), 4u);
+    EXPECT_EQ(list.size(), 6u);
     for (int i = 0; i < 500 && recorder->events.empty(); ++i) {
         fx.loop.runUntilIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -215,7 +216,7 @@ TEST_F(CbdeApiDevserverTest, GrpcFailuresBecomeTheEducationFailureByCode) {
     // Unimplemented, unavailable and unauthenticated reads go over REST instead.
     for (auto code : {GrpcStatusCode::unimplemented, GrpcStatusCode::unavailable, GrpcStatusCode::unauthenticated}) {
         ChannelCbdeGrpc failing([code]() -> std::shared_ptr<CbdeServiceClient> { throw GrpcStatusError(code, "injected"); });
-        EXPECT_EQ(value(api(GrpcMode::on, failing)->listCourseSubmissions(fixedPros)).size(), 4u);
+        EXPECT_EQ(value(api(GrpcMode::on, failing)->listCourseSubmissions(fixedPros)).size(), 6u);
     }
     // No channel at all: REST as well.
     ChannelCbdeGrpc none([]() -> std::shared_ptr<CbdeServiceClient> { return nullptr; });

@@ -241,7 +241,8 @@ TEST_F(CbdeAreaTest, ProgressAndFeedbackFollowTheStoredAssessments) {
 }
 
 TEST_F(CbdeAreaTest, ListingsAndRubricsAnswerTheirReaders) {
-    EXPECT_EQ(api().get("/spaces/" + fixedPros + "/submissions", helen).body["data"].size(), 4u);
+    // With Aisha Bello's two signed-off crowns, seeded for the school dashboards.
+    EXPECT_EQ(api().get("/spaces/" + fixedPros + "/submissions", helen).body["data"].size(), 6u);
     expectRefusal(api().get("/spaces/" + fixedPros + "/submissions", sam), 403, "forbidden");
     EXPECT_EQ(api().get("/spaces/" + ::quorvane::devserver::demoId("space", "umich-dentistry") + "/submissions?cross_course=true", helen)
                   .body["data"]

@@ -156,9 +156,10 @@ TEST_F(SupportApiTest, PlatformStatisticsAreForAdministratorsAndCountTheStore) {
     EXPECT_EQ(stats.body["activeUsers"], stats.body["totalUsers"]);
     // The seeded spaces and cases (the study club's feed and the case
     // photos' and the case page's demo cases, the students' eleven
-    // education cases and Jade Kim's 45 in the UCSF course among them).
+    // education cases, the school dashboards' three graded crowns and Jade
+    // Kim's 45 in the UCSF course among them).
     EXPECT_EQ(stats.body["totalSpaces"], 30);
-    EXPECT_EQ(stats.body["totalCases"], 100);
+    EXPECT_EQ(stats.body["totalCases"], 103);
     EXPECT_GE(stats.body["totalArticles"].get<int>(), 7);
     EXPECT_GT(stats.body["totalComments"].get<int>(), 0);
     EXPECT_GT(stats.body["totalMessages"].get<int>(), 120);
