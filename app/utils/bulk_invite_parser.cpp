@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "app/utils/regex.h"
@@ -47,7 +48,8 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 // The first of a few bytes in a text from `from` on. Sixteen bytes are
 // compared at once, so a long run holding none goes at memchr's pace in a
-// single pass, however many bytes are sought.
+// single pass, however many bytes are sought; a block that holds one tells
+// where at once.
 class NextOf {
 public:
     NextOf(std::string_view text, std::string_view bytes) : text_(text), bytes_(bytes) {}
@@ -64,10 +66,13 @@ public:
             for (std::size_t k = 1; k < bytes_.size(); ++k) hit |= block == static_cast<unsigned char>(bytes_[k]);
             std::uint64_t halves[2];
             std::memcpy(halves, &hit, sizeof halves);
-            if (halves[0] | halves[1]) break;
+            // A matching lane is all ones; the first lane is the lowest byte.
+            if (halves[0]) return i + static_cast<std::size_t>(__builtin_ctzll(halves[0])) / 8;
+            if (halves[1]) return i + 8 + static_cast<std::size_t>(__builtin_ctzll(halves[1])) / 8;
         }
         for (; i < n; ++i)
-            if (bytes_.find(p[i]) != std::string_view::npos) return i;
+            for (char b : bytes_)
+                if (p[i] == b) return i;
         return std::string_view::npos;
     }
 
@@ -156,19 +161,21 @@ std::optional<std::string> present(std::string_view text) {
 // else into `owned`, which the quoted splitter fills.
 void splitCells(std::string_view line, std::vector<std::string_view>& cells, std::vector<std::string>& owned) {
     cells.clear();
-    if (line.find('"') == std::string_view::npos) {
-        NextOf separator(line, ",;\t");
-        std::size_t from = 0;
-        while (true) {
-            const std::size_t end = separator.from(from);
-            if (end == std::string_view::npos) {
-                cells.push_back(trimmedView(line.substr(from)));
-                return;
-            }
-            cells.push_back(trimmedView(line.substr(from, end - from)));
-            from = end + 1;
+    // Separators and quotes in one search: a quote anywhere sends the line
+    // to the quoting splitter.
+    NextOf separator(line, ",;\t\"");
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = separator.from(from);
+        if (end == std::string_view::npos) {
+            cells.push_back(trimmedView(line.substr(from)));
+            return;
         }
+        if (line[end] == '"') break;
+        cells.push_back(trimmedView(line.substr(from, end - from)));
+        from = end + 1;
     }
+    cells.clear();
     owned = splitCsvLine(line);
     for (const std::string& c : owned) cells.emplace_back(c);
 }
@@ -511,14 +518,21 @@ std::string normalizeInviteEmail(std::string_view input) {
 
 bool isValidInviteEmail(std::string_view email) {
     if (email.size() > kLongestAddressBytes) return false;
-    if (!isAscii(email)) return text::utf16Length(email) <= 254 && emailShapePattern().found(email);
-    if (email.size() > 254) return false;
-    // The same shape by hand: one "@" with text before it, no blanks, and a
-    // dot after it with text on both sides.
-    const std::size_t at = email.find('@');
-    if (at == 0 || at == std::string_view::npos || email.find('@', at + 1) != std::string_view::npos) return false;
-    for (unsigned char c : email)
-        if (isAsciiSpace(c)) return false;
+    auto byPattern = [&] { return text::utf16Length(email) <= 254 && emailShapePattern().found(email); };
+    // The same shape by hand, in one pass for plain ASCII: one "@" with text
+    // before it, no blanks, and a dot after it with text on both sides.
+    std::size_t at = std::string_view::npos;
+    bool blanks = false, twice = false;
+    for (std::size_t i = 0; i < email.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(email[i]);
+        if (c >= 0x80) return byPattern();
+        if (c == '@') {
+            twice = twice || at != std::string_view::npos;
+            at = i;
+        }
+        blanks = blanks || isAsciiSpace(c);
+    }
+    if (email.size() > 254 || blanks || twice || at == 0 || at == std::string_view::npos) return false;
     const std::string_view domain = email.substr(at + 1);
     for (std::size_t i = 1; i + 1 < domain.size(); ++i)
         if (domain[i] == '.') return true;
@@ -561,6 +575,77 @@ std::optional<std::string> inviteEmailDomain(std::string_view email) {
 
 namespace {
 
+// Addresses by the places of their texts (`textAt` gives the text at a
+// place): open addressing in a table at most four fifths full, each slot
+// holding a place and part of the hash, so a look-up allocates nothing and
+// an address hashed once serves every table.
+template <class TextAt>
+class AddressTable {
+public:
+    AddressTable(std::size_t most, TextAt textAt) : textAt_(std::move(textAt)) {
+        std::size_t size = 16;
+        while (size * 4 < most * 5) size <<= 1;
+        slots_.resize(size);
+        mask_ = size - 1;
+    }
+    static std::size_t hashOf(std::string_view address) { return std::hash<std::string_view>{}(address); }
+    bool contains(std::string_view address, std::size_t hash) const { return slots_[find(address, hash)].place != 0; }
+    // Notes the address at `place`; false when it was there already.
+    bool insert(std::size_t place, std::string_view address, std::size_t hash) {
+        Slot& slot = slots_[find(address, hash)];
+        if (slot.place != 0) return false;
+        slot = {static_cast<std::uint32_t>(place + 1), tagOf(hash)};
+        return true;
+    }
+
+private:
+    struct Slot {
+        // The text's place plus one; 0 for none.
+        std::uint32_t place = 0;
+        std::uint32_t tag = 0;
+    };
+    static std::uint32_t tagOf(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+    // The slot holding the address, or the free one where it would go.
+    std::size_t find(std::string_view address, std::size_t hash) const {
+        const std::uint32_t tag = tagOf(hash);
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.place == 0 || (slot.tag == tag && textAt_(slot.place - 1) == address)) return i;
+        }
+    }
+
+    TextAt textAt_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+// Given addresses trimmed and lower-cased, each once.
+class GivenAddresses {
+public:
+    explicit GivenAddresses(const std::unordered_set<std::string>& emails)
+        : table_(emails.size(), TextAt{&texts_}) {
+        texts_.reserve(emails.size());
+        for (const std::string& e : emails) {
+            std::string t = lowered(trimmedView(e));
+            const std::size_t hash = Table::hashOf(t);
+            texts_.push_back(std::move(t));
+            if (!table_.insert(texts_.size() - 1, texts_.back(), hash)) texts_.pop_back();
+        }
+    }
+    bool contains(std::string_view address, std::size_t hash) const {
+        return !texts_.empty() && table_.contains(address, hash);
+    }
+
+private:
+    struct TextAt {
+        const std::vector<std::string>* texts;
+        std::string_view operator()(std::size_t place) const { return (*texts)[place]; }
+    };
+    using Table = AddressTable<TextAt>;
+    std::vector<std::string> texts_;
+    Table table_;
+};
+
 // The domains as compared: lower-cased, without an "@", blanks dropped.
 std::vector<std::string> wantedDomains(const std::vector<std::string>& domains) {
     std::vector<std::string> wanted;
@@ -577,7 +662,17 @@ bool onWantedDomain(std::string_view email, const std::vector<std::string>& want
     if (wanted.empty()) return true;
     const auto at = email.rfind('@');
     if (at == std::string_view::npos || at + 1 == email.size()) return false;
-    const std::string domain = lowered(email.substr(at + 1));
+    const std::string_view given = email.substr(at + 1);
+    // Plain ASCII, as nearly every address is, is compared as it stands.
+    std::string lower;
+    std::string_view domain = given;
+    for (const char c : given) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) {
+            lower = lowered(given);
+            domain = lower;
+            break;
+        }
+    }
     for (const std::string& d : wanted) {
         if (domain == d) return true;
         if (domain.size() > d.size() + 1 && domain.ends_with(d) && domain[domain.size() - d.size() - 1] == '.')
@@ -600,22 +695,15 @@ std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::
                                                          const std::unordered_set<std::string>& memberEmails,
                                                          const std::unordered_set<std::string>& pendingEmails,
                                                          std::vector<BulkInviteDraftRow> rows) {
-    auto normalised = [](const std::unordered_set<std::string>& emails) {
-        std::unordered_set<std::string> out;
-        for (const std::string& e : emails) out.insert(lowered(trimmedView(e)));
-        return out;
-    };
-    const std::unordered_set<std::string> members = normalised(memberEmails);
-    const std::unordered_set<std::string> pending = normalised(pendingEmails);
+    const GivenAddresses members(memberEmails), pending(pendingEmails);
     const std::vector<std::string> wanted = wantedDomains(allowedDomains);
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(rows.size());
     std::vector<BulkInvitePreviewRow> out;
     out.reserve(rows.size());
+    auto emailAt = [&out](std::size_t place) -> std::string_view { return out[place].draft.email; };
+    AddressTable<decltype(emailAt)> seen(rows.size(), emailAt);
     for (BulkInviteDraftRow& given : rows) {
-        // Judged in place, so the set's views point at the kept rows.
-        BulkInvitePreviewRow& row = out.emplace_back();
-        row.draft = std::move(given);
+        // Judged in place, where the earlier rows' addresses are looked up.
+        BulkInvitePreviewRow& row = out.emplace_back(std::move(given));
         const BulkInviteDraftRow& draft = row.draft;
         row.memberType = draft.memberType ? draft.memberType : defaultMemberType;
         const bool faculty = row.memberType == MemberTypeCopy::faculty;
@@ -633,13 +721,14 @@ std::vector<BulkInvitePreviewRow> buildBulkInvitePreview(const std::vector<std::
             row.accessSource = BulkInviteAccessSource::sheetDefault;
         }
         const bool valid = isValidInviteEmail(draft.email);
+        const std::size_t hash = valid ? AddressTable<decltype(emailAt)>::hashOf(draft.email) : 0;
         if (!valid) {
             row.issue = BulkInviteRowIssue::invalidEmail;
-        } else if (!seen.insert(draft.email).second) {
+        } else if (!seen.insert(out.size() - 1, draft.email, hash)) {
             row.issue = BulkInviteRowIssue::duplicate;
-        } else if (members.count(draft.email)) {
+        } else if (members.contains(draft.email, hash)) {
             row.issue = BulkInviteRowIssue::alreadyMember;
-        } else if (pending.count(draft.email)) {
+        } else if (pending.contains(draft.email, hash)) {
             row.issue = BulkInviteRowIssue::alreadyInvited;
         } else if (draft.memberTypeText) {
             row.issue = BulkInviteRowIssue::unsupportedMemberType;

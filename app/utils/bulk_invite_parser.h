@@ -5,6 +5,7 @@
 // from, whether the row can be sent and whether its address lies outside the
 // space's domains. Pure functions: the same text and space always give the
 // same rows.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,14 +32,15 @@ struct BulkInviteDraftRow {
     friend bool operator==(const BulkInviteDraftRow&, const BulkInviteDraftRow&) = default;
 };
 
-enum class BulkInviteRowIssue { none, invalidEmail, duplicate, alreadyMember, alreadyInvited, unsupportedMemberType };
+enum class BulkInviteRowIssue : std::uint8_t { none, invalidEmail, duplicate, alreadyMember, alreadyInvited, unsupportedMemberType };
 
-enum class BulkInviteAccessSource { row, sheetDefault, courseFaculty, schoolFaculty };
+enum class BulkInviteAccessSource : std::uint8_t { row, sheetDefault, courseFaculty, schoolFaculty };
 
+// Laid out largest first: a paste of many thousand rows holds one each.
 struct BulkInvitePreviewRow {
     BulkInviteDraftRow draft;
-    std::optional<MemberTypeCopy> memberType;
     std::string access;
+    std::optional<MemberTypeCopy> memberType;
     BulkInviteRowIssue issue = BulkInviteRowIssue::none;
     bool offDomain = false;
     BulkInviteAccessSource accessSource = BulkInviteAccessSource::sheetDefault;

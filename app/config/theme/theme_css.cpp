@@ -352,7 +352,46 @@ std::string themeCss(const ThemeData& t) {
       << ".empty-view-with-action .empty-action { min-height: 48px; min-width: 48px; padding: 12px 24px; }\n"
       << ".error-icon, .error-title { color: @error; }\n"
       << ".muted { color: @on_surface_variant; }\n"
-      << ".primary-tint { color: @primary; }\n";
+      << ".primary-tint { color: @primary; }\n"
+      // A membership without a weekly schedule, where the display has room to say so.
+      << ".work-schedule-empty { " << font(tt.bodyMedium, false) << " font-style: italic; color: @outline; }\n"
+      << ".work-schedule-empty-icon { color: @outline; }\n";
+    // The month grid of a schedule: flat day cells whose fill comes from the day's organization, today ringed and
+    // its number in a primary disc, a day wholly off greyed.
+    o << ".monthly-calendar .calendar-title { " << font(tt.titleMedium, false) << " font-weight: 600; }\n"
+      << ".monthly-calendar .calendar-weekday { " << font(tt.labelSmall, false) << " color: @on_surface_variant; }\n"
+      << "button.calendar-day { padding: 4px 2px; min-width: 0; min-height: 0; border-radius: 8px; "
+         "border: 2px solid transparent; background-image: none; box-shadow: none; }\n"
+      << "button.calendar-day:focus { outline: 2px solid alpha(@primary, 0.6); outline-offset: -2px; }\n"
+      << "button.calendar-day.calendar-day-today { border-color: @primary; }\n"
+      << "button.calendar-day.calendar-day-off { background-color: alpha(@surface_container_highest, 0.3); }\n"
+      << "button.calendar-day.calendar-day-empty { background-color: transparent; border-color: transparent; }\n"
+      << ".calendar-day-number { font-size: 12px; font-weight: 500; color: @on_surface; }\n"
+      << ".calendar-day-number.calendar-day-number-off { color: alpha(@on_surface_variant, 0.5); }\n"
+      << ".calendar-day-number-today { font-size: 12px; font-weight: 700; color: @on_primary; background-color: @primary; "
+         "border-radius: 12px; min-width: 24px; min-height: 24px; }\n"
+      << ".calendar-day-label { font-size: 10px; font-weight: 600; }\n"
+      << ".calendar-day-more { font-size: 9px; color: alpha(@on_surface_variant, 0.5); }\n";
+    // An affiliation's schedule overview: bordered section cards, pattern rows as flat cards with an organization
+    // chip, the legend's colour squares and a day's details with its exception chips.
+    o << ".consolidated-schedule { padding: 4px; }\n"
+      << ".schedule-section-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 12px; }\n"
+      << ".schedule-section-heading { " << font(tt.titleSmall, false) << " font-weight: 600; }\n"
+      << ".schedule-row-title { " << font(tt.bodyMedium, false) << " font-weight: 500; }\n"
+      << ".schedule-row-subtitle { " << font(tt.bodySmall, false) << " color: @on_surface_variant; }\n"
+      << "button.schedule-pattern-item { border: 1px solid @outline_variant; border-radius: 8px; padding: 8px 12px; "
+         "background-image: none; }\n"
+      << ".schedule-organization-chip { " << font(tt.labelSmall, false) << " background-color: @secondary_container; "
+         "color: @on_secondary_container; border-radius: 8px; padding: 2px 8px; }\n"
+      << ".schedule-exception-chip { " << font(tt.labelSmall, false) << " background-color: @error_container; "
+         "color: @on_error_container; border-radius: 8px; padding: 2px 8px; }\n"
+      << ".schedule-legend-square { border-radius: 2px; min-width: 12px; min-height: 12px; }\n"
+      << "button.schedule-tonal-button { background-image: none; background-color: @secondary_container; "
+         "color: @on_secondary_container; border-radius: 20px; padding: 6px 16px; }\n"
+      << ".schedule-day-details { padding: 4px 0; }\n"
+      << "button.schedule-time-chooser { border: 1px solid @outline; border-radius: 4px; padding: 6px 12px; "
+         "background-image: none; background-color: transparent; }\n"
+      << ".schedule-reason-field { border: 1px solid @outline; border-radius: 4px; padding: 6px; }\n";
     o << ".quorvane-scrim { background-color: alpha(@scrim, 0.32); }\n"
       << ".quorvane-scrim.clear { background-color: transparent; }\n"
       << ".m-sheet { background-color: @sheet_background; border-radius: 16px 16px 0 0; "

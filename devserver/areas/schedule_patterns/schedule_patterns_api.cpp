@@ -87,12 +87,14 @@ ScheduleScope scheduleWriteScope(const OrganizationStore& organizations, const A
     return scope;
 }
 
-Json shownPattern(const Json& pattern, const OrganizationStore& organizations, const OrganizationLocationStore& locations,
-                  const std::string& organizationId) {
+Json shownPattern(const Json& pattern, const OrganizationStore& organizations, const PracticeStore& practices,
+                  const OrganizationLocationStore& locations, const std::string& organizationId) {
     Json shown = pattern;
     shown["organization_id"] = organizationId;
     for (const auto& o : organizations.organizations)
         if (o.id == organizationId) shown["organization_name"] = o.name;
+    // A practice is an organization of its own store.
+    if (const StoredPractice* practice = practices.practice(organizationId)) shown["organization_name"] = practice->name;
     const std::string location = pattern.contains("location_id") && pattern["location_id"].is_string()
                                      ? pattern["location_id"].get<std::string>()
                                      : std::string();
@@ -109,6 +111,7 @@ Json shownPattern(const Json& pattern, const OrganizationStore& organizations, c
 SchedulePatternsApi::SchedulePatternsApi(AreaContext& context)
     : store_(context.store.part<SchedulePatternStore>()),
       organizations_(context.store.part<OrganizationStore>()),
+      practices_(context.store.part<PracticeStore>()),
       locations_(context.store.part<OrganizationLocationStore>()),
       members_(context.store.part<MemberStore>()) {}
 
@@ -137,18 +140,23 @@ void SchedulePatternsApi::seed(const SeedOptions&) {
     own["pattern"]["days"][0]["break_start"] = "12:00";
     own["pattern"]["days"][0]["break_end"] = "13:00";
     own["pattern"]["effective_from"] = "2021-03-01";
+    own["pattern"]["notes"] = "Closed for lunch on Mondays";
     Json fridays = pattern("dana-reyes", ypsilanti, "dana-reyes-ypsilanti-fridays", "Ypsilanti Fridays", true, {5},
                            "09:00", "16:00");
-    fridays["pattern"]["pattern_type"] = "monthly";
+    fridays["pattern"]["pattern_type"] = "monthly_weeks";
     fridays["pattern"]["week_of_month"] = Json::array({1, 3});
     fridays["pattern"]["use_last_full_week"] = true;
     fridays["pattern"]["location_id"] = organizationLocationId("lakeside-dental-ypsilanti");
     fridays["pattern"]["effective_from"] = "2022-06-01";
     fridays["pattern"]["priority"] = 1;
+    // Paused until the summer rota starts again.
+    Json summer = pattern("dana-reyes", ypsilanti, "dana-reyes-ypsilanti-summer-saturdays", "Summer Saturdays", false,
+                          {6}, "09:00", "13:00");
+    summer["pattern"]["location_id"] = organizationLocationId("lakeside-dental-ypsilanti");
     store_.patterns.assign(
         {pattern("grace-liu", downtown, "grace-liu-downtown-weekdays", "Clinic days", true, {1, 3, 5}, "08:00", "17:00"),
          pattern("grace-liu", downtown, "grace-liu-downtown-saturdays", "Saturday clinic", false, {6}, "09:00", "13:00"),
-         own, fridays});
+         own, fridays, summer});
 }
 
 void SchedulePatternsApi::addRoutes(Router& router) {
@@ -167,7 +175,7 @@ ApiReply SchedulePatternsApi::list(const ApiRequest& request) const {
     if (scope.kind == ScheduleScope::Kind::shown)
         for (const Json& entry : store_.patterns)
             if (entry.value("membershipId", "") == scope.membership->id)
-                data.push_back(shownPattern(entry["pattern"], organizations_, locations_,
+                data.push_back(shownPattern(entry["pattern"], organizations_, practices_, locations_,
                                             scope.membership->organizationId));
     return jsonReply(Json{{"success", true}, {"data", data}});
 }
@@ -222,6 +230,10 @@ std::optional<Json> SchedulePatternsApi::readPattern(const ApiRequest& request, 
             error = invalidField(key, std::string(key) + " must be a date (2024-05-07).");
             return std::nullopt;
         }
+    if (type && *type != "weekly" && *type != "monthly_weeks" && *type != "custom") {
+        error = invalidField("pattern_type", "pattern_type must be weekly, monthly_weeks or custom.");
+        return std::nullopt;
+    }
     Json weeks = nullptr;
     if (body->contains("week_of_month") && !(*body)["week_of_month"].is_null()) {
         const Json& given = (*body)["week_of_month"];

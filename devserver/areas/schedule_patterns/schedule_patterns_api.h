@@ -76,6 +76,7 @@ private:
 
     SchedulePatternStore& store_;
     const OrganizationStore& organizations_;
+    const PracticeStore& practices_;
     const OrganizationLocationStore& locations_;
     const MemberStore& members_;
 };
@@ -83,6 +84,7 @@ private:
 // The pattern as readers get it: with the names of its organization and
 // location, which the server keeps and never takes from a write.
 nlohmann::ordered_json shownPattern(const nlohmann::ordered_json& pattern, const OrganizationStore& organizations,
-                                    const OrganizationLocationStore& locations, const std::string& organizationId);
+                                    const PracticeStore& practices, const OrganizationLocationStore& locations,
+                                    const std::string& organizationId);
 
 }  // namespace quorvane::devserver

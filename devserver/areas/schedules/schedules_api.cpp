@@ -20,6 +20,7 @@ SchedulesApi::SchedulesApi(AreaContext& context)
     : patterns_(context.store.part<SchedulePatternStore>()),
       exceptions_(context.store.part<ScheduleExceptionStore>()),
       organizations_(context.store.part<OrganizationStore>()),
+      practices_(context.store.part<PracticeStore>()),
       locations_(context.store.part<OrganizationLocationStore>()),
       members_(context.store.part<MemberStore>()) {}
 
@@ -50,7 +51,7 @@ ApiReply SchedulesApi::schedule(const ApiRequest& request) const {
             const std::string from = boundDate(entry["pattern"], "effective_from");
             const std::string until = boundDate(entry["pattern"], "effective_until");
             if ((!from.empty() && from > range[1]) || (!until.empty() && until < range[0])) continue;
-            patterns.push_back(shownPattern(entry["pattern"], organizations_, locations_, m.organizationId));
+            patterns.push_back(shownPattern(entry["pattern"], organizations_, practices_, locations_, m.organizationId));
         }
         for (const Json& entry : exceptions_.exceptions) {
             if (entry.value("membershipId", "") != m.id) continue;

@@ -22,6 +22,7 @@ private:
     const SchedulePatternStore& patterns_;
     const ScheduleExceptionStore& exceptions_;
     const OrganizationStore& organizations_;
+    const PracticeStore& practices_;
     const OrganizationLocationStore& locations_;
     const MemberStore& members_;
 };

@@ -208,16 +208,21 @@ bool MarkerLayer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     for (const Child& c : children_) {
         GtkWidget* w = c.widget->gobj();
         if (!gtk_widget_get_child_visible(w) || !gtk_widget_get_visible(w)) continue;
+        GtkAllocation a;
+        gtk_widget_get_allocation(w, &a);
+        // Where the last layout put it, however long ago it was allocated.
+        const int x = c.allocated ? c.x : a.x - own.x, y = c.allocated ? c.y : a.y - own.y;
         if (c.plain) {
-            GtkAllocation a;
-            gtk_widget_get_allocation(w, &a);
             cr->save();
-            cr->translate(a.x - own.x, a.y - own.y);
+            cr->translate(x, y);
             const bool painted = c.plain->paintPlain(cr);
             cr->restore();
             if (painted) continue;
         }
+        cr->save();
+        cr->translate(x - (a.x - own.x), y - (a.y - own.y));
         propagate_draw(*c.widget, cr);
+        cr->restore();
     }
     return false;
 }
@@ -281,8 +286,17 @@ void MarkerLayer::on_size_allocate(Gtk::Allocation& allocation) {
             skipped = true;
             continue;
         }
+        c.x = r.get_x(), c.y = r.get_y();
+        // On screen while moving, at the size it was allocated at: only its
+        // place changed, and the drawing follows that by itself.
+        if (moving && c.allocated && gtk_widget_get_allocated_width(raw) == r.get_width() &&
+            gtk_widget_get_allocated_height(raw) == r.get_height()) {
+            skipped = true;
+            continue;
+        }
         GtkAllocation a{allocation.get_x() + r.get_x(), allocation.get_y() + r.get_y(), r.get_width(), r.get_height()};
         gtk_widget_size_allocate(raw, &a);
+        c.allocated = true;
     }
     stale_ = skipped;
     if (!skipped) return;

@@ -128,7 +128,9 @@ public:
 // what lies outside the map is cut off by the map's window. A child well
 // outside the layer is neither mapped nor drawn; while the camera moves,
 // such a child keeps its old place until the loop is idle with the camera
-// at rest, so a frame costs what is on screen, not every marker.
+// at rest, so a frame costs what is on screen, not every marker. A child on
+// screen is meanwhile drawn where the camera puts it without going through
+// the toolkit's allocation, which also waits for the camera to rest.
 class MarkerLayer : public Gtk::Container {
 public:
     // Where a child of the given size goes in a layer of `width` x `height`.
@@ -168,6 +170,11 @@ private:
         Gtk::Widget* widget;
         // Measured when last placed; a child left off screen keeps it.
         int width = -1, height = -1;
+        // Where the last layout put it in the layer. While the camera moves
+        // a child is drawn there without being allocated again: its
+        // allocation catches up once the camera rests.
+        int x = 0, y = 0;
+        bool allocated = false;
         bool anchored = false;
         double worldX = 0, worldY = 0;
         PlainMarker* plain = nullptr;

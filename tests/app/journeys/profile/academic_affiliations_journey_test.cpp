@@ -21,6 +21,7 @@
 #include "app/views/profile/widgets/career_tab_content.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/widgets/profile/shared/academic_affiliation_form_fields.h"
+#include "devserver/server/demo_seed.h"
 #include "platform/router/router.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -152,6 +153,24 @@ TEST_F(AcademicAffiliationsJourneyTest, HelenEditsHerTitleAndClinicsAndHerProfil
     })) << "the wiring fills the Academic sub-tab with her affiliation and both clinics; lines: "
         << clinicLines().size();
     EXPECT_TRUE(anyLabelUnder("academic-affiliation-card", "Professor of Prosthodontics"));
+    // No schedule patterns of hers: the weekly schedule stored on the
+    // affiliation, once the patterns were asked for under her own id.
+    const auto patternReads = [&] {
+        std::lock_guard lock(bodiesMutex);
+        std::vector<std::string> out;
+        for (const auto& [method, path, body] : bodies)
+            if (method == "GET" && path.find("/schedule-patterns") != std::string::npos) out.push_back(path);
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return !patternReads().empty(); }));
+    EXPECT_TRUE(anyLabelUnder("academic-affiliation-card", "Tue 8am-12pm, Thu 1-5pm")) << [&] {
+        std::string all;
+        for (const auto& l : labelsUnder("academic-affiliation-card")) all += "[" + l + "]";
+        return all;
+    }();
+    for (const auto& path : patternReads())
+        EXPECT_EQ(path.rfind("/api/users/" + devserver::demoMemberId("helen-brooks") + "/memberships/by-id/", 0), 0u)
+            << path;
     snap("section");
     press("academic_add");
     ASSERT_TRUE(waitFor([&] { return mapped<Gtk::Widget>("faculty-affiliation-dialog") != nullptr; }));

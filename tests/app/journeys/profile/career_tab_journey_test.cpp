@@ -5,11 +5,14 @@
 // imports it. Omar Haddad's associate years and
 // his ownership of Summit Orthodontics are one practice with two
 // positions; the owner position's editor shows his weekly schedule, and
-// with no schedule editor yet a tap on it changes nothing.
+// with no schedule editor yet a tap on it changes nothing. Dana's two
+// current positions show the schedule patterns the backend keeps for them,
+// each asked for under her own id and the position's own.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/button.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "app/config/router/app_router.h"
@@ -18,6 +21,7 @@
 #include "app/views/profile/widgets/career/work_history_stint_tile.h"
 #include "app/views/profile/widgets/career_tab_content.h"
 #include "app/views/schedule/widgets/smart_schedule_display.h"
+#include "devserver/server/demo_seed.h"
 #include "platform/router/router.h"
 #include "tests/app/views/profile/loopback_member_fixture.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -34,6 +38,7 @@ protected:
             options.bodyTap = [this](const std::string& m, const std::string& p, const std::string& b) {
                 std::lock_guard lock(bodiesMutex);
                 if (m == "POST") posted.emplace_back(p, b);
+                if (m == "GET" && p.find("/schedule-patterns") != std::string::npos) patternReads.push_back(p);
             };
         };
         AuthViewTest::SetUp();
@@ -76,8 +81,34 @@ protected:
             if (p == path) out.push_back(b);
         return out;
     }
+    std::vector<std::string> patternPaths() {
+        std::lock_guard lock(bodiesMutex);
+        return patternReads;
+    }
+    // Opens the editor of `tile`'s position and reads its schedule line.
+    std::string scheduleLineOf(WorkHistoryStintTile* tile) {
+        tile->expander().set_expanded(true);
+        viewtest::settle(loop);
+        auto edits = viewtest::findAll(tile, "work-history-edit");
+        if (edits.empty()) return "<no edit>";
+        static_cast<Gtk::Button*>(edits.front())->clicked();
+        if (!wait([&] { return mapped("practice-position-dialog") != nullptr; })) return "<no editor>";
+        auto* display = dynamic_cast<SmartScheduleDisplay*>(mapped("smart-schedule-display"));
+        std::string line = "<no schedule>";
+        if (display) {
+            // The patterns' line replaces the stored week's once they arrive.
+            wait([&] { return display->showsPatterns(); });
+            line = display->text();
+        }
+        return line;
+    }
+    void closeEditor() {
+        if (auto* cancel = dynamic_cast<Gtk::Button*>(mapped("practice_position_cancel"))) cancel->clicked();
+        ASSERT_TRUE(wait([&] { return mapped("practice-position-dialog") == nullptr; }));
+    }
     std::mutex bodiesMutex;
     std::vector<std::pair<std::string, std::string>> posted;
+    std::vector<std::string> patternReads;
 };
 
 TEST_F(CareerTabJourneyTest, TheLicencesSectionOffersTheNpiRecordsLicenceAndImportsIt) {
@@ -169,6 +200,40 @@ TEST_F(CareerTabJourneyTest, OmarsTwoPositionsAtSummitAreOnePracticeAndTheOwnerO
     EXPECT_EQ(mapped("practice_position_transition"), nullptr);
     EXPECT_NE(mapped("practice_position_end"), nullptr);
     snap("omar-associate-position");
+}
+
+TEST_F(CareerTabJourneyTest, DanasPositionsShowTheirSchedulePatterns) {
+    ASSERT_NO_FATAL_FAILURE(openCareerTabAs(kDemoEmail));
+    ASSERT_TRUE(wait([&] { return mapped("career-group-name") != nullptr && mapped("work-history-stint") != nullptr; }));
+    std::vector<std::string> lines;
+    const auto tiles = viewtest::findAll(tab(), "work-history-stint");
+    for (Gtk::Widget* w : tiles) {
+        auto* tile = static_cast<WorkHistoryStintTile*>(w);
+        std::string line = scheduleLineOf(tile);
+        if (line == "<no schedule>") {
+            // A past position has no schedule section.
+            ASSERT_NO_FATAL_FAILURE(closeEditor());
+            continue;
+        }
+        if (line == "Mon, Tue, Wed, Thu, 8:00 AM - 5:00 PM") {
+            snap("dana-own-practice-position");
+            window->resize(900, 760);
+            snap("dana-own-practice-position-narrow");
+            window->resize(1440, 900);
+        }
+        lines.push_back(line);
+        ASSERT_NO_FATAL_FAILURE(closeEditor());
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"Fri, 9:00 AM - 4:00 PM", "Mon, Tue, Wed, Thu, 8:00 AM - 5:00 PM"}))
+        << "her own practice Monday to Thursday, Ypsilanti on its Fridays";
+    const auto paths = patternPaths();
+    ASSERT_FALSE(paths.empty());
+    const std::string own = "/api/users/" + devserver::demoMemberId("dana-reyes") + "/memberships/by-id/";
+    for (const auto& p : paths) {
+        EXPECT_EQ(p.rfind(own, 0), 0u) << p;
+        EXPECT_EQ(p.find("//"), std::string::npos) << p;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include <mutex>
+
 #include "app/config/router/app_router.h"
 #include "app/config/router/records/users.h"
 #include "app/core/buses/app_buses.h"
@@ -27,9 +29,21 @@ namespace {
 class ProfileSectionsJourneyTest : public AppJourneyTest {
 protected:
     void SetUp() override {
+        tuneBackend = [this](devserver::DevServerOptions& options) {
+            options.bodyTap = [this](const std::string& m, const std::string& p, const std::string&) {
+                std::lock_guard lock(readsMutex);
+                if (m == "GET" && p.find("/schedule-patterns") != std::string::npos) patternReads.push_back(p);
+            };
+        };
         AuthViewTest::SetUp();
         wireAsTheStartUp(true);
     }
+    std::vector<std::string> patternPaths() {
+        std::lock_guard lock(readsMutex);
+        return patternReads;
+    }
+    std::mutex readsMutex;
+    std::vector<std::string> patternReads;
     void start() {
         openTheApp(1280, 860, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
         ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage());
@@ -139,6 +153,18 @@ TEST_F(ProfileSectionsJourneyTest, BannerContactAndPracticeThroughTheWiredApp) {
     ASSERT_TRUE(waitInFacts("Liu Dental Group Bellevue · Satellite Office · Bellevue, WA"));
     EXPECT_TRUE(factsShow("Liu Dental Group Downtown · Seattle, WA"));
     ASSERT_TRUE(waitInFacts("Mon, Wed, Fri, 8:00 AM - 5:00 PM"));
+    // Her cards ask under her id and each membership's own, never an empty one.
+    const std::string hers = "/api/users/" + devserver::demoMemberId("grace-liu") + "/memberships/by-id/";
+    const std::string downtown = devserver::demoId("practice-relationship", "grace-liu-liu-dental-group-downtown");
+    bool askedForHers = false;
+    for (const auto& p : patternPaths()) {
+        EXPECT_EQ(p.find("//"), std::string::npos) << p;
+        if (p.find(downtown) != std::string::npos) {
+            EXPECT_EQ(p, hers + downtown + "/schedule-patterns");
+            askedForHers = true;
+        }
+    }
+    EXPECT_TRUE(askedForHers);
     EXPECT_TRUE(factsShow("Jun 2015 - Dec 2019"));
     EXPECT_TRUE(factsShow("Current"));
     EXPECT_NE(keyedIn(profile()->factsColumn(), "profile-credentials-section"), nullptr);

@@ -4,7 +4,8 @@
 // rows in three batches with their progress, the off-domain banner, the
 // file upload at and past its limit, closing mid-send, members' addresses
 // arriving after the sheet opened, a refused batch, the notes each row
-// carries, the not-delivered banner and the three stages by keyboard.
+// carries, the school record on every batch, the not-delivered banner and
+// the three stages by keyboard.
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -66,6 +67,11 @@ protected:
     void startServer(std::map<std::string, std::string> settings = {}) {
         devserver::DevServerOptions options = testing_repositories::devserverOptions();
         for (auto& [k, v] : settings) options.settings[k] = v;
+        options.bodyTap = [this](const std::string& method, const std::string& path, const std::string& body) {
+            if (method != "POST" || path.find("/invites/batch") == std::string::npos) return;
+            std::lock_guard lock(logMutex);
+            batchBodies.push_back(body);
+        };
         server = testing_repositories::startLoggingDevserver(std::move(options), logMutex, log);
         config = testing_repositories::devserverApiConfig(*server);
     }
@@ -210,6 +216,8 @@ protected:
     int closes = 0;
     std::mutex logMutex;
     std::vector<std::string> log;
+    // The batch requests' bodies as they arrived.
+    std::vector<std::string> batchBodies;
     std::vector<std::string> files;
 };
 
@@ -602,6 +610,46 @@ TEST_F(BulkInviteSheetUiTest, TheNotDeliveredBannerCountsInvitesWhoseEmailDidNot
     const auto invites = invitesByEmail();
     EXPECT_TRUE(invites.count("quiet.one@harbor.example") && invites.count("quiet.two@harbor.example"));
     vt::screenshotIfAsked(*window, "bulk-invite-not-delivered");
+}
+
+// A school's record goes with every batch of a long list, and the
+// invitations whose e-mails did not go out are counted over the results.
+TEST_F(BulkInviteSheetUiTest, TheSchoolGoesWithEveryBatchAndTheNotDeliveredBannerShows) {
+    startServer({{"invite-email", "unsent"}});
+    signIn();
+    BulkInviteSpace school = harbor();
+    school.isSchoolSpace = true;
+    school.facultyDentalSchoolId = "harbor-school";
+    school.facultyDentalSchoolName = " Harbor School of Dentistry ";
+    View& s = open(school);
+    std::string input;
+    for (int i = 0; i < 120; ++i) input += "pupil" + std::to_string(i) + "@harbor.example\n";
+    s.setPasteText(input);
+    s.review();
+    ASSERT_TRUE(until([&] { return text("bulkInvite.summary") == "120 ready to send"; }));
+    auto sending = s.send();
+    ASSERT_TRUE(until([&] { return s.stage() == View::Stage::results; }));
+    EXPECT_EQ(text("bulkInvite.resultSummary"), "120 sent");
+    std::vector<std::string> bodies;
+    {
+        std::lock_guard lock(logMutex);
+        bodies = batchBodies;
+    }
+    ASSERT_EQ(bodies.size(), 3u);
+    const std::vector<std::size_t> sizes{50, 50, 20};
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        const Json body = Json::parse(bodies[b]);
+        EXPECT_EQ(body.value("facultyDentalSchool", Json()),
+                  (Json{{"name", "Harbor School of Dentistry"}, {"id", "harbor-school"}}))
+            << "batch " << b << ": " << body.dump();
+        ASSERT_EQ(body.value("invites", Json::array()).size(), sizes[b]) << b;
+        for (const Json& row : body["invites"]) EXPECT_EQ(row.value("memberType", ""), "dental_student") << row.dump();
+    }
+    ASSERT_NE(find("bulkInvite.banner"), nullptr);
+    EXPECT_TRUE(find("bulkInvite.banner")->get_visible());
+    EXPECT_TRUE(has(labelsIn("bulkInvite.banner"),
+                    "120 invites were created but the email was not delivered. Resend from the invites list."))
+        << ::testing::PrintToString(labelsIn("bulkInvite.banner"));
 }
 
 // Each of the three stages by keyboard alone: Tab reaches every control by

@@ -23,6 +23,7 @@
 #include "app/views/profile/providers/faculty_memberships_provider.h"
 #include "app/views/profile/widgets/academic_affiliations_section.h"
 #include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
+#include "app/views/schedule/widgets/smart_schedule_display.h"
 #include "app/widgets/profile/shared/academic_affiliation_form_fields.h"
 #include "platform/state/providers.h"
 #include "platform/ui/snackbar_host.h"
@@ -209,6 +210,14 @@ protected:
                                      location("north", "North Campus Clinic", "satellite", true)});
             res.set_content(Json{{"success", true}, {"data", list}}.dump(), "application/json");
         });
+        s.Get(R"(/api/users/([^/]*)/memberships/by-id/([^/]+)/schedule-patterns)",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  std::lock_guard lock(mutex);
+                  patternPaths.push_back(req.path);
+                  Json days = Json::array({{{"day_of_week", 2}, {"start_time", "08:00"}, {"end_time", "12:00"}}});
+                  Json p{{"id", "p1"}, {"membership_id", req.matches[2].str()}, {"is_active", true}, {"days", days}};
+                  res.set_content(Json{{"success", true}, {"data", Json::array({p})}}.dump(), "application/json");
+              });
         s.Delete(R"(/organizations/memberships/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
             deletes.push_back(req.matches[1].str() + (req.has_param("hard_delete") ? "?hard_delete=" +
@@ -306,6 +315,10 @@ protected:
         press("academic-card-menu");
         press("academic_menu_remove");
     }
+    std::vector<std::string> askedForPatterns() {
+        std::lock_guard lock(mutex);
+        return patternPaths;
+    }
     std::vector<std::string> deleted() {
         std::lock_guard lock(mutex);
         return deletes;
@@ -320,7 +333,7 @@ protected:
     testing_http::LoopbackServer api;
     std::mutex mutex;
     std::vector<Json> memberships;
-    std::vector<std::string> deletes;
+    std::vector<std::string> deletes, patternPaths;
     std::vector<Json> patches, posts;
     bool refuse = false;
     std::atomic<int> listReads{0}, locationReads{0};
@@ -362,6 +375,19 @@ TEST_F(AcademicSectionTest, TheWorkScheduleReloadsTheMembershipsOnlyWhenItAnswer
     EXPECT_EQ(scheduled.size(), 2u);
     ASSERT_TRUE(vt::runUntil(loop, [&] { return listReads > lists; }));
     ASSERT_TRUE(vt::runUntil(loop, [this] { return cardShown(); }));
+}
+
+TEST_F(AcademicSectionTest, TheCardsScheduleIsAskedOfTheMembershipsOwnMember) {
+    // Listed for the signed-in member, kept under another member's id.
+    memberships[0]["userId"] = "u-2";
+    open();
+    ASSERT_TRUE(vt::runUntil(loop, [this] { return cardShown() && !askedForPatterns().empty(); }));
+    vt::settle(loop);
+    EXPECT_EQ(askedForPatterns(), (std::vector<std::string>{"/api/users/u-2/memberships/by-id/f1/schedule-patterns"}))
+        << "never the signed-in member's path for another member's membership";
+    auto* display = dynamic_cast<SmartScheduleDisplay*>(find("smart-schedule-display"));
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->text(), "Tue, 8:00 AM - 12:00 PM");
 }
 
 TEST_F(AcademicSectionTest, EndPositionRemovesWithoutTheQuestionOrTheQuery) {

@@ -56,11 +56,18 @@ TEST_F(DevserverSchedulesTest, TheDemoMembersAffiliationsHaveTheirSeededPatterns
     EXPECT_EQ(weekdays["days"][0]["day_of_week"], 1);
     EXPECT_EQ(weekdays["days"][3]["day_of_week"], 4);
     EXPECT_EQ(weekdays["organization_id"], practiceId("reyes-family-dentistry"));
+    EXPECT_EQ(weekdays["organization_name"], "Reyes Family Dentistry") << "a practice's own name";
+
+    EXPECT_EQ(weekdays["notes"], "Closed for lunch on Mondays");
 
     Answer fridays = api().get(patterns(ypsilanti_), dana_);
-    ASSERT_EQ(fridays.body["data"].size(), 1u);
+    ASSERT_EQ(fridays.body["data"].size(), 2u);
     const Json& friday = fridays.body["data"][0];
+    const Json& summer = fridays.body["data"][1];
+    EXPECT_EQ(summer["pattern_name"], "Summer Saturdays");
+    EXPECT_EQ(summer["is_active"], false) << "a paused pattern of hers";
     EXPECT_EQ(friday["id"], devserver::demoId("schedule-pattern", "dana-reyes-ypsilanti-fridays"));
+    EXPECT_EQ(friday["pattern_type"], "monthly_weeks");
     EXPECT_EQ(friday["week_of_month"], Json::array({1, 3}));
     EXPECT_EQ(friday["use_last_full_week"], true);
     EXPECT_EQ(friday["days"][0]["day_of_week"], 5);
@@ -137,6 +144,7 @@ TEST_F(DevserverSchedulesTest, AMalformedPatternIsRefusedNamingItsField) {
         {"week_of_month", [](Json& p) { p["week_of_month"] = "1,3"; }},
         {"priority", [](Json& p) { p["priority"] = "high"; }},
         {"is_active", [](Json& p) { p["is_active"] = "yes"; }},
+        {"pattern_type", [](Json& p) { p["pattern_type"] = "monthly"; }},
     };
     for (const Case& c : cases) {
         Json body = weekdayPattern();
@@ -228,7 +236,7 @@ TEST_F(DevserverSchedulesTest, TheScheduleOfARangeHoldsItsPatternsAndExceptions)
     Answer may = api().get(schedule + "?start_date=2024-05-01&end_date=2024-05-31", dana_);
     ASSERT_EQ(may.status, 200) << may.body.dump();
     EXPECT_EQ(may.body["success"], true);
-    ASSERT_EQ(may.body["data"]["patterns"].size(), 2u);
+    ASSERT_EQ(may.body["data"]["patterns"].size(), 3u) << "paused ones too: the client decides";
     EXPECT_TRUE(may.body["data"]["exceptions"].empty());
 
     // The seeded exceptions fall in the server's current month.
@@ -251,9 +259,9 @@ TEST_F(DevserverSchedulesTest, TheScheduleOfARangeHoldsItsPatternsAndExceptions)
     later["effective_from"] = "2030-06-30T23:00:00-05:00";
     ASSERT_EQ(api().post(patterns(ypsilanti_), later, dana_).status, 201);
     EXPECT_EQ(api().get(schedule + "?start_date=2030-06-01&end_date=2030-06-29", dana_).body["data"]["patterns"].size(),
-              2u);
-    EXPECT_EQ(api().get(schedule + "?start_date=2030-06-30&end_date=2030-06-30", dana_).body["data"]["patterns"].size(),
               3u);
+    EXPECT_EQ(api().get(schedule + "?start_date=2030-06-30&end_date=2030-06-30", dana_).body["data"]["patterns"].size(),
+              4u);
 
     struct Case {
         std::string query;
