@@ -78,7 +78,7 @@ PatternTimeField::PatternTimeField(std::string label, std::string value, bool op
     get_style_context()->add_class("linked");
     chip_.get_style_context()->add_class("schedule-time-chooser");
     auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    if (optional_) inner->pack_start(*Gtk::make_managed<Gtk::Image>("emblem-coffee-symbolic", Gtk::ICON_SIZE_MENU),
+    if (optional_) inner->pack_start(*Gtk::make_managed<Gtk::Image>("media-playback-pause-symbolic", Gtk::ICON_SIZE_MENU),
                                      Gtk::PACK_SHRINK);
     inner->pack_start(*Gtk::make_managed<Gtk::Label>(displayValue()), Gtk::PACK_SHRINK);
     chip_.add(*inner);

@@ -161,6 +161,15 @@ TEST_F(SchedulePatternEditorTest, WeekdaysFromOnlySaturdayFillMondayToFridayAndL
         EXPECT_EQ(editor->day(d)->breakEnd, "10:15");
     }
     EXPECT_FALSE(editor->day(7));
+    editor->setPatternType(PatternType::monthlyWeeks);
+    editor->setWeekTicked(2, true);
+    editor->setEffectiveFrom(CivilDate(2026, 1, 5));
+    for (int width : {1440, 900}) {
+        window->resize(width, 900);
+        vt::runUntil(loop, [&] { return window->get_allocated_width() == width; });
+        vt::settle(loop);
+        vt::screenshotIfAsked(*window, "schedule_pattern_editor_" + std::to_string(width));
+    }
     const auto p = saveOnce();
     ASSERT_EQ(p.days.size(), 6u);
     EXPECT_EQ(p.days.front().dayOfWeek, 1);
