@@ -21,6 +21,7 @@
 #include "platform/state/providers.h"
 #include "platform/time/time_of_day.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/discard_child.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/snackbar_host.h"
 #include "platform/ui/value_slider.h"
@@ -555,10 +556,8 @@ void SchedulePatternEditor::refreshDay(int dayOfWeek) {
     const auto i = static_cast<std::size_t>(dayOfWeek - 1);
     auto* details = dayDetails_[i];
     if (!details) return;
-    for (auto* child : details->get_children()) {
-        details->remove(*child);
-        delete child;
-    }
+    // A handler of the old children may be what asked for the new ones.
+    for (auto* child : details->get_children()) platform::discardChild(*details, *child);
     if (dayChecks_[i]->get_active() != days_[i].has_value()) dayChecks_[i]->set_active(days_[i].has_value());
     auto alive = lifetime_.token();
     const auto& record = days_[i];
@@ -726,10 +725,8 @@ platform::DatePickerOptions SchedulePatternEditor::datePickerOptions(std::option
 
 void SchedulePatternEditor::refreshDate(bool until) {
     auto* box = dateBoxes_[until ? 1 : 0];
-    for (auto* child : box->get_children()) {
-        box->remove(*child);
-        delete child;
-    }
+    // A handler of the old children may be what asked for the new ones.
+    for (auto* child : box->get_children()) platform::discardChild(*box, *child);
     const std::string label = until ? "Effective Until" : "Effective From";
     const auto& value = until ? effectiveUntil_ : effectiveFrom_;
     auto alive = lifetime_.token();
