@@ -118,6 +118,8 @@ CeBulkEditor::CeBulkEditor(std::shared_ptr<CeBulkController> controller, CeBulkI
     hours_.set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
     hours_.set_width_chars(6);
     labelled("Hours", hours_, "ceBulk.edit.hours." + id, *line);
+    // The hours' label sits above its field; the two fields share a baseline.
+    for (Gtk::Widget* w : line->get_children()) w->set_valign(Gtk::ALIGN_END);
     pack_start(*line, Gtk::PACK_SHRINK);
     auto* catLabel = Gtk::make_managed<Gtk::Label>("Category");
     catLabel->set_xalign(0);

@@ -167,6 +167,13 @@ TEST_F(CeBulkReviewPageTest, ReadingShowsProgressThenTheSummaryAndTheYearGroups)
     viewtest::settle(loop);
     EXPECT_FALSE(a->checked);
     EXPECT_EQ(p.saveButton().get_label(), "Save 1");
+    undated->editButton().clicked();
+    for (const auto& [w, h] : {std::pair{1440, 900}, std::pair{900, 800}}) {
+        window->resize(w, h);
+        nextFrame();
+        nextFrame();
+        viewtest::screenshotIfAsked(*window, "ce-bulk-review-" + std::to_string(w));
+    }
 }
 
 TEST_F(CeBulkReviewPageTest, AFailedReadOffersRetryAndRemove) {
