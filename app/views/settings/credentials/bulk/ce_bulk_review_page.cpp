@@ -7,6 +7,7 @@
 
 #include "app/models/credential_vault/vault_dates.h"
 #include "app/providers/credentials/vault_providers.h"
+#include "app/views/settings/credentials/bulk/ce_capture_flow.h"
 #include "app/views/settings/credentials/bulk/ce_file_sources.h"
 #include "app/views/settings/credentials/bulk/ce_review_texts.h"
 #include "app/views/settings/credentials/vault_refresh.h"
@@ -667,6 +668,10 @@ platform::Future<void> CeBulkReviewPage::addMore() {
         co_return;
     }
     if (!alive || !picked || picked->empty() || controller_->disposed()) co_return;
+    // The files picked now were never part of the first answer.
+    auto asking = params_.attest ? params_.attest(picked->size()) : showCeAttestDialog(*this, picked->size());
+    const bool confirmed = co_await std::move(asking);
+    if (!alive || !confirmed || controller_->disposed()) co_return;
     const std::size_t given = picked->size();
     const std::size_t accepted = controller_->addFiles(std::move(*picked), params_.addMethod);
     if (accepted < given) showMToast(*this, ceBatchCapMessage(accepted));

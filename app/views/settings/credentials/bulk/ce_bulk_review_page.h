@@ -115,6 +115,9 @@ public:
         PickMore pickMore;
         // "file" or "photo".
         std::string addMethod = "file";
+        // The patient-information question for files added here; none:
+        // the capture's own dialog.
+        std::function<platform::Future<bool>(std::size_t count)> attest;
         // Pops the page; none: the router's back.
         std::function<void()> close;
     };

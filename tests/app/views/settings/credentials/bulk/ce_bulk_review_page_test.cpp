@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "app/providers/credentials/vault_providers.h"
+#include "app/views/settings/credentials/bulk/ce_capture_flow.h"
 #include "platform/state/providers.h"
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/overlay_host.h"
@@ -44,7 +45,7 @@ protected:
         container.reset();
         loop.runUntilIdle();
     }
-    CeBulkReviewPage& open(CeBulkReviewPage::PickMore pickMore = nullptr) {
+    CeBulkReviewPage& open(CeBulkReviewPage::PickMore pickMore = nullptr, bool withDialog = false) {
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(900, 800);
         snackbars = Gtk::make_managed<platform::SnackbarHost>();
@@ -53,6 +54,11 @@ protected:
         p.controller = controller;
         p.pickMore = std::move(pickMore);
         p.close = [this] { ++closes; };
+        if (!withDialog)
+            p.attest = [this](std::size_t count) {
+                asked.push_back(count);
+                return platform::makeReadyFuture(attestAnswer);
+            };
         page = Gtk::make_managed<CeBulkReviewPage>(*container, std::move(p));
         overlays->add(*page);
         snackbars->add(*overlays);
@@ -109,6 +115,8 @@ protected:
     platform::OverlayHost* overlays = nullptr;
     CeBulkReviewPage* page = nullptr;
     int closes = 0;
+    std::vector<std::size_t> asked;
+    bool attestAnswer = true;
 };
 
 TEST_F(CeBulkReviewPageTest, ReadingShowsProgressThenTheSummaryAndTheYearGroups) {
@@ -316,8 +324,16 @@ TEST_F(CeBulkReviewPageTest, AddMoreAddsCapsAndReportsAFailedPicker) {
     next = [] {
         return platform::makeReadyFuture(std::optional<std::vector<CeCaptureFile>>(std::vector{fileNamed("b.pdf")}));
     };
+    attestAnswer = false;
     p.addMoreButton().clicked();
     viewtest::settle(loop);
+    EXPECT_EQ(asked, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(controller->items().size(), 1u) << "declined, nothing is added";
+    EXPECT_TRUE(fake.uploads.size() == 1u);
+    attestAnswer = true;
+    p.addMoreButton().clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(asked, (std::vector<std::size_t>{1, 1}));
     EXPECT_EQ(controller->items().size(), 2u);
     EXPECT_EQ(controller->items().back()->method, "file");
     next = [] {
@@ -335,12 +351,40 @@ TEST_F(CeBulkReviewPageTest, AddMoreAddsCapsAndReportsAFailedPicker) {
     p.addMoreButton().clicked();
     viewtest::settle(loop);
     EXPECT_EQ(controller->items().size(), 100u);
+    EXPECT_EQ(asked.back(), 120u);
+    EXPECT_EQ(snackbars->currentMessage(), "Up to 100 certificates at a time. Added the first 98.");
     snackbars->clearSnackbars();
     viewtest::settle(loop);
     EXPECT_FALSE(p.addMoreButton().get_visible()) << "a full batch takes no more";
     controller->remove(controller->items().back());
     viewtest::settle(loop);
     EXPECT_TRUE(p.addMoreButton().get_visible());
+}
+
+TEST_F(CeBulkReviewPageTest, AddMoreAsksThePatientInformationQuestionInItsDialog) {
+    auto& p = open(
+        [] {
+            return platform::makeReadyFuture(
+                std::optional<std::vector<CeCaptureFile>>(std::vector{fileNamed("b.pdf"), fileNamed("c.pdf")}));
+        },
+        true);
+    add({"a.pdf"});
+    p.addMoreButton().clicked();
+    viewtest::settle(loop);
+    CeAttestDialog* dialog = nullptr;
+    std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+        if (auto* d = dynamic_cast<CeAttestDialog*>(&w)) dialog = d;
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+            for (Gtk::Widget* child : c->get_children()) find(*child);
+    };
+    find(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title().get_text(), "Read 2 certificates");
+    EXPECT_EQ(controller->items().size(), 1u) << "nothing is added before the answer";
+    dialog->attest().set_active(true);
+    dialog->continueButton().clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(controller->items().size(), 3u);
 }
 
 TEST_F(CeBulkReviewPageTest, AChangeBindsOnlyTheRowsItChanged) {
