@@ -8,6 +8,7 @@
 #include "app/views/settings/credentials/bulk/ce_bulk_review_page.h"
 #include "app/views/settings/credentials/bulk/ce_capture_flow.h"
 #include "app/views/settings/credentials/bulk/ce_file_sources.h"
+#include "platform/async/lifetime.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -31,12 +32,12 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
     platform::Router* router = platform::routerOf(context);
     if (!container || !router) co_return std::nullopt;
     // The calling page may go while the member picks or answers.
-    auto gone = std::make_shared<bool>(false);
+    auto* pageLife = new platform::WidgetLifetime();
+    const platform::WidgetLifetime::Token page = pageLife->token();
     g_signal_connect_data(
         context.gobj(), "destroy",
-        G_CALLBACK(+[](GtkWidget*, gpointer data) { **static_cast<std::shared_ptr<bool>*>(data) = true; }),
-        new std::shared_ptr<bool>(gone),
-        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<bool>*>(data); }, GConnectFlags(0));
+        G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<platform::WidgetLifetime*>(data)->end(); }), pageLife,
+        [](gpointer data, GClosure*) { delete static_cast<platform::WidgetLifetime*>(data); }, GConnectFlags(0));
     auto host = platform::watchedSnackbarHost(platform::SnackbarHost::of(context));
     const std::string source = options.source;
     CeBulkController::Track track = options.track;
@@ -50,7 +51,7 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
     std::vector<CeCaptureFile> files;
     std::string method = options.method;
     if (!options.files) {
-        if (*gone) co_return std::nullopt;
+        if (!page) co_return std::nullopt;
         track("certificate_add_started", {{"source", source}});
         if (!options.pick) co_return std::nullopt;
         try {
@@ -65,7 +66,7 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
         track("certificate_add_started", {{"source", source}});
         files = std::move(*options.files);
     }
-    if (files.empty() || *gone) co_return std::nullopt;
+    if (files.empty() || !page) co_return std::nullopt;
 
     auto asking = options.attest ? options.attest(files.size()) : showCeAttestDialog(context, files.size());
     const bool confirmed = co_await std::move(asking);
@@ -78,11 +79,11 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
     const std::size_t accepted = controller->addFiles(std::move(files), method);
     if (accepted < given) say(host, ceBatchCapMessage(accepted));
 
-    platform::PageRoute page;
-    page.name = "ce-bulk-review";
+    platform::PageRoute review;
+    review.name = "ce-bulk-review";
     CePickFiles pick = options.pick;
     auto attest = options.attest;
-    page.builder = [controller, pick, attest](platform::RouteContext& ctx) -> Gtk::Widget* {
+    review.builder = [controller, pick, attest](platform::RouteContext& ctx) -> Gtk::Widget* {
         CeBulkReviewPage::Params p;
         p.controller = controller;
         p.attest = attest;
@@ -94,7 +95,7 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
             };
         return Gtk::make_managed<CeBulkReviewPage>(ctx.container(), std::move(p));
     };
-    auto pushed = router->pushPage(std::move(page));
+    auto pushed = router->pushPage(std::move(review));
     co_await std::move(pushed);
 
     const int saved = controller->savedCount();
