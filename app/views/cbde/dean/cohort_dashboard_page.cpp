@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <any>
-#include <cctype>
 #include <map>
 
 #include "app/config/router/records/admin.h"
@@ -25,6 +24,8 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/state_views.h"
+#include "platform/async/best_effort.h"
+#include "platform/base/ascii.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -53,14 +54,7 @@ constexpr int kCohortRowHeight = 48;
 constexpr int kCohortCellWidth = 96;
 constexpr int kCohortSumWidth = 72;
 
-std::string cohortLowerTrimmed(const std::string& s) {
-    const auto a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    const auto b = s.find_last_not_of(" \t\r\n");
-    std::string out = s.substr(a, b - a + 1);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string cohortLowerTrimmed(const std::string& s) { return platform::asciiLower(platform::asciiTrim(s)); }
 
 std::string cohortJoined(const std::vector<std::string>& parts, const char* sep) {
     std::string out;
@@ -197,9 +191,7 @@ std::vector<const DeanStudentRow*> cohortFilteredRows(const CohortProgress& answ
     for (const DeanStudentRow& row : answer.students) {
         if (atRiskOnly && !row.atRisk()) continue;
         if (!q.empty()) {
-            std::string name = row.displayName;
-            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (name.find(q) == std::string::npos) continue;
+            if (platform::asciiLower(row.displayName).find(q) == std::string::npos) continue;
         }
         out.push_back(&row);
     }
@@ -479,12 +471,9 @@ Future<void> CohortDashboardPage::refresh() {
     platform::ProviderContainer& c = container_;
     const CohortProgressKey k = key_;
     c.invalidate(cohortProgressProvider(k).def());
-    auto arriving = platform::readFuture(c, cohortProgressProvider(k));
-    try {
-        co_await std::move(arriving);
-    } catch (...) {
-        // The page shows the failure itself.
-    }
+    // The page shows a failure itself.
+    auto arriving = platform::settled(platform::readFuture(c, cohortProgressProvider(k)), "cohort reload");
+    co_await std::move(arriving);
 }
 
 void CohortDashboardPage::render() {
@@ -863,10 +852,8 @@ void CohortDashboardPage::openFramework() {
     auto alive = lifetime_.token();
     auto closed = router->pushNamed("cbde-competency-framework", {{"schoolId", schoolId_}});
     [](auto done, CohortDashboardPage* page, platform::WidgetLifetime::Token alive) -> Future<void> {
-        try {
-            co_await std::move(done);
-        } catch (...) {
-        }
+        auto closed = platform::settled(std::move(done), "framework page");
+        co_await std::move(closed);
         // Minimums or domains changed there show at once.
         if (alive) page->container_.invalidate(cohortProgressProvider(page->key_).def());
     }(std::move(closed), this, alive).ignore();
