@@ -21,6 +21,7 @@
 #include "app/config/router/records/cbde.h"
 #include "app/config/theme/app_colors.h"
 #include "app/config/theme/theme_style.h"
+#include "app/views/cbde/dean/coda_export_sheet.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/state_views.h"
@@ -860,7 +861,17 @@ void CohortDashboardPage::openFramework() {
 }
 
 void CohortDashboardPage::openExport() {
-    // The export sheet arrives in its own change.
+    const CohortProgress* answer = shown();
+    if (answer == nullptr) return;
+    CodaExportSheet::show(*this, container_,
+                          CodaExportParams{.schoolId = schoolId_,
+                                           .scopeLabel = cohortScopeLabel(*answer, key_.courseId, key_.graduationYear),
+                                           .hasEpaDomains = !answer->epaDomains.empty(),
+                                           .hasMilestones = !answer->milestonePeriods.empty(),
+                                           .courseId = key_.courseId,
+                                           .graduationYear = key_.graduationYear,
+                                           .pivot = key_.pivot})
+        .ignore();
 }
 
 void CohortDashboardPage::inviteStudents() {
