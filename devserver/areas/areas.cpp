@@ -6,6 +6,7 @@
 #include "devserver/areas/auth/auth_api.h"
 #include "devserver/areas/blocks/blocks_api.h"
 #include "devserver/areas/data_export/data_export_api.h"
+#include "devserver/areas/calibration/calibration_api.h"
 #include "devserver/areas/cbde/cbde_api.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/chat/chat_api.h"
@@ -138,6 +139,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PlacesApi>(),
         areaMaker<AssistantApi>(),
         areaMaker<CbdeCoursesApi>(),
+        areaMaker<CalibrationApi>(),
         areaMaker<SchoolDashboardsApi>(),
         areaMaker<TilesApi>(),
         areaMaker<FacultyApi>(),

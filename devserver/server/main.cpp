@@ -1,4 +1,5 @@
 // quorvane-devserver: the local backend that `make run` starts beside the app.
+#include "devserver/areas/calibration/calibration_api.h"
 #include "devserver/areas/chat/chat_api.h"
 #include "devserver/areas/invites/invites_api.h"
 #include "devserver/server/crypto.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<AssistantControlsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<RealtimeControlsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<InviteFaultsArea>());
+    if (settings.testFaults) options.extraAreas.push_back(areaMaker<CalibrationFaultsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<ShareEventsControlsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
     if (settings.connectionsPerClient) options.connectionsPerClient = *settings.connectionsPerClient;

@@ -72,6 +72,7 @@
 #include "app/views/jobs/widgets/jobs_entry_points.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
+#include "app/views/main/nav/nav_rail_entries.h"
 #include "app/views/network/network_roster_page.h"
 #include "app/views/network/network_discovery_prompt_card.h"
 #include "app/widgets/quorvane/m_tappable.h"
@@ -1781,6 +1782,31 @@ TEST_F(ProductionWiringTest, TheMembersCalibrationRoundsAreAskedForAfterSignIn) 
     ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-feed") != nullptr; }));
     EXPECT_TRUE(runAdvancing([&] { return requestsTo("GET /calibration_rounds") >= 1; }));
     EXPECT_EQ(onScreen("desktop-rail-calibration"), nullptr);
+}
+
+// The calibration locations build the calibration pages, and the rail's
+// calibration slot and the me hub's count are the calibration area's.
+TEST_F(ProductionWiringTest, TheCalibrationLocationsShowTheCalibrationPages) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    EXPECT_TRUE(static_cast<bool>(calibrationRailItem()));
+    EXPECT_TRUE(static_cast<bool>(platform::read(*container, meHubHooksProvider).calibrationCount));
+    // The demo member grades two open rounds: the me hub's row counts them.
+    AppRouter::authenticatedRouterConfig(*container)->go("/?tab=me");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("me-calibration") != nullptr; }));
+    EXPECT_TRUE(runAdvancing([&] {
+        const char* name = atk_object_get_name(gtk_widget_get_accessible(onScreen("me-calibration")->gobj()));
+        return name && std::string(name).find(", 2 waiting") != std::string::npos;
+    }));
+    for (const auto& [location, page] : std::vector<std::pair<std::string, std::string>>{
+             {"/calibration", "my-calibration-page"},
+             {"/calibration/rounds/r1", "calibration-round-page"},
+             {"/calibration/rounds/r1/cases/s1", "calibration-grade-page"}}) {
+        SCOPED_TRACE(location);
+        AppRouter::authenticatedRouterConfig(*container)->go(location);
+        EXPECT_TRUE(runAdvancing([&] { return mapped(onScreen(page)); }));
+    }
 }
 
 TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {
