@@ -3,6 +3,7 @@
 #include "app/config/router/feature_routes.h"
 #include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
+#include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
@@ -23,6 +24,8 @@ void wireCredentials(FeatureWiring& wiring) {
         };
         return std::shared_ptr<const VaultFormLoads>(std::move(loads));
     }));
+    // A capture picks its certificates through the system's dialog.
+    wiring.overrides.push_back(ceBulkPickerProvider.overrideWithValue(systemCeBulkPicker()));
 }
 
 }  // namespace quorvane
