@@ -230,6 +230,7 @@ TEST_F(CeCaptureStartTest, TheSourceSheetsChoiceGivesTheFileSourceAndEscapeNothi
     ASSERT_NE(choose, nullptr);
     EXPECT_EQ(choose->get_accessible()->get_name(), "Choose files");
     EXPECT_TRUE(choose->get_can_focus());
+    viewtest::paintFrames(*window, loop, 12);
     viewtest::screenshotIfAsked(*window, "ce_capture_sheet");
     choose->clicked();
     viewtest::settle(loop);
