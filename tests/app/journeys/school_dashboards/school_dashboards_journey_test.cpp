@@ -249,6 +249,18 @@ TEST_F(SchoolDashboardsJourneyTest, HelenFiltersTheCohortByEpaDomainAndExportsAC
     EXPECT_FALSE(mapped(onScreen("coda-export-sheet")));
 }
 
+TEST_F(SchoolDashboardsJourneyTest, TheDashboardReadsAtANarrowWindow) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 900, 600));
+    ASSERT_NO_FATAL_FAILURE(openTheDashboard());
+    ASSERT_TRUE(runAdvancing([&] {
+        return nameCells().size() == 4 || viewtest::findAll(window.get(), "cohort-student-card").size() == 4;
+    }));
+    auto* page = onScreen("cohort-dashboard-page");
+    ASSERT_NE(page, nullptr);
+    EXPECT_LE(page->get_allocated_width(), 900);
+    shoot("cohort_dashboard_900");
+}
+
 TEST_F(SchoolDashboardsJourneyTest, SamSentToTheDashboardSeesItCouldNotLoad) {
     ASSERT_NO_FATAL_FAILURE(signIn("sam.okafor@quorvane.test", 1440, 900));
     AppRouter::authenticatedRouterConfig(*container)->push("/cbde/schools/" + school() + "/cohort").ignore();
