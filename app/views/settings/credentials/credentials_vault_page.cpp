@@ -57,6 +57,7 @@ VaultOverviewTab::VaultOverviewTab(platform::ProviderContainer& container, bool 
     placeSlot(*column, hooks_.slots.sharing, container_);
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+    scrolled->set_vexpand(true);
     scrolled->add(*column);
     auto alive = lifetime_.token();
     auto* pull = Gtk::make_managed<platform::PullToRefresh>(*scrolled, [this, alive]() -> platform::Future<void> {
@@ -208,7 +209,10 @@ void CredentialsVaultPage::render() {
         };
         tabs_ = Gtk::make_managed<CTabBar>(std::move(params));
         body_.pack_start(*tabs_, Gtk::PACK_SHRINK);
+        stack_->set_vexpand(true);
         auto* width = Gtk::make_managed<MPageWidth>(840, stack_);
+        width->set_valign(Gtk::ALIGN_FILL);
+        width->set_vexpand(true);
         body_.pack_start(*width, Gtk::PACK_EXPAND_WIDGET);
     }
     body_.show_all();

@@ -137,7 +137,7 @@ CeLedgerList::CeLedgerList(const CeLedger& ledger, const VaultCatalog* catalog, 
         row->set_relief(Gtk::RELIEF_NONE);
         row->set_name("credentialVault.ceEntryOpen." + entry.id);
         auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        auto* icon = Gtk::make_managed<MIcon>(entry.hasCertificate ? "description" : "note", 24);
+        auto* icon = Gtk::make_managed<MIcon>(entry.hasCertificate ? "description" : "draft", 24);
         icon->get_style_context()->add_class(entry.hasCertificate ? "ce-certificate-on-file" : "ce-certificate-missing");
         const std::string iconName = entry.hasCertificate ? "Certificate on file" : "No certificate";
         a11y::setName(*icon, iconName);
@@ -240,6 +240,7 @@ platform::Future<std::optional<CeAddChoice>> showCeAddSheet(Gtk::Widget& context
 CeTab::CeTab(platform::ProviderContainer& container, Hooks hooks)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), container_(container), hooks_(std::move(hooks)) {
     set_name("credentialVault.ceTab");
+    set_vexpand(true);
     set_margin_top(16);
     set_margin_start(16);
     set_margin_end(16);
@@ -349,6 +350,8 @@ void CeTab::renderLedger() {
         auto* list = Gtk::make_managed<CeLedgerList>(*value, labels, std::move(actions));
         auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
         scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scrolled->set_vexpand(true);
+        list->set_valign(Gtk::ALIGN_START);
         scrolled->add(*list);
         auto* pull = Gtk::make_managed<platform::PullToRefresh>(*scrolled, [this, alive, year]() -> platform::Future<void> {
             if (!alive) return platform::makeReadyFuture();

@@ -302,6 +302,9 @@ TEST_F(CredentialsVaultPageTest, CeTabShowsChipsRowsAndSwitchesYear) {
     EXPECT_EQ(opened[0], std::make_pair(CeFormMode::edit, std::string("e1")));
     EXPECT_EQ(opened[1], std::make_pair(CeFormMode::confirmDraft, std::string("e2")));
     EXPECT_EQ(uitest::accessibleOf(*confirmedRow).name.find("Infection control update"), 0u);
+    EXPECT_EQ(page->tabBar()->selected(), 2u);
+    EXPECT_TRUE(tab->get_mapped());
+    viewtest::paintFrames(*window, loop, 2);
     viewtest::screenshotIfAsked(*window, "credentials_vault_ce_1440");
     window->resize(900, 900);
     viewtest::paintFrames(*window, loop, 3);
