@@ -16,6 +16,7 @@
 #include "app/models/credential_vault/vault_dates.h"
 #include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
+#include "app/services/export/export_file_saver.h"
 #include "app/views/settings/credentials/vault_refresh.h"
 #include "app/views/settings/credentials/widgets/vault_documents.h"
 #include "app/views/settings/credentials/widgets/vault_states.h"
@@ -266,6 +267,7 @@ CeTab::CeTab(platform::ProviderContainer& container, Hooks hooks)
     exportRow->pack_start(*Gtk::make_managed<Gtk::Label>("Export transcript"), Gtk::PACK_SHRINK);
     export_->add(*exportRow);
     a11y::setName(*export_, "Export transcript");
+    export_->signal_clicked().connect(lifetime_.guard([this] { exportTranscript(); }));
     spinner_ = Gtk::make_managed<Gtk::Spinner>();
     a11y::setName(*spinner_, "Working");
     actions->pack_start(*add_, Gtk::PACK_SHRINK);
@@ -416,11 +418,48 @@ void CeTab::deleteEntry(const CeEntry& entry) {
             co_await std::move(removing);
         } catch (...) {
             platform::noteIgnoredFailure("ce entry delete", std::current_exception());
-            if (alive) showVaultSnack(*self, vaultErrorText(std::current_exception()));
+            if (alive) self->notice(vaultErrorText(std::current_exception()));
             co_return;
         }
         invalidateVault(container);
     }(this, lifetime_.token(), entry)
+                                                   .ignore();
+}
+
+void CeTab::notice(const std::string& text) {
+    lastNotice_ = text;
+    showVaultSnack(*this, text);
+}
+
+void CeTab::exportTranscript() {
+    if (busy_) return;
+    setBusy(true);
+    [](CeTab* self, platform::WidgetLifetime::Token alive, int year) -> platform::Future<void> {
+        platform::ProviderContainer& container = self->container_;
+        std::shared_ptr<CredentialVaultApi> api = platform::read(container, credentialVaultApiProvider);
+        std::shared_ptr<ExportFileSaver> saver = platform::read(container, exportFileSaverProvider);
+        try {
+            auto download = api->downloadTranscript(year);
+            CeTranscriptFile file = co_await std::move(download);
+            if (!alive) co_return;
+            std::optional<platform::ShareOrigin> anchor;
+            int x = 0;
+            int y = 0;
+            if (self->export_->get_mapped() &&
+                self->export_->translate_coordinates(*self->export_->get_toplevel(), 0, 0, x, y))
+                anchor = platform::ShareOrigin{x, y, self->export_->get_allocated_width(),
+                                               self->export_->get_allocated_height()};
+            auto delivering = saver->deliver(*self, std::vector<unsigned char>(file.bytes.begin(), file.bytes.end()),
+                                             file.fileName, anchor, "text/csv",
+                                             "CE transcript " + std::to_string(year));
+            co_await std::move(delivering);
+            if (alive) self->notice("Transcript ready");
+        } catch (...) {
+            platform::noteIgnoredFailure("ce transcript export", std::current_exception());
+            if (alive) self->notice(vaultErrorText(std::current_exception()));
+        }
+        if (alive) self->setBusy(false);
+    }(this, lifetime_.token(), year_)
                                                    .ignore();
 }
 

@@ -84,12 +84,17 @@ public:
     Gtk::Button& exportButton() { return *export_; }
     void showAddSheet();
     void deleteEntry(const CeEntry& entry);
+    // Downloads the year's transcript and hands it to the share dialog.
+    void exportTranscript();
+    // The last notice the tab showed.
+    const std::string& lastNotice() const { return lastNotice_; }
 
 private:
     void watchYear();
     void renderChips();
     void renderLedger();
     void setBusy(bool busy);
+    void notice(const std::string& text);
 
     platform::ProviderContainer& container_;
     Hooks hooks_;
@@ -97,6 +102,7 @@ private:
     int year_ = 0;
     bool busy_ = false;
     std::string state_;
+    std::string lastNotice_;
     platform::ProviderSubscription ledgerWatch_;
     platform::ProviderSubscription allWatch_;
     platform::ProviderSubscription catalogWatch_;

@@ -20,6 +20,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/providers/credentials/vault_providers.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/services/export/export_file_saver.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/settings/credentials/widgets/vault_states.h"
 #include "platform/async/test_event_loop.h"
@@ -34,6 +35,26 @@ namespace quorvane {
 namespace {
 
 using Json = nlohmann::json;
+
+// Records what the tab hands on and answers when the test says.
+class HeldSaver : public ExportFileSaver {
+public:
+    platform::Future<ExportDelivery> deliver(Gtk::Widget&, std::vector<unsigned char> bytes, std::string fileName,
+                                             std::optional<platform::ShareOrigin> origin, std::string mimeType,
+                                             std::optional<std::string> subject) override {
+        this->bytes = std::string(bytes.begin(), bytes.end());
+        this->fileName = fileName;
+        this->origin = origin;
+        this->mimeType = mimeType;
+        this->subject = subject;
+        answer.emplace();
+        return answer->future();
+    }
+    std::string bytes, fileName, mimeType;
+    std::optional<platform::ShareOrigin> origin;
+    std::optional<std::string> subject;
+    std::optional<platform::Promise<ExportDelivery>> answer;
+};
 
 TEST(CeYearTotalsTest, OnlyConfirmedDatedEntriesCount) {
     auto entry = [](std::optional<std::string> on, double hours, bool confirmed) {
@@ -101,6 +122,13 @@ protected:
                 return res.set_content(R"({"ce_categories": {"infection_control": "Infection control"}})",
                                        "application/json");
             }
+            if (req.path == "/api/ce-entries/transcript") {
+                if (transcriptRefused) {
+                    res.status = 500;
+                    return res.set_content(R"({"error": "x", "message": "No transcript today."})", "application/json");
+                }
+                return res.set_content("title,hours\nCourse,2\n", "text/csv");
+            }
             if (req.path == "/api/ce-entries") {
                 auto year = req.params.find("year");
                 Json entries = Json::array();
@@ -123,6 +151,7 @@ protected:
         o.overrides.push_back(currentUserIdProvider.overrideWith(
             [](platform::Ref) -> std::optional<std::string> { return std::string("m1"); }));
         o.overrides.push_back(ceFrontDoorEnabledProvider.overrideWith([this](platform::Ref) { return frontDoor; }));
+        o.overrides.push_back(exportFileSaverProvider.overrideWithValue(saver));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
     void TearDown() override {
@@ -167,6 +196,8 @@ protected:
     std::string catalogBody = "{}";
     Json allEntries = Json::array();
     bool frontDoor = false;
+    bool transcriptRefused = false;
+    std::shared_ptr<HeldSaver> saver = std::make_shared<HeldSaver>();
     bool canPop = false;
     std::vector<std::string> captures;
     std::vector<std::pair<CeFormMode, std::string>> opened;
@@ -309,6 +340,46 @@ TEST_F(CredentialsVaultPageTest, CeTabShowsChipsRowsAndSwitchesYear) {
     window->resize(900, 900);
     viewtest::paintFrames(*window, loop, 3);
     viewtest::screenshotIfAsked(*window, "credentials_vault_ce_900");
+}
+
+TEST_F(CredentialsVaultPageTest, ExportHandsTheYearsTranscriptToTheShareDialog) {
+    allEntries = Json::array({{{"id", "e1"}, {"title", "Course"}, {"completed_on", "2024-02-01"}, {"hours", 2}}});
+    open(1440);
+    page->selectTab(2);
+    CeTab* tab = page->ceTab();
+    ASSERT_NE(tab, nullptr);
+    settleOn([tab] { return tab->shownState() == "data"; });
+    auto* chip = viewtest::mappedOf<platform::SelectableButton>(window.get(), "credentialVault.ceYear.2024");
+    ASSERT_NE(chip, nullptr);
+    chip->clicked();
+    settleOn([tab] { return tab->year() == 2024 && tab->shownState() == "data"; });
+
+    tab->exportButton().clicked();
+    EXPECT_TRUE(tab->busy());
+    EXPECT_FALSE(tab->addButton().get_sensitive());
+    EXPECT_FALSE(tab->exportButton().get_sensitive());
+    settleOn([this] { return saver->answer.has_value(); });
+    ASSERT_TRUE(saver->answer);
+    EXPECT_EQ(server.last().path, "/api/ce-entries/transcript");
+    EXPECT_EQ(server.last().params.find("year")->second, "2024");
+    EXPECT_EQ(saver->fileName, "ce-transcript-2024.csv");
+    EXPECT_EQ(saver->subject, "CE transcript 2024");
+    EXPECT_EQ(saver->mimeType, "text/csv");
+    EXPECT_EQ(saver->bytes, "title,hours\nCourse,2\n");
+    ASSERT_TRUE(saver->origin);
+    EXPECT_GT(saver->origin->width, 0);
+    EXPECT_TRUE(tab->busy()) << "busy until the dialog closes";
+    // Dismissed still reads as ready.
+    saver->answer->setValue(ExportDelivery::dismissed);
+    settleOn([tab] { return !tab->busy(); });
+    EXPECT_EQ(tab->lastNotice(), "Transcript ready");
+    EXPECT_TRUE(tab->exportButton().get_sensitive());
+
+    transcriptRefused = true;
+    tab->exportButton().clicked();
+    settleOn([tab] { return !tab->busy(); });
+    EXPECT_EQ(tab->lastNotice(), "No transcript today.");
+    EXPECT_TRUE(tab->addButton().get_sensitive());
 }
 
 }  // namespace
