@@ -6,6 +6,7 @@
 #include "devserver/areas/auth/auth_api.h"
 #include "devserver/areas/blocks/blocks_api.h"
 #include "devserver/areas/data_export/data_export_api.h"
+#include "devserver/areas/calibration/calibration_api.h"
 #include "devserver/areas/cbde/cbde_api.h"
 #include "devserver/areas/cdt/cdt_api.h"
 #include "devserver/areas/chat/chat_api.h"
@@ -20,6 +21,7 @@
 #include "devserver/areas/flags/flags_api.h"
 #include "devserver/areas/follow/follows_api.h"
 #include "devserver/areas/credentials/credentials_api.h"
+#include "devserver/areas/credential_documents/credential_documents_api.h"
 #include "devserver/areas/handles/handles_api.h"
 #include "devserver/areas/home/home_api.h"
 #include "devserver/server/health_grpc.h"
@@ -111,6 +113,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PostsApi>(),
         areaMaker<ShareLinksApi>(),
         areaMaker<CredentialsApi>(),
+        areaMaker<CredentialDocumentsApi>(),
         areaMaker<CeEntriesApi>(),
         areaMaker<ProfileCredentialsApi>(),
         areaMaker<HomeApi>(),
@@ -136,6 +139,7 @@ std::vector<AreaMaker> builtInAreas() {
         areaMaker<PlacesApi>(),
         areaMaker<AssistantApi>(),
         areaMaker<CbdeCoursesApi>(),
+        areaMaker<CalibrationApi>(),
         areaMaker<SchoolDashboardsApi>(),
         areaMaker<TilesApi>(),
         areaMaker<FacultyApi>(),

@@ -1,10 +1,12 @@
 // quorvane-devserver: the local backend that `make run` starts beside the app.
+#include "devserver/areas/calibration/calibration_api.h"
 #include "devserver/areas/chat/chat_api.h"
 #include "devserver/areas/invites/invites_api.h"
 #include "devserver/server/crypto.h"
 #include "devserver/server/dev_server.h"
 #include "devserver/server/dev_settings.h"
 #include "devserver/areas/assistant/assistant_api.h"
+#include "devserver/areas/ce_entries/ce_entries_api.h"
 #include "devserver/areas/photo/upload_controls.h"
 #include "devserver/areas/realtime/realtime_api.h"
 #include "devserver/areas/share_links/share_links_api.h"
@@ -56,10 +58,12 @@ int main(int argc, char** argv) {
     options.testFaults = settings.testFaults;
     // The upload settings' routes come with the other test routes.
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<UploadControlsArea>());
+    if (settings.testFaults) options.extraAreas.push_back(areaMaker<CeCaptureProbeArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<ChatFaultsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<AssistantControlsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<RealtimeControlsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<InviteFaultsArea>());
+    if (settings.testFaults) options.extraAreas.push_back(areaMaker<CalibrationFaultsArea>());
     if (settings.testFaults) options.extraAreas.push_back(areaMaker<ShareEventsControlsArea>());
     options.latency = std::chrono::milliseconds(settings.latencyMs);
     if (settings.connectionsPerClient) options.connectionsPerClient = *settings.connectionsPerClient;

@@ -1,14 +1,37 @@
 #include "app/config/di/feature_wiring.h"
 
+#include "app/config/router/route_builders.h"
+#include "app/config/router/router_hooks.h"
 #include "app/providers/calibration/my_calibration_rounds.h"
+#include "app/views/cbde/calibration/calibration_grade_page.h"
+#include "app/views/cbde/calibration/calibration_nav_entry.h"
 #include "app/views/cbde/calibration/calibration_providers.h"
+#include "app/views/cbde/calibration/calibration_round_page.h"
+#include "app/views/cbde/calibration/my_calibration_page.h"
+#include "app/views/main/me_hub/me_hub_page.h"
+#include "app/views/main/nav/nav_rail_entries.h"
+#include "platform/router/route.h"
 
 namespace quorvane {
 
 // Calibration rounds: the member's own rounds, which the rail's entry and the
-// me hub's count read.
+// me hub's count read, and the pages a grader works in.
 void wireCalibration(FeatureWiring& wiring) {
     wiring.overrides.push_back(myCalibrationRoundsProvider.overrideWith(buildMyCalibrationRounds));
+    calibrationRailItem() = calibrationRailItemFactory();
+    wiring.meHub.calibrationCount = [](platform::ProviderContainer& c) { return calibrationOpenCount(c); };
+    wiring.router.pages["calibration"] = [](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
+        return Gtk::make_managed<MyCalibrationPage>(ctx.container());
+    };
+    wiring.router.pages["calibration-round"] = [](platform::RouteContext& ctx,
+                                                  const platform::RouterState& s) -> Gtk::Widget* {
+        return Gtk::make_managed<CalibrationRoundPage>(ctx.container(), routeParam(s, "roundId"));
+    };
+    wiring.router.pages["calibration-grade"] = [](platform::RouteContext& ctx,
+                                                  const platform::RouterState& s) -> Gtk::Widget* {
+        return Gtk::make_managed<CalibrationGradePage>(ctx.container(), routeParam(s, "roundId"),
+                                                       routeParam(s, "slotId"));
+    };
 }
 
 }  // namespace quorvane

@@ -3,7 +3,7 @@
 // itself in one file of its own (<feature>_wiring.cpp, `wire<Feature>`): its
 // pages beside their routes, the root's layers, the session's steps and
 // services, the main page's slots, the launcher's and the me hub's hooks,
-// the sign-in screens' hooks and any further overrides of the root container.
+// the sign-in screens' hooks, the space page's slots and any further overrides of the root container.
 // The production wiring makes one, hands it to every feature in turn and
 // puts what they filled into the root container.
 #include <vector>
@@ -21,6 +21,7 @@ struct RootLayerHooks;
 struct RouterHooks;
 struct SessionServices;
 struct SessionSteps;
+struct SpaceDetailSlots;
 
 struct FeatureWiring {
     RouterHooks& router;  // the routed pages, by route name, and what the routers read
@@ -32,6 +33,7 @@ struct FeatureWiring {
     MeHubHooks& meHub;
     LoginHooks& login;
     QuorvaneAppHooks& app;
+    SpaceDetailSlots& spaceDetail;  // what a space's page shows of other features
     // Overrides of providers no seam above holds.
     std::vector<platform::ProviderOverride>& overrides;
 };
@@ -64,6 +66,7 @@ void wireSpaces(FeatureWiring& wiring);
 void wireEducation(FeatureWiring& wiring);
 void wireRubrics(FeatureWiring& wiring);
 void wireCalibration(FeatureWiring& wiring);
+void wireSchoolDashboards(FeatureWiring& wiring);
 void wireProfilePickers(FeatureWiring& wiring);
 void wireProfile(FeatureWiring& wiring);
 void wireNotifications(FeatureWiring& wiring);

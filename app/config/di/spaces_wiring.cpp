@@ -50,7 +50,7 @@ void wireSpaces(FeatureWiring& wiring) {
             return Gtk::make_managed<SpacePicker>(std::move(params));
         })));
     // The space page's members tab.
-    SpaceDetailSlots slots;
+    SpaceDetailSlots& slots = wiring.spaceDetail;
     slots.jobsEntry = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
         return Gtk::make_managed<JobsSpaceEntryCard>(c, space);
     };
@@ -92,7 +92,6 @@ void wireSpaces(FeatureWiring& wiring) {
     slots.studentList = [](platform::ProviderContainer& c, const SpaceStudentListRequest& r) -> Gtk::Widget* {
         return Gtk::make_managed<StudentListTab>(c, r.space.id, r.space.members, r.invite);
     };
-    wiring.overrides.push_back(spaceDetailSlotsProvider.overrideWithValue(std::move(slots)));
     // A student's portfolio in a course, from the students tab.
     wiring.router.pages[StudentPortfolioPageRoute::kName] = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;

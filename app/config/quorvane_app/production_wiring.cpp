@@ -14,6 +14,7 @@
 #include "app/views/launcher/launcher_model.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
+#include "app/views/spaces/detail/space_detail_slots.h"
 #include "embedding/app/clients/url_launcher_client.h"
 #include "platform/state/providers.h"
 #include "platform/ui/markdown/markdown_links.h"
@@ -51,6 +52,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireEducation(wiring);
     wireRubrics(wiring);
     wireCalibration(wiring);
+    wireSchoolDashboards(wiring);
     wireProfilePickers(wiring);
     wireProfile(wiring);
     wirePeople(wiring);
@@ -81,12 +83,13 @@ struct WiredFeatures {
     MeHubHooks meHub;
     LoginHooks login = LoginHooks::defaults();
     QuorvaneAppHooks app = QuorvaneAppHooks::defaults();
+    SpaceDetailSlots spaceDetail;
     std::vector<platform::ProviderOverride> overrides;
 
     // `loginInto`, when given, takes the sign-in hooks in place of `login`.
     explicit WiredFeatures(LoginHooks* loginInto = nullptr) {
         FeatureWiring wiring{router,   layers, sessionSteps, sessionServices, mainPageSlots,
-                             launcher, meHub,  loginInto ? *loginInto : login, app, overrides};
+                             launcher, meHub,  loginInto ? *loginInto : login, app, spaceDetail, overrides};
         wireArrivedFeatures(wiring);
     }
 };
@@ -117,6 +120,7 @@ std::vector<platform::ProviderOverride> arrivedAreaOverrides() {
     overrides.push_back(sessionServicesProvider.overrideWithValue(
         std::make_shared<const SessionServices>(std::move(wired.sessionServices))));
     overrides.push_back(mainPageSlotsProvider.overrideWithValue(std::move(wired.mainPageSlots)));
+    overrides.push_back(spaceDetailSlotsProvider.overrideWithValue(std::move(wired.spaceDetail)));
     for (auto& o : wired.overrides) overrides.push_back(std::move(o));
     return overrides;
 }

@@ -21,7 +21,7 @@ std::string nameFrom(const RouterState& s, const char* key, const char* fallback
 
 std::vector<GoRoute> cbdeDeanRoutes() {
     return {placeholderRoute(
-        "/cbde/schools/:schoolId/cohort", "cbde-cohort-dashboard", "CohortDashboardPage",
+        "/cbde/schools/:schoolId/cohort", kCohortDashboardRouteName, "CohortDashboardPage",
         [](const RouterState& s) {
             return keyedArguments(routeParam(s, "schoolId"), {{"schoolId", routeParam(s, "schoolId")},
                                                 {"schoolName", nameFrom(s, "schoolName", "School")}});

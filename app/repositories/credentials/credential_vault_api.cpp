@@ -288,6 +288,12 @@ platform::Future<VaultDocument> CredentialVaultApi::uploadDocument(
     co_return document;
 }
 
+std::function<bool()> CredentialVaultApi::sessionEndedCheck() const {
+    auto api = api_;
+    const platform::CancelToken session = api->cancelToken();
+    return [api, session] { return session.isCancelled() || !(api->cancelToken() == session); };
+}
+
 platform::Future<CeLedger> CredentialVaultApi::listCeEntries(std::optional<int> year) {
     platform::QueryParameters query;
     if (year) query.push_back({"year", {std::to_string(*year)}});

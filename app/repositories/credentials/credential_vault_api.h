@@ -77,6 +77,10 @@ public:
                                                    std::shared_ptr<const std::vector<std::uint8_t>> bytes,
                                                    std::string title, Progress onProgress = {});
 
+    // True once the session this is called in has ended (a sign-out, or
+    // another member's sign-in): work begun for one member stops there.
+    std::function<bool()> sessionEndedCheck() const;
+
     platform::Future<CeLedger> listCeEntries(std::optional<int> year = std::nullopt);
     platform::Future<CeEntry> getCeEntry(std::string id);
     platform::Future<CeEntry> createCeEntry(nlohmann::ordered_json body);

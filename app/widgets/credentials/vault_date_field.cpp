@@ -2,6 +2,8 @@
 
 #include <atkmm/object.h>
 
+#include <algorithm>
+
 #include "app/models/credential_vault/vault_dates.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
@@ -17,6 +19,8 @@ const char* const kVaultDateCss =
     ".vault-date { border: 1px solid @outline_variant; border-radius: 8px; padding: 6px 12px; "
     "background-image: none; background-color: @surface_container_highest; }\n"
     ".vault-date.invalid { border-color: @error; }\n"
+    ".vault-date-pick { padding: 0; background-image: none; background-color: transparent; border: none; }\n"
+    ".vault-date-clear { padding: 2px; min-width: 24px; min-height: 24px; border-radius: 12px; }\n"
     ".vault-date-caption { color: @on_surface_variant; font-size: 12px; }\n"
     ".vault-date-error { color: @error; font-size: 12px; }\n";
 
@@ -32,7 +36,8 @@ VaultDateField::VaultDateField(Params params)
     ensureVaultDateStyles();
     if (!params_.key.empty()) button_.set_name(params_.key);
     button_.set_relief(Gtk::RELIEF_NONE);
-    button_.get_style_context()->add_class("vault-date");
+    button_.get_style_context()->add_class("vault-date-pick");
+    frame_.get_style_context()->add_class("vault-date");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     caption_.set_halign(Gtk::ALIGN_START);
@@ -41,19 +46,34 @@ VaultDateField::VaultDateField(Params params)
     texts->pack_start(caption_, Gtk::PACK_SHRINK);
     texts->pack_start(shown_, Gtk::PACK_SHRINK);
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-    row->pack_start(*Gtk::make_managed<MIcon>("calendar_today", 20), Gtk::PACK_SHRINK);
+    calendar_ = Gtk::make_managed<MIcon>("calendar_today", 20);
+    calendar_->set_no_show_all(true);
+    row->pack_start(*calendar_, Gtk::PACK_SHRINK);
     button_.add(*row);
+    clear_.set_relief(Gtk::RELIEF_NONE);
+    clear_.get_style_context()->add_class("vault-date-clear");
+    clear_.add(*Gtk::make_managed<MIcon>("clear", 20));
+    clear_.set_tooltip_text("Clear");
+    clear_.set_valign(Gtk::ALIGN_CENTER);
+    clear_.set_no_show_all(true);
+    a11y::setName(clear_, "Clear " + params_.label);
+    frame_.pack_start(button_, Gtk::PACK_EXPAND_WIDGET);
+    frame_.pack_start(clear_, Gtk::PACK_SHRINK);
     error_.set_halign(Gtk::ALIGN_START);
     error_.set_line_wrap(true);
     error_.get_style_context()->add_class("vault-date-error");
     error_.set_no_show_all(true);
-    pack_start(button_, Gtk::PACK_SHRINK);
+    pack_start(frame_, Gtk::PACK_SHRINK);
     pack_start(error_, Gtk::PACK_SHRINK);
     auto alive = lifetime_.token();
     button_.signal_clicked().connect([this, alive] {
         if (alive) pick().ignore();
     });
+    clear_.signal_clicked().connect([this, alive] {
+        if (alive) change(std::nullopt);
+    });
     refresh();
+    recheck();
 }
 
 VaultDateField::~VaultDateField() { lifetime_.end(); }
@@ -69,6 +89,7 @@ platform::CivilDate VaultDateField::today() const {
 }
 
 std::optional<std::string> VaultDateField::check() const {
+    if (!params_.required && params_.allowFuture) return std::nullopt;
     if (!value_ || value_->empty()) {
         if (params_.required) return params_.label + " is required";
         return std::nullopt;
@@ -84,23 +105,44 @@ bool VaultDateField::validate() {
     const std::optional<std::string> message = check();
     error_.set_text(message.value_or(""));
     error_.set_visible(message.has_value());
-    if (message) button_.get_style_context()->add_class("invalid");
-    else button_.get_style_context()->remove_class("invalid");
+    if (message) frame_.get_style_context()->add_class("invalid");
+    else frame_.get_style_context()->remove_class("invalid");
     a11y::setDescription(button_, message.value_or(""));
     return !message;
 }
 
 void VaultDateField::setValue(std::optional<std::string> value) {
+    if (value && value->empty()) value.reset();
     value_ = std::move(value);
     refresh();
-    if (error_.get_visible()) validate();
+    recheck();
+}
+
+void VaultDateField::recheck() {
+    if (!params_.allowFuture && value_) {
+        validate();
+    } else if (error_.get_visible()) {
+        error_.set_text("");
+        error_.hide();
+        frame_.get_style_context()->remove_class("invalid");
+        a11y::setDescription(button_, "");
+    }
+}
+
+void VaultDateField::change(std::optional<std::string> value) {
+    setValue(value);
+    if (params_.onChanged) params_.onChanged(value_);
 }
 
 void VaultDateField::refresh() {
     const std::string label = params_.label + (params_.required ? " *" : "");
     caption_.set_text(label);
-    const bool empty = !value_ || value_->empty();
-    shown_.set_text(empty ? std::string("Select date") : displayDate(value_));
+    const bool empty = !value_;
+    shown_.set_text(empty ? std::string() : displayDate(value_));
+    shown_.set_visible(!empty);
+    const bool clearable = !empty && !params_.required;
+    calendar_->set_visible(!clearable);
+    clear_.set_visible(clearable);
     a11y::setName(button_, label + ", " + (empty ? std::string("not set") : displayDate(value_)));
 }
 
@@ -111,15 +153,14 @@ platform::Future<void> VaultDateField::pick() {
     options.firstDate = firstDay();
     options.lastDate = lastDay(params_.allowFuture, now);
     const auto current = value_ ? platform::CivilDate::parse(*value_) : std::nullopt;
-    options.initialDate = current.value_or(now);
+    options.initialDate = std::clamp(current.value_or(now), options.firstDate, options.lastDate);
     options.helpText = params_.label;
     options.confirmLabel = "Set date";
+    options.cancelLabel = "Cancel";
     auto picking = platform::showDatePicker(*this, options);
     const std::optional<platform::CivilDate> day = co_await std::move(picking);
     if (!day || !alive) co_return;
-    const std::string text = formatVaultDate(*day);
-    setValue(text);
-    if (params_.onChanged) params_.onChanged(text);
+    change(formatVaultDate(*day));
 }
 
 }  // namespace quorvane

@@ -1,8 +1,12 @@
 #pragma once
-// A read-only date field: its label, the chosen day and a calendar mark;
-// a press (click, Enter or Space) opens the day picker, bounded from
+// A read-only date field: its label, the chosen day and a calendar mark,
+// or, for an optional field holding a day, a "Clear" button instead; a
+// press (click, Enter or Space) opens the day picker, bounded from
 // 1 January 1950 to today, or to 1 January thirty years ahead when future
-// days are allowed. The value is vault date text ("yyyy-MM-dd").
+// days are allowed. The value is vault date text ("yyyy-MM-dd"). A field
+// limited to the past is checked at once whenever it holds a day; the
+// others only when their form asks (validate), and a change hides what
+// that showed.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -22,7 +26,8 @@ public:
     struct Params {
         std::string label;
         std::optional<std::string> value;
-        std::function<void(const std::string&)> onChanged;
+        // The picked day, or none when cleared.
+        std::function<void(const std::optional<std::string>&)> onChanged;
         // Adds " *" to the label; an empty value is then refused.
         bool required = false;
         bool allowFuture = false;
@@ -44,16 +49,28 @@ public:
     static platform::CivilDate lastDay(bool allowFuture, platform::CivilDate today);
 
     Gtk::Button& button() { return button_; }
+    // Shown for an optional field holding a day.
+    Gtk::Button& clearButton() { return clear_; }
+    const Gtk::Widget& calendarMark() const { return *calendar_; }
+    std::string shownText() const { return shown_.get_text(); }
+    std::string captionText() const { return caption_.get_text(); }
     const Gtk::Label& errorLabel() const { return error_; }
     platform::Future<void> pick();
 
 private:
     void refresh();
+    // Checks at once where the value is a day limited to the past; else
+    // takes down what an earlier check showed.
+    void recheck();
+    void change(std::optional<std::string> value);
     platform::CivilDate today() const;
 
     Params params_;
     std::optional<std::string> value_;
+    Gtk::Box frame_{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Button button_;
+    Gtk::Button clear_;
+    Gtk::Widget* calendar_ = nullptr;
     Gtk::Label caption_;
     Gtk::Label shown_;
     Gtk::Label error_;

@@ -111,7 +111,35 @@ Json ceYearSummary(const std::vector<Json>& entries, int year) {
 }
 
 CeEntriesApi::CeEntriesApi(AreaContext& context)
-    : store_(context.store.part<CeEntriesStore>()), clock_(context.clock ? context.clock : Clock(systemNow)) {}
+    : store_(context.store.part<CeEntriesStore>()),
+      documents_(context.store.part<CredentialDocumentsStore>()),
+      extractDelay_(std::stoll(context.settings.value("ce-extract-delay", "0"))),
+      clock_(context.clock ? context.clock : Clock(systemNow)) {}
+
+std::vector<AreaSetting> CeEntriesApi::settings() {
+    return {
+        {"ce-extract-delay", "QUORVANE_DEVSERVER_CE_EXTRACT_DELAY", "0",
+         "MS  every CE certificate reading answers this late (0 to 60000)",
+         [](const std::string& v) {
+             const bool digits = !v.empty() && v.size() <= 5 && v.find_first_not_of("0123456789") == std::string::npos;
+             return digits && std::stoll(v) <= 60000 ? std::string()
+                                                      : std::string("the CE reading delay is 0 to 60000 milliseconds");
+         }},
+    };
+}
+
+CeCaptureProbeArea::CeCaptureProbeArea(AreaContext& context)
+    : documents_(context.store.part<CredentialDocumentsStore>()) {}
+
+void CeCaptureProbeArea::addRoutes(Router& router) {
+    router.add("GET", "/test/ce-capture", Access::open(), [this](ApiRequest&) {
+        return jsonReply(Json{{"inFlight", documents_.openSequences.size()}, {"mostInFlight", documents_.mostOpenSequences.get()}});
+    });
+    router.add("DELETE", "/test/ce-capture", Access::open(), [this](ApiRequest&) {
+        documents_.mostOpenSequences.set(static_cast<std::int64_t>(documents_.openSequences.size()));
+        return jsonReply(Json::object());
+    });
+}
 
 void CeEntriesApi::seed(const SeedOptions&) {
     const std::int64_t now = clock_();
@@ -192,21 +220,32 @@ ApiReply CeEntriesApi::update(const ApiRequest& request) {
     if (auto fault = applyEntryFields(*body, entry)) return *fault;
     entry["has_certificate"] = entry.contains("document_id");
     store_.entries.edit()[request.memberId][*place] = entry;
+    // A draft's change before its confirm is a capture's save under way.
+    if (!entry.value("confirmed", true)) documents_.openSequence("save:" + request.param("id"));
     return jsonReply(Json{{"entry", entry}});
 }
 
-ApiReply CeEntriesApi::extract(const ApiRequest& request) {
+ApiReply CeEntriesApi::extract(ApiRequest& request) {
     ApiReply error;
     auto body = readJsonObject(request, error);
     if (!body) return error;
     BodyFields fields(*body);
     const std::string document = fields.requiredText("document_id", FieldKind::id);
     if (!fields.ok()) return fields.refusal();
-    // The document id stands for the file's name: words in it steer the reading.
-    const std::string name = platform::asciiLower(document);
+    // The document's title, or an id no document has, stands for the file's
+    // name: words in it steer the reading. Another member's document is 404.
+    std::string source = document;
+    if (documents_.documents.contains(document)) {
+        const CredentialDocument* stored = documents_.documentOf(document, request.memberId);
+        if (stored == nullptr) return notFound();
+        if (!stored->title.empty()) source = stored->title;
+        documents_.closeSequence("upload:" + stored->slotId);
+    }
+    request.replyDelay = extractDelay_;
+    const std::string name = platform::asciiLower(source);
     const auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
     const std::int64_t now = clock_();
-    Json reading = Json{{"title", has("dup") ? "Managing implant complications" : "Course read from " + document},
+    Json reading = Json{{"title", has("dup") ? "Managing implant complications" : "Course read from " + source},
                         {"provider", "ADA CERP"},
                         {"hours", 2},
                         {"category", "clinical"},
@@ -285,6 +324,7 @@ void CeEntriesApi::addRoutes(Router& router) {
         if (!entry.contains("completed_on")) return invalidField("completed_on", "A draft needs its date before it counts.");
         entry["confirmed"] = true;
         entry["confirmed_at"] = utcTimestamp(clock_());
+        documents_.closeSequence("save:" + r.param("id"));
         return jsonReply(Json{{"entry", entry}});
     });
 }

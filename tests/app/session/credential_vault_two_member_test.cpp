@@ -5,6 +5,7 @@
 
 #include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
+#include "app/views/settings/credentials/bulk/ce_bulk_controller.h"
 
 namespace quorvane::two_member {
 namespace {
@@ -18,8 +19,19 @@ protected:
             res.set_content(nlohmann::json{{"credentials", nlohmann::json::array({credential})}}.dump(),
                             "application/json");
         });
+        server.server().Post("/api/ce-entries/extract", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> lock(backendMutex);
+                extracts.push_back(bearerMemberOf(req).value_or(""));
+            }
+            res.set_content(R"({"entry": {"id": "draft"}, "extraction": {"confidence": 0.9}})", "application/json");
+        });
         server.server().Post("/api/credential-documents/sign", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string member = bearerMemberOf(req).value_or("");
+            {
+                std::lock_guard<std::mutex> lock(backendMutex);
+                signs.push_back(member);
+            }
             res.set_content(nlohmann::json{{"object_path", member + "/doc"},
                                            {"upload_url", server.url("/storage/" + member + "/doc")},
                                            {"headers", {{"Content-Type", "application/pdf"}}}}
@@ -48,6 +60,8 @@ protected:
 
     WireHold hold;
     std::vector<std::string> confirms;
+    std::vector<std::string> signs;
+    std::vector<std::string> extracts;
 };
 
 TEST_F(CredentialVaultTwoMemberTest, AsVaultAndHeldUploadNeverReachB) {
@@ -77,6 +91,35 @@ TEST_F(CredentialVaultTwoMemberTest, AsVaultAndHeldUploadNeverReachB) {
     std::lock_guard<std::mutex> lock(backendMutex);
     EXPECT_TRUE(confirms.empty()) << confirms.front();
     watch.close();
+}
+
+TEST_F(CredentialVaultTwoMemberTest, AsCaptureHeldMidReadSendsNothingUnderBsToken) {
+    hold.hold();
+    std::shared_ptr<CredentialVaultApi> vault = platform::read(*container, credentialVaultApiProvider);
+    auto capture = CeBulkController::create(CeBulkVault::over(vault), "home", nullptr);
+    std::vector<CeCaptureFile> files;
+    for (int i = 0; i < 4; ++i) {
+        CeCaptureFile f;
+        f.name = "ce-" + std::to_string(i) + ".pdf";
+        f.contentType = "application/pdf";
+        f.sizeBytes = 64;
+        f.bytes = std::make_shared<const std::vector<std::uint8_t>>(64, static_cast<std::uint8_t>(i));
+        files.push_back(f);
+    }
+    capture->addFiles(files, "file");
+    ASSERT_TRUE(settleOpen([&] { return hold.arrived() == 3; })) << "three reads at once, the fourth waiting";
+
+    switchToB();
+    hold.release();
+    settleOpen([&] { return capture->readingCount() == 0; });
+    settleFor(300ms);
+
+    EXPECT_EQ(capture->readingCount(), 0);
+    EXPECT_EQ(capture->failedCount(), 4);
+    std::lock_guard<std::mutex> lock(backendMutex);
+    EXPECT_EQ(signs, std::vector<std::string>(3, std::string(kMemberA))) << "the waiting read signed nothing under B";
+    EXPECT_TRUE(confirms.empty());
+    EXPECT_TRUE(extracts.empty());
 }
 
 }  // namespace

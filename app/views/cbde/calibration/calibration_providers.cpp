@@ -20,13 +20,19 @@ namespace {
 
 std::shared_ptr<CalibrationApi> calibration(const Ref& ref) { return ref.watch(calibrationApiProvider); }
 
-Future<std::vector<CalibrationRoundSummary>> roundsOrNone(std::shared_ptr<CalibrationApi> api) {
+Future<std::vector<CalibrationRoundSummary>> roundsOrNone(std::shared_ptr<CalibrationApi> api,
+                                                          std::shared_ptr<MyCalibrationRoundsFailure> failure,
+                                                          std::string member) {
     std::optional<std::vector<CalibrationRoundSummary>> rounds;
     try {
         auto pending = api->myRounds();
         rounds.emplace(co_await std::move(pending));
+        failure->member.reset();
+        failure->error = nullptr;
     } catch (...) {
         // No rounds rather than an error: the rail and the count read alike.
+        failure->member = member;
+        failure->error = std::current_exception();
         rounds.emplace();
     }
     co_return std::move(*rounds);
@@ -79,14 +85,28 @@ const platform::FutureProviderFamily<CalibrationPhotoSet, CalibrationPhotosKey> 
     "calibrationCasePhotosProvider",
     [](Ref ref, CalibrationPhotosKey key) { return calibration(ref)->casePhotos(key.roundId, key.slotId); });
 
+const platform::Provider<std::shared_ptr<MyCalibrationRoundsFailure>> myCalibrationRoundsFailureProvider(
+    "myCalibrationRoundsFailureProvider", [](Ref) { return std::make_shared<MyCalibrationRoundsFailure>(); },
+    platform::Lifetime::kept);
+
+std::exception_ptr myCalibrationRoundsFailure(platform::ProviderContainer& container) {
+    const auto failure = platform::read(container, myCalibrationRoundsFailureProvider);
+    const std::optional<std::string> member = platform::read(container, currentUserIdProvider);
+    if (!failure->error || !member || failure->member != member) return nullptr;
+    return failure->error;
+}
+
 Future<std::vector<CalibrationRoundSummary>> buildMyCalibrationRounds(Ref ref) {
     const std::optional<std::string> member = ref.watch(currentUserIdProvider);
+    std::shared_ptr<MyCalibrationRoundsFailure> failure = ref.read(myCalibrationRoundsFailureProvider);
+    failure->member.reset();
+    failure->error = nullptr;
     if (!member || member->empty()) return platform::makeReadyFuture(std::vector<CalibrationRoundSummary>{});
     // Watched before the gate, so that opening it changes nothing else.
     std::shared_ptr<CalibrationApi> api = calibration(ref);
     if (!ref.watch(startupWorkReleasedProvider))
         return platform::makeReadyFuture(std::vector<CalibrationRoundSummary>{});
-    return roundsOrNone(std::move(api));
+    return roundsOrNone(std::move(api), std::move(failure), *member);
 }
 
 }  // namespace quorvane

@@ -3,12 +3,15 @@
 // the calibration client and keyed by the school, round or case slot they
 // concern. Writes go to the client directly and invalidate what they made
 // stale.
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/models/cbde/calibration_models.h"
 #include "app/repositories/calibration/calibration_api.h"
+#include "platform/state/provider_container.h"
 #include "platform/state/provider_types.h"
 
 namespace quorvane {
@@ -32,6 +35,17 @@ extern const platform::FutureProviderFamily<std::vector<CalibrationAnchor>, std:
 extern const platform::FutureProviderFamily<std::vector<CalibrationExemplarRound>, std::string>
     calibrationExemplarsProvider;
 extern const platform::FutureProviderFamily<CalibrationPhotoSet, CalibrationPhotosKey> calibrationCasePhotosProvider;
+
+// Why the member's round list last came back empty: the list reads a
+// failure as no rounds (the rail and the count), but the member's own page
+// tells the two apart. Recorded with the member it was for.
+struct MyCalibrationRoundsFailure {
+    std::optional<std::string> member;
+    std::exception_ptr error;
+};
+extern const platform::Provider<std::shared_ptr<MyCalibrationRoundsFailure>> myCalibrationRoundsFailureProvider;
+// The failure of the current member's last load, or null.
+std::exception_ptr myCalibrationRoundsFailure(platform::ProviderContainer& container);
 
 // The real builder of myCalibrationRoundsProvider: nothing before a member
 // is signed in and start-up work is released, and a failure reads as no

@@ -173,6 +173,8 @@ std::optional<int> entryCount(const NavEntry& e, ProviderContainer& c) {
         if (s && s->canGrade) return static_cast<int>(s->pendingCount);
     }
     if (e.badge == NavBadge::calibration) {
+        const MeHubHooks hooks = read(c, meHubHooksProvider);
+        if (hooks.calibrationCount) return hooks.calibrationCount(c);
         const auto list = read(c, myCalibrationRoundsProvider);
         const auto* rounds = list.valueOrNull();
         if (rounds && !rounds->empty()) {

@@ -27,6 +27,9 @@ struct MeHubHooks {
     // area's); `watchToGrade` calls back whenever that count may change.
     std::function<std::optional<std::int64_t>(platform::ProviderContainer&)> toGradeCount;
     std::function<platform::ProviderSubscription(platform::ProviderContainer&, std::function<void()>)> watchToGrade;
+    // The calibration rounds waiting for the member (the calibration area's);
+    // none without rounds.
+    std::function<std::optional<int>(platform::ProviderContainer&)> calibrationCount;
     // Rows a feature adds to the Account section, after Settings (the drop
     // inbox's "Filed for you" while its switch is on); `watchAccountRows`
     // calls back whenever they may change.

@@ -72,6 +72,7 @@
 #include "app/views/jobs/widgets/jobs_entry_points.h"
 #include "app/views/main/main_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
+#include "app/views/main/nav/nav_rail_entries.h"
 #include "app/views/network/network_roster_page.h"
 #include "app/views/network/network_discovery_prompt_card.h"
 #include "app/widgets/quorvane/m_tappable.h"
@@ -84,6 +85,7 @@
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/views/postable/postable_controller.h"
+#include "app/views/cbde/dean/school_glance_card.h"
 #include "app/views/comments/comments_controller.h"
 #include "app/views/comments/comments_dev_page.h"
 #include "app/views/comments/comments_view.h"
@@ -1102,6 +1104,33 @@ TEST_F(ProductionWiringTest, TheAddressSwitchSlotIsFilled) {
     EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).orgAddressPublic);
 }
 
+// A dental school's page holds the school dashboards' two cards: the home
+// block that waits for the overview over the course list, and the dashboard
+// entry; a bare container has neither.
+TEST_F(ProductionWiringTest, TheSchoolDashboardCardsFillTheSchoolPagesSlots) {
+    start();
+    const SpaceDetailSlots slots = platform::read(*container, spaceDetailSlotsProvider);
+    ASSERT_TRUE(slots.schoolGlance);
+    ASSERT_TRUE(slots.deanViewEntry);
+    ASSERT_TRUE(slots.jobsEntry) << "the space feature's own slots stay filled";
+    SpaceModel school;
+    school.id = "s-school";
+    school.name = "University of Michigan";
+    school.templateId = "dental_school";
+    school.currentUserRole = SpaceRole::owner;
+    Gtk::Widget* home = slots.schoolGlance(*container, school);
+    ASSERT_NE(dynamic_cast<SchoolHomeGlance*>(home), nullptr);
+    EXPECT_NE(dynamic_cast<SchoolHomeGlance*>(home)->courses(), nullptr) << "the course list until the overview";
+    Gtk::Widget* entry = slots.deanViewEntry(*container, school);
+    ASSERT_NE(dynamic_cast<DeanViewEntryCard*>(entry), nullptr);
+    EXPECT_TRUE(entry->get_visible()) << "an owner manages the school";
+    delete home;
+    delete entry;
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).schoolGlance);
+    EXPECT_FALSE(platform::read(bare, spaceDetailSlotsProvider).deanViewEntry);
+}
+
 // The job board's browse page is on the route "jobs", and the space page's
 // members tab holds its entry card for a practice.
 TEST_F(ProductionWiringTest, TheJobBoardIsOnItsRouteAndTheSpacePageHoldsItsEntryCard) {
@@ -1766,6 +1795,31 @@ TEST_F(ProductionWiringTest, TheMembersCalibrationRoundsAreAskedForAfterSignIn) 
     ASSERT_TRUE(runAdvancing([&] { return onScreen("desktop-rail-feed") != nullptr; }));
     EXPECT_TRUE(runAdvancing([&] { return requestsTo("GET /calibration_rounds") >= 1; }));
     EXPECT_EQ(onScreen("desktop-rail-calibration"), nullptr);
+}
+
+// The calibration locations build the calibration pages, and the rail's
+// calibration slot and the me hub's count are the calibration area's.
+TEST_F(ProductionWiringTest, TheCalibrationLocationsShowTheCalibrationPages) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    EXPECT_TRUE(static_cast<bool>(calibrationRailItem()));
+    EXPECT_TRUE(static_cast<bool>(platform::read(*container, meHubHooksProvider).calibrationCount));
+    // The demo member grades two open rounds: the me hub's row counts them.
+    AppRouter::authenticatedRouterConfig(*container)->go("/?tab=me");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("me-calibration") != nullptr; }));
+    EXPECT_TRUE(runAdvancing([&] {
+        const char* name = atk_object_get_name(gtk_widget_get_accessible(onScreen("me-calibration")->gobj()));
+        return name && std::string(name).find(", 2 waiting") != std::string::npos;
+    }));
+    for (const auto& [location, page] : std::vector<std::pair<std::string, std::string>>{
+             {"/calibration", "my-calibration-page"},
+             {"/calibration/rounds/r1", "calibration-round-page"},
+             {"/calibration/rounds/r1/cases/s1", "calibration-grade-page"}}) {
+        SCOPED_TRACE(location);
+        AppRouter::authenticatedRouterConfig(*container)->go(location);
+        EXPECT_TRUE(runAdvancing([&] { return mapped(onScreen(page)); }));
+    }
 }
 
 TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {

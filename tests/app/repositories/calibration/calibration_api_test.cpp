@@ -7,6 +7,8 @@
 #include <grpcpp/security/credentials.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "app/api/cbde_api.h"
@@ -68,7 +70,18 @@ public:
         return status;
     }
 
+    grpc::Status CreateCalibrationRound(grpc::ServerContext*, const v1::CreateCalibrationRoundRequest* request,
+                                        v1::CreateCalibrationRoundResponse* response) override {
+        ++calls;
+        std::lock_guard lock(mutex);
+        lastCreate = *request;
+        response->mutable_round()->set_id("g1");
+        return status;
+    }
+
     std::atomic<int> calls{0};
+    std::mutex mutex;
+    v1::CreateCalibrationRoundRequest lastCreate;
     grpc::Status status = grpc::Status::OK;
     std::string error;
     std::string exportName;
@@ -107,6 +120,12 @@ protected:
         rest.server().Get("/calibration_rounds/r2", [](const httplib::Request&, httplib::Response& res) {
             res.status = 409;
             res.set_content(R"({"error":42,"code":"round_closed"})", "application/json");
+        });
+        rest.server().Post("/spaces/s1/calibration/rounds", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(restMutex);
+            createBodies.push_back(nlohmann::ordered_json::parse(req.body));
+            res.status = 201;
+            res.set_content(R"({"data":{"id":"n1"}})", "application/json");
         });
         rest.start();
         grpcServer = std::make_unique<testing::LoopbackServer>(std::vector<grpc::Service*>{&service});
@@ -158,7 +177,22 @@ protected:
     std::shared_ptr<VexoInstance> api;
     int accessStatus = 200;
     std::string restExportName;
+    std::mutex restMutex;
+    std::vector<nlohmann::ordered_json> createBodies;
 };
+
+NewCalibrationRound roundFor(std::optional<platform::DateTime> due) {
+    NewCalibrationRound r;
+    r.schoolId = "s1";
+    r.name = "Crowns";
+    r.templateId = "t1";
+    r.submissionIds = {"a", "b", "c"};
+    r.participantIds = {"u1", "u2"};
+    r.dueAt = due;
+    r.revealPolicy = "after_close";
+    r.showCaseText = true;
+    return r;
+}
 
 TEST(CalibrationErrorText, EachCodeAndReasonReadsAsTheTableSays) {
     struct Row {
@@ -427,6 +461,141 @@ TEST_F(CalibrationApiTest, ASixMebibyteExportArrivesOverGrpc) {
     EXPECT_EQ(f.get().bytes.size(), 6u * 1024 * 1024);
     EXPECT_EQ(f.get().fileName, "calibration-evidence.pdf");
     EXPECT_EQ(rest.count("/calibration_rounds/r1/export"), 0u);
+}
+
+TEST_F(CalibrationApiTest, ARoundWithoutADueTimeSendsNoneOnEitherRoad) {
+    const auto due = platform::DateTime::utc(2025, 5, 1, 9, 30);
+    auto plain = client(GrpcMode::off).createRound(roundFor(std::nullopt));
+    auto dated = client(GrpcMode::off).createRound(roundFor(due));
+    ASSERT_TRUE(settle(plain));
+    ASSERT_TRUE(settle(dated));
+    EXPECT_EQ(plain.get(), "n1");
+    {
+        std::lock_guard lock(restMutex);
+        ASSERT_EQ(createBodies.size(), 2u);
+        EXPECT_FALSE(createBodies[0].contains("due_at")) << createBodies[0].dump();
+        EXPECT_EQ(createBodies[1]["due_at"], "2025-05-01T09:30:00.000Z");
+        EXPECT_EQ(createBodies[1]["submission_ids"], (nlohmann::ordered_json{"a", "b", "c"}));
+        EXPECT_EQ(createBodies[1]["reveal_policy"], "after_close");
+        EXPECT_EQ(createBodies[1]["show_case_text"], true);
+    }
+    auto overGrpc = client(GrpcMode::on).createRound(roundFor(std::nullopt));
+    ASSERT_TRUE(settle(overGrpc));
+    EXPECT_EQ(overGrpc.get(), "g1");
+    {
+        std::lock_guard lock(service.mutex);
+        EXPECT_FALSE(service.lastCreate.has_due_at());
+        EXPECT_EQ(service.lastCreate.participant_ids_size(), 2);
+    }
+    auto datedGrpc = client(GrpcMode::on).createRound(roundFor(due));
+    ASSERT_TRUE(settle(datedGrpc));
+    std::lock_guard lock(service.mutex);
+    ASSERT_TRUE(service.lastCreate.has_due_at());
+    EXPECT_EQ(service.lastCreate.due_at().seconds(), due.millisecondsSinceEpoch() / 1000);
+    EXPECT_EQ(service.lastCreate.reveal_policy(), "after_close");
+    EXPECT_TRUE(service.lastCreate.show_case_text());
+}
+
+using Json = nlohmann::ordered_json;
+
+// Two answers compared as a shadow read compares them: `same` when only what
+// the rule leaves out differs.
+struct ComparatorCase {
+    const char* name;
+    std::function<bool(const Json&, const Json&)> compare;
+    Json rest;
+    Json grpc;
+    bool same;
+};
+
+template <class Record>
+std::vector<Record> listOf(const Json& list) {
+    std::vector<Record> out;
+    for (const Json& j : list) out.push_back(Record::fromJson(j));
+    return out;
+}
+
+TEST(CalibrationShadowComparators, EachComparesWhatItsRuleNamesAndNothingElse) {
+    auto access = [](const Json& a, const Json& b) {
+        return sameCalibrationAccess(CalibrationAccess::fromJson(a), CalibrationAccess::fromJson(b));
+    };
+    auto rounds = [](const Json& a, const Json& b) {
+        return sameCalibrationRounds(listOf<CalibrationRoundSummary>(a), listOf<CalibrationRoundSummary>(b));
+    };
+    auto school = [](const Json& a, const Json& b) {
+        auto read = [](const Json& j) {
+            return CalibrationSchoolRounds{listOf<CalibrationRoundSummary>(j["rounds"]), listOf<CalibrationTrendPoint>(j["trend"])};
+        };
+        return sameCalibrationSchoolRounds(read(a), read(b));
+    };
+    auto candidates = [](const Json& a, const Json& b) {
+        return sameCalibrationCandidates(CalibrationCandidates::fromJson(a), CalibrationCandidates::fromJson(b));
+    };
+    auto round = [](const Json& a, const Json& b) {
+        return sameCalibrationRound(CalibrationRoundDetail::fromJson(a), CalibrationRoundDetail::fromJson(b));
+    };
+    auto report = [](const Json& a, const Json& b) {
+        return sameCalibrationReport(CalibrationReport::fromJson(a), CalibrationReport::fromJson(b));
+    };
+    auto anchors = [](const Json& a, const Json& b) {
+        return sameCalibrationAnchors(listOf<CalibrationAnchor>(a), listOf<CalibrationAnchor>(b));
+    };
+    auto exemplars = [](const Json& a, const Json& b) {
+        return sameCalibrationExemplars(listOf<CalibrationExemplarRound>(a), listOf<CalibrationExemplarRound>(b));
+    };
+    const Json detail = {{"role", "admin"},
+                         {"can_grade", true},
+                         {"cases", {{{"slot_id", "s1"}, {"label", "Case A"}}, {{"slot_id", "s2"}}}},
+                         {"my_grades", {{{"slot_id", "s1"}, {"response_json", {{"q", 1}}}}}}};
+    auto with = [](Json j, const char* key, Json value) {
+        j[key] = std::move(value);
+        return j;
+    };
+    const Json reportJson = {{"view", "admin"},
+                             {"overall", {{"graders", 3}, {"mean_alpha", 0.7}}},
+                             {"items", {{{"key", "q1"}}, {{"key", "q2"}}}},
+                             {"trend", {{{"name", "r"}}}}};
+    const std::vector<ComparatorCase> cases = {
+        {"access equal", access, {{"available", true}, {"is_admin", true}}, {{"available", true}, {"is_admin", true}}, true},
+        {"access staff differs", access, {{"available", true}}, {{"available", true}, {"is_staff", true}}, false},
+        {"rounds: names may differ", rounds, {{{"id", "a"}, {"name", "x"}}, {{"id", "b"}}},
+         {{{"id", "a"}, {"name", "y"}}, {{"id", "b"}}}, true},
+        {"rounds: order matters", rounds, {{{"id", "a"}}, {{"id", "b"}}}, {{{"id", "b"}}, {{"id", "a"}}}, false},
+        {"school: trend length", school, {{"rounds", {{{"id", "a"}}}}, {"trend", {{{"name", "t"}}}}},
+         {{"rounds", {{{"id", "a"}}}}, {"trend", Json::array()}}, false},
+        {"school: trend content may differ", school, {{"rounds", {{{"id", "a"}}}}, {"trend", {{{"name", "t"}}}}},
+         {{"rounds", {{{"id", "a"}}}}, {"trend", {{{"name", "u"}}}}}, true},
+        {"candidates: faculty ids", candidates, {{"faculty", {{{"id", "f1"}}}}}, {{"faculty", {{{"id", "f2"}}}}}, false},
+        {"candidates: titles may differ", candidates, {{"cases", {{{"submission_id", "c1"}, {"title", "x"}}}}},
+         {{"cases", {{{"submission_id", "c1"}, {"title", "y"}}}}}, true},
+        {"candidates: rubric ids", candidates, {{"rubrics", {{{"id", "r1"}}}}}, {{"rubrics", {{{"id", "r1"}}, {{"id", "r2"}}}}},
+         false},
+        {"round equal but labels", round, detail,
+         with(detail, "cases", {{{"slot_id", "s1"}, {"label", "Case Z"}}, {{"slot_id", "s2"}}}), true},
+        {"round role", round, detail, with(detail, "role", "participant"), false},
+        {"round can grade", round, detail, with(detail, "can_grade", false), false},
+        {"round slot order", round, detail, with(detail, "cases", {{{"slot_id", "s2"}}, {{"slot_id", "s1"}}}), false},
+        {"round grade count", round, detail, with(detail, "my_grades", Json::array()), false},
+        {"round grade content may differ", round, detail,
+         with(detail, "my_grades", {{{"slot_id", "s1"}, {"response_json", {{"q", 2}}}}}), true},
+        {"report equal but means", report, reportJson,
+         with(reportJson, "overall", {{"graders", 3}, {"mean_alpha", 0.1}}), true},
+        {"report view", report, reportJson, with(reportJson, "view", "grader"), false},
+        {"report grader count", report, reportJson, with(reportJson, "overall", {{"graders", 4}}), false},
+        {"report items", report, reportJson, with(reportJson, "items", {{{"key", "q1"}}}), false},
+        {"report trend", report, reportJson, with(reportJson, "trend", Json::array()), false},
+        {"anchors equal but rationale", anchors, {{{"slot_id", "s"}, {"item_key", "k"}, {"value", 3}, {"rationale", "a"}}},
+         {{{"slot_id", "s"}, {"item_key", "k"}, {"value", 3}, {"rationale", "b"}}}, true},
+        {"anchors value", anchors, {{{"slot_id", "s"}, {"item_key", "k"}, {"value", 3}}},
+         {{{"slot_id", "s"}, {"item_key", "k"}, {"value", 4}}}, false},
+        {"anchors item", anchors, {{{"slot_id", "s"}, {"item_key", "k"}}}, {{{"slot_id", "s"}, {"item_key", "j"}}}, false},
+        {"exemplars equal but names", exemplars, {{{"round_id", "r"}, {"round_name", "a"}, {"cases", {{{"label", "A"}}}}}},
+         {{{"round_id", "r"}, {"round_name", "b"}, {"cases", {{{"label", "B"}}}}}}, true},
+        {"exemplars case count", exemplars, {{{"round_id", "r"}, {"cases", {{{"label", "A"}}}}}},
+         {{{"round_id", "r"}, {"cases", Json::array()}}}, false},
+        {"exemplars round ids", exemplars, {{{"round_id", "r"}}}, {{{"round_id", "q"}}}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.compare(c.rest, c.grpc), c.same) << c.name;
 }
 
 }  // namespace

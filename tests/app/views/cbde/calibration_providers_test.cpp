@@ -13,6 +13,7 @@
 #include "app/core/startup_trace/startup_gate.h"
 #include "app/providers/calibration/my_calibration_rounds.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/views/cbde/calibration/calibration_nav_entry.h"
 #include "app/views/cbde/calibration/calibration_providers.h"
 #include "platform/http/interceptor.h"
 #include "platform/state/providers.h"
@@ -186,6 +187,34 @@ TEST_F(CalibrationProvidersTest, ALateAnswerAfterAnInvalidationIsDropped) {
     auto v = platform::read(*container, calibrationRoundProvider("r1"));
     ASSERT_NE(v.valueOrNull(), nullptr);
     EXPECT_EQ(v.valueOrNull()->role, "admin");
+}
+
+// The rail's count: none without rounds or while they load, else the rounds
+// neither closed nor submitted by the member.
+TEST_F(CalibrationProvidersTest, TheOpenCountLeavesOutClosedAndSubmittedRounds) {
+    struct Case {
+        const char* name;
+        Json rounds;
+        std::optional<int> count;
+        const char* label;
+    };
+    const Json waiting{{"id", "o"}, {"status", "open"}};
+    const Json closed{{"id", "c"}, {"status", "closed"}};
+    const Json submitted{{"id", "s"}, {"status", "open"}, {"my_submitted_at", "2026-01-02T10:00:00Z"}};
+    for (const Case& c : {Case{"none", Json::array(), std::nullopt, ""},
+                          Case{"all done", Json{closed, submitted}, 0, "Calibration"},
+                          Case{"two open", Json{waiting, closed, waiting}, 2, "Calibration (2)"}}) {
+        make(std::string("dana"));
+        backend.answers["/calibration_rounds"].push_back({200, Json{{"data", c.rounds}}});
+        watching.push_back(platform::listen(*container, myCalibrationRoundsProvider, [](const auto*, const auto&) {}));
+        // Still loading: no count.
+        EXPECT_EQ(calibrationOpenCount(*container), std::nullopt) << c.name;
+        open();
+        EXPECT_EQ(calibrationOpenCount(*container), c.count) << c.name;
+        if (c.count) EXPECT_EQ(calibrationRailLabel(*c.count), c.label) << c.name;
+        for (auto& w : watching) w.close();
+        watching.clear();
+    }
 }
 
 }  // namespace

@@ -19,9 +19,12 @@
 
 #include "app/api/poll_etag_interceptor.h"
 #include "app/api/vexo_instance.h"
+#include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/http/storage_upload_vexo.h"
+#include "platform/state/providers.h"
+#include "platform/ui/capture.h"
 #include "platform/ui/overlay_host.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/views/view_test_support.h"
@@ -34,8 +37,7 @@ namespace {
 class DocumentUploadDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gtk_init_check(nullptr, nullptr);
-        Gtk::Main::init_gtkmm_internals();
+        uitest::ensureGtk();  // the app's theme, as the screenshots show it
         auto& s = server.server();
         s.Post("/api/credential-documents/sign", [this](const httplib::Request&, httplib::Response& res) {
             {
@@ -143,10 +145,84 @@ TEST_F(DocumentUploadDialogTest, UploadOnlyWithTheTickAndATitle) {
     EXPECT_FALSE(dialog->uploadButton().get_sensitive()) << "a blank title";
     dialog->titleEntry().set_text("CPR card");
     EXPECT_TRUE(dialog->uploadButton().get_sensitive());
-    viewtest::screenshotIfAsked(*window, "credential-document-upload-1440");
+}
+
+// What the window draws now, into QUORVANE_SCREENSHOT_DIR when that is set.
+void drawnScreenshotIfAsked(Gtk::Window& window, const std::string& name) {
+    const char* dir = std::getenv("QUORVANE_SCREENSHOT_DIR");
+    if (!dir) return;
+    g_mkdir_with_parents(dir, 0755);
+    // The look a change settles on, not a frame of its transition.
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    // Layout waits for the next frame; the picture is taken at once.
+    gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
+    uitest::pumpGtk();
+    if (auto image = platform::captureWindow(window)) platform::writeCapture(*image, std::string(dir) + "/" + name + ".png");
+    g_object_set(settings, "gtk-enable-animations", animations, nullptr);
+}
+
+// The dialog found in `widget`'s tree.
+CredentialDocumentUploadDialog* uploadDialogIn(Gtk::Widget& widget) {
+    if (auto* d = dynamic_cast<CredentialDocumentUploadDialog*>(&widget)) return d;
+    auto* container = dynamic_cast<Gtk::Container*>(&widget);
+    if (container == nullptr) return nullptr;
+    for (Gtk::Widget* child : container->get_children())
+        if (auto* d = uploadDialogIn(*child)) return d;
+    return nullptr;
+}
+
+TEST_F(DocumentUploadDialogTest, OpenedOverAPageItStoresTheDocumentOrAnswersNoneOnCancel) {
+    window->remove();
+    dialog = nullptr;
+    auto* host = Gtk::make_managed<platform::OverlayHost>();
+    auto* page = Gtk::make_managed<Gtk::Label>("Credentials & CE");
+    host->add(*page);
+    window->add(*host);
+    window->show_all();
+    viewtest::settle(loop);
+    platform::ProviderContainer::Options o;
+    o.overrides.push_back(credentialVaultApiProvider.overrideWithValue(api));
+    platform::ProviderContainer container(std::move(o));
+    VaultFilePicker picker = [this](Gtk::Widget&) { return platform::makeReadyFuture(nextPick); };
+    VaultFilePick pick;
+    pick.name = "bls-card.pdf";
+    pick.sizeBytes = 183500;
+    pick.bytes = std::make_shared<const std::vector<std::uint8_t>>(183500, 1);
+    nextPick = pick;
+
+    auto cancelled = showCredentialDocumentUpload(*page, container, "Credential document", "Attach card or certificate", picker);
+    viewtest::settle(loop);
+    CredentialDocumentUploadDialog* shown = uploadDialogIn(*window);
+    ASSERT_NE(shown, nullptr) << "opened inside the window";
+    shown->cancelButton().clicked();
+    ASSERT_TRUE(loop.runUntil([&] { return cancelled.isReady(); }));
+    EXPECT_FALSE(cancelled.get());
+    viewtest::settle(loop);
+    EXPECT_EQ(uploadDialogIn(*window), nullptr);
+
+    auto upload = showCredentialDocumentUpload(*page, container, "Credential document", "Attach card or certificate", picker);
+    viewtest::settle(loop);
+    shown = uploadDialogIn(*window);
+    ASSERT_NE(shown, nullptr);
+    shown->chooseButton().clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(shown->fileLine().get_text(), "bls-card.pdf (180 KB)");
+    shown->noPatientInfo().set_active(true);
+    shown->titleEntry().set_text("CPR card");
+    viewtest::settle(loop);
+    drawnScreenshotIfAsked(*window, "credential-document-upload-1440");
     window->resize(900, 700);
     viewtest::settle(loop);
-    viewtest::screenshotIfAsked(*window, "credential-document-upload-900");
+    drawnScreenshotIfAsked(*window, "credential-document-upload-900");
+    shown->uploadButton().clicked();
+    settleUntil([&] { return upload.isReady(); });
+    ASSERT_TRUE(upload.isReady());
+    ASSERT_TRUE(upload.get());
+    EXPECT_EQ(upload.get()->id, "doc-1");
+    EXPECT_EQ(uploadDialogIn(*window), nullptr) << "closed with its result";
 }
 
 TEST_F(DocumentUploadDialogTest, AFailureKeepsFileTitleAndTickAndATryAgainStores) {
