@@ -253,6 +253,11 @@ TEST_F(CredentialsVaultPageTest, BackControlByWidthWithNothingToPop) {
         canPop = c.canPop;
         open(c.width);
         EXPECT_EQ(page->showsBack(), c.back) << c.width << (c.canPop ? " with history" : "");
+        if (!c.canPop && (c.width == 700 || c.width == 500)) {
+            page->selectTab(2);
+            viewtest::paintFrames(*window, loop, 2);
+            viewtest::screenshotIfAsked(*window, "credentials_vault_ce_" + std::to_string(c.width));
+        }
         if (c.back) {
             auto* back = dynamic_cast<Gtk::Button*>(page->backControl());
             ASSERT_NE(back, nullptr);
