@@ -195,7 +195,7 @@ void CredentialsVaultPage::render() {
         Gtk::Widget* credentials = hooks_.slots.credentialsTab ? hooks_.slots.credentialsTab(container_) : nullptr;
         if (!credentials) credentials = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         stack_->add(*credentials, "credentials");
-        CeTab::Hooks ce{hooks_.openCeForm, hooks_.currentYear};
+        CeTab::Hooks ce{hooks_.openCeForm, hooks_.currentYear, hooks_.startCeCapture};
         ceTab_ = Gtk::make_managed<CeTab>(container_, std::move(ce));
         stack_->add(*ceTab_, "ce");
         CTabBar::Params params;

@@ -18,6 +18,7 @@
 #include "app/repositories/credentials/credential_vault_api.h"
 #include "app/services/export/export_file_saver.h"
 #include "app/views/settings/credentials/vault_refresh.h"
+#include "app/views/settings/credentials/widgets/credential_document_upload.h"
 #include "app/views/settings/credentials/widgets/vault_documents.h"
 #include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -399,6 +400,8 @@ void CeTab::showAddSheet() {
         if (!alive || !choice || !self->hooks_.open) co_return;
         if (*choice == CeAddChoice::faculty)
             self->hooks_.open(CeFormMode::facultyCredit, std::nullopt, std::nullopt);
+        else if (*choice == CeAddChoice::upload)
+            self->uploadCertificate();
         else if (*choice == CeAddChoice::manual)
             self->hooks_.open(CeFormMode::create, std::nullopt, std::nullopt);
     }(this, lifetime_.token(), frontDoor)
@@ -460,6 +463,37 @@ void CeTab::exportTranscript() {
         }
         if (alive) self->setBusy(false);
     }(this, lifetime_.token(), year_)
+                                                   .ignore();
+}
+
+void CeTab::uploadCertificate() {
+    if (platform::read(container_, ceFrontDoorEnabledProvider)) {
+        if (hooks_.startCeCapture) hooks_.startCeCapture("vault_ce_tab");
+        return;
+    }
+    [](CeTab* self, platform::WidgetLifetime::Token alive) -> platform::Future<void> {
+        platform::ProviderContainer& container = self->container_;
+        auto uploading = showCredentialDocumentUpload(*self, container, "CE certificate", "Upload CE certificate");
+        const std::optional<VaultDocument> document = co_await std::move(uploading);
+        if (!alive || !document) co_return;
+        self->setBusy(true);
+        std::shared_ptr<CredentialVaultApi> api = platform::read(container, credentialVaultApiProvider);
+        std::optional<CeExtractResult> result;
+        try {
+            auto reading = api->extractCeEntry(document->id);
+            result = co_await std::move(reading);
+        } catch (...) {
+            platform::noteIgnoredFailure("ce certificate reading", std::current_exception());
+            if (!alive) co_return;
+            self->setBusy(false);
+            self->notice(vaultErrorText(std::current_exception()) + " You can add the entry by hand instead.");
+            co_return;
+        }
+        invalidateVault(container);
+        if (!alive) co_return;
+        self->setBusy(false);
+        if (self->hooks_.open) self->hooks_.open(CeFormMode::confirmDraft, result->entry, result->extraction);
+    }(this, lifetime_.token())
                                                    .ignore();
 }
 

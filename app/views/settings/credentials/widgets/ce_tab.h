@@ -71,6 +71,8 @@ public:
         std::function<void(CeFormMode, std::optional<CeEntry>, std::optional<CeExtraction>)> open;
         // Today's year; the local calendar's when empty.
         std::function<int()> currentYear;
+        // Starts the single CE capture with its source name.
+        std::function<void(const std::string& source)> startCeCapture;
     };
     CeTab(platform::ProviderContainer& container, Hooks hooks);
     ~CeTab() override;
@@ -84,6 +86,8 @@ public:
     Gtk::Button& exportButton() { return *export_; }
     void showAddSheet();
     void deleteEntry(const CeEntry& entry);
+    // Reads one certificate into a draft entry and opens it.
+    void uploadCertificate();
     // Downloads the year's transcript and hands it to the share dialog.
     void exportTranscript();
     // The last notice the tab showed.

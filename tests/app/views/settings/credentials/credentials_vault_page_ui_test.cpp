@@ -25,6 +25,7 @@
 #include "app/views/settings/credentials/widgets/vault_states.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
+#include "platform/ui/overlay_host.h"
 #include "platform/ui/selection_controls.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/views/view_test_support.h"
@@ -169,7 +170,9 @@ protected:
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(width, 900);
         page = Gtk::make_managed<CredentialsVaultPage>(*container, addCe, hooks);
-        window->add(*page);
+        auto* host = Gtk::make_managed<platform::OverlayHost>();
+        host->add(*page);
+        window->add(*host);
         window->show_all();
         settleOn([this] { return page->shownState() != "loading"; });
         viewtest::paintFrames(*window, loop, 3);
@@ -385,6 +388,53 @@ TEST_F(CredentialsVaultPageTest, ExportHandsTheYearsTranscriptToTheShareDialog) 
     settleOn([tab] { return !tab->busy(); });
     EXPECT_EQ(tab->lastNotice(), "No transcript today.");
     EXPECT_TRUE(tab->addButton().get_sensitive());
+}
+
+TEST_F(CredentialsVaultPageTest, AddSheetRowsFollowTheSwitchAndOpenTheirForm) {
+    struct Case {
+        bool frontDoor;
+        std::vector<std::string> titles;
+        std::string tile;
+        std::optional<CeFormMode> opened;
+    };
+    const Case cases[] = {
+        {false, {"Add entry", "Upload certificate", "Faculty credit"}, "credentialVault.ceAddFacultyTile",
+         CeFormMode::facultyCredit},
+        {true, {"Add a CE certificate", "Add entry", "Faculty credit"}, "credentialVault.ceAddManualTile",
+         CeFormMode::create},
+    };
+    for (const Case& c : cases) {
+        frontDoor = c.frontDoor;
+        platform::invalidate(*container, ceFrontDoorEnabledProvider);
+        opened.clear();
+        open(1440);
+        page->selectTab(2);
+        CeTab* tab = page->ceTab();
+        ASSERT_NE(tab, nullptr);
+        tab->addButton().clicked();
+        settleOn([this] { return viewtest::mappedOf<Gtk::Widget>(window.get(), "credentialVault.ceAddSheet") != nullptr; });
+        auto* sheet = viewtest::mappedOf<Gtk::Widget>(window.get(), "credentialVault.ceAddSheet");
+        ASSERT_NE(sheet, nullptr) << c.frontDoor;
+        std::vector<std::string> titles;
+        for (const auto& t : viewtest::labelTextsUnder(sheet))
+            if (t == "Add entry" || t == "Upload certificate" || t == "Faculty credit" || t == "Add a CE certificate")
+                titles.push_back(t);
+        EXPECT_EQ(titles, c.titles) << c.frontDoor;
+        EXPECT_NE(viewtest::mappedOf<Gtk::Button>(sheet, "credentialVault.ceAddCertificateTile"), nullptr);
+        auto* tile = viewtest::mappedOf<Gtk::Button>(sheet, c.tile);
+        ASSERT_NE(tile, nullptr);
+        tile->clicked();
+        settleOn([this] { return !opened.empty(); });
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].first, *c.opened);
+        EXPECT_EQ(opened[0].second, "") << "a new entry";
+    }
+    // With the switch on, reading a certificate is the capture's, from this tab.
+    CeTab* tab = page->ceTab();
+    ASSERT_NE(tab, nullptr);
+    tab->uploadCertificate();
+    EXPECT_EQ(captures, std::vector<std::string>{"vault_ce_tab"});
+    EXPECT_FALSE(tab->busy());
 }
 
 }  // namespace
