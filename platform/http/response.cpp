@@ -48,18 +48,6 @@ const nlohmann::ordered_json* ResponseData::json() const {
 }
 const std::string* ResponseData::text() const { return std::get_if<std::string>(&value_); }
 const std::vector<std::uint8_t>* ResponseData::bytes() const { return std::get_if<std::vector<std::uint8_t>>(&value_); }
-std::vector<std::uint8_t> ResponseData::takeBytes() {
-    std::vector<std::uint8_t> out;
-    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&value_)) {
-        out = std::move(*bytes);
-    } else if (auto* text = std::get_if<std::string>(&value_)) {
-        out.assign(text->begin(), text->end());
-    } else {
-        return out;
-    }
-    value_ = std::monostate{};
-    return out;
-}
 const Stream<std::string>* ResponseData::stream() const { return std::get_if<Stream<std::string>>(&value_); }
 
 }  // namespace platform

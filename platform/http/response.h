@@ -35,9 +35,6 @@ public:
     const nlohmann::ordered_json* json() const;
     const std::string* text() const;
     const std::vector<std::uint8_t>* bytes() const;
-    // Moves a byte or text body out as bytes, leaving no body; empty for
-    // any other kind. A large download is handed on without a second copy.
-    std::vector<std::uint8_t> takeBytes();
     const Stream<std::string>* stream() const;
 
 private:

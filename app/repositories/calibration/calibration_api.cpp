@@ -155,7 +155,11 @@ Future<CalibrationAccess> softened(Future<CalibrationAccess> pending) {
 Future<CalibrationExport> exportFrom(Future<platform::Response> pending, std::string format) {
     auto response = co_await std::move(pending);
     CalibrationExport out;
-    out.bytes = response.data.takeBytes();
+    if (const auto* bytes = response.data.bytes()) {
+        out.bytes = *bytes;
+    } else if (const std::string* text = response.data.text()) {
+        out.bytes.assign(text->begin(), text->end());
+    }
     out.fileName = safeExportFileName(response.headers.value("x-export-filename").value_or(""), format);
     co_return out;
 }
