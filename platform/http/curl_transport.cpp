@@ -1002,9 +1002,14 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
             t->easy = spareHandles.back();
             spareHandles.pop_back();
         }
+        adding = true;
         add(std::move(t));
+        adding = false;
         act(CURL_SOCKET_TIMEOUT, 0);
     }
+    // While a transfer is being added: libcurl asks to be called at once,
+    // which the call right after does, so no timer is set for it.
+    bool adding = false;
 
     void abort(std::uint64_t id) {
         remove(id);
@@ -1033,7 +1038,7 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
     static int onTimer(CURLM*, long ms, void* userp) {
         auto* w = static_cast<LoopWire*>(userp);
         w->curlTimer.cancel();
-        if (ms < 0 || w->closing) return 0;
+        if (ms < 0 || w->closing || (ms == 0 && w->adding)) return 0;
         w->curlTimer = w->loop.postDelayedOnRealClock(std::chrono::milliseconds(ms), [w] { w->act(CURL_SOCKET_TIMEOUT, 0); });
         return 0;
     }

@@ -38,6 +38,9 @@ void OrganizationLocationsApi::seed(const SeedOptions&) {
          "MI", "48104"},
         {"lakeside-dental-ypsilanti", lakeside, "Lakeside Dental Ypsilanti", "satellite", "15 N Washington St",
          "Ypsilanti", "MI", "48197"},
+        // The Ypsilanti practice's own office, where the patterns of its members are kept.
+        {"lakeside-dental-ypsilanti-office", practiceId("lakeside-dental-ypsilanti"), "Lakeside Dental Ypsilanti",
+         "satellite", "15 N Washington St", "Ypsilanti", "MI", "48197"},
         {"lakeside-dental-saline", lakeside, "Lakeside Dental Saline", "satellite", "100 W Michigan Ave", "Saline", "MI",
          "48176", false},
         {"liu-dental-downtown", liu, "Liu Dental Group Downtown", "main", "1200 5th Ave", "Seattle", "WA", "98101"},
@@ -64,7 +67,7 @@ void OrganizationLocationsApi::seed(const SeedOptions&) {
                               {"name", s.name},
                               {"location_type", s.type},
                               {"google_place_id",
-                               slug == "lakeside-dental-ypsilanti" ? Json("qv-place-chen-endodontics") : Json(nullptr)},
+                               slug.starts_with("lakeside-dental-ypsilanti") ? Json("qv-place-chen-endodontics") : Json(nullptr)},
                               {"address_line1", s.street},
                               {"city", s.city},
                               {"state", s.state},

@@ -146,13 +146,13 @@ void SchedulePatternsApi::seed(const SeedOptions&) {
     fridays["pattern"]["pattern_type"] = "monthly_weeks";
     fridays["pattern"]["week_of_month"] = Json::array({1, 3});
     fridays["pattern"]["use_last_full_week"] = true;
-    fridays["pattern"]["location_id"] = organizationLocationId("lakeside-dental-ypsilanti");
+    fridays["pattern"]["location_id"] = organizationLocationId("lakeside-dental-ypsilanti-office");
     fridays["pattern"]["effective_from"] = "2022-06-01";
     fridays["pattern"]["priority"] = 1;
     // Paused until the summer rota starts again.
     Json summer = pattern("dana-reyes", ypsilanti, "dana-reyes-ypsilanti-summer-saturdays", "Summer Saturdays", false,
                           {6}, "09:00", "13:00");
-    summer["pattern"]["location_id"] = organizationLocationId("lakeside-dental-ypsilanti");
+    summer["pattern"]["location_id"] = organizationLocationId("lakeside-dental-ypsilanti-office");
     store_.patterns.assign(
         {pattern("grace-liu", downtown, "grace-liu-downtown-weekdays", "Clinic days", true, {1, 3, 5}, "08:00", "17:00"),
          pattern("grace-liu", downtown, "grace-liu-downtown-saturdays", "Saturday clinic", false, {6}, "09:00", "13:00"),

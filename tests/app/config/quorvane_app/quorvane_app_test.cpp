@@ -17,6 +17,7 @@
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "app/config/router/records/admin.h"
 #include "app/config/router/records/cases.h"
+#include "app/config/router/records/cbde.h"
 #include "app/views/auth/primer/notification_primer.h"
 #include "app/services/realtime/realtime_event_sink.h"
 #include "app/views/feed/providers/feed_providers.h"
@@ -1149,6 +1150,15 @@ TEST_F(ProductionWiringTest, TheAdministratorsUserPagesAreOnTheirRoutes) {
     platform::ProviderContainer bare;
     for (const char* name : {UserListManagementPageRoute::kName, AdminManagementPageRoute::kName})
         EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count(name)) << name;
+}
+
+// The school's competency dashboard is on its route as wired; a bare
+// container shows the placeholder.
+TEST_F(ProductionWiringTest, TheCohortDashboardIsOnItsRoute) {
+    start();
+    EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count(kCohortDashboardRouteName));
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count(kCohortDashboardRouteName));
 }
 
 // The members tab's and an empty space's "Bulk invite" open the bulk sheet

@@ -5,7 +5,8 @@
 // pastes a new address, the same address again and a member's address,
 // reviews the repeat skipped, sends, and reads the new one sent and the
 // member skipped by the server; the space's invitations then hold the new
-// one.
+// one. A member whose address the manager may see (they follow each other
+// and share contact details) is skipped in the review itself.
 #include "tests/app/journeys/admin/space_invite_journey.h"
 
 #include "app/config/router/app_router.h"
@@ -60,6 +61,54 @@ TEST_F(BulkInviteJourneyTest, GraceLiuInvitesANewColleagueAndSkipsARepeatAndAMem
     const std::string bearer = devserver_session::signIn(port, "grace.liu@quorvane.test");
     const nlohmann::json invites = devserver_session::call(port, bearer, "GET", "/spaces/" + harbor + "/invites");
     EXPECT_NE(invites.dump().find("new.colleague@harbor.test"), std::string::npos) << invites.dump();
+}
+
+// Grace and Dana follow each other, so the member directory hands Grace Dana's
+// address: the review skips her with the repeat and only the new colleague goes.
+TEST_F(BulkInviteJourneyTest, AConnectedMembersAddressIsSkippedInTheReview) {
+    const std::string grace = devserver::demoMemberId("grace-liu"), dana = devserver::demoMemberId("dana-reyes");
+    const std::string graceBearer = devserver_session::signIn(port, "grace.liu@quorvane.test");
+    const std::string danaBearer = devserver_session::signIn(port, "demo@quorvane.test");
+    ASSERT_EQ(devserver_session::call(port, graceBearer, "POST", "/follows",
+                                      {{"followerId", grace}, {"followingId", dana}, {"followType", "user"}}),
+              nlohmann::json({{"success", true}}));
+    ASSERT_EQ(devserver_session::call(port, danaBearer, "POST", "/follows",
+                                      {{"followerId", dana}, {"followingId", grace}, {"followType", "user"}}),
+              nlohmann::json({{"success", true}}));
+
+    ASSERT_NO_FATAL_FAILURE(start("grace.liu@quorvane.test"));
+    ASSERT_TRUE(openMembers(harbor));
+    ASSERT_TRUE(waitFor([&] { return button("spaceBulkInviteEntry") != nullptr; }));
+    button("spaceBulkInviteEntry")->clicked();
+    BulkMemberInviteSheetView* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = first<BulkMemberInviteSheetView>();
+        return sheet != nullptr;
+    }));
+    sheet->setPasteText("new.colleague@harbor.test\nnew.colleague@harbor.test\ndemo@quorvane.test");
+    // The directory may still be arriving: review once it holds Dana's address.
+    decltype(overTheBus()) nodes;
+    ASSERT_TRUE(waitFor([&] {
+        if (sheet->stage() == BulkMemberInviteSheetView::Stage::preview) button("bulkInvite.back")->clicked();
+        if (sheet->stage() != BulkMemberInviteSheetView::Stage::input) return false;
+        button("bulkInvite.review")->clicked();
+        if (sheet->stage() != BulkMemberInviteSheetView::Stage::preview) return false;
+        nodes = overTheBus();
+        return named(nodes, "1 ready to send \u00b7 2 will be skipped");
+    })) << listOf(nodes);
+    for (const char* name : {"Duplicate of an earlier row", "Send 1 invite", "Back"})
+        EXPECT_TRUE(named(nodes, name)) << name << "\n" << listOf(nodes);
+    button("bulkInvite.send")->clicked();
+    ASSERT_TRUE(waitFor([&] { return sheet->stage() == BulkMemberInviteSheetView::Stage::results; }));
+    nodes = overTheBus();
+    for (const char* name : {"1 sent", "Sent", "Done"}) EXPECT_TRUE(named(nodes, name)) << name << "\n" << listOf(nodes);
+    EXPECT_FALSE(named(nodes, "Already a member")) << listOf(nodes);
+    button("bulkInvite.done")->clicked();
+    ASSERT_TRUE(waitFor([&] { return first<BulkMemberInviteSheetView>() == nullptr; }));
+
+    const nlohmann::json invites = devserver_session::call(port, graceBearer, "GET", "/spaces/" + harbor + "/invites");
+    EXPECT_NE(invites.dump().find("new.colleague@harbor.test"), std::string::npos) << invites.dump();
+    EXPECT_EQ(invites.dump().find("demo@quorvane.test"), std::string::npos) << invites.dump();
 }
 
 }  // namespace

@@ -168,13 +168,14 @@ TEST_F(ScheduleProvidersDevserverTest, TheSeededPatternsAndTheirLocationsReadAsT
     EXPECT_EQ(friday.locationName, "Lakeside Dental Ypsilanti");
     ASSERT_TRUE(friday.organizationId && friday.locationId);
 
-    // The office is one of the Lakeside chain's.
-    auto locations = settled(organizationLocationsProvider(devserver::practiceId("lakeside-dental")));
+    // The office is one of the pattern's own organization, the Ypsilanti practice.
+    EXPECT_EQ(*friday.organizationId, devserver::practiceId("lakeside-dental-ypsilanti"));
+    auto locations = settled(organizationLocationsProvider(*friday.organizationId));
     ASSERT_FALSE(locations.hasError()) << messageOf(locations.error());
     const OrganizationLocationModel* office = nullptr;
     for (const auto& l : *locations.valueOrNull())
         if (l.id == *friday.locationId) office = &l;
-    ASSERT_NE(office, nullptr) << "the pattern's location is one the chain lists";
+    ASSERT_NE(office, nullptr) << "the pattern's location is one its organization lists";
     EXPECT_EQ(office->name, "Lakeside Dental Ypsilanti");
     EXPECT_EQ(office->locationType, OrganizationLocationType::satellite);
     EXPECT_TRUE(office->googlePlaceId);

@@ -47,6 +47,28 @@ TEST_F(DevserverOrganizationLocationsTest, AnyMemberReadsAnOrganizationsOffices)
     EXPECT_EQ(api().get(locationsOf(practiceId("lakeside-dental")), std::string()).status, 401);
 }
 
+// The editor offers the offices of a pattern's organization, so a seeded
+// pattern's office must be one of them.
+TEST_F(DevserverOrganizationLocationsTest, ASeededPatternsOfficeBelongsToItsOrganization) {
+    const std::string dana = demoMemberId("dana-reyes");
+    int placed = 0;
+    for (const char* slug : {"dana-reyes-reyes-family-dentistry", "dana-reyes-lakeside-dental-ypsilanti"}) {
+        Answer patterns = api().get(patternsOf(dana, devserver::demoId("practice-relationship", slug)), dana_);
+        ASSERT_EQ(patterns.status, 200) << patterns.body.dump();
+        for (const Json& p : patterns.body["data"]) {
+            if (!p["location_id"].is_string()) continue;
+            SCOPED_TRACE(p["pattern_name"].dump());
+            Answer offices = api().get(locationsOf(p["organization_id"].get<std::string>()), dana_);
+            ASSERT_EQ(offices.status, 200);
+            bool found = false;
+            for (const Json& o : offices.body["data"]) found = found || o["id"] == p["location_id"];
+            EXPECT_TRUE(found) << offices.body.dump();
+            ++placed;
+        }
+    }
+    EXPECT_GE(placed, 2);
+}
+
 TEST_F(DevserverOrganizationLocationsTest, SchedulePatternsOfAShownMembership) {
     const std::string grace = demoMemberId("grace-liu");
     const std::string downtown = devserver::demoId("practice-relationship", "grace-liu-liu-dental-group-downtown");

@@ -1,0 +1,109 @@
+// The pattern editor's location hours against the local backend program:
+// choosing the Ypsilanti practice's office, whose hours the places area
+// knows, fills the days from the place's opening hours.
+#include <gtest/gtest.h>
+
+#include <gtkmm/window.h>
+
+#include <csignal>
+#include <thread>
+
+#include "app/api/api_config.h"
+#include "app/api/poll_etag_interceptor.h"
+#include "app/api/vexo_instance.h"
+#include "app/config/theme/theme_style.h"
+#include "app/views/schedule/dialogs/schedule_pattern_editor.h"
+#include "app/views/schedule/providers/schedule_providers.h"
+#include "devserver/areas/practices/practices_api.h"
+#include "devserver/server/demo_seed.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
+#include "platform/ui/overlay_host.h"
+#include "tests/app/api/fake_session.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/devserver/devserver_session.h"
+
+namespace schedule_pattern_editor_devserver_test {
+namespace {
+
+using namespace quorvane;
+namespace vt = quorvane::viewtest;
+
+class SchedulePatternEditorDevserverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vt::startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
+        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral"}, port));
+        // Drained, so the program never waits on a full pipe.
+        reader = std::thread([this] {
+            for (std::string line = child.readLine(); !line.empty(); line = child.readLine()) {
+            }
+        });
+        session.bearer = devserver_session::signIn(port, "demo@quorvane.test");
+        ASSERT_FALSE(session.bearer->empty());
+        PollEtagInterceptor::instance()->clear();
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(apiConfigProvider.overrideWithValue(devserver_session::apiConfig(port)));
+        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+    }
+    void TearDown() override {
+        window.reset();
+        container.reset();
+        loop.runUntilIdle();
+        if (child.pid > 0) {
+            ::kill(child.pid, SIGKILL);
+            child.wait();
+        }
+        if (reader.joinable()) reader.join();
+    }
+
+    platform::TestEventLoop loop;
+    devserver_program::Child child;
+    std::thread reader;
+    int port = 0;
+    testing_api::FakeSession session;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+};
+
+TEST_F(SchedulePatternEditorDevserverTest, ChoosingAnOfficeWithAPlaceFillsTheDaysFromItsHours) {
+    const auto family = organizationLocationsProvider(devserver::practiceId("lakeside-dental-ypsilanti"));
+    std::optional<std::vector<OrganizationLocationModel>> offices;
+    auto sub = platform::listen(
+        *container, family,
+        [&](const auto*, const auto& v) {
+            if (!v.isLoading() && v.valueOrNull()) offices = *v.valueOrNull();
+        },
+        /*fireImmediately=*/true);
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return offices.has_value(); }));
+    sub.close();
+    ASSERT_EQ(offices->size(), 1u);
+    ASSERT_TRUE(offices->at(0).googlePlaceId);
+
+    SchedulePatternModel fresh;
+    fresh.membershipId = devserver::demoId("practice-relationship", "dana-reyes-lakeside-dental-ypsilanti");
+    window = std::make_unique<Gtk::Window>();
+    auto* host = Gtk::make_managed<platform::OverlayHost>();
+    auto* editor = Gtk::make_managed<SchedulePatternEditor>(fresh, *offices, container.get(),
+                                                           platform::CivilDate(2026, 12, 31),
+                                                           [](SchedulePatternModel) {}, [] {});
+    host->add(*editor);
+    window->add(*host);
+    window->show_all();
+    vt::settle(loop);
+    editor->selectLocation(offices->at(0).id);
+    EXPECT_TRUE(editor->isLoadingLocationHours());
+    EXPECT_FALSE(editor->locationHoursButton()->get_sensitive());
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return !editor->isLoadingLocationHours(); }));
+    int on = 0;
+    for (int d = 1; d <= 7; ++d) on += editor->day(d).has_value() ? 1 : 0;
+    EXPECT_GT(on, 0) << "the place's open days";
+    EXPECT_TRUE(editor->locationHoursButton()->get_sensitive());
+    // A quiet run shows nothing.
+    EXPECT_EQ(editor->lastMessage(), "");
+}
+
+}  // namespace
+}  // namespace schedule_pattern_editor_devserver_test
