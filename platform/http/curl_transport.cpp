@@ -502,9 +502,22 @@ struct WireOps {
                 return 0;
             }
         } else {
+            if (t->body.empty()) reserveAnnounced(*t);
             t->body.append(buffer, n);
         }
         return n;
+    }
+
+    // A body of announced length is read into one buffer: growing it by
+    // doubling leaves the smaller buffers behind in the heap, a large answer
+    // then holding some 1.7 times its size.
+    static void reserveAnnounced(Transfer& t) {
+        constexpr curl_off_t kLargestReserve = 1LL << 30;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return;
+        if (length <= 0 || length > kLargestReserve) return;
+        if (t.spec.maxBodyBytes > 0 && length > t.spec.maxBodyBytes) return;
+        t.body.reserve(static_cast<std::size_t>(length));
     }
 
     static CURLcode sslContext(CURL*, void* sslctx, void* userdata) {

@@ -1,6 +1,7 @@
 #include "devserver/areas/school_dashboards/school_dashboards_api.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -93,7 +94,25 @@ std::string decisionOf(const StoredCbdeAssessment& a) {
     return v.is_string() ? v.get<std::string>() : "";
 }
 
+std::optional<int> cohortSize(const std::string& value) {
+    int n = -1;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    if (n < 0 || n > SchoolDashboardsApi::kMaxGeneratedCohort) return std::nullopt;
+    return n;
+}
+
 }  // namespace
+
+std::vector<AreaSetting> SchoolDashboardsApi::settings() {
+    return {
+        {"generated-cohort", "QUORVANE_DEVSERVER_GENERATED_COHORT", "0",
+         "N     N generated students in Michigan's dental school, roster entries without accounts (0 to 5000)",
+         [](const std::string& v) {
+             return cohortSize(v) ? std::string() : std::string("the generated cohort is a number from 0 to 5000");
+         }},
+    };
+}
 
 SchoolDashboardsApi::SchoolDashboardsApi(AreaContext& context)
     : store_(context.store.part<SchoolDashboardStore>()),
@@ -102,7 +121,8 @@ SchoolDashboardsApi::SchoolDashboardsApi(AreaContext& context)
       posts_(context.store.part<PostStore>()),
       members_(context.store.part<MemberStore>()),
       invites_(context.store, context.clock, context.mailbox),
-      clock_(context.clock ? context.clock : Clock(systemNow)) {}
+      clock_(context.clock ? context.clock : Clock(systemNow)),
+      generatedCohort_(cohortSize(context.settings.value("generated-cohort", "0")).value_or(0)) {}
 
 std::string SchoolDashboardsApi::nextId(const char* kind) {
     const std::int64_t n = store_.serial.get() + 1;
@@ -138,7 +158,11 @@ SchoolFeatures SchoolDashboardsApi::featuresOf(const std::string& schoolId) cons
 
 std::optional<std::int64_t> SchoolDashboardsApi::graduationYearOf(const std::string& member) const {
     auto record = members_.record(member);
-    if (!record) return std::nullopt;
+    if (!record) {
+        auto generated = store_.generatedClasses.find(member);
+        if (generated != store_.generatedClasses.end()) return generated->second;
+        return std::nullopt;
+    }
     const Json& y = (*record)["graduationYear"];
     return y.is_number_integer() ? std::optional(y.get<std::int64_t>()) : std::nullopt;
 }

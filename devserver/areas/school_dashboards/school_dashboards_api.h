@@ -74,6 +74,8 @@ struct SchoolDashboardStore {
     // Submission id to its EPA domain ids, in the order they were tagged.
     RecordedMap<std::string, std::vector<std::string>> epaTags;
     RecordedValue<std::int64_t> serial;
+    // Generated students (roster entries without accounts) to their class.
+    RecordedMap<std::string, std::int64_t> generatedClasses;
 
     void recordChangesIn(UndoLog& undo) {
         features.recordChangesIn(undo);
@@ -83,6 +85,7 @@ struct SchoolDashboardStore {
         assessmentKinds.recordChangesIn(undo);
         epaTags.recordChangesIn(undo);
         serial.recordChangesIn(undo);
+        generatedClasses.recordChangesIn(undo);
     }
 };
 
@@ -101,6 +104,9 @@ std::string pdfDocument(const std::string& title, const std::vector<std::string>
 class SchoolDashboardsApi : public Area {
 public:
     explicit SchoolDashboardsApi(AreaContext& context);
+    // "generated-cohort": N generated students in Michigan's school.
+    static std::vector<AreaSetting> settings();
+    static constexpr int kMaxGeneratedCohort = 5000;
     std::string name() const override { return "school_dashboards"; }
     void seed(const SeedOptions& options) override;
     void addRoleResolvers(AccessGate& gate) override;
@@ -153,6 +159,7 @@ private:
     std::optional<ApiReply> refuseStudent(const Scope& scope, const std::string& student) const;
     const StoredCbdeSubmission* submissionAt(const ApiRequest& request) const;
     std::string nextId(const char* kind);
+    void seedGeneratedCohort();
 
     ApiReply getCohort(const ApiRequest& request) const;
     ApiReply getFramework(const ApiRequest& request) const;
@@ -172,11 +179,12 @@ private:
 
     SchoolDashboardStore& store_;
     CbdeStore& cbde_;
-    const SpaceStore& spaces_;
+    SpaceStore& spaces_;
     PostStore& posts_;
     const MemberStore& members_;
     InviteBook invites_;
     Clock clock_;
+    int generatedCohort_ = 0;
 };
 
 }  // namespace quorvane::devserver

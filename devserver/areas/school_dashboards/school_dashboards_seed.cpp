@@ -154,6 +154,28 @@ void SchoolDashboardsApi::seed(const SeedOptions&) {
     store_.epaTags.set(demoId("submission", "student-crown-aisha-first"), {epa("epa_1_1")});
     store_.epaTags.set(demoId("submission", "student-crown-aisha-exam"), {epa("epa_1_2_1")});
     store_.epaTags.set(demoId("submission", "student-crown-chloe"), {epa("care_plan")});
+
+    if (generatedCohort_ > 0) seedGeneratedCohort();
+}
+
+void SchoolDashboardsApi::seedGeneratedCohort() {
+    const std::string umich = demoSpaceId("umich-dentistry");
+    std::optional<std::size_t> place;
+    for (std::size_t i = 0; i < spaces_.spaces.size(); ++i)
+        if (spaces_.spaces[i].id == umich) place = i;
+    if (!place) return;
+    StoredSpace& school = spaces_.spaces.edit(*place);
+    const std::string joined = utcTimestamp(clock_() - 200 * kSeedDay);
+    int n = 0;
+    for (RosterPerson& p : rosterNames(generatedCohort_, 11)) {
+        StoredSpaceMember m;
+        m.userId = rosterPersonId("umich-cohort", ++n);
+        m.joinedAt = joined;
+        m.person = std::move(p);
+        // Spread over the three classes the seeded students are in.
+        store_.generatedClasses.set(m.userId, 2026 + n % 3);
+        school.members.push_back(std::move(m));
+    }
 }
 
 }  // namespace quorvane::devserver

@@ -115,7 +115,8 @@ std::optional<int> generatedCount(const std::string& value) {
     return n;
 }
 
-// A roster of `count` distinct names, the same at every start.
+}  // namespace
+
 std::vector<RosterPerson> rosterNames(int count, int seed) {
     static const char* firsts[] = {"Amara", "Bruno",  "Celia", "Dev",    "Elif",  "Felix",  "Greta", "Hugo",
                                    "Ines",  "Jonas",  "Keiko", "Liam",   "Maya",  "Nils",   "Olga",  "Pablo",
@@ -144,8 +145,6 @@ std::vector<RosterPerson> rosterNames(int count, int seed) {
     }
     return out;
 }
-
-}  // namespace
 
 std::vector<AreaSetting> SpacesApi::settings() {
     return {

@@ -93,4 +93,8 @@ inline std::string generatedSpaceId() { return demoSpaceId("generated-members");
 // The id of roster entry `n` of a seeded space (no account behind it).
 std::string rosterPersonId(std::string_view space, int n);
 
+// A roster of `count` distinct names, the same at every start; `seed`
+// shifts where the names begin.
+std::vector<RosterPerson> rosterNames(int count, int seed);
+
 }  // namespace quorvane::devserver

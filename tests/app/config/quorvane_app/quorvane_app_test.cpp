@@ -689,6 +689,19 @@ TEST_F(ProductionWiringTest, ACapturePicksCertificatesThroughTheSystemsDialog) {
     EXPECT_TRUE(picked.get().empty());
 }
 
+// "/settings/credentials" opens the vault page itself, in its back scope,
+// with its title; the backend's vault answers or fails on its own.
+TEST_F(ProductionWiringTest, TheCredentialsRouteOpensTheVaultPage) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count("settings-credentials"));
+    AppRouter::authenticatedRouterConfig(*container)->go("/settings/credentials");
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("credentialVault.page") != nullptr; }));
+    EXPECT_NE(onScreen("credentials-back-scope"), nullptr);
+    EXPECT_NE(onScreen("credentialVault.title"), nullptr);
+}
+
 // The invitation registration as the production wiring fills its seams: the
 // start-up sweeps stale drafts and leaves fresh ones and other keys; sign-out
 // empties a registration photo kept for a later sign-in.

@@ -2,18 +2,29 @@
 // builds it, against the local backend in this process. Helen Brooks opens
 // the University of Michigan school, reads the glance card's counts and next
 // steps through the accessibility tree, follows a step to its page and opens
-// "Competency dashboard" from the members tab; Sam Okafor, a student there,
-// sees neither card.
+// "Competency dashboard" from the members tab, counts by EPA domain, keeps
+// the students at risk, finds one by name and saves a CSV export through the
+// desktop's chooser; Sam Okafor, a student there, sees neither card and
+// cannot load the dashboard.
 #include <atk/atk.h>
 #include <gtkmm/button.h>
+#include <gtkmm/radiobutton.h>
+#include <gtkmm/searchentry.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "app/config/router/app_router.h"
 #include "app/config/router/records/spaces.h"
 #include "app/db/db_helper.h"
+#include "app/services/export/export_file_saver.h"
+#include "app/views/cbde/dean/cohort_dashboard_page.h"
 #include "app/views/cbde/dean/dean_providers.h"
 #include "app/views/cbde/dean/school_glance_card.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
+#include "platform/ui/selection_controls.h"
+#include "platform/ui/share_service.h"
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 using namespace quorvane;
@@ -21,14 +32,39 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
+// The desktop's save chooser, answering with a path of the test's.
+class AnsweringDesktop : public platform::ShareDesktop {
+public:
+    std::string savePath;
+    std::vector<std::string> suggested;
+    platform::Future<std::optional<std::string>> chooseSaveLocation(Gtk::Widget&, const std::string& name) override {
+        suggested.push_back(name);
+        return platform::makeReadyFuture(std::optional<std::string>(savePath));
+    }
+    platform::Future<std::optional<std::string>> chooseApplication(Gtk::Widget&, const std::string&) override {
+        return platform::makeReadyFuture(std::optional<std::string>());
+    }
+    platform::Future<std::optional<std::string>> chooseFolder(Gtk::Widget&) override {
+        return platform::makeReadyFuture(std::optional<std::string>());
+    }
+    bool launch(const std::string&, const std::vector<std::string>&) override { return false; }
+    platform::Future<bool> emailAvailable() override { return platform::makeReadyFuture(false); }
+    platform::Future<bool> composeEmail(Gtk::Widget&, const std::string&, const std::string&,
+                                        const std::vector<std::string>&) override {
+        return platform::makeReadyFuture(false);
+    }
+};
+
 class SchoolDashboardsJourneyTest : public AppJourneyTest {
 protected:
     void signIn(const std::string& email, int width, int height) {
         wireAsTheStartUp();
         LocalDatabaseSettings settings;
         settings.directory = dir;
+        desktop->savePath = dir + "/cohort-export.csv";
         openTheApp(width, height,
-                   {localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings))});
+                   {localDatabaseProvider.overrideWithValue(std::make_shared<LocalDatabase>(settings)),
+                    exportShareServiceProvider.overrideWithValue(std::make_shared<platform::ShareService>(desktop))});
         ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(email, kDemoPassword));
     }
     std::string school() const { return devserver::demoId("space", "umich-dentistry"); }
@@ -77,6 +113,32 @@ protected:
         viewtest::paintFrames(*window, loop, 2);
         viewtest::screenshotIfAsked(*window, name);
     }
+    static Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& label) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(root); b && b->get_label() == label && b->get_mapped()) return b;
+        if (auto* c = dynamic_cast<Gtk::Container*>(root))
+            for (Gtk::Widget* child : c->get_children())
+                if (Gtk::Button* found = buttonLabelled(child, label)) return found;
+        return nullptr;
+    }
+    Gtk::Button* shownButton(const std::string& label) {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels())
+            if (Gtk::Button* b = buttonLabelled(w, label)) return b;
+        return nullptr;
+    }
+    std::vector<std::string> nameCells() {
+        std::vector<std::string> out;
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "cohort-name-cell"))
+            if (w->get_mapped()) out.push_back(atk_object_get_name(gtk_widget_get_accessible(w->gobj())));
+        return out;
+    }
+    void openTheDashboard() {
+        ASSERT_NO_FATAL_FAILURE(openSchool());
+        press(*onScreen("space-tab-members"));
+        ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("dean-view-entry-button")); }));
+        press(*onScreen("dean-view-entry-button"));
+        ASSERT_TRUE(runAdvancing([&] { return location() == "/cbde/schools/" + school() + "/cohort"; })) << location();
+    }
+    std::shared_ptr<AnsweringDesktop> desktop = std::make_shared<AnsweringDesktop>();
 };
 
 TEST_F(SchoolDashboardsJourneyTest, HelenReadsHerSchoolAtAGlanceFollowsAStepAndOpensTheDashboard) {
@@ -134,6 +196,77 @@ TEST_F(SchoolDashboardsJourneyTest, HelenReadsHerSchoolAtAGlanceFollowsAStepAndO
     shoot("school_dean_entry_1440");
     press(*onScreen("dean-view-entry-button"));
     ASSERT_TRUE(runAdvancing([&] { return location() == "/cbde/schools/" + school() + "/cohort"; })) << location();
+}
+
+TEST_F(SchoolDashboardsJourneyTest, HelenFiltersTheCohortByEpaDomainAndExportsACsv) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    ASSERT_NO_FATAL_FAILURE(openTheDashboard());
+    ASSERT_TRUE(runAdvancing([&] { return nameCells().size() == 4; })) << nameCells().size();
+    auto* page = dynamic_cast<CohortDashboardPage*>(onScreen("cohort-dashboard-page"));
+    ASSERT_NE(page, nullptr);
+    const std::string cohort = "GET /spaces/" + school() + "/cohort_progress";
+    const std::size_t asked = requestsTo(cohort);
+    shoot("cohort_dashboard_1440");
+
+    // Counting by EPA domain asks again; the filter and the search do not.
+    press(*page->pivotControl()->segment("epa"));
+    ASSERT_TRUE(runAdvancing([&] { return requestsTo(cohort) == asked + 1 && nameCells().size() == 4; }));
+    press(*page->atRiskChip()->chip("at-risk"));
+    const std::size_t atRisk = nameCells().size();
+    EXPECT_GE(atRisk, 1u);
+    EXPECT_LT(atRisk, 4u);
+    page->search().grab_focus();
+    page->search().set_text("chloe");
+    ASSERT_TRUE(runAdvancing([&] { return nameCells().size() == 1; }));
+    EXPECT_EQ(nameCells()[0].rfind("Chloe Dumont, ", 0), 0u) << nameCells()[0];
+    EXPECT_EQ(requestsTo(cohort), asked + 1);
+    shoot("cohort_dashboard_epa_filtered_1440");
+
+    // The export sheet over the page: the first CSV, saved through the
+    // desktop's chooser.
+    press(page->exportButton());
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("coda-export-sheet")); }));
+    Gtk::RadioButton* csv = nullptr;
+    for (Gtk::Widget* w : viewtest::findAll(window.get(), "coda-format")) {
+        const std::string name = atk_object_get_name(gtk_widget_get_accessible(w->gobj()));
+        if (!csv && name.find("CSV") != std::string::npos) csv = dynamic_cast<Gtk::RadioButton*>(w);
+    }
+    ASSERT_NE(csv, nullptr);
+    press(*csv);
+    EXPECT_TRUE(csv->get_active());
+    shoot("cohort_export_sheet_1440");
+    press(*onScreen("coda-export"));
+    ASSERT_TRUE(runAdvancing([&] { return shownButton("Save a copy") != nullptr; }));
+    shownButton("Save a copy")->clicked();
+    ASSERT_TRUE(runAdvancing([&] { return treeHas("Export ready"); }));
+    EXPECT_EQ(requestsTo("GET /spaces/" + school() + "/coda_export"), 1u);
+    ASSERT_EQ(desktop->suggested.size(), 1u);
+    EXPECT_NE(desktop->suggested[0].find(".csv"), std::string::npos) << desktop->suggested[0];
+    std::ifstream in(desktop->savePath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Chloe Dumont"), std::string::npos) << text.str();
+    EXPECT_FALSE(mapped(onScreen("coda-export-sheet")));
+}
+
+TEST_F(SchoolDashboardsJourneyTest, TheDashboardReadsAtANarrowWindow) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 900, 600));
+    ASSERT_NO_FATAL_FAILURE(openTheDashboard());
+    ASSERT_TRUE(runAdvancing([&] {
+        return nameCells().size() == 4 || viewtest::findAll(window.get(), "cohort-student-card").size() == 4;
+    }));
+    auto* page = onScreen("cohort-dashboard-page");
+    ASSERT_NE(page, nullptr);
+    EXPECT_LE(page->get_allocated_width(), 900);
+    shoot("cohort_dashboard_900");
+}
+
+TEST_F(SchoolDashboardsJourneyTest, SamSentToTheDashboardSeesItCouldNotLoad) {
+    ASSERT_NO_FATAL_FAILURE(signIn("sam.okafor@quorvane.test", 1440, 900));
+    AppRouter::authenticatedRouterConfig(*container)->push("/cbde/schools/" + school() + "/cohort").ignore();
+    ASSERT_TRUE(runAdvancing([&] { return treeHas("Couldn't load the cohort."); }));
+    EXPECT_TRUE(nameCells().empty());
+    EXPECT_GE(requestsTo("GET /spaces/" + school() + "/cohort_progress"), 1u);
 }
 
 TEST_F(SchoolDashboardsJourneyTest, TheGlanceCardReadsAtANarrowWindow) {

@@ -505,6 +505,48 @@ TEST_F(SchoolDashboardsTest, TheOverviewCountsTheSchoolsPeopleCoursesAndSetUp) {
     EXPECT_TRUE(data["people"]["pending_invites"].is_number_integer());
 }
 
+TEST(DevserverGeneratedCohort, ASettingPutsThatManyRosterStudentsInTheSchoolsCohort) {
+    FakeClock clock;
+    clock.advance(std::chrono::seconds(kMoment - kStartTime));
+    const std::string path = "/spaces/" + demoId("space", "umich-dentistry") + "/cohort_progress";
+    for (const char* size : {"0", "1200"}) {
+        SCOPED_TRACE(size);
+        DevServerOptions options = testOptions(clock);
+        options.settings["generated-cohort"] = size;
+        DevServer server(std::move(options));
+        server.start();
+        ApiClient api(server.port());
+        const std::string helen = api.signIn("helen.brooks@quorvane.test").access;
+        Answer all = api.get(path, helen);
+        ASSERT_EQ(all.status, 200) << all.body.dump();
+        const Json& students = all.body["data"]["students"];
+        const std::size_t generated = std::string(size) == "0" ? 0 : 1200;
+        ASSERT_EQ(students.size(), 4 + generated);
+        EXPECT_EQ(all.body["data"]["summary"]["students"], 4 + generated);
+        std::set<std::string> names;
+        std::size_t ofTheClassOf2027 = 0;
+        for (const Json& s : students) {
+            names.insert(s.value("display_name", ""));
+            EXPECT_NE(s["display_name"], "Student");
+            ofTheClassOf2027 += s["graduation_year"] == 2027;
+        }
+        // Every name its own, each student in one of the three classes.
+        EXPECT_EQ(names.size(), 4 + generated);
+        EXPECT_EQ(all.body["data"]["graduation_years"], Json::array({2026, 2027, 2028}));
+        Answer classOf2027 = api.get(path + "?graduation_year=2027", helen);
+        ASSERT_EQ(classOf2027.status, 200);
+        EXPECT_EQ(classOf2027.body["data"]["students"].size(), ofTheClassOf2027);
+        EXPECT_GE(ofTheClassOf2027, 2 + generated / 3);
+        // The generated students add no one who may read the cohort.
+        EXPECT_EQ(api.get(path, api.signIn("sam.okafor@quorvane.test").access).status, 403);
+    }
+    for (const char* bad : {"-1", "5001", "many", ""}) {
+        DevServerOptions options = testOptions(clock);
+        options.settings["generated-cohort"] = bad;
+        EXPECT_THROW(DevServer{std::move(options)}, std::invalid_argument) << bad;
+    }
+}
+
 TEST(CodaCsvCells, FormulaLeadersAreTurnedIntoText) {
     struct Case {
         std::string in, out;
