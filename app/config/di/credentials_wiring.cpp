@@ -4,6 +4,7 @@
 #include "app/config/router/router_hooks.h"
 #include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
+#include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
 #include "app/views/settings/credentials/credentials_vault_page.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
@@ -60,6 +61,8 @@ void wireCredentials(FeatureWiring& wiring) {
         };
         return std::shared_ptr<const VaultFormLoads>(std::move(loads));
     }));
+    // A capture picks its certificates through the system's dialog.
+    wiring.overrides.push_back(ceBulkPickerProvider.overrideWithValue(systemCeBulkPicker()));
 }
 
 }  // namespace quorvane

@@ -58,6 +58,7 @@
 #include "app/services/image/photo_disk_cache.h"
 #include "app/config/router/feature_routes.h"
 #include "app/providers/credentials/vault_providers.h"
+#include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
 #include "platform/image/image_disk_cache.h"
 #include "platform/ui/provider_binding.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
@@ -662,6 +663,30 @@ TEST_F(ProductionWiringTest, TheVaultEditorsLoadThroughTheVaultClient) {
     EXPECT_TRUE(loads->getCeEntry) << "the seam is filled";
     EXPECT_TRUE(loads->getCredential) << "the seam is filled";
     EXPECT_NE(platform::read(*container, credentialVaultApiProvider), nullptr);
+}
+
+// A capture picks through the system's open-files dialog: several files
+// under the one "PDF or photo" filter; cancelling it gives no files.
+TEST_F(ProductionWiringTest, ACapturePicksCertificatesThroughTheSystemsDialog) {
+    start();
+    const CeBulkPicker picker = platform::read(*container, ceBulkPickerProvider);
+    ASSERT_TRUE(picker);
+    auto picked = picker(*window, VaultUploadSource::file);
+    viewtest::settle(loop);
+    GtkWidget* dialog = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) dialog = GTK_WIDGET(l->data);
+    g_list_free(toplevels);
+    ASSERT_NE(dialog, nullptr) << "the picker opened the system's dialog";
+    EXPECT_TRUE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)));
+    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_STREQ(gtk_file_filter_get_name(filter), "PDF or photo");
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    viewtest::settle(loop);
+    ASSERT_TRUE(picked.isReady());
+    EXPECT_TRUE(picked.get().empty());
 }
 
 // "/settings/credentials" opens the vault page itself, in its back scope,

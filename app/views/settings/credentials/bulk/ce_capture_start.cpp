@@ -5,6 +5,7 @@
 #include "app/providers/credentials/vault_providers.h"
 #include "app/services/product_events/product_events_client.h"
 #include "app/services/product_events/product_events_providers.h"
+#include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
 #include "app/views/settings/credentials/bulk/ce_bulk_review_page.h"
 #include "app/views/settings/credentials/bulk/ce_capture_flow.h"
 #include "app/views/settings/credentials/bulk/ce_file_sources.h"
@@ -45,6 +46,16 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
         std::shared_ptr<ProductEventsClient> events = platform::read(*container, productEventsClientProvider);
         track = [events](const std::string& name, const nlohmann::ordered_json& properties) {
             if (events) events->track(name, properties);
+        };
+    }
+
+    if (!options.pick) {
+        // The app's picker, parented by the calling page while it stays.
+        CeBulkPicker picker = platform::read(*container, ceBulkPickerProvider);
+        Gtk::Widget* caller = &context;
+        options.pick = [picker, caller, page](VaultUploadSource from) {
+            if (!page || !picker) return platform::makeReadyFuture(std::vector<CeCaptureFile>{});
+            return picker(*caller, from);
         };
     }
 

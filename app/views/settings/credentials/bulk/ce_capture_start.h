@@ -28,6 +28,7 @@ struct CeCaptureOptions {
     std::string source;
     std::optional<std::vector<CeCaptureFile>> files;
     std::string method = "file";
+    // None: the app's picker (ceBulkPickerProvider).
     CePickFiles pick;
     // None: the capture's own dialog.
     std::function<platform::Future<bool>(std::size_t count)> attest;

@@ -4,9 +4,11 @@
 #include "app/views/settings/credentials/bulk/ce_capture_start.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
 #include "app/views/settings/credentials/bulk/ce_bulk_review_page.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -29,7 +31,9 @@ class CeCaptureStartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         uitest::ensureGtk();
-        container = std::make_unique<platform::ProviderContainer>();
+        platform::ProviderContainer::Options made;
+        made.overrides = overrides;
+        container = std::make_unique<platform::ProviderContainer>(std::move(made));
         platform::RouterConfig cfg;
         cfg.routes = {
             platform::GoRoute{.path = "/", .builder = [this](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
@@ -88,6 +92,8 @@ protected:
     }
     std::string onTop() { return router->top() ? router->top()->state.uri.path() : std::string(); }
 
+    // Set before SetUp by a fixture that replaces a provider.
+    std::vector<platform::ProviderOverride> overrides;
     platform::TestEventLoop loop;
     FakeVault fake;
     std::unique_ptr<platform::ProviderContainer> container;
@@ -165,6 +171,80 @@ TEST_F(CeCaptureStartTest, SavingFromHomeOpensTheCredentialsPageWithTheYearsProg
     EXPECT_EQ(onTop(), "/settings/credentials");
     EXPECT_EQ(snackbars->currentMessage(), "Added 3. 12.5 of 25 hours for 2026.");
     EXPECT_EQ(fake.confirms.size(), 3u);
+}
+
+// The app's picker stands in when the caller brings none: it is asked for
+// the file source, parented by the calling page, and its files are the ones
+// the question counts.
+class CeCaptureAppPickerTest : public CeCaptureStartTest {
+protected:
+    void SetUp() override {
+        overrides.push_back(ceBulkPickerProvider.overrideWithValue(
+            CeBulkPicker([this](Gtk::Widget& context, VaultUploadSource source) {
+                parents.push_back(&context);
+                sources.push_back(source);
+                return platform::makeReadyFuture(std::vector<CeCaptureFile>{fileNamed("a.pdf"), fileNamed("b.jpg")});
+            })));
+        CeCaptureStartTest::SetUp();
+    }
+    std::vector<Gtk::Widget*> parents;
+    std::vector<VaultUploadSource> sources;
+};
+
+TEST_F(CeCaptureAppPickerTest, WithoutAPickerOfItsOwnTheCaptureAsksTheAppsPicker) {
+    answer = false;
+    auto o = options({});
+    o.files.reset();
+    auto capture = startCeCapture(*home, std::move(o));
+    viewtest::settle(loop);
+    ASSERT_TRUE(capture.isReady());
+    EXPECT_EQ(sources, (std::vector<VaultUploadSource>{VaultUploadSource::file}));
+    EXPECT_EQ(parents, (std::vector<Gtk::Widget*>{home}));
+    EXPECT_EQ(asked, (std::vector<std::size_t>{2})) << "the picked files are the ones asked about";
+}
+
+// Unwired, nothing opens a dialog of the desktop: the picker gives nothing,
+// and the folder and drive sources of this platform are empty stubs.
+TEST_F(CeCaptureStartTest, UnwiredPickersAndThisPlatformsStubSourcesGiveNothing) {
+    auto picked = platform::read(*container, ceBulkPickerProvider)(*home, VaultUploadSource::file);
+    ASSERT_TRUE(picked.isReady());
+    EXPECT_TRUE(picked.get().empty());
+    auto folder = platform::read(*container, ceFolderPickerProvider)(*home);
+    ASSERT_TRUE(folder.isReady());
+    EXPECT_TRUE(folder.get().empty());
+    CeDriveOptions few;
+    few.max = 3;
+    auto drive = platform::read(*container, ceDrivePickerProvider)(*home, few);
+    ASSERT_TRUE(drive.isReady());
+    EXPECT_FALSE(drive.get().capped);
+    EXPECT_TRUE(drive.get().files.empty());
+    EXPECT_EQ(drive.get().skipped, 0);
+    EXPECT_FALSE(platform::read(*container, ceDriveAvailableProvider));
+}
+
+// The source sheet: its one choice gives the file source; Escape gives nothing.
+TEST_F(CeCaptureStartTest, TheSourceSheetsChoiceGivesTheFileSourceAndEscapeNothing) {
+    auto chosen = showCeCaptureSheet(*home);
+    viewtest::settle(loop);
+    auto* choose = viewtest::mappedOf<Gtk::Button>(window.get(), "ce-capture-choose-files");
+    ASSERT_NE(choose, nullptr);
+    EXPECT_EQ(choose->get_accessible()->get_name(), "Choose files");
+    EXPECT_TRUE(choose->get_can_focus());
+    viewtest::paintFrames(*window, loop, 12);
+    viewtest::screenshotIfAsked(*window, "ce_capture_sheet");
+    choose->clicked();
+    viewtest::settle(loop);
+    ASSERT_TRUE(chosen.isReady());
+    ASSERT_TRUE(chosen.get().has_value());
+    EXPECT_EQ(*chosen.get(), VaultUploadSource::file);
+
+    auto closed = showCeCaptureSheet(*home);
+    viewtest::settle(loop);
+    ASSERT_NE(viewtest::mappedOf<Gtk::Button>(window.get(), "ce-capture-choose-files"), nullptr);
+    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    viewtest::settle(loop);
+    ASSERT_TRUE(closed.isReady());
+    EXPECT_FALSE(closed.get().has_value());
 }
 
 }  // namespace
