@@ -11,6 +11,7 @@
 
 #include "app/utils/bulk_invite_parser.h"
 #include "bench/ratio_main.h"
+#include "shell/process_settings.h"
 
 namespace {
 
@@ -85,6 +86,10 @@ BENCHMARK(BM_SplitLongLine)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The review runs in the program under its allocator settings (two
+    // arenas, large blocks handed back when freed); the split measured
+    // beside it runs under the same ones.
+    shell::applyProcessSettings();
     return quorvane::bench::runRatioBenchmarks(
         argc, argv,
         {{"Reading and judging a 1 MiB CSV of bulk invitations", "BM_ReviewCsv", "BM_SplitCsv", 10.0},

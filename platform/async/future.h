@@ -243,6 +243,18 @@ public:
         if (!state_->value) throw std::logic_error("future not ready");
         return *state_->value;
     }
+    // Moves a value that is already in out of this future when nothing else
+    // can still read it (no other future, promise or continuation holds its
+    // state), sparing the caller a suspension. A failure, a pending answer or
+    // a shared one is left in place for co_await, which rethrows or waits.
+    template <class U = T>
+        requires(!std::is_void_v<U>)
+    bool takeSoleAnswer(U& into) {
+        if (!state_ || state_.use_count() != 1 || state_->error || !state_->value) return false;
+        state_->observed = true;
+        into = std::move(*state_->value);
+        return true;
+    }
     // Marks a failure as handled on purpose.
     void ignore() const {
         if (state_) state_->observed = true;

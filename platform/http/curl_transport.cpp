@@ -502,9 +502,22 @@ struct WireOps {
                 return 0;
             }
         } else {
+            if (t->body.empty()) reserveAnnounced(*t);
             t->body.append(buffer, n);
         }
         return n;
+    }
+
+    // A body of announced length is read into one buffer: growing it by
+    // doubling leaves the smaller buffers behind in the heap, a large answer
+    // then holding some 1.7 times its size.
+    static void reserveAnnounced(Transfer& t) {
+        constexpr curl_off_t kLargestReserve = 1LL << 30;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return;
+        if (length <= 0 || length > kLargestReserve) return;
+        if (t.spec.maxBodyBytes > 0 && length > t.spec.maxBodyBytes) return;
+        t.body.reserve(static_cast<std::size_t>(length));
     }
 
     static CURLcode sslContext(CURL*, void* sslctx, void* userdata) {
@@ -989,9 +1002,14 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
             t->easy = spareHandles.back();
             spareHandles.pop_back();
         }
+        adding = true;
         add(std::move(t));
+        adding = false;
         act(CURL_SOCKET_TIMEOUT, 0);
     }
+    // While a transfer is being added: libcurl asks to be called at once,
+    // which the call right after does, so no timer is set for it.
+    bool adding = false;
 
     void abort(std::uint64_t id) {
         remove(id);
@@ -1020,7 +1038,7 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
     static int onTimer(CURLM*, long ms, void* userp) {
         auto* w = static_cast<LoopWire*>(userp);
         w->curlTimer.cancel();
-        if (ms < 0 || w->closing) return 0;
+        if (ms < 0 || w->closing || (ms == 0 && w->adding)) return 0;
         w->curlTimer = w->loop.postDelayedOnRealClock(std::chrono::milliseconds(ms), [w] { w->act(CURL_SOCKET_TIMEOUT, 0); });
         return 0;
     }

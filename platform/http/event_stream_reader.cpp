@@ -144,7 +144,24 @@ void EventStreamReader::onChunk(const std::string& chunk) {
     // A reader already waiting takes the events first; the wire is held only
     // for what is still unread after that.
     settle();
-    if (full() && !flow_->isHeld()) flow_->hold(true);
+    holdIfStillFull();
+}
+
+// A reader waiting for the next burst takes this one on the same turn, once
+// its continuation runs; holding the wire at once would pause a transfer
+// that reader is about to drain, and resuming it costs a round trip to the
+// wire's thread. The wire is held if the bound is still reached a turn
+// later; meanwhile its own byte window bounds what it delivers.
+void EventStreamReader::holdIfStillFull() {
+    if (holdCheckQueued_ || !full() || flow_->isHeld()) return;
+    holdCheckQueued_ = true;
+    std::weak_ptr<EventStreamReader> weak = weak_from_this();
+    EventLoop::current().post([weak] {
+        auto r = weak.lock();
+        if (!r) return;
+        r->holdCheckQueued_ = false;
+        if (!r->stopped_ && !r->ended_ && !r->failure_ && r->full() && !r->flow_->isHeld()) r->flow_->hold(true);
+    });
 }
 
 void EventStreamReader::onFailure(std::exception_ptr error) {

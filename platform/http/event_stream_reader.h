@@ -87,6 +87,7 @@ private:
     void parseWaiting();
     bool full() const;
     void noteHeld();
+    void holdIfStillFull();
     void onFailure(std::exception_ptr error);
     void onEnd();
     void settle();
@@ -113,6 +114,7 @@ private:
     std::exception_ptr failure_;
     bool ended_ = false;
     bool stopped_ = false;
+    bool holdCheckQueued_ = false;
     std::string cancelReason_;
     StreamSubscription subscription_;
     Stats stats_;

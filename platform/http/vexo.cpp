@@ -360,22 +360,10 @@ namespace {
 
 enum class Stage { request, response, error };
 
-// Most steps answer at once (a header set, a cache looked at). Suspending on
-// such an answer costs a turn of the microtask queue and a continuation
-// each, on every request; the answer is taken in place instead when nothing
-// else can still read it (no promise, future or continuation holds its
-// state). A failed answer is left to the wait, which rethrows it.
-template <class Waiting, class T>
-bool tookAnswer(Waiting& waiting, T& into) {
-    auto& state = waiting.s;
-    if (!state || state.use_count() != 1 || state->error || !state->value) return false;
-    state->observed = true;
-    into = std::move(*state->value);
-    return true;
-}
-
 // The whole chain for one request. Holds the client only weakly, so a
-// dropped client ends its requests.
+// dropped client ends its requests. Most steps answer at once (a header set,
+// a cache looked at): such an answer is taken in place, sparing a turn of
+// the microtask queue and a continuation on every request.
 Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_ptr<Interceptor>> chain,
                           RequestOptions options, Promise<Response> out) {
     std::optional<Response> response;
@@ -386,8 +374,7 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
         RequestStep s;
         try {
             auto pendingStep = step->onRequest(options);
-            auto waiting = std::move(pendingStep).operator co_await();
-            if (!tookAnswer(waiting, s)) s = co_await std::move(waiting);
+            if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);
         } catch (const VexoException& e) {
             failure = e;
         } catch (...) {
@@ -458,8 +445,7 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
             try {
                 // Each step hands the answer on (or ends with one of its own).
                 auto pendingStep = step->onResponse(std::move(*response));
-                auto waiting = std::move(pendingStep).operator co_await();
-                if (!tookAnswer(waiting, s)) s = co_await std::move(waiting);
+                if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);
             } catch (const VexoException& e) {
                 failure = e;
             } catch (...) {
@@ -486,8 +472,7 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
         ErrorStep s;
         try {
             auto pendingStep = step->onError(*failure);
-            auto waiting = std::move(pendingStep).operator co_await();
-            if (!tookAnswer(waiting, s)) s = co_await std::move(waiting);
+            if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);
         } catch (const VexoException&) {
             throw;
         } catch (...) {

@@ -1,15 +1,52 @@
 #include "app/config/di/feature_wiring.h"
 
 #include "app/config/router/feature_routes.h"
+#include "app/config/router/router_hooks.h"
 #include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
+#include "app/views/settings/credentials/credentials_vault_page.h"
+#include "platform/router/route.h"
+#include "platform/router/router.h"
 #include "platform/state/providers.h"
 
 namespace quorvane {
 
-// The credential vault: its editors load their record through the vault
-// client of the member signed in at the time of the load.
+namespace {
+
+// The page's ways out, through the router it was built by.
+CredentialsVaultHooks vaultPageHooks(platform::Router& router) {
+    std::weak_ptr<platform::Router> weak = router.weak_from_this();
+    CredentialsVaultHooks hooks;
+    hooks.canPop = [weak] {
+        auto r = weak.lock();
+        return r && r->canPop();
+    };
+    hooks.openCeForm = [weak](CeFormMode mode, std::optional<CeEntry> entry, std::optional<CeExtraction> reading) {
+        auto r = weak.lock();
+        if (!r) return;
+        if (entry) {
+            std::any extra;
+            if (reading) extra = *reading;
+            r->pushNamed("ce-entry-edit", {{"entryId", entry->id}}, {}, std::move(extra)).ignore();
+        } else {
+            r->pushNamed(mode == CeFormMode::facultyCredit ? "ce-entry-faculty" : "ce-entry-new").ignore();
+        }
+    };
+    return hooks;
+}
+
+}  // namespace
+
+// The credential vault: the "Credentials & CE" page on its route, and the
+// editors that load their record through the vault client of the member
+// signed in at the time of the load.
 void wireCredentials(FeatureWiring& wiring) {
+    wiring.router.pages["settings-credentials"] = [](platform::RouteContext& ctx,
+                                                     const platform::RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<CredentialsVaultPage>(ctx.container(), s.queryParameter("add") == "ce",
+                                                       vaultPageHooks(ctx.router()));
+    };
     wiring.overrides.push_back(vaultFormLoadsProvider.overrideWith([](platform::Ref ref) {
         auto loads = std::make_shared<VaultFormLoads>();
         platform::ProviderContainer* container = &ref.container();

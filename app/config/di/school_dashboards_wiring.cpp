@@ -1,5 +1,9 @@
 #include "app/config/di/feature_wiring.h"
 
+#include "app/config/router/records/cbde.h"
+#include "app/config/router/route_builders.h"
+#include "app/config/router/router_hooks.h"
+#include "app/views/cbde/dean/cohort_dashboard_page.h"
 #include "app/views/cbde/dean/school_glance_card.h"
 #include "app/views/spaces/detail/space_detail_slots.h"
 
@@ -7,13 +11,24 @@ namespace quorvane {
 
 // A dental school's space page: the school at a glance on its home block
 // (the page asks only for its managers) and the competency dashboard's entry
-// on its members tab.
+// on its members tab; the dashboard itself on its route.
 void wireSchoolDashboards(FeatureWiring& wiring) {
     wiring.spaceDetail.schoolGlance = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
         return Gtk::make_managed<SchoolHomeGlance>(c, space);
     };
     wiring.spaceDetail.deanViewEntry = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
         return Gtk::make_managed<DeanViewEntryCard>(c, space);
+    };
+    wiring.router.pages[kCohortDashboardRouteName] = [](platform::RouteContext& ctx,
+                                                        const platform::RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        std::string name = "School";
+        if (auto map = extraIf<NamedExtra>(s)) {
+            auto it = map->find("schoolName");
+            if (it != map->end())
+                if (const auto* text = std::any_cast<std::string>(&it->second)) name = *text;
+        }
+        return Gtk::make_managed<CohortDashboardPage>(ctx.container(), routeParam(s, "schoolId"), name);
     };
 }
 

@@ -152,16 +152,14 @@ Future<CalibrationAccess> softened(Future<CalibrationAccess> pending) {
     co_return *value;
 }
 
-std::vector<std::uint8_t> bytesOf(const platform::Response& r) {
-    if (const auto* bytes = r.data.bytes()) return *bytes;
-    if (const std::string* text = r.data.text()) return {text->begin(), text->end()};
-    return {};
-}
-
 Future<CalibrationExport> exportFrom(Future<platform::Response> pending, std::string format) {
     auto response = co_await std::move(pending);
     CalibrationExport out;
-    out.bytes = bytesOf(response);
+    if (const auto* bytes = response.data.bytes()) {
+        out.bytes = *bytes;
+    } else if (const std::string* text = response.data.text()) {
+        out.bytes.assign(text->begin(), text->end());
+    }
     out.fileName = safeExportFileName(response.headers.value("x-export-filename").value_or(""), format);
     co_return out;
 }
@@ -205,8 +203,14 @@ Future<CalibrationExport> exportFromGrpc(Future<v1::ExportCalibrationRoundRespon
     auto checkedReply = checked(std::move(pending));
     v1::ExportCalibrationRoundResponse reply = co_await std::move(checkedReply);
     CalibrationExport out;
-    out.bytes.assign(reply.file().begin(), reply.file().end());
     out.fileName = safeExportFileName(reply.file_name(), format);
+    {
+        // Out of the reply first, so that the file is held once more at most
+        // while it becomes the export's bytes.
+        std::string file = std::move(*reply.mutable_file());
+        reply.Clear();
+        out.bytes.assign(file.begin(), file.end());
+    }
     co_return out;
 }
 
@@ -237,11 +241,44 @@ std::string calibrationTimeText(const platform::DateTime& time) {
     return platform::DateTime::fromMicrosecondsSinceEpoch(time.microsecondsSinceEpoch(), true).toIso8601();
 }
 
+namespace {
+
+// An evidence file runs to tens of megabytes: the reply is read from the
+// answer taken out of the call, and the answer dropped before the reply
+// goes on, so the file is never held three times over.
+Future<v1::ExportCalibrationRoundResponse> exportReplyOf(Future<std::string> pending) {
+    v1::ExportCalibrationRoundResponse reply;
+    {
+        std::string answer = co_await std::move(pending);
+        if (!reply.ParseFromString(answer))
+            throw GrpcStatusError(GrpcStatusCode::internal, "response could not be decoded");
+    }
+    co_return reply;
+}
+
+template <class Request>
+auto callCalibration(const CbdeServiceClient& client,
+                     Future<v1::ExportCalibrationRoundResponse> (CbdeServiceClient::*)(const Request&,
+                                                                                       const CallOptions&) const,
+                     const Request& request) {
+    auto pending = client.callUnary(CbdeServiceClient::kExportCalibrationRound, request.SerializeAsString());
+    return exportReplyOf(std::move(pending));
+}
+
+template <class Reply, class Request>
+Future<Reply> callCalibration(const CbdeServiceClient& client,
+                              Future<Reply> (CbdeServiceClient::*rpc)(const Request&, const CallOptions&) const,
+                              const Request& request) {
+    return (client.*rpc)(request, CallOptions{});
+}
+
+}  // namespace
+
 #define QUORVANE_CALIBRATION_RPC(name, Request, Response)                                         \
     Future<v1::Response> ChannelCalibrationGrpc::name(const v1::Request& request) const {          \
         std::shared_ptr<CbdeServiceClient> client = client_ ? client_() : nullptr;                 \
         if (!client) return noChannel<v1::Response>();                                             \
-        return client->name(request);                                                              \
+        return callCalibration(*client, &CbdeServiceClient::name, request);                        \
     }
 #include "app/repositories/calibration/calibration_rpcs.inc"
 #undef QUORVANE_CALIBRATION_RPC

@@ -76,6 +76,32 @@ void CalibrationApi::addRoutes(Router& router) {
     });
     router.add("GET", "/calibration_rounds/:roundId/export", Access::roleIn("calibration round", "roundId", {"admin"}),
                [this](ApiRequest& r) { return exportEvidence(r); });
+    router.add("GET", "/calibration_rounds/:roundId/report", inRound, [this](ApiRequest& r) {
+        return calibrationReply(book_.report(r.memberId, r.param("roundId")));
+    });
+    router.add("GET", "/calibration_rounds/:roundId/anchors", inRound, [this](ApiRequest& r) {
+        return calibrationReply(book_.anchors(r.memberId, r.param("roundId")));
+    });
+    router.add("PUT", "/calibration_rounds/:roundId/anchors", Access::roleIn("calibration round", "roundId", {"admin"}),
+               [this](ApiRequest& r) { return setAnchor(r); });
+    router.add("GET", "/spaces/:schoolId/calibration/anchors",
+               Access::roleIn("calibration school", "schoolId", {"school administrator", "faculty"}),
+               [this](ApiRequest& r) { return calibrationReply(book_.exemplars(r.memberId, r.param("schoolId"))); });
+}
+
+ApiReply CalibrationApi::setAnchor(const ApiRequest& request) {
+    ApiReply error;
+    auto body = readJsonObject(request, error);
+    if (!body) return error;
+    BodyFields fields(*body);
+    const std::string slot = fields.requiredText("slot_id", FieldKind::id);
+    const std::string item = fields.requiredText("item_key", FieldKind::id);
+    // Four thousand characters of up to four bytes each; the book counts
+    // the characters.
+    const std::string rationale = fields.requiredText("rationale", 16000);
+    if (!fields.ok()) return fields.refusal();
+    const Json value = body->value("value", Json(nullptr));
+    return calibrationReply(book_.setAnchor(request.memberId, request.param("roundId"), slot, item, value, rationale));
 }
 
 ApiReply CalibrationApi::exportEvidence(const ApiRequest& request) {
@@ -105,6 +131,10 @@ void CalibrationApi::addGrpc(GrpcServices& services) {
                                                    {"CloseCalibrationRound", Access::member(), true},
                                                    {"GetCalibrationCasePhotos", Access::member()},
                                                    {"ExportCalibrationRound", Access::member()},
+                                                   {"GetCalibrationReport", Access::member()},
+                                                   {"ListCalibrationRoundAnchors", Access::member()},
+                                                   {"SetCalibrationRoundAnchor", Access::member(), true},
+                                                   {"ListCalibrationExemplars", Access::member()},
                                                });
 }
 

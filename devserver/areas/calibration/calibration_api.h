@@ -1,7 +1,8 @@
 #pragma once
 // The calibration area over REST: a school's calibration access, rounds and
 // candidates, and one round's detail, grades, submission, closing, case
-// photos and evidence exports (calibration_book.h holds the rules). Its gRPC methods are declared
+// photos, evidence exports, agreement report and anchors, and a school's
+// exemplar library (calibration_book.h holds the rules). Its gRPC methods are declared
 // here and served by vorn.v1.CbdeService (areas/cbde/cbde_service.cpp).
 #include "devserver/areas/calibration/calibration_book.h"
 #include "devserver/server/area.h"
@@ -21,6 +22,10 @@ inline constexpr const char* kSubmit = "/vorn.v1.CbdeService/SubmitCalibrationRo
 inline constexpr const char* kClose = "/vorn.v1.CbdeService/CloseCalibrationRound";
 inline constexpr const char* kPhotos = "/vorn.v1.CbdeService/GetCalibrationCasePhotos";
 inline constexpr const char* kExport = "/vorn.v1.CbdeService/ExportCalibrationRound";
+inline constexpr const char* kReport = "/vorn.v1.CbdeService/GetCalibrationReport";
+inline constexpr const char* kAnchors = "/vorn.v1.CbdeService/ListCalibrationRoundAnchors";
+inline constexpr const char* kSetAnchor = "/vorn.v1.CbdeService/SetCalibrationRoundAnchor";
+inline constexpr const char* kExemplars = "/vorn.v1.CbdeService/ListCalibrationExemplars";
 }  // namespace calibration_methods
 
 class CalibrationApi : public Area {
@@ -36,6 +41,7 @@ private:
     ApiReply create(const ApiRequest& request);
     ApiReply saveGrade(const ApiRequest& request);
     ApiReply exportEvidence(const ApiRequest& request);
+    ApiReply setAnchor(const ApiRequest& request);
 
     CalibrationBook book_;
 };

@@ -1,7 +1,12 @@
 #include "devserver/areas/calibration/calibration_book.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+
+#include "devserver/areas/calibration/calibration_agreement.h"
+#include "devserver/areas/notifications/notifications_api.h"
+#include "devserver/areas/realtime/realtime_events.h"
 
 #include "devserver/areas/cbde/cbde_api.h"
 #include "devserver/areas/photo/photo_store.h"
@@ -21,6 +26,9 @@ using Json = nlohmann::ordered_json;
 constexpr std::size_t kFewestCases = 3;
 constexpr std::size_t kMostCases = 10;
 constexpr std::size_t kFewestGraders = 2;
+constexpr double kAlphaThreshold = 0.667;
+constexpr double kKappaThreshold = 0.6;
+constexpr std::size_t kLongestRationale = 4000;
 
 CalibrationRefusal roundNotFound() { return {404, "not_found", std::nullopt, "Not found."}; }
 CalibrationRefusal denied(std::string sentence) { return {403, "permission_denied", std::nullopt, std::move(sentence)}; }
@@ -79,7 +87,8 @@ const StoredCalibrationSlot* StoredCalibrationRound::slot(const std::string& slo
 }
 
 CalibrationBook::CalibrationBook(Store& store, Clock clock)
-    : store_(store.part<CalibrationStore>()),
+    : whole_(store),
+      store_(store.part<CalibrationStore>()),
       cbde_(store.part<CbdeStore>()),
       spaces_(store.part<SpaceStore>()),
       posts_(store.part<PostStore>()),
@@ -257,7 +266,7 @@ CalibrationAnswer CalibrationBook::schoolRounds(const std::string& member, const
     Json rounds = Json::array();
     for (auto it = store_.rounds.items().rbegin(); it != store_.rounds.items().rend(); ++it)
         if (it->schoolSpaceId == schoolId) rounds.push_back(summaryJson(*it, member));
-    return {Json{{"rounds", std::move(rounds)}, {"trend", Json::array()}}, std::nullopt};
+    return {Json{{"rounds", std::move(rounds)}, {"trend", trendOf(schoolId)}}, std::nullopt};
 }
 
 CalibrationAnswer CalibrationBook::candidates(const std::string& member, const std::string& schoolId) const {
@@ -319,6 +328,7 @@ CalibrationAnswer CalibrationBook::create(const std::string& member, const std::
     for (const std::string& id : in.participantIds) r.participants.push_back({id, now, std::nullopt});
     Json data = roundJson(r);
     store_.rounds.push_back(std::move(r));
+    notifyGraders(store_.rounds.back());
     return {std::move(data), std::nullopt, 201};
 }
 
@@ -342,9 +352,8 @@ CalibrationAnswer CalibrationBook::round(const std::string& member, const std::s
     j["is_participant"] = me != nullptr;
     j["my_submitted_at"] = me ? timeOrNull(me->submittedAt) : Json(nullptr);
     j["can_grade"] = open && me != nullptr && !submitted;
-    bool reportAllowed = !open || (r->revealPolicy == "after_submit" && submitted) || (admin && !stillGrading);
-    Json reportAccess{{"allowed", reportAllowed}, {"reason", nullptr}};
-    if (!reportAllowed) reportAccess["reason"] = r->revealPolicy == "after_close" ? "after_close" : "submit_first";
+    const auto heldBack = reportHeldBack(*r, member);
+    Json reportAccess{{"allowed", !heldBack}, {"reason", heldBack ? Json(*heldBack) : Json(nullptr)}};
     j["report_access"] = std::move(reportAccess);
     const StoredCbdeTemplate* t = rubricById(cbde_, r->templateId);
     j["schema_json"] = t ? t->json.value("schema_json", Json::object()) : Json::object();
@@ -512,6 +521,347 @@ void CalibrationBook::recordExport(const std::string& member, const std::string&
     store_.exports.push_back({roundId, member, format, clock_(), bytes});
 }
 
+std::optional<std::string> CalibrationBook::reportHeldBack(const StoredCalibrationRound& r,
+                                                           const std::string& member) const {
+    if (r.status != "open") return std::nullopt;
+    const StoredCalibrationParticipant* me = r.participant(member);
+    const bool submitted = me != nullptr && me->submittedAt.has_value();
+    // An admin who grades the round reads the group's grades only after
+    // submitting their own, or the blind grading means nothing.
+    if (r.createdBy == member) return me != nullptr && !submitted ? std::optional<std::string>("submit_first") : std::nullopt;
+    if (r.revealPolicy == "after_close") return "after_close";
+    return submitted ? std::nullopt : std::optional<std::string>("submit_first");
+}
+
+namespace {
+
+bool isOrdinal(const std::string& type) { return type == "likert5"; }
+bool isCategorical(const std::string& type) { return type == "boolean" || type == "select"; }
+
+Json meanOrNull(const std::vector<double>& values) {
+    if (values.empty()) return nullptr;
+    double sum = 0;
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+Json optionalReal(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+// A rating as the statistics compare it: numbers by value, so 4 and 4.0
+// agree.
+std::string categoryOf(const Json& v) { return v.is_number() ? std::to_string(v.get<double>()) : v.dump(); }
+
+std::size_t characterCount(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+}  // namespace
+
+Json CalibrationBook::agreementOf(const StoredCalibrationRound& r) const {
+    const StoredCbdeTemplate* t = rubricById(cbde_, r.templateId);
+    const Json schema = t ? t->json.value("schema_json", Json::object()) : Json::object();
+    std::vector<std::string> graders;
+    for (const auto& p : r.participants)
+        if (p.submittedAt) graders.push_back(p.userId);
+    auto ratingOf = [&](const std::string& slotId, const std::string& grader, const std::string& key) -> const Json* {
+        for (const auto& g : store_.grades)
+            if (g.roundId == r.id && g.slotId == slotId && g.userId == grader) {
+                auto found = g.response.find(key);
+                return found == g.response.end() || found->is_null() ? nullptr : &*found;
+            }
+        return nullptr;
+    };
+    Json items = Json::array();
+    std::vector<double> exact;
+    std::vector<double> alphas;
+    std::vector<double> kappas;
+    for (const Json& field : schema.value("fields", Json::array())) {
+        const std::string type = field.value("type", "");
+        if (!isOrdinal(type) && !isCategorical(type)) continue;
+        const std::string key = field.value("key", "");
+        OrdinalUnits ordinal;
+        CategoricalUnits categorical;
+        Json cases = Json::array();
+        for (const auto& slot : r.slots) {
+            std::vector<double> numbers;
+            std::vector<std::string> categories;
+            // Each value with its count: ratings in order of value, other
+            // answers in the order graders first gave them.
+            std::vector<std::pair<Json, std::int64_t>> distribution;
+            for (const std::string& grader : graders) {
+                const Json* v = ratingOf(slot.slotId, grader, key);
+                if (v == nullptr || (isOrdinal(type) && !v->is_number())) continue;
+                if (isOrdinal(type)) numbers.push_back(v->get<double>());
+                categories.push_back(categoryOf(*v));
+                auto same = std::find_if(distribution.begin(), distribution.end(),
+                                         [&](const auto& e) { return categoryOf(e.first) == categories.back(); });
+                if (same == distribution.end())
+                    distribution.emplace_back(*v, 1);
+                else
+                    ++same->second;
+            }
+            if (isOrdinal(type))
+                std::stable_sort(distribution.begin(), distribution.end(),
+                                 [](const auto& a, const auto& b) { return a.first.template get<double>() < b.first.template get<double>(); });
+            Json center = nullptr;
+            if (isOrdinal(type)) {
+                if (auto median = lowerMedian(numbers)) {
+                    for (const auto& e : distribution)
+                        if (e.first.get<double>() == *median) center = e.first;
+                }
+            } else {
+                std::int64_t most = 0;
+                for (const auto& e : distribution)
+                    if (e.second > most) {
+                        most = e.second;
+                        center = e.first;
+                    }
+            }
+            Json anchor = nullptr;
+            for (const auto& a : store_.anchors)
+                if (a.roundId == r.id && a.slotId == slot.slotId && a.itemKey == key) anchor = a.value;
+            Json counts = Json::array();
+            for (const auto& e : distribution) counts.push_back(Json{{"value", e.first}, {"count", e.second}});
+            cases.push_back(Json{{"slot_id", slot.slotId},
+                                 {"label", slot.label},
+                                 {"distribution", std::move(counts)},
+                                 {"center", std::move(center)},
+                                 {"anchor", std::move(anchor)}});
+            ordinal.push_back(std::move(numbers));
+            categorical.push_back(std::move(categories));
+        }
+        const bool lowData = graders.size() < kFewestGraders;
+        std::optional<double> statistic;
+        if (!lowData) statistic = isOrdinal(type) ? krippendorffOrdinalAlpha(ordinal) : fleissKappa(categorical);
+        const double threshold = isOrdinal(type) ? kAlphaThreshold : kKappaThreshold;
+        const auto pctExact = shareOfEqualPairs(categorical);
+        Json item{{"key", key},
+                  {"label", field.value("label", key)},
+                  {"type", type},
+                  {"statistic_label", isOrdinal(type) ? "Alpha" : "Kappa"},
+                  {"flagged", statistic && *statistic < threshold},
+                  {"low_data", lowData},
+                  {"statistic", optionalReal(statistic)},
+                  {"pct_exact", optionalReal(pctExact)}};
+        if (isOrdinal(type)) item["pct_within_one"] = optionalReal(shareOfPairsWithinOne(ordinal));
+        item["cases"] = std::move(cases);
+        if (pctExact) exact.push_back(*pctExact);
+        if (statistic) (isOrdinal(type) ? alphas : kappas).push_back(*statistic);
+        items.push_back(std::move(item));
+    }
+    Json overall{{"graders", static_cast<std::int64_t>(graders.size())},
+                 {"mean_pct_exact", meanOrNull(exact)},
+                 {"mean_alpha", meanOrNull(alphas)},
+                 {"mean_kappa", meanOrNull(kappas)}};
+    return Json{{"items", std::move(items)}, {"overall", std::move(overall)}};
+}
+
+Json CalibrationBook::positionOf(const StoredCalibrationRound& r, const Json& items, const std::string& grader) const {
+    std::vector<double> deviations;
+    std::size_t compared = 0;
+    std::size_t agreed = 0;
+    for (const Json& item : items) {
+        const std::string key = item.value("key", "");
+        const bool ordinal = isOrdinal(item.value("type", ""));
+        for (const Json& c : item["cases"]) {
+            if (c["center"].is_null()) continue;
+            const StoredCalibrationGrade* mine = nullptr;
+            for (const auto& g : store_.grades)
+                if (g.roundId == r.id && g.slotId == c.value("slot_id", "") && g.userId == grader) mine = &g;
+            if (mine == nullptr || !mine->response.contains(key) || mine->response[key].is_null()) continue;
+            const Json& v = mine->response[key];
+            if (ordinal) {
+                if (v.is_number()) deviations.push_back(v.get<double>() - c["center"].get<double>());
+            } else {
+                ++compared;
+                if (categoryOf(v) == categoryOf(c["center"])) ++agreed;
+            }
+        }
+    }
+    Json j = Json::object();
+    const Json mean = meanOrNull(deviations);
+    j["mean_deviation"] = mean;
+    if (!mean.is_null()) {
+        const double d = mean.get<double>();
+        j["lean"] = d >= 0.25 ? "lenient" : d <= -0.25 ? "strict" : "aligned";
+    }
+    j["categorical_agreement"] =
+        compared == 0 ? Json(nullptr) : Json(static_cast<double>(agreed) / static_cast<double>(compared));
+    return j;
+}
+
+Json CalibrationBook::trendOf(const std::string& schoolId) const {
+    std::vector<const StoredCalibrationRound*> closed;
+    for (const auto& r : store_.rounds)
+        if (r.schoolSpaceId == schoolId && r.status == "closed") closed.push_back(&r);
+    std::stable_sort(closed.begin(), closed.end(),
+                     [](const auto* a, const auto* b) { return a->closedAt.value_or(0) < b->closedAt.value_or(0); });
+    Json out = Json::array();
+    for (const auto* r : closed) {
+        const Json agreement = agreementOf(*r);
+        Json flagged = Json::array();
+        for (const Json& item : agreement["items"])
+            if (item.value("flagged", false)) flagged.push_back(Json{{"key", item["key"]}, {"label", item["label"]}});
+        out.push_back(Json{{"round_id", r->id},
+                           {"name", r->name},
+                           {"closed_at", timeOrNull(r->closedAt)},
+                           {"mean_pct_exact", agreement["overall"]["mean_pct_exact"]},
+                           {"mean_alpha", agreement["overall"]["mean_alpha"]},
+                           {"mean_kappa", agreement["overall"]["mean_kappa"]},
+                           {"flagged_items", std::move(flagged)}});
+    }
+    return out;
+}
+
+CalibrationAnswer CalibrationBook::report(const std::string& member, const std::string& roundId) const {
+    const StoredCalibrationRound* r = visibleRound(roundId, member);
+    if (r == nullptr) return CalibrationAnswer::refused(roundNotFound());
+    if (auto reason = reportHeldBack(*r, member))
+        return CalibrationAnswer::refused(precondition(403, reason->c_str(),
+                                                       *reason == "after_close"
+                                                           ? "This opens when the round closes."
+                                                           : "Submit your own grades to see the group results."));
+    const bool admin = r->createdBy == member;
+    Json agreement = agreementOf(*r);
+    Json j{{"view", admin ? "admin" : "participant"},
+           {"overall", agreement["overall"]},
+           {"thresholds", Json{{"alpha", kAlphaThreshold}, {"kappa", kKappaThreshold}}},
+           {"items", agreement["items"]}};
+    const StoredCalibrationParticipant* me = r->participant(member);
+    j["my_position"] = me != nullptr && me->submittedAt ? positionOf(*r, j["items"], member) : Json(nullptr);
+    Json graders = Json::array();
+    if (admin)
+        for (const auto& p : r->participants) {
+            if (!p.submittedAt) continue;
+            Json g = positionOf(*r, j["items"], p.userId);
+            g["name"] = memberName(p.userId);
+            graders.push_back(std::move(g));
+        }
+    j["graders"] = std::move(graders);
+    // Other rounds' figures belong to those who run the school's rounds.
+    j["trend"] = admin ? trendOf(r->schoolSpaceId) : Json::array();
+    return {std::move(j), std::nullopt};
+}
+
+Json CalibrationBook::anchorJson(const StoredCalibrationAnchor& a, const StoredCalibrationRound& r) const {
+    Json j{{"slot_id", a.slotId},
+           {"item_key", a.itemKey},
+           {"value", a.value},
+           {"rationale", a.rationale},
+           {"set_by_name", memberName(a.setBy)},
+           {"set_at", utcTimestamp(a.setAt)}};
+    const StoredCbdeTemplate* t = rubricById(cbde_, r.templateId);
+    const Json schema = t ? t->json.value("schema_json", Json::object()) : Json::object();
+    for (const Json& field : schema.value("fields", Json::array()))
+        if (field.value("key", "") == a.itemKey && field["label"].is_string()) j["item_label"] = field["label"];
+    return j;
+}
+
+Json CalibrationBook::anchorsOf(const StoredCalibrationRound& r) const {
+    Json out = Json::array();
+    for (const auto& slot : r.slots)
+        for (const auto& a : store_.anchors)
+            if (a.roundId == r.id && a.slotId == slot.slotId) out.push_back(anchorJson(a, r));
+    return out;
+}
+
+CalibrationAnswer CalibrationBook::anchors(const std::string& member, const std::string& roundId) const {
+    const StoredCalibrationRound* r = visibleRound(roundId, member);
+    if (r == nullptr) return CalibrationAnswer::refused(roundNotFound());
+    return {anchorsOf(*r), std::nullopt};
+}
+
+CalibrationAnswer CalibrationBook::setAnchor(const std::string& member, const std::string& roundId,
+                                             const std::string& slotId, const std::string& itemKey, const Json& value,
+                                             const std::string& rationale) {
+    const StoredCalibrationRound* r = visibleRound(roundId, member);
+    if (r == nullptr) return CalibrationAnswer::refused(roundNotFound());
+    if (r->createdBy != member) return CalibrationAnswer::refused(denied("Only the round's admin records anchors."));
+    if (r->status == "open")
+        return CalibrationAnswer::refused(precondition(409, "round_open", "Close the round before recording anchors."));
+    if (r->slot(slotId) == nullptr) return CalibrationAnswer::refused(roundNotFound());
+    const StoredCbdeTemplate* t = rubricById(cbde_, r->templateId);
+    const Json schema = t ? t->json.value("schema_json", Json::object()) : Json::object();
+    bool scored = false;
+    for (const Json& field : schema.value("fields", Json::array()))
+        scored = scored || (field.value("key", "") == itemKey && (isOrdinal(field.value("type", "")) ||
+                                                                  isCategorical(field.value("type", ""))));
+    if (!scored) return CalibrationAnswer::refused(invalid("Anchors are recorded on the rubric's scored items."));
+    if (!value.is_number() && !value.is_boolean() && !value.is_string())
+        return CalibrationAnswer::refused(invalid("An anchor's value is a number, yes or no, or a choice."));
+    const std::string why = platform::asciiTrim(rationale);
+    if (why.empty() || characterCount(why) > kLongestRationale)
+        return CalibrationAnswer::refused(invalid("A rationale of 1 to 4000 characters explains the anchor."));
+    const std::int64_t now = clock_();
+    bool replaced = false;
+    for (std::size_t i = 0; i < store_.anchors.size() && !replaced; ++i) {
+        const auto& a = store_.anchors[i];
+        if (a.roundId == roundId && a.slotId == slotId && a.itemKey == itemKey) {
+            store_.anchors.edit(i) = {roundId, slotId, itemKey, value, why, member, now};
+            replaced = true;
+        }
+    }
+    if (!replaced) store_.anchors.push_back({roundId, slotId, itemKey, value, why, member, now});
+    return {anchorsOf(*r), std::nullopt};
+}
+
+CalibrationAnswer CalibrationBook::exemplars(const std::string& member, const std::string& schoolId) const {
+    auto roles = schoolRolesOf(schoolId, member);
+    if (!roles) return CalibrationAnswer::refused(roundNotFound());
+    if (roles->empty()) return CalibrationAnswer::refused(denied("The exemplar library is for the school's faculty."));
+    Json out = Json::array();
+    for (auto it = store_.rounds.items().rbegin(); it != store_.rounds.items().rend(); ++it) {
+        const StoredCalibrationRound& r = *it;
+        if (r.schoolSpaceId != schoolId || r.status != "closed") continue;
+        Json cases = Json::array();
+        for (const auto& slot : r.slots) {
+            Json anchored = Json::array();
+            for (const auto& a : store_.anchors)
+                if (a.roundId == r.id && a.slotId == slot.slotId) anchored.push_back(anchorJson(a, r));
+            if (anchored.empty()) continue;
+            const StoredCbdeSubmission* s = submissionWithId(cbde_, slot.submissionId);
+            Json c{{"slot_id", slot.slotId}, {"label", slot.label}};
+            auto tags = s ? cbde_.caseTags.find(s->caseId) : cbde_.caseTags.end();
+            c["procedure_category_ids"] = tags == cbde_.caseTags.end() ? Json::array() : Json(tags->second);
+            const Json* post = s && r.showCaseText ? posts_.find(s->caseId) : nullptr;
+            if (post != nullptr) {
+                if ((*post)["title"].is_string()) c["title"] = (*post)["title"];
+                if ((*post)["description"].is_string()) c["description"] = (*post)["description"];
+            }
+            c["anchors"] = std::move(anchored);
+            cases.push_back(std::move(c));
+        }
+        if (cases.empty()) continue;
+        Json round = roundJson(r);
+        out.push_back(Json{{"round_id", r.id},
+                           {"round_name", r.name},
+                           {"closed_at", round["closed_at"]},
+                           {"template_name", round["template_name"]},
+                           {"template_version", round["template_version"]},
+                           {"cases", std::move(cases)}});
+    }
+    return {std::move(out), std::nullopt};
+}
+
+void CalibrationBook::notifyGraders(const StoredCalibrationRound& r) {
+    NotificationStore& notes = whole_.part<NotificationStore>();
+    for (const auto& p : r.participants) {
+        // The maker knows of the round already.
+        if (p.userId == r.createdBy) continue;
+        notes.notifications.push_back({{"id", demoId("notification", "calibration:" + r.id + ">" + p.userId)},
+                                       {"senderId", r.createdBy},
+                                       {"receiverId", p.userId},
+                                       {"type", "cbdeCalibrationInvite"},
+                                       {"referenceId", r.id},
+                                       {"secReferenceId", nullptr},
+                                       {"senderName", memberName(r.createdBy)},
+                                       {"createdAt", clock_()},
+                                       {"read", false}});
+        publishNotificationCreated(whole_, notes.notifications.back());
+    }
+}
+
 void CalibrationBook::seed() {
     const std::int64_t now = clock_();
     const std::string school = demoSpaceId("umich-dentistry");
@@ -598,6 +948,59 @@ void CalibrationBook::seed() {
             photos_.photos.set(id, std::move(photo));
         }
     }
+    // Two older closed rounds of the same rubric, for the school's trend:
+    // the graders split on the preparation and on asepsis.
+    struct Older {
+        const char* name;
+        const char* title;
+        int closedDaysAgo;
+        std::vector<int> helenRatings;
+        std::vector<int> danaRatings;
+        std::vector<const char*> helenAsepsis;
+        std::vector<const char*> danaAsepsis;
+    };
+    const Older older[] = {
+        {"helen-summer", "Crown preparations, summer", 180, {4, 2, 3}, {2, 4, 3}, {"Maintained", "Breached", "Maintained"},
+         {"Breached", "Maintained", "Maintained"}},
+        {"helen-autumn", "Crown preparations, autumn", 100, {4, 3, 2}, {4, 3, 3}, {"Maintained", "Maintained", "Breached"},
+         {"Maintained", "Breached", "Breached"}},
+    };
+    const std::vector<const char*> olderCases = {"student-crown-sam", "student-crown-aisha", "student-crown-ben"};
+    std::size_t olderPlace = 0;
+    for (const Older& o : older) {
+        StoredCalibrationRound r;
+        r.id = demoId("calibration-round", o.name);
+        r.schoolSpaceId = school;
+        r.name = o.title;
+        r.templateId = crownRubric;
+        r.createdBy = helen;
+        r.createdAt = now - (o.closedDaysAgo + 20) * 86400;
+        r.status = "closed";
+        r.closedAt = now - o.closedDaysAgo * 86400;
+        for (std::size_t i = 0; i < olderCases.size(); ++i)
+            r.slots.push_back({demoId("calibration-slot", std::string(o.name) + "-" + std::to_string(i + 1)), slotLabel(i),
+                               static_cast<int>(i + 1), demoId("submission", olderCases[i])});
+        for (const std::string& who : {helen, dana}) r.participants.push_back({who, r.createdAt, r.createdAt + 86400});
+        for (std::size_t i = 0; i < olderCases.size(); ++i) {
+            store_.grades.push_back({r.id, r.slots[i].slotId, helen,
+                                     Json{{"competency_signoff", "signed_off"}, {"asepsis", o.helenAsepsis[i]},
+                                          {"preparation", o.helenRatings[i]}},
+                                     r.createdAt + 3600, true});
+            store_.grades.push_back({r.id, r.slots[i].slotId, dana,
+                                     Json{{"competency_signoff", "signed_off"}, {"asepsis", o.danaAsepsis[i]},
+                                          {"preparation", o.danaRatings[i]}},
+                                     r.createdAt + 7200, true});
+        }
+        // Kept ahead of the newer rounds, so lists that run newest first
+        // end with them.
+        store_.rounds.insert(olderPlace++, std::move(r));
+    }
+    // Helen's anchors on two items of her winter round.
+    const std::string winter = demoId("calibration-round", "helen-closed");
+    store_.anchors.push_back({winter, demoId("calibration-slot", "helen-closed-1"), "preparation", Json(4),
+                              "Even reduction with a smooth, continuous chamfer: proficient.", helen, now - 9 * 86400});
+    store_.anchors.push_back({winter, demoId("calibration-slot", "helen-closed-2"), "asepsis", Json("Maintained"),
+                              "The field stayed isolated throughout; no breach recorded.", helen, now - 9 * 86400});
 }
 
 }  // namespace quorvane::devserver

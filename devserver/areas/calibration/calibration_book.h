@@ -69,6 +69,18 @@ struct StoredCalibrationGrade {
     bool locked = false;
 };
 
+// The agreed answer of one item on one case of a closed round, recorded by
+// its admin.
+struct StoredCalibrationAnchor {
+    std::string roundId;
+    std::string slotId;
+    std::string itemKey;
+    nlohmann::ordered_json value;
+    std::string rationale;
+    std::string setBy;
+    std::int64_t setAt = 0;
+};
+
 // One evidence export, as the area's log keeps it: who, which round, the
 // format, when and how large.
 struct StoredCalibrationExport {
@@ -83,6 +95,7 @@ struct CalibrationStore {
     RecordedList<StoredCalibrationRound> rounds;
     RecordedList<StoredCalibrationGrade> grades;
     RecordedList<StoredCalibrationExport> exports;
+    RecordedList<StoredCalibrationAnchor> anchors;
     RecordedValue<std::int64_t> serial;
     // A test's fault for the next calibration gRPC call: its status code (0:
     // none) and, when set, the reason of its error-info detail.
@@ -93,6 +106,7 @@ struct CalibrationStore {
         rounds.recordChangesIn(undo);
         grades.recordChangesIn(undo);
         exports.recordChangesIn(undo);
+        anchors.recordChangesIn(undo);
         serial.recordChangesIn(undo);
         grpcFault.recordChangesIn(undo);
         grpcFaultReason.recordChangesIn(undo);
@@ -154,6 +168,16 @@ public:
     // [{"label", "items": [{"label", "answers": [{"grader", "answer"}]}]}]},
     // graders numbered in the order they were invited, no student named.
     CalibrationAnswer evidence(const std::string& member, const std::string& roundId) const;
+    // The agreement report: {"view", "overall", "thresholds", "items",
+    // "my_position", "graders", "trend"}, from submitted grades only. Graders
+    // are named, and the school's trend given, in the admin view only.
+    CalibrationAnswer report(const std::string& member, const std::string& roundId) const;
+    CalibrationAnswer anchors(const std::string& member, const std::string& roundId) const;
+    CalibrationAnswer setAnchor(const std::string& member, const std::string& roundId, const std::string& slotId,
+                                const std::string& itemKey, const nlohmann::ordered_json& value,
+                                const std::string& rationale);
+    // The anchored cases of the school's closed rounds, for its faculty.
+    CalibrationAnswer exemplars(const std::string& member, const std::string& schoolId) const;
     // Notes an export in the area's log.
     void recordExport(const std::string& member, const std::string& roundId, const std::string& format,
                       std::int64_t bytes);
@@ -182,8 +206,20 @@ private:
     nlohmann::ordered_json summaryJson(const StoredCalibrationRound& r, const std::string& member) const;
     std::vector<const StoredCalibrationGrade*> gradesOf(const std::string& roundId, const std::string& member) const;
     std::string memberName(const std::string& id) const;
+    // Why the member may not read the round's report yet; none when they may.
+    std::optional<std::string> reportHeldBack(const StoredCalibrationRound& r, const std::string& member) const;
+    // The round's items with their statistics and the overall means.
+    nlohmann::ordered_json agreementOf(const StoredCalibrationRound& r) const;
+    nlohmann::ordered_json positionOf(const StoredCalibrationRound& r, const nlohmann::ordered_json& items,
+                                      const std::string& grader) const;
+    // The school's closed rounds, oldest first, with their means and flags.
+    nlohmann::ordered_json trendOf(const std::string& schoolId) const;
+    nlohmann::ordered_json anchorJson(const StoredCalibrationAnchor& a, const StoredCalibrationRound& r) const;
+    nlohmann::ordered_json anchorsOf(const StoredCalibrationRound& r) const;
+    void notifyGraders(const StoredCalibrationRound& r);
     std::string nextId(const char* kind);
 
+    Store& whole_;
     CalibrationStore& store_;
     const CbdeStore& cbde_;
     const SpaceStore& spaces_;

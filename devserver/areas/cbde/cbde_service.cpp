@@ -167,6 +167,36 @@ void calibrationPhotosToWire(const Json& j, v1::GetCalibrationCasePhotosResponse
     textIfSet(j, "reason", out, &v1::GetCalibrationCasePhotosResponse::set_withheld_reason);
 }
 
+// A JSON value as the wire's JSON text; null is the empty text.
+std::string calibrationValueText(const Json& v) { return v.is_null() ? std::string() : v.dump(); }
+
+void calibrationAnchorToWire(const Json& j, v1::CalibrationAnchor* out) {
+    out->set_slot_id(j.value("slot_id", ""));
+    out->set_item_key(j.value("item_key", ""));
+    out->set_value_json(calibrationValueText(j.value("value", Json(nullptr))));
+    out->set_rationale(j.value("rationale", ""));
+    out->set_set_by_name(j.value("set_by_name", ""));
+    if (j["set_at"].is_string()) cbdeStamp(j["set_at"], out->mutable_set_at());
+    textIfSet(j, "item_label", out, &v1::CalibrationAnchor::set_item_label);
+}
+
+void calibrationExemplarToWire(const Json& j, v1::CalibrationExemplarRound* out) {
+    out->set_round_id(j.value("round_id", ""));
+    out->set_round_name(j.value("round_name", ""));
+    if (j["closed_at"].is_string()) cbdeStamp(j["closed_at"], out->mutable_closed_at());
+    textIfSet(j, "template_name", out, &v1::CalibrationExemplarRound::set_template_name);
+    out->set_template_version(j.value("template_version", 0));
+    for (const Json& c : j["cases"]) {
+        v1::CalibrationExemplarCase* kase = out->add_cases();
+        kase->set_slot_id(c.value("slot_id", ""));
+        kase->set_label(c.value("label", ""));
+        cbdeCategories(c, kase);
+        textIfSet(c, "title", kase, &v1::CalibrationExemplarCase::set_title);
+        textIfSet(c, "description", kase, &v1::CalibrationExemplarCase::set_description);
+        for (const Json& a : c["anchors"]) calibrationAnchorToWire(a, kase->add_anchors());
+    }
+}
+
 // A test's fault as the status it asks for; with a reason, that reason in an
 // error-info detail of the backend's domain.
 grpc::Status calibrationFaultStatus(int code, const std::string& reason) {
@@ -390,6 +420,59 @@ public:
             response->set_content_type(file->contentType);
             response->set_file_name(file->fileName);
             return CalibrationAnswer{Json::object(), std::nullopt};
+        });
+    }
+
+    grpc::Status GetCalibrationReport(grpc::ServerContext* context, const v1::GetCalibrationReportRequest* request,
+                                      v1::GetCalibrationReportResponse* response) override {
+        return calibrationRun(context, calibration_methods::kReport, response, [&](const std::string& member) {
+            CalibrationAnswer a = calibration_.report(member, request->round_id());
+            if (!a.refusal) {
+                CalibrationAnswer detail = calibration_.round(member, request->round_id());
+                if (!detail.refusal) calibrationRoundToWire(detail.data["round"], response->mutable_round());
+                Json report = a.data;
+                response->set_trend_json(report["trend"].dump());
+                report.erase("trend");
+                response->set_report_json(report.dump());
+            }
+            return a;
+        });
+    }
+
+    grpc::Status ListCalibrationRoundAnchors(grpc::ServerContext* context,
+                                             const v1::ListCalibrationRoundAnchorsRequest* request,
+                                             v1::ListCalibrationRoundAnchorsResponse* response) override {
+        return calibrationRun(context, calibration_methods::kAnchors, response, [&](const std::string& member) {
+            CalibrationAnswer a = calibration_.anchors(member, request->round_id());
+            if (!a.refusal)
+                for (const Json& anchor : a.data) calibrationAnchorToWire(anchor, response->add_anchors());
+            return a;
+        });
+    }
+
+    grpc::Status SetCalibrationRoundAnchor(grpc::ServerContext* context,
+                                           const v1::SetCalibrationRoundAnchorRequest* request,
+                                           v1::SetCalibrationRoundAnchorResponse* response) override {
+        return calibrationRun(context, calibration_methods::kSetAnchor, response, [&](const std::string& member) {
+            const Json value = Json::parse(request->value_json(), nullptr, false);
+            if (value.is_discarded())
+                return CalibrationAnswer::refused(
+                    {400, "invalid_argument", std::nullopt, "\"value_json\" must be JSON text."});
+            CalibrationAnswer a = calibration_.setAnchor(member, request->round_id(), request->slot_id(),
+                                                         request->item_key(), value, request->rationale());
+            if (!a.refusal)
+                for (const Json& anchor : a.data) calibrationAnchorToWire(anchor, response->add_anchors());
+            return a;
+        });
+    }
+
+    grpc::Status ListCalibrationExemplars(grpc::ServerContext* context, const v1::ListCalibrationExemplarsRequest* request,
+                                          v1::ListCalibrationExemplarsResponse* response) override {
+        return calibrationRun(context, calibration_methods::kExemplars, response, [&](const std::string& member) {
+            CalibrationAnswer a = calibration_.exemplars(member, request->school_space_id());
+            if (!a.refusal)
+                for (const Json& r : a.data) calibrationExemplarToWire(r, response->add_rounds());
+            return a;
         });
     }
 

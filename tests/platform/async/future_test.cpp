@@ -145,6 +145,69 @@ TEST(Future, AwaitMovesTheValueOnlyWhenNobodyElseCanReadIt) {
     }
 }
 
+// Only an answer already in, that nobody else can read, is taken out; any
+// other future is left whole for the await.
+TEST(Future, TakesASoleAnswerInPlaceAndLeavesEveryOtherForTheAwait) {
+    enum class Make { soleReady, stillPending, anotherFutureKept, aContinuationAdded, failed };
+    struct Case {
+        const char* name;
+        Make make;
+        bool taken;
+    };
+    for (const Case& c : {Case{"sole and ready", Make::soleReady, true},
+                          Case{"not answered yet", Make::stillPending, false},
+                          Case{"another future kept", Make::anotherFutureKept, false},
+                          Case{"a continuation added", Make::aContinuationAdded, false},
+                          Case{"failed", Make::failed, false}}) {
+        SCOPED_TRACE(c.name);
+        TestEventLoop loop;
+        UnhandledCounter unhandled;
+        CopyCounted::copies = 0;
+        std::optional<Promise<CopyCounted>> promise;
+        std::optional<Future<CopyCounted>> other;
+        std::string seenByContinuation;
+        Future<CopyCounted> f;
+        switch (c.make) {
+        case Make::soleReady: f = makeReadyFuture(CopyCounted("in")); break;
+        case Make::stillPending:
+            promise.emplace();
+            f = promise->future();
+            break;
+        case Make::anotherFutureKept:
+            f = makeReadyFuture(CopyCounted("in"));
+            other = f;
+            break;
+        case Make::aContinuationAdded:
+            f = makeReadyFuture(CopyCounted("in"));
+            f.then([&](const CopyCounted& v) { seenByContinuation = v.text; }).ignore();
+            break;
+        case Make::failed: f = makeFailedFuture<CopyCounted>(std::runtime_error("nope")); break;
+        }
+        CopyCounted into("before");
+        EXPECT_EQ(f.takeSoleAnswer(into), c.taken);
+        EXPECT_EQ(into.text, c.taken ? "in" : "before");
+        EXPECT_EQ(CopyCounted::copies, 0);
+        if (c.taken) continue;
+        // Left whole: the await still sees the answer or the failure.
+        auto awaited = awaitMoved(std::move(f));
+        if (promise) promise->setValue(CopyCounted("in"));
+        loop.runUntilIdle();
+        ASSERT_TRUE(awaited.isReady());
+        if (c.make == Make::failed) {
+            EXPECT_THROW(awaited.get(), std::runtime_error);
+        } else {
+            EXPECT_EQ(awaited.get(), "in");
+        }
+        if (other) {
+            EXPECT_EQ(other->get().text, "in");
+        }
+        if (c.make == Make::aContinuationAdded) {
+            EXPECT_EQ(seenByContinuation, "in");
+        }
+        EXPECT_EQ(UnhandledCounter::count, 0);
+    }
+}
+
 TEST(Future, AnEmptyOptionalIsAResult) {
     // `std::nullopt` once made an empty outer slot: the future never completed.
     TestEventLoop loop;

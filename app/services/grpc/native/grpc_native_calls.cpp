@@ -23,12 +23,18 @@ grpc::ByteBuffer toBuffer(const std::string& bytes) {
     return grpc::ByteBuffer(&slice, 1);
 }
 
-std::string fromBuffer(const grpc::ByteBuffer& buffer) {
+// Empties `buffer`: each slice goes as soon as it is copied, so that a large
+// answer is not held twice over while it is read.
+std::string fromBuffer(grpc::ByteBuffer& buffer) {
     std::vector<grpc::Slice> slices;
     std::string out;
     if (!buffer.Dump(&slices).ok()) return out;
     out.reserve(buffer.Length());
-    for (const auto& s : slices) out.append(reinterpret_cast<const char*>(s.begin()), s.size());
+    buffer.Clear();
+    for (auto& s : slices) {
+        out.append(reinterpret_cast<const char*>(s.begin()), s.size());
+        s = grpc::Slice();
+    }
     return out;
 }
 

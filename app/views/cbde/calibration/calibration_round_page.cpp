@@ -418,7 +418,7 @@ Future<void> CalibrationRoundBody::exportAs(std::string format) {
             Gtk::Widget* top = get_toplevel();
             if (get_allocated_width() > 0 && top && translate_coordinates(*top, 0, 0, x, y))
                 origin = platform::ShareOrigin{x, y, get_allocated_width(), get_allocated_height()};
-            auto delivered = saver->deliver(*this, std::vector<unsigned char>(file.bytes.begin(), file.bytes.end()),
+            auto delivered = saver->deliver(*this, std::move(file.bytes),
                                             file.fileName, origin, format == "pdf" ? "application/pdf" : "text/csv",
                                             std::string("Faculty calibration evidence"));
             co_await std::move(delivered);

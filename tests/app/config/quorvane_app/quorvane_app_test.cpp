@@ -17,6 +17,7 @@
 #include "app/widgets/quorvane/theme_toggle_button.h"
 #include "app/config/router/records/admin.h"
 #include "app/config/router/records/cases.h"
+#include "app/config/router/records/cbde.h"
 #include "app/views/auth/primer/notification_primer.h"
 #include "app/services/realtime/realtime_event_sink.h"
 #include "app/views/feed/providers/feed_providers.h"
@@ -670,6 +671,19 @@ TEST_F(ProductionWiringTest, TheAdvancedScheduleOpenerIsFilled) {
     EXPECT_TRUE(platform::read(*container, advancedWorkScheduleDialogProvider)) << "the seam is filled";
 }
 
+// "/settings/credentials" opens the vault page itself, in its back scope,
+// with its title; the backend's vault answers or fails on its own.
+TEST_F(ProductionWiringTest, TheCredentialsRouteOpensTheVaultPage) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count("settings-credentials"));
+    AppRouter::authenticatedRouterConfig(*container)->go("/settings/credentials");
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("credentialVault.page") != nullptr; }));
+    EXPECT_NE(onScreen("credentials-back-scope"), nullptr);
+    EXPECT_NE(onScreen("credentialVault.title"), nullptr);
+}
+
 // The invitation registration as the production wiring fills its seams: the
 // start-up sweeps stale drafts and leaves fresh ones and other keys; sign-out
 // empties a registration photo kept for a later sign-in.
@@ -1156,6 +1170,15 @@ TEST_F(ProductionWiringTest, TheAdministratorsUserPagesAreOnTheirRoutes) {
     platform::ProviderContainer bare;
     for (const char* name : {UserListManagementPageRoute::kName, AdminManagementPageRoute::kName})
         EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count(name)) << name;
+}
+
+// The school's competency dashboard is on its route as wired; a bare
+// container shows the placeholder.
+TEST_F(ProductionWiringTest, TheCohortDashboardIsOnItsRoute) {
+    start();
+    EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count(kCohortDashboardRouteName));
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count(kCohortDashboardRouteName));
 }
 
 // The members tab's and an empty space's "Bulk invite" open the bulk sheet

@@ -161,15 +161,24 @@ TEST_F(CalibrationDevserverTest, EveryServedReadAnswersTheSameOnBothRoads) {
     auto school = shadow.schoolRounds(umich);
     auto candidates = shadow.candidates(umich);
     auto round = shadow.round(roundId("helen-open"));
-    ASSERT_TRUE(settle(access) && settle(mine) && settle(school) && settle(candidates) && settle(round));
+    auto report = shadow.report(roundId("helen-closed"));
+    auto anchors = shadow.anchors(roundId("helen-closed"));
+    auto exemplars = shadow.exemplars(umich);
+    ASSERT_TRUE(settle(access) && settle(mine) && settle(school) && settle(candidates) && settle(round) &&
+                settle(report) && settle(anchors) && settle(exemplars));
     EXPECT_TRUE(access.get().available && access.get().isAdmin);
-    ASSERT_EQ(mine.get().size(), 3u);
+    ASSERT_EQ(mine.get().size(), 5u);
     EXPECT_EQ(mine.get()[2].myGraded, 1);
-    EXPECT_EQ(school.get().rounds.size(), 3u);
+    EXPECT_EQ(school.get().rounds.size(), 5u);
+    EXPECT_EQ(school.get().trend.size(), 3u);
     EXPECT_FALSE(candidates.get().cases.empty());
     EXPECT_EQ(round.get().cases.size(), 3u);
+    EXPECT_FALSE(report.get().items.empty());
+    EXPECT_EQ(anchors.get().size(), 2u);
+    ASSERT_EQ(exemplars.get().size(), 1u);
     for (const char* operation : {"calibration_access", "calibration_my_rounds", "calibration_school_rounds",
-                                  "calibration_candidates", "calibration_round"}) {
+                                  "calibration_candidates", "calibration_round", "calibration_report",
+                                  "calibration_anchors", "calibration_exemplars"}) {
         auto event = eventOf(operation);
         ASSERT_TRUE(event) << operation;
         EXPECT_EQ(event->outcome, GrpcCallOutcome::shadowMatch) << event->toString();
@@ -267,13 +276,20 @@ TEST_F(CalibrationDevserverTest, WritesKeepTheBackendsRulesOverGrpc) {
     EXPECT_EQ(failureOf(hidden).status, 404);
 }
 
-TEST_F(CalibrationDevserverTest, AnUnservedMethodTurnsToRestAndAFaultIsReplayedByKind) {
+TEST_F(CalibrationDevserverTest, TheReportIsServedOverGrpcAndAFaultIsReplayedByKind) {
+    signInAs("helen.brooks@quorvane.test");
     auto report = client(GrpcMode::on).report(roundId("helen-closed"));
     ASSERT_TRUE(settle(report));
-    EXPECT_EQ(failureOf(report).status, 404);
+    ASSERT_FALSE(report.hasError());
+    EXPECT_TRUE(report.get().isAdminView);
+    EXPECT_EQ(report.get().trend.size(), 3u);
     ASSERT_TRUE(observer->of("calibration_report"));
-    EXPECT_EQ(observer->of("calibration_report")->outcome, GrpcCallOutcome::fallback);
-    EXPECT_EQ(observer->of("calibration_report")->code, 12);
+    EXPECT_EQ(observer->of("calibration_report")->outcome, GrpcCallOutcome::grpc);
+    // An admin who still grades her open round is held to submit first.
+    auto held = client(GrpcMode::on).report(roundId("helen-open"));
+    ASSERT_TRUE(settle(held));
+    EXPECT_EQ(failureOf(held).status, 403);
+    signInAs("demo@quorvane.test");
 
     // A read's internal failure is answered from REST.
     fault(13);
