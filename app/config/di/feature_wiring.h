@@ -82,6 +82,7 @@ void wireApplicationWizard(FeatureWiring& wiring);
 void wireJobs(FeatureWiring& wiring);
 void wireMap(FeatureWiring& wiring);
 void wireCredentials(FeatureWiring& wiring);
+void wireSchedules(FeatureWiring& wiring);
 void wireInvites(FeatureWiring& wiring);
 void wireInviteRegistration(FeatureWiring& wiring);
 

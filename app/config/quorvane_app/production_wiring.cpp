@@ -67,6 +67,7 @@ void wireArrivedFeatures(FeatureWiring& wiring) {
     wireJobs(wiring);
     wireMap(wiring);
     wireCredentials(wiring);
+    wireSchedules(wiring);
     wireInvites(wiring);
     wireInviteRegistration(wiring);
     wireNotifications(wiring);

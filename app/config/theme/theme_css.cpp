@@ -412,7 +412,8 @@ std::string themeCss(const ThemeData& t) {
       << ".schedule-day-details { padding: 4px 0; }\n"
       << "button.schedule-time-chooser { border: 1px solid @outline; border-radius: 4px; padding: 6px 12px; "
          "background-image: none; background-color: transparent; }\n"
-      << ".schedule-reason-field { border: 1px solid @outline; border-radius: 4px; padding: 6px; }\n";
+      << ".schedule-reason-field { border: 1px solid @outline; border-radius: 4px; padding: 6px; }\n"
+      << ".advanced-work-schedule { background-color: @surface; border-radius: 16px; }\n";
     o << ".quorvane-scrim { background-color: alpha(@scrim, 0.32); }\n"
       << ".quorvane-scrim.clear { background-color: transparent; }\n"
       << ".m-sheet { background-color: @sheet_background; border-radius: 16px 16px 0 0; "

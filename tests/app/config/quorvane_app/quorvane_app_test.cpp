@@ -29,6 +29,7 @@
 #include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
 #include "app/views/profile/providers/profile_seams.h"
+#include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
 #include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/providers/notifications/notification_providers.h"
 #include "app/services/push/push_service_client.h"
@@ -687,6 +688,12 @@ TEST_F(ProductionWiringTest, ACapturePicksCertificatesThroughTheSystemsDialog) {
     viewtest::settle(loop);
     ASSERT_TRUE(picked.isReady());
     EXPECT_TRUE(picked.get().empty());
+}
+
+// The position editor's "Work Schedule" opens the advanced schedule editor.
+TEST_F(ProductionWiringTest, TheAdvancedScheduleOpenerIsFilled) {
+    start();
+    EXPECT_TRUE(platform::read(*container, advancedWorkScheduleDialogProvider)) << "the seam is filled";
 }
 
 // "/settings/credentials" opens the vault page itself, in its back scope,

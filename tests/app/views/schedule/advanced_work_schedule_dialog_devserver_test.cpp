@@ -1,0 +1,234 @@
+// The advanced schedule dialog against the local backend program: its body
+// through loading, data and error, pattern saves with the editor reopened
+// after a failure, an exception added on a day, and the legacy promotion.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <gtkmm/window.h>
+
+#include <csignal>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/api/api_config.h"
+#include "app/api/poll_etag_interceptor.h"
+#include "app/api/vexo_instance.h"
+#include "app/config/theme/theme_style.h"
+#include "app/providers/user/current_uid_provider.h"
+#include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
+#include "app/views/schedule/providers/schedule_providers.h"
+#include "devserver/areas/practices/practices_api.h"
+#include "devserver/server/demo_seed.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
+#include "platform/ui/overlay_host.h"
+#include "tests/app/api/fake_session.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/devserver/devserver_session.h"
+
+namespace advanced_work_schedule_dialog_devserver_test {
+namespace {
+
+using namespace quorvane;
+namespace vt = quorvane::viewtest;
+using Json = nlohmann::json;
+using platform::CivilDate;
+
+const std::string kDana = devserver::demoMemberId("dana-reyes");
+const std::string kReyes = devserver::demoId("practice-relationship", "dana-reyes-reyes-family-dentistry");
+
+class AdvancedWorkScheduleDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vt::startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
+        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--test-faults"}, port));
+        reader = std::thread([this] {
+            for (std::string line = child.readLine(); !line.empty(); line = child.readLine()) {
+            }
+        });
+        session.bearer = devserver_session::signIn(port, "demo@quorvane.test");
+        ASSERT_FALSE(session.bearer->empty());
+        PollEtagInterceptor::instance()->clear();
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(apiConfigProvider.overrideWithValue(devserver_session::apiConfig(port)));
+        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
+        o.overrides.push_back(currentUIDProvider.overrideWithValue(std::optional<std::string>(kDana)));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+    }
+    void TearDown() override {
+        window.reset();
+        container.reset();
+        loop.runUntilIdle();
+        if (child.pid > 0) {
+            ::kill(child.pid, SIGKILL);
+            child.wait();
+        }
+        if (reader.joinable()) reader.join();
+    }
+
+    void fail(const std::string& method, const std::string& route, int status) {
+        httplib::Client client("127.0.0.1", port);
+        auto r = client.Post("/test/faults",
+                             Json{{"method", method}, {"route", route}, {"status", status}, {"count", 1}}.dump(),
+                             "application/json");
+        ASSERT_TRUE(r && r->status == 200);
+    }
+
+    OrganizationMembershipModel reyes() const {
+        OrganizationMembershipModel m;
+        m.id = kReyes;
+        m.userId = kDana;
+        m.organizationId = devserver::practiceId("reyes-family-dentistry");
+        return m;
+    }
+
+    AdvancedWorkScheduleDialog& show(std::optional<WorkScheduleModel> legacy = std::nullopt) {
+        window = std::make_unique<Gtk::Window>();
+        auto* host = Gtk::make_managed<platform::OverlayHost>();
+        dialog = Gtk::make_managed<AdvancedWorkScheduleDialog>(*container, reyes(), std::move(legacy),
+                                                               CivilDate(2026, 1, 1),
+                                                               [this](std::optional<bool> r) { closed = r; });
+        host->add(*dialog);
+        window->add(*host);
+        window->set_default_size(1000, 820);
+        window->show_all();
+        vt::settle(loop);
+        return *dialog;
+    }
+
+    std::vector<SchedulePatternModel> patterns() {
+        std::optional<std::vector<SchedulePatternModel>> last;
+        platform::invalidate(*container, schedulePatternsProvider(SchedulePatternsKey{kDana, kReyes}));
+        auto sub = platform::listen(
+            *container, schedulePatternsProvider(SchedulePatternsKey{kDana, kReyes}),
+            [&](const auto*, const auto& v) {
+                if (!v.isLoading() && v.valueOrNull()) last = *v.valueOrNull();
+            },
+            true);
+        EXPECT_TRUE(devserver_session::awaitOn(loop, [&] { return last.has_value(); }));
+        return last.value_or(std::vector<SchedulePatternModel>{});
+    }
+
+    static WorkScheduleModel sundayOnly() {
+        WorkScheduleModel legacy;
+        DayScheduleModel sunday;
+        sunday.openTime = "10:00";
+        legacy.days[0] = sunday;
+        return legacy;
+    }
+
+    platform::TestEventLoop loop;
+    devserver_program::Child child;
+    std::thread reader;
+    int port = 0;
+    testing_api::FakeSession session;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+    AdvancedWorkScheduleDialog* dialog = nullptr;
+    std::optional<std::optional<bool>> closed;
+};
+
+TEST_F(AdvancedWorkScheduleDialogTest, LoadsIntoTheMonthAndDoneAnswersTrue) {
+    auto& d = show();
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return d.scheduleView() != nullptr; }));
+    EXPECT_EQ(d.bodyError(), "");
+    // Without a legacy schedule there is nothing to promote.
+    EXPECT_FALSE(d.promoteButton().get_sensitive());
+    d.doneButton().clicked();
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_EQ(*closed, std::optional<bool>(true));
+}
+
+TEST_F(AdvancedWorkScheduleDialogTest, AFailedPatternLoadShowsItsTextAndKeepsPromotionOff) {
+    // A 200 without "success": a retried 5xx would hide the failure.
+    fail("GET", "/api/users/:id/memberships/by-id/:mid/schedule-patterns", 200);
+    auto& d = show(sundayOnly());
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return !d.bodyLoading(); }));
+    EXPECT_NE(d.bodyError(), "");
+    EXPECT_EQ(d.scheduleView(), nullptr);
+    // A failed load is no empty list: promoting now would add a second weekly pattern.
+    EXPECT_FALSE(d.promoteButton().get_sensitive());
+    const std::size_t before = patterns().size();
+    auto promoting = d.promoteLegacySchedule();
+    vt::settle(loop);
+    EXPECT_EQ(patterns().size(), before);
+}
+
+TEST_F(AdvancedWorkScheduleDialogTest, PromotionWithPatternsPresentIsSkipped) {
+    auto& d = show(sundayOnly());
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return d.scheduleView() != nullptr; }));
+    EXPECT_TRUE(d.promoteButton().get_sensitive());
+    const std::size_t before = patterns().size();
+    ASSERT_GT(before, 0u);
+    auto promoting = d.promoteLegacySchedule();
+    vt::settle(loop);
+    EXPECT_EQ(d.lastMessage(), "Patterns already exist. Legacy promotion skipped.");
+    EXPECT_EQ(patterns().size(), before);
+}
+
+TEST_F(AdvancedWorkScheduleDialogTest, ANewPatternIsCreatedAndAFailedSaveReopensTheEditorWithTheInput) {
+    auto& d = show();
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return d.scheduleView() != nullptr; }));
+    const std::size_t before = patterns().size();
+    std::vector<SchedulePatternModel> opened;
+    d.setPatternEditorOpener([&](Gtk::Widget&, SchedulePatternModel pattern, std::vector<OrganizationLocationModel>) {
+        opened.push_back(pattern);
+        if (opened.size() == 1) {
+            pattern.patternName = "Early week";
+            SchedulePatternDayModel monday;
+            monday.dayOfWeek = 1;
+            monday.startTime = "08:00";
+            monday.endTime = "16:00";
+            pattern.days = {monday};
+        }
+        if (opened.size() > 2) return platform::Future<std::optional<SchedulePatternModel>>::ready(std::nullopt);
+        return platform::Future<std::optional<SchedulePatternModel>>::ready(std::move(pattern));
+    });
+    fail("POST", "/api/users/:id/memberships/by-id/:mid/schedule-patterns", 500);
+    auto saving = d.openPatternEditor(std::nullopt);
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return opened.size() >= 2 && saving.isReady(); }));
+    // The new one starts empty and active; the second opening holds what was entered.
+    EXPECT_TRUE(opened[0].id.empty());
+    EXPECT_TRUE(opened[0].isActive);
+    EXPECT_EQ(opened[0].membershipId, kReyes);
+    EXPECT_EQ(opened[1].patternName, std::optional<std::string>("Early week"));
+    ASSERT_EQ(opened.size(), 2u) << "the retried save went through";
+    EXPECT_EQ(patterns().size(), before + 1);
+}
+
+TEST_F(AdvancedWorkScheduleDialogTest, AnExceptionAddedOnADaySendsThatDate) {
+    auto& d = show();
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return d.scheduleView() != nullptr; }));
+    d.setExceptionEditorOpener([](Gtk::Widget&, CivilDate, std::vector<OrganizationLocationModel>,
+                                  std::optional<ScheduleExceptionModel>) {
+        ScheduleExceptionDraft draft;
+        draft.reason = "   ";
+        return platform::Future<std::optional<ScheduleExceptionDraft>>::ready(draft);
+    });
+    auto adding = d.addException(CivilDate(2026, 1, 5));
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return adding.isReady(); }));
+    EXPECT_EQ(d.lastMessage(), "Exception added");
+    std::optional<std::vector<ScheduleExceptionModel>> last;
+    auto sub = platform::listen(
+        *container, scheduleExceptionsProvider(SchedulePatternsKey{kDana, kReyes}),
+        [&](const auto*, const auto& v) {
+            if (!v.isLoading() && v.valueOrNull()) last = *v.valueOrNull();
+        },
+        true);
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return last.has_value(); }));
+    bool found = false;
+    for (const auto& e : *last)
+        if (e.exceptionDate == CivilDate(2026, 1, 5)) {
+            found = true;
+            EXPECT_FALSE(e.reason.has_value()) << "a reason of spaces goes as null";
+        }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(formatDateOnly(CivilDate(2026, 1, 5)), "2026-01-05");
+}
+
+}  // namespace
+}  // namespace advanced_work_schedule_dialog_devserver_test
