@@ -1,6 +1,7 @@
 #include "app/views/cbde/dean/school_glance_card.h"
 
 #include <gtkmm/flowbox.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <any>
 #include <utility>
@@ -210,6 +211,11 @@ void SchoolGlanceCard::openStep(SchoolStep step) {
     }
 }
 
+namespace {
+// The glance's share of a 900-pixel window, leaving the tabs and posts room.
+constexpr int kGlanceMaxHeight = 320;
+}  // namespace
+
 SchoolHomeGlance::SchoolHomeGlance(platform::ProviderContainer& container, const SpaceModel& school)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("school-home-glance");
@@ -223,8 +229,16 @@ SchoolHomeGlance::SchoolHomeGlance(platform::ProviderContainer& container, const
                                          gtk_widget_destroy(GTK_WIDGET(courses_->gobj()));
                                          courses_ = nullptr;
                                          card_ = Gtk::make_managed<SchoolGlanceCard>(school, *overview);
-                                         pack_start(*card_, Gtk::PACK_SHRINK);
-                                         card_->show_all();
+                                         // Above the tabs and outside the page's scroll: a school with
+                                         // many courses and steps must not make the window taller than
+                                         // the screen, so the card scrolls within a bounded height.
+                                         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+                                         scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+                                         scroller->set_propagate_natural_height(true);
+                                         scroller->set_max_content_height(kGlanceMaxHeight);
+                                         scroller->add(*card_);
+                                         pack_start(*scroller, Gtk::PACK_SHRINK);
+                                         scroller->show_all();
                                      });
 }
 

@@ -9,6 +9,7 @@
 #include <atk/atk.h>
 #include <gtkmm/button.h>
 #include <gtkmm/radiobutton.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/searchentry.h>
 
 #include <fstream>
@@ -167,6 +168,15 @@ TEST_F(SchoolDashboardsJourneyTest, HelenReadsHerSchoolAtAGlanceFollowsAStepAndO
     ASSERT_FALSE(card->openSteps().empty()) << "the seeded school still has setup to do";
     std::size_t done = 6 - card->openSteps().size();
     EXPECT_TRUE(treeHas(std::to_string(done) + " of 6 done"));
+    // The card scrolls within its bounded height: the steps follow the
+    // courses, so bring them into view as a reader scrolling down would.
+    for (Gtk::Widget* w = card->get_parent(); w; w = w->get_parent())
+        if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(w)) {
+            auto adj = scroller->get_vadjustment();
+            adj->set_value(adj->get_upper() - adj->get_page_size());
+            break;
+        }
+    viewtest::paintFrames(*window, loop, 2);
     const SchoolNextStep* withAction = nullptr;
     for (const SchoolNextStep& s : card->openSteps()) {
         EXPECT_TRUE(treeHas(s.title)) << s.title;

@@ -228,7 +228,12 @@ TEST_F(SpacePageJourneyTest, TheDemoMemberJoinsLeavesAsksAgainAndReadsTheSchools
     EXPECT_EQ(tabs, (std::vector<std::string>{"POSTS", "STUDENTS", "MEMBERS"}));
     ASSERT_TRUE(runAdvancing([&] { return shown("space-official-owner-text") != nullptr; }));
     EXPECT_EQ(nameOf("space-official-owner-text"), "Official space of University of Michigan School of Dentistry");
-    EXPECT_TRUE(runAdvancing([&] { return shown(std::string("school-course-") + devserver::demoSpaceId("umich-operative-2")) != nullptr; }));
+    // She manages the school: its home block turns from the course list into
+    // the school at a glance, whose course tiles lead to the same courses.
+    const std::string course = devserver::demoSpaceId("umich-operative-2");
+    EXPECT_TRUE(runAdvancing([&] {
+        return shown("school-course-" + course) != nullptr || shown("school-glance-course-" + course) != nullptr;
+    }));
     EXPECT_FALSE(page()->canLeave());
     dynamic_cast<Gtk::Button*>(shown("space-options"))->clicked();
     ASSERT_TRUE(runAdvancing([&] { return shown("space-option-about") != nullptr; }));

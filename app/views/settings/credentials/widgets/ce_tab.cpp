@@ -139,7 +139,7 @@ CeLedgerList::CeLedgerList(const CeLedger& ledger, const VaultCatalog* catalog, 
         row->set_relief(Gtk::RELIEF_NONE);
         row->set_name("credentialVault.ceEntryOpen." + entry.id);
         auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        auto* icon = Gtk::make_managed<MIcon>(entry.hasCertificate ? "description" : "draft", 24);
+        auto* icon = Gtk::make_managed<MIcon>(entry.hasCertificate ? "description" : "edit_note", 24);
         icon->get_style_context()->add_class(entry.hasCertificate ? "ce-certificate-on-file" : "ce-certificate-missing");
         const std::string iconName = entry.hasCertificate ? "Certificate on file" : "No certificate";
         a11y::setName(*icon, iconName);
