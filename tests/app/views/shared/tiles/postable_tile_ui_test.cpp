@@ -386,7 +386,17 @@ TEST_F(PostableTileUiTest, TheCardPaintedFromItsPiecesIsTheCardTheThemeDraws) {
     auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
     show(*tile, 520, 700);
     // A loaded machine may still be handing the new window the pointer or the
-    // focus; the resting card is what is compared here.
+    // focus; the resting card is what is compared here, reached at once rather
+    // than through the theme's transition back from the hover look.
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    struct Restore {
+        GtkSettings* settings;
+        gboolean value;
+        ~Restore() { g_object_set(settings, "gtk-enable-animations", value, nullptr); }
+    } restore{settings, animations};
     tile->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_FOCUSED | Gtk::STATE_FLAG_ACTIVE);
     GtkStyleContext* style = tile->get_style_context()->gobj();
     struct Case {
