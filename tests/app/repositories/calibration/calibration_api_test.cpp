@@ -473,11 +473,16 @@ TEST_F(CalibrationApiTest, ARoundWithoutADueTimeSendsNoneOnEitherRoad) {
     {
         std::lock_guard lock(restMutex);
         ASSERT_EQ(createBodies.size(), 2u);
-        EXPECT_FALSE(createBodies[0].contains("due_at")) << createBodies[0].dump();
-        EXPECT_EQ(createBodies[1]["due_at"], "2025-05-01T09:30:00.000Z");
-        EXPECT_EQ(createBodies[1]["submission_ids"], (nlohmann::ordered_json{"a", "b", "c"}));
-        EXPECT_EQ(createBodies[1]["reveal_policy"], "after_close");
-        EXPECT_EQ(createBodies[1]["show_case_text"], true);
+        // Both go out at once on their own connections: the server may read
+        // either first.
+        const bool datedFirst = createBodies[0].contains("due_at");
+        const auto& undated = createBodies[datedFirst ? 1 : 0];
+        const auto& withDue = createBodies[datedFirst ? 0 : 1];
+        EXPECT_FALSE(undated.contains("due_at")) << undated.dump();
+        EXPECT_EQ(withDue["due_at"], "2025-05-01T09:30:00.000Z");
+        EXPECT_EQ(withDue["submission_ids"], (nlohmann::ordered_json{"a", "b", "c"}));
+        EXPECT_EQ(withDue["reveal_policy"], "after_close");
+        EXPECT_EQ(withDue["show_case_text"], true);
     }
     auto overGrpc = client(GrpcMode::on).createRound(roundFor(std::nullopt));
     ASSERT_TRUE(settle(overGrpc));
