@@ -742,8 +742,8 @@ Gtk::Widget* CohortDashboardPage::buildGrid(const CohortProgress& answer,
         auto* n = cohortLabel(r.displayName);
         n->set_max_width_chars(18);
         lines->pack_start(*n, Gtk::PACK_SHRINK);
-        auto* sub = cohortLabel(cohortRowSubtitle(r, now), "dim-label");
-        sub->set_max_width_chars(18);
+        // Small enough that "Class of 2027 · Active 15d ago" fits the column.
+        auto* sub = cohortLabel(cohortRowSubtitle(r, now), "cohort-row-subtitle");
         lines->pack_start(*sub, Gtk::PACK_SHRINK);
         inner->pack_start(*lines, Gtk::PACK_EXPAND_WIDGET);
         if (r.atRisk()) {

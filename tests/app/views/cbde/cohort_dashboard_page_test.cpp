@@ -373,5 +373,49 @@ TEST_F(CohortDashboardPageTest, NoTargetsShowsTheCategoriesEmptyState) {
     EXPECT_TRUE(shows("No procedure categories available."));
 }
 
+TEST_F(CohortDashboardPageTest, AContentAreaOf719ShowsCardsAnd720TheGrid) {
+    show(1000);
+    const int frame = 1000 - page->body()->get_allocated_width();
+    for (int wanted : {719, 720}) {
+        show(wanted + frame);
+        ASSERT_EQ(page->body()->get_allocated_width(), wanted);
+        const bool grid = wanted >= kCohortGridMinWidth;
+        EXPECT_EQ(page->showsGrid(), grid) << wanted;
+        EXPECT_EQ(all("cohort-name-cell").size(), grid ? 2u : 0u) << wanted;
+        EXPECT_EQ(all("cohort-student-card").size(), grid ? 0u : 2u) << wanted;
+    }
+}
+
+TEST_F(CohortDashboardPageTest, TabWalksTheFiltersThenEveryRowButNeverACell) {
+    show(1200);
+    std::vector<Gtk::Widget*> walk;
+    for (int i = 0; i < 60; ++i) {
+        window->child_focus(Gtk::DIR_TAB_FORWARD);
+        Gtk::Widget* f = window->get_focus();
+        if (f == nullptr || (!walk.empty() && f == walk.front())) break;
+        walk.push_back(f);
+    }
+    auto firstIn = [&](Gtk::Widget& area) {
+        for (std::size_t i = 0; i < walk.size(); ++i)
+            if (walk[i] == &area || walk[i]->is_ancestor(area)) return static_cast<int>(i);
+        return -1;
+    };
+    const int pivot = firstIn(*page->pivotControl());
+    const int course = firstIn(page->courseBox());
+    const int chip = firstIn(*page->atRiskChip());
+    const int search = firstIn(page->search());
+    auto cells = all<Gtk::Button>("cohort-name-cell");
+    ASSERT_EQ(cells.size(), 2u);
+    const int aisha = firstIn(*cells[0]);
+    const int ben = firstIn(*cells[1]);
+    EXPECT_GE(pivot, 0);
+    EXPECT_GT(course, pivot);
+    EXPECT_GT(chip, course);
+    EXPECT_GT(search, chip);
+    EXPECT_GT(aisha, search);
+    EXPECT_GT(ben, aisha);
+    for (auto* row : all("cohort-data-row")) EXPECT_LT(firstIn(*row), 0) << "the drawn cells take no focus";
+}
+
 }  // namespace
 }  // namespace quorvane
