@@ -22,6 +22,8 @@
 #include "app/config/theme/app_colors.h"
 #include "app/config/theme/theme_style.h"
 #include "app/views/cbde/dean/coda_export_sheet.h"
+#include "app/views/cbde/dean/competency_framework_page.h"
+#include "app/views/cbde/dean/student_competency_record_page.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/state_views.h"
@@ -839,20 +841,13 @@ Gtk::Widget* CohortDashboardPage::buildCard(const CohortProgress& answer, const 
 }
 
 void CohortDashboardPage::openStudent(const DeanStudentRow& row) {
-    platform::Router* router = platform::routerOf(*this);
-    if (router == nullptr) return;
-    NamedExtra extra{{"studentName", std::any(row.displayName)}};
-    router->pushNamed("cbde-student-record", {{"schoolId", schoolId_}, {"studentId", row.studentId}}, {},
-                      std::any(std::move(extra)))
-        .ignore();
+    StudentCompetencyRecordPage::open(*this, schoolId_, row.studentId, row.displayName);
 }
 
 void CohortDashboardPage::openFramework() {
-    platform::Router* router = platform::routerOf(*this);
-    if (router == nullptr) return;
     auto alive = lifetime_.token();
-    auto closed = router->pushNamed("cbde-competency-framework", {{"schoolId", schoolId_}});
-    [](auto done, CohortDashboardPage* page, platform::WidgetLifetime::Token alive) -> Future<void> {
+    auto closed = CompetencyFrameworkPage::open(*this, schoolId_);
+    [](Future<void> done, CohortDashboardPage* page, platform::WidgetLifetime::Token alive) -> Future<void> {
         auto closed = platform::settled(std::move(done), "framework page");
         co_await std::move(closed);
         // Minimums or domains changed there show at once.
