@@ -72,9 +72,8 @@ std::optional<int> frameworkCount(const std::string& text) {
 Gtk::Entry* numberField(const std::string& label, const std::string& text, bool enabled) {
     auto* e = Gtk::make_managed<Gtk::Entry>();
     e->set_max_length(4);
-    e->set_width_chars(6);
+    e->set_width_chars(5);
     e->set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
-    e->set_placeholder_text(label);
     e->set_text(text);
     e->set_sensitive(enabled);
     e->set_tooltip_text(label);
@@ -88,6 +87,16 @@ Gtk::Entry* numberField(const std::string& label, const std::string& text, bool 
         },
         false);
     return e;
+}
+
+// A field with its label above it, in small text.
+Gtk::Widget* labelled(const std::string& label, Gtk::Widget& field) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    auto* l = frameworkLabel(label, "dean-muted");
+    l->set_line_wrap(false);
+    box->pack_start(*l, Gtk::PACK_SHRINK);
+    box->pack_start(field, Gtk::PACK_SHRINK);
+    return box;
 }
 
 std::string frameworkTabTitle(FrameworkTab tab) {
@@ -441,7 +450,7 @@ private:
                 numberField("Required", stored ? std::to_string(stored->requiredCount) : "", editable);
             required->set_name("framework-required");
             a11y::setName(*required, "Required, " + t.name);
-            row->pack_start(*required, Gtk::PACK_SHRINK);
+            row->pack_start(*labelled("Required", *required), Gtk::PACK_SHRINK);
             Gtk::Entry* exam = nullptr;
             if (exams) {
                 exam = numberField("of which exams",
@@ -449,7 +458,7 @@ private:
                                    editable);
                 exam->set_name("framework-exams");
                 a11y::setName(*exam, "of which exams, " + t.name);
-                row->pack_start(*exam, Gtk::PACK_SHRINK);
+                row->pack_start(*labelled("of which exams", *exam), Gtk::PACK_SHRINK);
             }
             fields_.push_back({t.id, required, exam});
             content->pack_start(*row, Gtk::PACK_SHRINK);
@@ -897,6 +906,7 @@ CompetencyFrameworkPage::CompetencyFrameworkPage(platform::ProviderContainer& co
         auto* b = Gtk::make_managed<Gtk::RadioButton>(tabGroup_, frameworkTabTitle(t));
         b->set_mode(false);
         b->set_name("framework-tab");
+        b->get_style_context()->add_class("framework-tab");
         a11y::setRole(*b, ATK_ROLE_PAGE_TAB);
         b->signal_toggled().connect([this, alive, t, b] {
             if (alive && b->get_active() && !switching_) showTab(t);

@@ -443,11 +443,13 @@ Gtk::Widget* StudentCompetencyRecordPage::buildEntry(const RecordEntry& entry, c
         chips->set_column_spacing(6);
         chips->set_row_spacing(6);
         chips->set_max_children_per_line(8);
+        chips->set_halign(Gtk::ALIGN_START);
         for (const std::string& id : entry.epaDomainIds) {
             auto it = std::find_if(record.epaDomains.begin(), record.epaDomains.end(),
                                    [&](const DeanTarget& t) { return t.id == id; });
             auto* c = Gtk::make_managed<Gtk::Label>(it == record.epaDomains.end() ? "EPA domain" : it->name);
             c->set_name("record-epa-chip");
+            c->set_halign(Gtk::ALIGN_START);
             c->get_style_context()->add_class("dean-chip");
             chips->add(*c);
             if (auto* slot = c->get_parent()) slot->set_can_focus(false);

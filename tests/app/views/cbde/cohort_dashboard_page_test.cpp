@@ -22,6 +22,7 @@
 #include "tests/app/repositories/postable/postable_fixture.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/platform/http/loopback_server.h"
 
 namespace quorvane {
@@ -415,6 +416,23 @@ TEST_F(CohortDashboardPageTest, TabWalksTheFiltersThenEveryRowButNeverACell) {
     EXPECT_GT(aisha, search);
     EXPECT_GT(ben, aisha);
     for (auto* row : all("cohort-data-row")) EXPECT_LT(firstIn(*row), 0) << "the drawn cells take no focus";
+}
+
+
+// Pictures for a person to look at when QUORVANE_SCREENSHOT_DIR is set: the
+// grid, the cards in a 700 px host, light and dark.
+TEST_F(CohortDashboardPageTest, TheGridAndTheCardsAsPictures) {
+    show(1440);
+    window->resize(1440, 900);
+    settle();
+    viewtest::shotLightAndDark(*window, loop, "cohort-grid-1440x900");
+    EXPECT_TRUE(page->showsGrid());
+    window.reset();
+    settle();
+    show(700);
+    settle();
+    viewtest::shotLightAndDark(*window, loop, "cohort-cards-700");
+    EXPECT_FALSE(page->showsGrid());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "tests/app/repositories/postable/postable_fixture.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/platform/http/loopback_server.h"
 
 namespace quorvane {
@@ -437,6 +438,30 @@ TEST_F(CompetencyFrameworkPageTest, ATabsEditsGoWhenAnotherTabShows) {
     page->showTab(FrameworkTab::minimums);
     settle();
     EXPECT_EQ(all<Gtk::Entry>("framework-required").at(1)->get_text(), "");
+}
+
+
+// Pictures for a person to look at when QUORVANE_SCREENSHOT_DIR is set.
+TEST_F(CompetencyFrameworkPageTest, ThePageAtTheWidthsItIsLookedAt) {
+    for (auto [w, h] : {std::pair{1440, 900}, std::pair{900, 600}}) {
+        window.reset();
+        settle();
+        show(w);
+        window->resize(w, h);
+        settle();
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        viewtest::shotLightAndDark(*window, loop, "framework-minimums-" + size);
+        page->showTab(FrameworkTab::epaDomains);
+        settle();
+        viewtest::shotLightAndDark(*window, loop, "framework-epa-" + size);
+        page->showTab(FrameworkTab::milestones);
+        settle();
+        viewtest::shotLightAndDark(*window, loop, "framework-milestones-" + size);
+        page->showTab(FrameworkTab::exams);
+        settle();
+        viewtest::shotLightAndDark(*window, loop, "framework-exams-" + size);
+        EXPECT_NE(page->tabView(), nullptr);
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/app/repositories/postable/postable_fixture.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/platform/http/loopback_server.h"
 
 namespace quorvane {
@@ -337,6 +338,26 @@ TEST_F(EpaSheetHost, ASchoolWithoutDomainsSaysSo) {
     auto& s = open();
     EXPECT_TRUE(shows("This school has no EPA domains set up."));
     EXPECT_EQ(s.title().get_text(), "EPA domains");
+}
+
+
+// Pictures for a person to look at when QUORVANE_SCREENSHOT_DIR is set.
+TEST_F(StudentRecordPageTest, ThePageAtTheWidthsItIsLookedAt) {
+    for (auto [w, h] : {std::pair{1440, 900}, std::pair{900, 600}}) {
+        window.reset();
+        settle();
+        show();
+        window->resize(w, h);
+        settle();
+        viewtest::shotLightAndDark(*window, loop, "student-record-" + std::to_string(w) + "x" + std::to_string(h));
+        EXPECT_EQ(page->shownName(), "Aisha Bello");
+    }
+}
+
+TEST_F(EpaSheetHost, TheSheetAsAPicture) {
+    open();
+    viewtest::shotLightAndDark(*window, loop, "epa-tag-sheet");
+    EXPECT_TRUE(sheet->loaded());
 }
 
 }  // namespace
