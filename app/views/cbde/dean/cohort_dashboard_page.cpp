@@ -112,6 +112,10 @@ public:
             cells_.push_back(c ? std::optional<DeanCell>(*c) : std::nullopt);
         }
         sum_ = cohortRowSum(row, targets_);
+        // The drawn cells read out as one line: "Aisha Bello: Crowns 2/6, Endodontics 0".
+        std::vector<std::string> cells;
+        for (std::size_t i = 0; i < targets_.size(); ++i) cells.push_back(targets_[i].name + " " + cellText(i));
+        a11y::setName(*this, row.displayName + ": " + cohortJoined(cells, ", "));
         set_size_request(static_cast<int>(targets_.size()) * kCohortCellWidth + kCohortSumWidth, kCohortRowHeight);
         set_has_tooltip(true);
         add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);

@@ -288,7 +288,9 @@ TEST_F(CohortDashboardPageTest, WideWindowDrawsTheGridWithSummaryAndNamedRows) {
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(accessibleName(*cells[0]), "Aisha Bello, 3 signed off") << "the cell of a column not shown is left out";
     EXPECT_EQ(accessibleName(*cells[1]), "Ben Carter, 4 signed off, At risk: No recent activity");
-    EXPECT_EQ(all("cohort-data-row").size(), 2u);
+    auto rows = all("cohort-data-row");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(accessibleName(*rows[1]), "Ben Carter: Crowns 0, Endodontics 4/10") << "the drawn cells read out";
     EXPECT_FALSE(page->pivotControl()->segment("epa")->get_sensitive());
     EXPECT_EQ(page->pivotControl()->segment("epa")->get_tooltip_text(), "No EPA domains configured for this school");
     EXPECT_EQ(readCount(), 1);
