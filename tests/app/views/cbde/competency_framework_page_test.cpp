@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -327,6 +328,34 @@ TEST_F(CompetencyFrameworkPageTest, ARefusedSaveKeepsEveryEditAndShowsTheServers
     EXPECT_EQ(page->tabView()->errorText(), "Minimums must be whole numbers.");
     EXPECT_EQ(all<Gtk::Entry>("framework-required")[1]->get_text(), "7");
     EXPECT_FALSE(page->tabView()->saving());
+}
+
+TEST_F(CompetencyFrameworkPageTest, ARefusalThatReadsLikeATraceShowsAPlainSentence) {
+    putStatus = 500;
+    refusal = R"({"error":"PG::UniqueViolation: duplicate key\n#0 app/models/minimum.rb:12"})";
+    show();
+    save();
+    EXPECT_EQ(page->tabView()->errorText(), "Couldn't save. Please try again.");
+}
+
+TEST_F(CompetencyFrameworkPageTest, TabWalksTheTabsThePivotTheCourseAndEveryField) {
+    show();
+    std::vector<Gtk::Widget*> walk;
+    for (int i = 0; i < 40; ++i) {
+        window->child_focus(Gtk::DIR_TAB_FORWARD);
+        Gtk::Widget* f = window->get_focus();
+        if (f == nullptr || (!walk.empty() && f == walk.front())) break;
+        walk.push_back(f);
+    }
+    auto reached = [&](Gtk::Widget& w) {
+        return std::any_of(walk.begin(), walk.end(), [&](Gtk::Widget* f) { return f == &w || f->is_ancestor(w); });
+    };
+    EXPECT_TRUE(reached(page->tabButton(FrameworkTab::minimums)) || reached(page->tabButton(FrameworkTab::exams)));
+    EXPECT_TRUE(reached(*all("framework-pivot").at(0)));
+    EXPECT_TRUE(reached(*all("framework-course").at(0)));
+    for (auto* e : all<Gtk::Entry>("framework-required")) EXPECT_TRUE(reached(*e));
+    for (auto* e : all<Gtk::Entry>("framework-exams")) EXPECT_TRUE(reached(*e));
+    EXPECT_TRUE(reached(*page->tabView()->saveButton()));
 }
 
 TEST_F(CompetencyFrameworkPageTest, ReadOnlyDisablesFieldsAndSaveButTheExamSwitchesStillSend) {
