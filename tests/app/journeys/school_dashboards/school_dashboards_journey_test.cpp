@@ -225,6 +225,8 @@ TEST_F(SchoolDashboardsJourneyTest, HelenFiltersTheCohortByEpaDomainAndExportsAC
     press(*page->pivotControl()->segment("epa"));
     ASSERT_TRUE(runAdvancing([&] { return requestsTo(cohort) == asked + 1 && nameCells().size() == 4; }));
     press(*page->atRiskChip()->chip("at-risk"));
+    // The rows are built when the list is laid out.
+    runAdvancing([&] { return !nameCells().empty() && nameCells().size() < 4; });
     const std::size_t atRisk = nameCells().size();
     EXPECT_GE(atRisk, 1u);
     EXPECT_LT(atRisk, 4u);
