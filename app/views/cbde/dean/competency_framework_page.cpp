@@ -15,8 +15,8 @@
 
 #include "app/api/cbde_api.h"
 #include "app/views/cbde/dean/cohort_dashboard_page.h"
-#include "app/views/cbde/dean/dean_column.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/state_views.h"
@@ -292,7 +292,7 @@ void FrameworkTabView::shell(const std::string& intro, bool editable, Gtk::Widge
         column->pack_start(*note, Gtk::PACK_SHRINK);
     }
     column->pack_start(content, Gtk::PACK_SHRINK);
-    auto* limit = Gtk::make_managed<DeanColumn>(kFrameworkColumnWidth);
+    auto* limit = Gtk::make_managed<MPageWidth>(kFrameworkColumnWidth);
     limit->add(*column);
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);

@@ -14,9 +14,9 @@
 #include "app/config/router/records/cbde.h"
 #include "app/config/router/records/spaces.h"
 #include "app/views/cbde/dean/coda_export_sheet.h"
-#include "app/views/cbde/dean/dean_column.h"
 #include "app/views/cbde/dean/epa_domain_tag_sheet.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/state_views.h"
@@ -237,7 +237,7 @@ StudentCompetencyRecordPage::StudentCompetencyRecordPage(platform::ProviderConta
 
     column_.set_name("record-body");
     column_.set_border_width(16);
-    auto* limit = Gtk::make_managed<DeanColumn>(kRecordColumnWidth);
+    auto* limit = Gtk::make_managed<MPageWidth>(kRecordColumnWidth);
     limit->add(column_);
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
