@@ -199,18 +199,12 @@ Future<std::string> createdIdFromRest(Future<platform::Response> pending) {
     co_return id->is_string() ? id->get<std::string>() : id->dump();
 }
 
-Future<CalibrationExport> exportFromGrpc(Future<v1::ExportCalibrationRoundResponse> pending, std::string format) {
-    auto checkedReply = checked(std::move(pending));
-    v1::ExportCalibrationRoundResponse reply = co_await std::move(checkedReply);
+Future<CalibrationExport> exportFromGrpc(Future<CalibrationGrpcExport> pending, std::string format) {
+    CalibrationGrpcExport reply = co_await std::move(pending);
+    throwForCalibrationError(reply.error);
     CalibrationExport out;
-    out.fileName = safeExportFileName(reply.file_name(), format);
-    {
-        // Out of the reply first, so that the file is held once more at most
-        // while it becomes the export's bytes.
-        std::string file = std::move(*reply.mutable_file());
-        reply.Clear();
-        out.bytes.assign(file.begin(), file.end());
-    }
+    out.fileName = safeExportFileName(reply.fileName, format);
+    out.bytes = std::move(reply.file);
     co_return out;
 }
 
@@ -241,47 +235,37 @@ std::string calibrationTimeText(const platform::DateTime& time) {
     return platform::DateTime::fromMicrosecondsSinceEpoch(time.microsecondsSinceEpoch(), true).toIso8601();
 }
 
-namespace {
-
-// An evidence file runs to tens of megabytes: the reply is read from the
-// answer taken out of the call, and the answer dropped before the reply
-// goes on, so the file is never held three times over.
-Future<v1::ExportCalibrationRoundResponse> exportReplyOf(Future<std::string> pending) {
-    v1::ExportCalibrationRoundResponse reply;
-    {
-        std::string answer = co_await std::move(pending);
-        if (!reply.ParseFromString(answer))
-            throw GrpcStatusError(GrpcStatusCode::internal, "response could not be decoded");
-    }
-    co_return reply;
-}
-
-template <class Request>
-auto callCalibration(const CbdeServiceClient& client,
-                     Future<v1::ExportCalibrationRoundResponse> (CbdeServiceClient::*)(const Request&,
-                                                                                       const CallOptions&) const,
-                     const Request& request) {
-    auto pending = client.callUnary(CbdeServiceClient::kExportCalibrationRound, request.SerializeAsString());
-    return exportReplyOf(std::move(pending));
-}
-
-template <class Reply, class Request>
-Future<Reply> callCalibration(const CbdeServiceClient& client,
-                              Future<Reply> (CbdeServiceClient::*rpc)(const Request&, const CallOptions&) const,
-                              const Request& request) {
-    return (client.*rpc)(request, CallOptions{});
-}
-
-}  // namespace
-
 #define QUORVANE_CALIBRATION_RPC(name, Request, Response)                                         \
     Future<v1::Response> ChannelCalibrationGrpc::name(const v1::Request& request) const {          \
         std::shared_ptr<CbdeServiceClient> client = client_ ? client_() : nullptr;                 \
         if (!client) return noChannel<v1::Response>();                                             \
-        return callCalibration(*client, &CbdeServiceClient::name, request);                        \
+        return client->name(request);                                                              \
     }
 #include "app/repositories/calibration/calibration_rpcs.inc"
 #undef QUORVANE_CALIBRATION_RPC
+
+namespace {
+
+Future<CalibrationGrpcExport> exportReplyOf(Future<GrpcReply> pending) {
+    GrpcReply answer = co_await std::move(pending);
+    v1::ExportCalibrationRoundResponse reply;
+    CalibrationGrpcExport out;
+    if (!answer.readInto(reply, v1::ExportCalibrationRoundResponse::kFileFieldNumber, out.file))
+        throw GrpcClient::undecodableResponse();
+    out.error = reply.error();
+    out.fileName = reply.file_name();
+    co_return out;
+}
+
+}  // namespace
+
+Future<CalibrationGrpcExport> ChannelCalibrationGrpc::exportCalibrationRound(
+    const v1::ExportCalibrationRoundRequest& request) const {
+    std::shared_ptr<CbdeServiceClient> client = client_ ? client_() : nullptr;
+    if (!client) return noChannel<CalibrationGrpcExport>();
+    auto pending = client->callUnary(CbdeServiceClient::kExportCalibrationRound, request.SerializeAsString());
+    return exportReplyOf(std::move(pending));
+}
 
 bool sameCalibrationAccess(const CalibrationAccess& a, const CalibrationAccess& b) {
     return a.available == b.available && a.isAdmin == b.isAdmin && a.isStaff == b.isStaff;

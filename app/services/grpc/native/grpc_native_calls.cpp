@@ -38,6 +38,31 @@ std::string fromBuffer(grpc::ByteBuffer& buffer) {
     return out;
 }
 
+// The answer's slices taken out of gRPC's buffer as they are: nothing is
+// copied here, and each slice goes once the reader moved past it.
+class SlicePieces final : public ReplyPieces {
+public:
+    explicit SlicePieces(grpc::ByteBuffer& buffer) : size_(buffer.Length()) {
+        if (!buffer.Dump(&slices_).ok()) slices_.clear();
+        buffer.Clear();
+    }
+    std::size_t size() const override { return size_; }
+    bool next(const char*& data, std::size_t& size) override {
+        if (next_ > 0) slices_[next_ - 1] = grpc::Slice();
+        while (next_ < slices_.size() && slices_[next_].size() == 0) ++next_;
+        if (next_ >= slices_.size()) return false;
+        const grpc::Slice& slice = slices_[next_++];
+        data = reinterpret_cast<const char*>(slice.begin());
+        size = slice.size();
+        return true;
+    }
+
+private:
+    std::size_t size_;
+    std::vector<grpc::Slice> slices_;
+    std::size_t next_ = 0;
+};
+
 Status statusOf(const grpc::Status& status) {
     return Status{static_cast<int>(status.error_code()), status.error_message(), status.error_details()};
 }
@@ -86,8 +111,8 @@ std::weak_ptr<Call> startUnary(const std::shared_ptr<grpc::Channel>& channel, Ca
     UnaryCall* raw = call.get();
     raw->stub->UnaryCall(&raw->context, spec.method, grpc::StubOptions(), &raw->request, &raw->response,
                          [call = std::move(call)](grpc::Status status) mutable {
-                             std::string body;
-                             if (status.ok()) body = fromBuffer(call->response);
+                             std::unique_ptr<ReplyPieces> body;
+                             if (status.ok()) body = std::make_unique<SlicePieces>(call->response);
                              // Out of the call first: the call may be gone, released
                              // elsewhere, before `done` returns.
                              UnaryDone done = std::move(call->done);

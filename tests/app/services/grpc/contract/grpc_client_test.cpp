@@ -315,7 +315,7 @@ TEST_F(GrpcClientTest, WithoutAChannelTheCallFailsAtOnce) {
 class TagInterceptor : public GrpcClientInterceptor {
 public:
     TagInterceptor(std::string tag, std::vector<std::string>* order) : tag_(std::move(tag)), order_(order) {}
-    platform::Future<std::string> interceptUnary(GrpcCall call, const UnaryInvoker& next) override {
+    platform::Future<GrpcReply> interceptUnary(GrpcCall call, const UnaryInvoker& next) override {
         order_->push_back(tag_);
         call.metadata["x-order"] += tag_;
         return next(std::move(call));
@@ -353,9 +353,9 @@ TEST_F(GrpcClientTest, InterceptorsSeeEveryCallInListOrder) {
 // deadline, like the authentication interceptor.
 class RefreshOnce : public GrpcClientInterceptor {
 public:
-    platform::Future<std::string> interceptUnary(GrpcCall call, const UnaryInvoker& next) override {
+    platform::Future<GrpcReply> interceptUnary(GrpcCall call, const UnaryInvoker& next) override {
         call.metadata["authorization"] = "Bearer stale";
-        return next(call).catchError([call, next](std::exception_ptr e) mutable -> platform::Future<std::string> {
+        return next(call).catchError([call, next](std::exception_ptr e) mutable -> platform::Future<GrpcReply> {
             try {
                 std::rethrow_exception(e);
             } catch (const GrpcStatusError& s) {
@@ -388,8 +388,8 @@ TEST_F(GrpcClientTest, AnInterceptorMayReplayACallAfterItsClientIsGone) {
 
 class GarbageInterceptor : public GrpcClientInterceptor {
 public:
-    platform::Future<std::string> interceptUnary(GrpcCall, const UnaryInvoker&) override {
-        return platform::makeReadyFuture(std::string("\xff\xff\xff", 3));
+    platform::Future<GrpcReply> interceptUnary(GrpcCall, const UnaryInvoker&) override {
+        return platform::makeReadyFuture(GrpcReply(std::string("\xff\xff\xff", 3)));
     }
     platform::Stream<std::string> interceptStreaming(GrpcCall, const StreamInvoker&) override {
         platform::StreamController<std::string> c(platform::StreamController<std::string>::Kind::single);
