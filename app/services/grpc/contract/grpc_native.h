@@ -72,12 +72,12 @@ public:
     virtual bool next(const char*& data, std::size_t& size) = 0;
 };
 
-// These run on a gRPC thread. `keep` holds the call's gRPC objects, which
-// may hold the last reference to the channel: a channel must not be
-// destroyed on gRPC's own threads, so the receiver releases `keep`
-// elsewhere. A done callback is destroyed on the gRPC thread once it
-// returns: what it owns it hands on before then.
-// A failed call hands no pieces.
+// These run on a thread of gRPC or of the module (unary answers). `keep`
+// holds the call's gRPC objects, which may hold the last reference to the
+// channel: a channel must not be destroyed on those threads, so the
+// receiver releases `keep` elsewhere. A done callback is destroyed on that
+// thread once it returns: what it owns it hands on before then. A failed
+// call hands no pieces.
 using UnaryDone =
     std::function<void(Status status, std::unique_ptr<ReplyPieces> response, std::shared_ptr<void> keep)>;
 using FrameRead = std::function<void(std::string frame)>;
