@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/services/grpc/contract/chat_service_client.h"
 #include "app/services/grpc/contract/chat_stream_service_client.h"
@@ -86,7 +87,7 @@ public:
         auto* s = resp->add_rooms();
         s->mutable_room()->set_id("c1");
         s->add_member_user_ids("me");
-        resp->set_next_page_token("t2");
+        resp->set_next_page_token(req->page_token().rfind("echo-", 0) == 0 ? req->page_token() : "t2");
         return grpc::Status::OK;
     }
 };
@@ -281,6 +282,32 @@ TEST_F(GrpcClientTest, AStatusFailureCarriesItsErrorInfo) {
     EXPECT_EQ(error.code(), GrpcStatusCode::notFound);
     EXPECT_EQ(error.message(), "no such page");
     EXPECT_EQ(errorInfoReason(error, "api.quorvane.test"), "not_found");
+}
+
+// Calls in flight together share the module's one completion queue: each
+// gets its own answer or failure, on the loop's thread.
+TEST_F(GrpcClientTest, CallsInFlightTogetherEachGetTheirOwnAnswer) {
+    auto client = makeFeatureClient<ChatServiceClient>(channel, {});
+    const auto loopThread = std::this_thread::get_id();
+    std::vector<platform::Future<std::string>> answers;
+    for (int i = 0; i < 40; ++i) {
+        vorn::v1::ListChatRoomsRequest req;
+        req.set_page_token(i % 7 == 3 ? "missing" : "echo-" + std::to_string(i));
+        auto f = client.listChatRooms(req).then([loopThread](const vorn::v1::ListChatRoomsResponse& r) {
+            EXPECT_EQ(std::this_thread::get_id(), loopThread);
+            return r.next_page_token();
+        });
+        answers.push_back(std::move(f));
+    }
+    loop.runUntilIdle();
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(answers[i].isReady());
+        if (i % 7 == 3)
+            EXPECT_EQ(failureOf(answers[i]).code(), GrpcStatusCode::notFound);
+        else
+            EXPECT_EQ(answers[i].get(), "echo-" + std::to_string(i));
+    }
 }
 
 TEST_F(GrpcClientTest, AnUnreachableServerFailsAsUnavailable) {
