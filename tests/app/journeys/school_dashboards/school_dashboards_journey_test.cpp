@@ -309,7 +309,7 @@ TEST_F(SchoolDashboardsJourneyTest, HelenSetsAMinimumFindsItOnTheDashboardAndTag
     ASSERT_NE(aisha, nullptr);
     press(*aisha);
     ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("record-edit-epa")); }));
-    EXPECT_TRUE(treeHas("Sign-off ledger"));
+    EXPECT_TRUE(runAdvancing([&] { return treeHas("Sign-off ledger"); }));
     shoot("student_record_1440");
     const std::string record = "GET /spaces/" + school() + "/coda_export";
     const std::size_t recordReads = requestsTo(record);
