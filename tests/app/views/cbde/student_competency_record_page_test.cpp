@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -260,6 +261,24 @@ TEST_F(StudentRecordPageTest, TheRecordWithItsCountsLedgerAndTheCommentsOnlyWith
     EXPECT_EQ(reads.back(), "true");
 }
 
+TEST_F(StudentRecordPageTest, TabReachesTheBarTheCommentsSwitchAndEveryEpaButton) {
+    show();
+    std::vector<Gtk::Widget*> walk;
+    for (int i = 0; i < 40; ++i) {
+        window->child_focus(Gtk::DIR_TAB_FORWARD);
+        Gtk::Widget* f = window->get_focus();
+        if (f == nullptr || (!walk.empty() && f == walk.front())) break;
+        walk.push_back(f);
+    }
+    auto reached = [&](Gtk::Widget& w) { return std::find(walk.begin(), walk.end(), &w) != walk.end(); };
+    EXPECT_TRUE(reached(page->portfolioButton()));
+    EXPECT_TRUE(reached(page->exportButton()));
+    EXPECT_TRUE(reached(page->commentsSwitch()));
+    auto edits = all<Gtk::Button>(*window, "record-edit-epa");
+    ASSERT_EQ(edits.size(), 2u);
+    for (auto* b : edits) EXPECT_TRUE(reached(*b));
+}
+
 TEST_F(StudentRecordPageTest, WithTheFrameworkOffTheChipsStayButNoEpaButton) {
     const auto at = body.find(R"("competency_framework": true)");
     body.replace(at, 28, R"("competency_framework": false)");
@@ -331,6 +350,20 @@ TEST_F(EpaSheetHost, ARefusedSaveKeepsTheSelectionAndSaysWhy) {
     EXPECT_EQ(s.selection(), (std::vector<std::string>{"old", "e2", "e1"}));
     EXPECT_TRUE(s.saveButton().get_sensitive());
     EXPECT_TRUE(s.boxFor("e1")->get_sensitive());
+}
+
+TEST_F(EpaSheetHost, TabReachesEveryBoxAndSave) {
+    auto& s = open();
+    std::vector<Gtk::Widget*> walk;
+    for (int i = 0; i < 20; ++i) {
+        window->child_focus(Gtk::DIR_TAB_FORWARD);
+        Gtk::Widget* f = window->get_focus();
+        if (f == nullptr || (!walk.empty() && f == walk.front())) break;
+        walk.push_back(f);
+    }
+    for (const char* id : {"e1", "e2", "e5"})
+        EXPECT_NE(std::find(walk.begin(), walk.end(), s.boxFor(id)), walk.end()) << id;
+    EXPECT_NE(std::find(walk.begin(), walk.end(), &s.saveButton()), walk.end());
 }
 
 TEST_F(EpaSheetHost, ASchoolWithoutDomainsSaysSo) {
