@@ -98,6 +98,7 @@ public:
     explicit CeDropZone(Params params);
     ~CeDropZone() override;
 
+    const std::string& source() const { return params_.source; }
     bool dragging() const { return dragging_; }
     // Whether the front door is on, so the zone shows.
     bool zoneShown() const { return shown_; }
