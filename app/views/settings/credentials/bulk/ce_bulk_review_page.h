@@ -131,6 +131,7 @@ public:
     void toggleEditor(int id);
 
     // Tests: the parts.
+    const std::shared_ptr<CeBulkController>& controller() const { return controller_; }
     const Gtk::Label& summary() const { return summary_; }
     const Gtk::ProgressBar& progress() const { return progress_; }
     Gtk::Button& lookButton() { return look_; }
