@@ -146,6 +146,8 @@ public:
     const std::set<int>& expandedIds() const { return expandedIds_; }
     // Rows bound again since the page opened.
     std::size_t rowBinds() const { return binds_; }
+    // Binds every row again, as a change of the catalog does.
+    void rebindAllRows() { rebuildAll(); }
 
 private:
     friend class CeBulkRow;
