@@ -19,6 +19,7 @@
 #include "platform/ui/provider_binding.h"
 #include "platform/ui/snackbar_host.h"
 #include "tests/app/views/file_drop_support.h"
+#include "tests/app/views/keyboard_walk.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
@@ -113,8 +114,10 @@ TEST_F(CeDropZoneTest, TheDefaultZoneIsOneButtonWithItsWordsAndBrowse) {
     ASSERT_NE(zone->browseButton(), nullptr);
     EXPECT_TRUE(zone->browseButton()->get_mapped());
     EXPECT_EQ(zone->browseButton()->get_label(), "Browse");
-    EXPECT_TRUE(zone->area()->get_can_focus());
     EXPECT_FALSE(zone->driveButton()->get_visible()) << "this desktop has no drive";
+    // Tab goes from the zone to Browse and round again.
+    const auto reached = viewtest::tabWalk(*window, loop, *zone->area());
+    EXPECT_EQ(reached, (std::vector<Gtk::Widget*>{zone->area(), zone->browseButton()}));
 }
 
 TEST_F(CeDropZoneTest, ATapBrowseAndTheHostsOpenEachCallTheOpenCallbackOnceBeforeTheDialog) {
