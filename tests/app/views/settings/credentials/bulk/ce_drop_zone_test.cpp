@@ -13,6 +13,7 @@
 
 #include "app/providers/credentials/vault_providers.h"
 #include "app/views/photo/photo_drop_scope.h"
+#include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
 #include "app/views/settings/credentials/bulk/ce_capture_flow.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
@@ -38,6 +39,7 @@ protected:
         fs::create_directories(dir);
         platform::ProviderContainer::Options made;
         made.overrides = {ceFrontDoorEnabledProvider.overrideWithValue(frontDoor)};
+        for (auto& o : extra) made.overrides.push_back(std::move(o));
         container = std::make_unique<platform::ProviderContainer>(std::move(made));
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(900, 600);
@@ -88,6 +90,8 @@ protected:
     }
 
     bool frontDoor = true;
+    // Set before SetUp by a fixture that replaces a provider.
+    std::vector<platform::ProviderOverride> extra;
     platform::TestEventLoop loop;
     fs::path dir;
     std::unique_ptr<platform::ProviderContainer> container;
@@ -302,6 +306,54 @@ TEST_F(CeDropZoneTest, TheOutlineIsDashesOfSevenEveryTwelve) {
     for (int d : {8, 10, 20, 22}) EXPECT_LT(pixel(r + d, 0)[0], 60) << "gap at " << d;
     // Inside, the fill.
     EXPECT_GT(pixel(100, 40)[2], 200);
+}
+
+// Where a drive is available: its button, its failure, and its capped and
+// skipped files.
+class CeDropZoneDriveTest : public CeDropZoneTest {
+protected:
+    void SetUp() override {
+        extra.push_back(ceDriveAvailableProvider.overrideWithValue(true));
+        extra.push_back(ceDrivePickerProvider.overrideWithValue(CeDrivePicker([this](Gtk::Widget&, CeDriveOptions o) {
+            asked.push_back(o.max);
+            if (refuse) return platform::makeFailedFuture<CeDriveResult>(std::runtime_error("no drive"));
+            return platform::makeReadyFuture(result);
+        })));
+        CeDropZoneTest::SetUp();
+    }
+    std::vector<std::size_t> asked;
+    bool refuse = false;
+    CeDriveResult result;
+};
+
+TEST_F(CeDropZoneDriveTest, TheDriveButtonTakesItsFilesOrSaysWhyNot) {
+    mount();
+    ASSERT_TRUE(zone->driveButton()->get_mapped());
+    EXPECT_EQ(zone->driveButton()->get_label(), "From Google Drive");
+    refuse = true;
+    zone->driveButton()->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(snackbars->currentMessage(), "Could not open Google Drive.");
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(trail, (std::vector<std::string>{"open callback"}));
+
+    refuse = false;
+    trail.clear();
+    snackbars->hideCurrentSnackbar();
+    viewtest::settle(loop);
+    result.capped = true;
+    result.skipped = 2;
+    CeCaptureFile f;
+    f.name = "drive.pdf";
+    result.files = {f};
+    zone->driveButton()->clicked();
+    viewtest::settle(loop);
+    EXPECT_EQ(asked, (std::vector<std::size_t>{100, 100}));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(names(started[0]), (std::vector<std::string>{"drive.pdf"}));
+    EXPECT_EQ(started[0].method, "file");
+    EXPECT_EQ(trail, (std::vector<std::string>{"open callback", "capture with files"}));
+    EXPECT_EQ(snackbars->currentMessage().rfind("Added the first ", 0), 0u) << snackbars->currentMessage();
 }
 
 class CeDropZoneOffTest : public CeDropZoneTest {
