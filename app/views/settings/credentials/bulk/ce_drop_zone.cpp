@@ -62,22 +62,17 @@ CeDashedBorder::CeDashedBorder() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
 }
 
 void CeDashedBorder::setLook(const Gdk::RGBA& stroke, double width, const Gdk::RGBA& fill, bool animate) {
-    if (stroke == to_.stroke && width == to_.width && fill == to_.fill && (tween_.running() || !animate)) {
-        if (!animate) {
-            tween_.cancel();
-            now_ = to_;
-            queue_draw();
-        }
-        return;
-    }
-    from_ = now_;
-    to_ = Look{stroke, width, fill};
+    const Look target{stroke, width, fill};
     if (!animate) {
         tween_.cancel();
-        now_ = to_;
+        from_ = to_ = now_ = target;
         queue_draw();
         return;
     }
+    // Already there, or on its way.
+    if (target.stroke == to_.stroke && target.width == to_.width && target.fill == to_.fill) return;
+    from_ = now_;
+    to_ = target;
     platform::TweenOptions options;
     options.duration = std::chrono::milliseconds(200);
     options.reducedMotion = platform::reducedMotionFor(*this);
