@@ -62,6 +62,8 @@ EpaDomainTagSheetView::EpaDomainTagSheetView(platform::ProviderContainer& contai
     auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroll->set_propagate_natural_height(true);
+    // A short sheet still shows a few boxes rather than none.
+    scroll->set_min_content_height(160);
     scroll->set_vexpand(true);
     scroll->add(body_);
     pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
