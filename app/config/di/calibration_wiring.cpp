@@ -7,6 +7,7 @@
 #include "app/views/cbde/calibration/calibration_nav_entry.h"
 #include "app/views/cbde/calibration/calibration_providers.h"
 #include "app/views/cbde/calibration/calibration_round_page.h"
+#include "app/views/cbde/calibration/create_calibration_round_page.h"
 #include "app/views/cbde/calibration/my_calibration_page.h"
 #include "app/views/main/me_hub/me_hub_page.h"
 #include "app/views/main/nav/nav_rail_entries.h"
@@ -31,6 +32,10 @@ void wireCalibration(FeatureWiring& wiring) {
                                                   const platform::RouterState& s) -> Gtk::Widget* {
         return Gtk::make_managed<CalibrationGradePage>(ctx.container(), routeParam(s, "roundId"),
                                                        routeParam(s, "slotId"));
+    };
+    wiring.router.pages["calibration-new-round"] = [](platform::RouteContext& ctx,
+                                                      const platform::RouterState& s) -> Gtk::Widget* {
+        return Gtk::make_managed<CreateCalibrationRoundPage>(ctx.container(), routeParam(s, "schoolId"));
     };
 }
 

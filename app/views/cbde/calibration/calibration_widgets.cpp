@@ -1,6 +1,7 @@
 #include "app/views/cbde/calibration/calibration_widgets.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
 #include <map>
@@ -27,6 +28,34 @@ std::string calibrationErrorText(std::exception_ptr failure) {
     if (refusal->code == std::string("calibration_unavailable")) return "Calibration isn't available yet.";
     if (refusal->status == 404) return "This round is not available to you.";
     return refusal->error;
+}
+
+Gtk::Label* calibrationSmallText(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    label->get_style_context()->add_class("text-body-small");
+    return label;
+}
+
+Gtk::Label* calibrationHeading(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    label->set_margin_top(12);
+    label->get_style_context()->add_class("text-title-small");
+    label->get_style_context()->add_class("calibration-section-heading");
+    a11y::setRole(*label, ATK_ROLE_HEADING);
+    return label;
+}
+
+Gtk::Widget* calibrationSpinner() {
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->start();
+    spinner->set_size_request(32, 32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    a11y::setName(*spinner, "Loading");
+    return spinner;
 }
 
 CalibrationMessage::CalibrationMessage(const std::string& icon, const std::string& message, std::function<void()> retry)

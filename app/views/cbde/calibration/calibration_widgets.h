@@ -22,6 +22,13 @@ std::string calibrationShortDate(const std::optional<platform::DateTime>& when);
 // What a failure reads as on a calibration screen.
 std::string calibrationErrorText(std::exception_ptr failure);
 
+// Small wrapping text, start-aligned.
+Gtk::Label* calibrationSmallText(const std::string& text);
+// A section heading in the small title style, read as a heading.
+Gtk::Label* calibrationHeading(const std::string& text);
+// The centred spinner of a loading state.
+Gtk::Widget* calibrationSpinner();
+
 class CalibrationMessage : public Gtk::Box {
 public:
     // With `retry`, an outlined "Retry" button runs it.
