@@ -6,6 +6,7 @@
 #include "app/views/cbde/calibration/calibration_grade_page.h"
 #include "app/views/cbde/calibration/calibration_nav_entry.h"
 #include "app/views/cbde/calibration/calibration_providers.h"
+#include "app/views/cbde/calibration/calibration_report_page.h"
 #include "app/views/cbde/calibration/calibration_round_page.h"
 #include "app/views/cbde/calibration/create_calibration_round_page.h"
 #include "app/views/cbde/calibration/my_calibration_page.h"
@@ -32,6 +33,10 @@ void wireCalibration(FeatureWiring& wiring) {
                                                   const platform::RouterState& s) -> Gtk::Widget* {
         return Gtk::make_managed<CalibrationGradePage>(ctx.container(), routeParam(s, "roundId"),
                                                        routeParam(s, "slotId"));
+    };
+    wiring.router.pages["calibration-report"] = [](platform::RouteContext& ctx,
+                                                   const platform::RouterState& s) -> Gtk::Widget* {
+        return Gtk::make_managed<CalibrationReportPage>(ctx.container(), routeParam(s, "roundId"));
     };
     wiring.router.pages["calibration-new-round"] = [](platform::RouteContext& ctx,
                                                       const platform::RouterState& s) -> Gtk::Widget* {

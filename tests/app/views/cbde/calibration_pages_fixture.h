@@ -28,6 +28,8 @@
 #include "app/views/cbde/calibration/calibration_grade_page.h"
 #include "app/views/cbde/calibration/calibration_photo_gallery.h"
 #include "app/views/cbde/calibration/calibration_providers.h"
+#include "app/views/cbde/calibration/calibration_report_page.h"
+#include "app/views/cbde/calibration/calibration_report_widgets.h"
 #include "app/views/cbde/calibration/calibration_round_page.h"
 #include "app/views/cbde/calibration/calibration_widgets.h"
 #include "app/views/cbde/calibration/create_calibration_round_page.h"
@@ -254,8 +256,8 @@ protected:
                                 }};
         platform::GoRoute report{.path = "report",
                                  .name = "calibration-report",
-                                 .builder = [](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
-                                     return Gtk::make_managed<Gtk::Label>("the report page");
+                                 .builder = [this, param](platform::RouteContext&, const platform::RouterState& s) -> Gtk::Widget* {
+                                     return Gtk::make_managed<CalibrationReportPage>(*container, param(s, "roundId"));
                                  }};
         platform::GoRoute round{.path = "rounds/:roundId",
                                 .name = "calibration-round",
