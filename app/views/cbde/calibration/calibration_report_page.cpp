@@ -31,14 +31,6 @@ using platform::Future;
 
 namespace {
 
-Gtk::Label* styled(const std::string& text, const char* style, float xalign = 0) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(xalign);
-    label->set_line_wrap(true);
-    label->get_style_context()->add_class(style);
-    return label;
-}
-
 Gtk::Box* card(const char* name) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     box->set_name(name);
@@ -146,17 +138,17 @@ CalibrationItemCard::CalibrationItemCard(CalibrationItemStats item, bool canAnch
     get_style_context()->add_class("calibration-item-card");
     expander_.set_name("calibration-item-" + item_.key);
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    head->pack_start(*styled(item_.label, "text-title-small"), Gtk::PACK_SHRINK);
+    head->pack_start(*calibrationStyledText(item_.label, "text-title-small"), Gtk::PACK_SHRINK);
     std::string line = "exact " + calibrationPct(item_.pctExact);
     if (item_.pctWithinOne) line += " · within 1: " + calibrationPct(item_.pctWithinOne);
     line += " · " + item_.statisticLabel + " " + calibrationStat(item_.statistic);
-    auto* sub = styled(line, "text-body-small");
+    auto* sub = calibrationStyledText(line, "text-body-small");
     sub->set_name("calibration-item-line");
     head->pack_start(*sub, Gtk::PACK_SHRINK);
     if (item_.flagged) {
         head->pack_start(*Gtk::make_managed<CalibrationFlagBadge>(), Gtk::PACK_SHRINK);
     } else if (item_.lowData) {
-        auto* low = styled("Not enough ratings yet", "text-body-small");
+        auto* low = calibrationStyledText("Not enough ratings yet", "text-body-small");
         low->get_style_context()->add_class("dim-label");
         head->pack_start(*low, Gtk::PACK_SHRINK);
     }
@@ -186,11 +178,11 @@ void CalibrationItemCard::buildCases() {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         row->set_name("calibration-case-result");
         auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        text->pack_start(*styled(c.label, "text-body-medium"), Gtk::PACK_SHRINK);
+        text->pack_start(*calibrationStyledText(c.label, "text-body-medium"), Gtk::PACK_SHRINK);
         std::string sub = calibrationDistributionText(c.distribution);
         if (!c.center.is_null()) sub += "\n" + calibrationCenterLine(item_, c.center);
         if (!c.anchor.is_null()) sub += "\nAnchor: " + calibrationValueLabel(c.anchor);
-        auto* subtitle = styled(sub, "text-body-small");
+        auto* subtitle = calibrationStyledText(sub, "text-body-small");
         subtitle->set_name("calibration-case-result-text");
         text->pack_start(*subtitle, Gtk::PACK_SHRINK);
         row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
@@ -221,10 +213,10 @@ CalibrationAnchorSheet::CalibrationAnchorSheet(platform::ProviderContainer& cont
     set_margin_end(16);
     set_margin_bottom(16);
     chosen_ = params_.itemCase.anchor;
-    auto* title = styled("Anchor: " + params_.itemCase.label + ", " + params_.item.label, "text-title-medium");
+    auto* title = calibrationStyledText("Anchor: " + params_.itemCase.label + ", " + params_.item.label, "text-title-medium");
     a11y::setRole(*title, ATK_ROLE_HEADING);
     pack_start(*title, Gtk::PACK_SHRINK);
-    auto* note = styled("The agreed correct score after discussion. Graders see it as a reference exemplar.",
+    auto* note = calibrationStyledText("The agreed correct score after discussion. Graders see it as a reference exemplar.",
                         "text-body-small");
     note->get_style_context()->add_class("dim-label");
     pack_start(*note, Gtk::PACK_SHRINK);
@@ -251,7 +243,7 @@ CalibrationAnchorSheet::CalibrationAnchorSheet(platform::ProviderContainer& cont
             if (auto* chip = chipRow_->chip(std::to_string(i))) chips_.push_back(chip);
     }
 
-    auto* label = styled("Rationale", "text-label-large");
+    auto* label = calibrationStyledText("Rationale", "text-label-large");
     pack_start(*label, Gtk::PACK_SHRINK);
     rationale_ = Gtk::make_managed<Gtk::TextView>();
     rationale_->set_name("calibration-anchor-rationale");
@@ -361,13 +353,13 @@ CalibrationReportView::CalibrationReportView(platform::ProviderContainer& contai
                                                           {calibrationStat(report.meanAlpha), "Mean alpha"},
                                                           {calibrationStat(report.meanKappa), "Mean kappa"}}) {
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        column->pack_start(*styled(value, "text-title-large", 0.5f), Gtk::PACK_SHRINK);
-        column->pack_start(*styled(caption, "text-body-small", 0.5f), Gtk::PACK_SHRINK);
+        column->pack_start(*calibrationStyledText(value, "text-title-large", 0.5f), Gtk::PACK_SHRINK);
+        column->pack_start(*calibrationStyledText(caption, "text-body-small", 0.5f), Gtk::PACK_SHRINK);
         a11y::setName(*column, caption + ": " + value);
         columns->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
     }
     summary->pack_start(*columns, Gtk::PACK_SHRINK);
-    auto* counts = styled(calibrationReportSummaryLine(report.graderCount, flagged.size()), "text-body-small", 0.5f);
+    auto* counts = calibrationStyledText(calibrationReportSummaryLine(report.graderCount, flagged.size()), "text-body-small", 0.5f);
     counts->set_name("calibration-report-counts");
     summary->pack_start(*counts, Gtk::PACK_SHRINK);
     pack_start(*summary, Gtk::PACK_SHRINK);
@@ -381,7 +373,7 @@ CalibrationReportView::CalibrationReportView(platform::ProviderContainer& contai
         a11y::exclude(*icon);
         position->pack_start(*icon, Gtk::PACK_SHRINK);
         auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        text->pack_start(*styled("Your position: " + calibrationLeanText(me.lean), "text-title-small"),
+        text->pack_start(*calibrationStyledText("Your position: " + calibrationLeanText(me.lean), "text-title-small"),
                          Gtk::PACK_SHRINK);
         std::string line = "Average difference from the group median: " + calibrationSigned(me.meanDeviation) +
                            " points";
@@ -389,7 +381,7 @@ CalibrationReportView::CalibrationReportView(platform::ProviderContainer& contai
             line += " · agreed with the majority on " + calibrationPct(me.categoricalAgreement) +
                     " of yes/no and choice items";
         line += ". Only you can see this.";
-        auto* sub = styled(line, "text-body-small");
+        auto* sub = calibrationStyledText(line, "text-body-small");
         sub->set_name("calibration-my-position-line");
         text->pack_start(*sub, Gtk::PACK_SHRINK);
         position->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
@@ -407,13 +399,13 @@ CalibrationReportView::CalibrationReportView(platform::ProviderContainer& contai
             row->set_name("calibration-report-grader");
             row->set_border_width(4);
             auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-            text->pack_start(*styled(g.name.value_or("Grader"), "text-body-medium"), Gtk::PACK_SHRINK);
-            text->pack_start(*styled(calibrationLeanText(g.lean) + " · majority agreement " +
+            text->pack_start(*calibrationStyledText(g.name.value_or("Grader"), "text-body-medium"), Gtk::PACK_SHRINK);
+            text->pack_start(*calibrationStyledText(calibrationLeanText(g.lean) + " · majority agreement " +
                                          calibrationPct(g.categoricalAgreement),
                                      "text-body-small"),
                              Gtk::PACK_SHRINK);
             row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-            auto* deviation = styled(calibrationSigned(g.meanDeviation), "text-title-medium", 1.0f);
+            auto* deviation = calibrationStyledText(calibrationSigned(g.meanDeviation), "text-title-medium", 1.0f);
             deviation->set_valign(Gtk::ALIGN_CENTER);
             row->pack_start(*deviation, Gtk::PACK_SHRINK);
             pack_start(*row, Gtk::PACK_SHRINK);

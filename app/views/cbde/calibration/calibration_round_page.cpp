@@ -49,20 +49,6 @@ Gtk::Box* rowOf(Gtk::Widget* leading, const std::string& title, Gtk::Widget* sub
     return row;
 }
 
-Gtk::Button* actionButton(const std::string& name, const std::string& icon, const std::string& label, bool filled) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_name(name);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    auto* glyph = Gtk::make_managed<MIcon>(icon, 18);
-    a11y::exclude(*glyph);
-    box->pack_start(*glyph, Gtk::PACK_SHRINK);
-    box->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
-    button->add(*box);
-    button->get_style_context()->add_class(filled ? "suggested-action" : "calibration-outlined");
-    a11y::setName(*button, label);
-    return button;
-}
-
 }  // namespace
 
 std::string calibrationRoundSummaryLine(const CalibrationRoundSummary& r) {
@@ -210,7 +196,7 @@ Gtk::Widget* CalibrationRoundBody::graderSection() {
         box->pack_start(*submit_, Gtk::PACK_SHRINK);
     }
     if (d.reportAllowed && !d.isAdmin()) {
-        groupResults_ = actionButton("calibration-open-report", "insights", "See group results", false);
+        groupResults_ = calibrationActionButton("calibration-open-report", "insights", "See group results", false);
         const std::string path = CalibrationPaths::report(roundId_);
         groupResults_->signal_clicked().connect([this, alive, path] {
             if (alive) openPath(path, false);
@@ -257,7 +243,7 @@ Gtk::Widget* CalibrationRoundBody::adminSection() {
     wrap->set_row_spacing(8);
     auto alive = lifetime_.token();
     const bool closed = d.round.isClosed();
-    adminReport_ = actionButton("calibration-admin-report", "insights", closed ? "Report and anchors" : "Live report",
+    adminReport_ = calibrationActionButton("calibration-admin-report", "insights", closed ? "Report and anchors" : "Live report",
                                 true);
     const std::string report = CalibrationPaths::report(roundId_);
     adminReport_->signal_clicked().connect([this, alive, report] {
@@ -265,17 +251,17 @@ Gtk::Widget* CalibrationRoundBody::adminSection() {
     });
     std::vector<Gtk::Button*> buttons{adminReport_};
     if (!closed) {
-        close_ = actionButton("calibration-close", "lock", "Close round", false);
+        close_ = calibrationActionButton("calibration-close", "lock", "Close round", false);
         close_->signal_clicked().connect([this, alive] {
             if (alive) close().ignore();
         });
         buttons.push_back(close_);
     }
-    exportCsv_ = actionButton("calibration-export-csv", "table_chart", "Export CSV", false);
+    exportCsv_ = calibrationActionButton("calibration-export-csv", "table_chart", "Export CSV", false);
     exportCsv_->signal_clicked().connect([this, alive] {
         if (alive) exportAs("csv").ignore();
     });
-    exportPdf_ = actionButton("calibration-export-pdf", "picture_as_pdf", "Export PDF", false);
+    exportPdf_ = calibrationActionButton("calibration-export-pdf", "picture_as_pdf", "Export PDF", false);
     exportPdf_->signal_clicked().connect([this, alive] {
         if (alive) exportAs("pdf").ignore();
     });

@@ -30,13 +30,7 @@ std::string calibrationErrorText(std::exception_ptr failure) {
     return refusal->error;
 }
 
-Gtk::Label* calibrationSmallText(const std::string& text) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    label->get_style_context()->add_class("text-body-small");
-    return label;
-}
+Gtk::Label* calibrationSmallText(const std::string& text) { return calibrationStyledText(text, "text-body-small"); }
 
 Gtk::Label* calibrationHeading(const std::string& text) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -46,6 +40,29 @@ Gtk::Label* calibrationHeading(const std::string& text) {
     label->get_style_context()->add_class("calibration-section-heading");
     a11y::setRole(*label, ATK_ROLE_HEADING);
     return label;
+}
+
+Gtk::Label* calibrationStyledText(const std::string& text, const char* style, float xalign) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(xalign);
+    label->set_line_wrap(true);
+    label->get_style_context()->add_class(style);
+    return label;
+}
+
+Gtk::Button* calibrationActionButton(const std::string& name, const std::string& icon, const std::string& label,
+                                     bool filled) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_name(name);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* glyph = Gtk::make_managed<MIcon>(icon, 18);
+    a11y::exclude(*glyph);
+    box->pack_start(*glyph, Gtk::PACK_SHRINK);
+    box->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
+    button->add(*box);
+    button->get_style_context()->add_class(filled ? "suggested-action" : "calibration-outlined");
+    a11y::setName(*button, label);
+    return button;
 }
 
 Gtk::Widget* calibrationSpinner() {

@@ -4,6 +4,7 @@
 // refused and failed states, the locations of the calibration pages, the
 // round's status chip and the line naming a case's procedure categories.
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
 #include <exception>
@@ -26,6 +27,11 @@ std::string calibrationErrorText(std::exception_ptr failure);
 Gtk::Label* calibrationSmallText(const std::string& text);
 // A section heading in the small title style, read as a heading.
 Gtk::Label* calibrationHeading(const std::string& text);
+// Wrapping text in one of the theme's text styles.
+Gtk::Label* calibrationStyledText(const std::string& text, const char* style, float xalign = 0);
+// A button with a leading icon: filled, or outlined.
+Gtk::Button* calibrationActionButton(const std::string& name, const std::string& icon, const std::string& label,
+                                     bool filled);
 // The centred spinner of a loading state.
 Gtk::Widget* calibrationSpinner();
 

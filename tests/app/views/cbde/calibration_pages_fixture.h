@@ -31,6 +31,7 @@
 #include "app/views/cbde/calibration/calibration_report_page.h"
 #include "app/views/cbde/calibration/calibration_report_widgets.h"
 #include "app/views/cbde/calibration/calibration_round_page.h"
+#include "app/views/cbde/calibration/calibration_section.h"
 #include "app/views/cbde/calibration/calibration_widgets.h"
 #include "app/views/cbde/calibration/create_calibration_round_page.h"
 #include "app/views/cbde/calibration/my_calibration_page.h"
@@ -270,6 +271,11 @@ protected:
                                  .builder = [this, param](platform::RouteContext&, const platform::RouterState& s) -> Gtk::Widget* {
                                      return Gtk::make_managed<CreateCalibrationRoundPage>(*container, param(s, "schoolId"));
                                  }};
+        platform::GoRoute exemplars{.path = "schools/:schoolId/exemplars",
+                                    .name = "calibration-exemplars",
+                                    .builder = [this, param](platform::RouteContext&, const platform::RouterState& s) -> Gtk::Widget* {
+                                        return Gtk::make_managed<CalibrationExemplarsPage>(*container, param(s, "schoolId"));
+                                    }};
         rc.routes = {{.path = "/",
                       .name = "home",
                       .builder = [](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
@@ -280,7 +286,13 @@ protected:
                       .builder = [this](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
                           return Gtk::make_managed<MyCalibrationPage>(*container);
                       },
-                      .routes = {round, create}}};
+                      .routes = {round, create, exemplars}},
+                     // The school's calibration tab, as its administration page holds it.
+                     {.path = "/school/:schoolId",
+                      .name = "school-calibration",
+                      .builder = [this, param](platform::RouteContext&, const platform::RouterState& s) -> Gtk::Widget* {
+                          return Gtk::make_managed<CalibrationSection>(*container, param(s, "schoolId"));
+                      }}};
         router = platform::Router::create(std::move(rc));
         router->attachContainer(container.get());
         auto hosted = viewtest::hostedWindow(*container, *platform::createNavigator(router), width, height);
