@@ -677,6 +677,8 @@ std::string themeCss(const ThemeData& t) {
       << ".calibration-primary { color: @primary; }\n"
       << ".calibration-error-text { color: @error; }\n"
       << ".calibration-case-card { border-radius: 12px; padding: 16px; background-color: @surface_container; }\n"
+      << "checkbutton.calibration-check check:checked { background-image: none; background-color: @primary; "
+         "border-color: @primary; color: @on_primary; }\n"
       << ".calibration-flag-badge { border-radius: 12px; padding: 2px 8px; background-color: @error_container; "
          "color: @on_error_container; }\n"
       << ".calibration-trend-table { border-radius: 12px; border: 1px solid @outline_variant; }\n"

@@ -280,7 +280,7 @@ void SpacesApi::seed(const SeedOptions&) {
         std::vector<StoredSpaceMember> people = {professor, instructor};
         // Operative also has a course instructor who is no school administrator.
         if (std::string(c.name) == "umich-operative-2") {
-            StoredSpaceMember adjunct = entry("marcus-chen", "admin");
+            StoredSpaceMember adjunct = entry("priya-natarajan", "admin");
             adjunct.title = "Adjunct Clinical Instructor";
             people.push_back(adjunct);
         }

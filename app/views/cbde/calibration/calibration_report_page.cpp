@@ -499,7 +499,7 @@ CalibrationReportPage::CalibrationReportPage(platform::ProviderContainer& contai
     holder_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scrolled->add(*Gtk::make_managed<MPageWidth>(960, holder_));
+    scrolled->add(*calibrationTopAligned(Gtk::make_managed<MPageWidth>(960, holder_)));
     auto alive = lifetime_.token();
     pull_ = Gtk::make_managed<platform::PullToRefresh>(*scrolled, [this, alive] {
         if (alive) platform::invalidate(container_, calibrationReportProvider(roundId_));

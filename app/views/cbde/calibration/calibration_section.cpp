@@ -126,6 +126,7 @@ public:
         auto* wrap = Gtk::make_managed<Gtk::FlowBox>();
         wrap->set_selection_mode(Gtk::SELECTION_NONE);
         wrap->set_homogeneous(false);
+        wrap->set_min_children_per_line(2);
         wrap->set_max_children_per_line(2);
         wrap->set_column_spacing(8);
         wrap->set_row_spacing(8);
@@ -148,7 +149,7 @@ public:
         list->pack_start(rounds_, Gtk::PACK_SHRINK);
         auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
         scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        scrolled->add(*Gtk::make_managed<MPageWidth>(960, list));
+        scrolled->add(*calibrationTopAligned(Gtk::make_managed<MPageWidth>(960, list)));
         auto* pull = Gtk::make_managed<platform::PullToRefresh>(*scrolled, [this, alive] {
             if (alive) refresh();
             return platform::makeReadyFuture();
@@ -239,7 +240,7 @@ Gtk::Widget* facultyView(Gtk::Widget& owner, platform::WidgetLifetime::Token ali
     list->pack_start(*mine, Gtk::PACK_SHRINK);
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scrolled->add(*Gtk::make_managed<MPageWidth>(960, list));
+    scrolled->add(*calibrationTopAligned(Gtk::make_managed<MPageWidth>(960, list)));
     return scrolled;
 }
 
@@ -415,7 +416,7 @@ void CalibrationExemplarsPage::render() {
         }
         auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
         scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        scrolled->add(*Gtk::make_managed<MPageWidth>(960, list));
+        scrolled->add(*calibrationTopAligned(Gtk::make_managed<MPageWidth>(960, list)));
         shown_ = scrolled;
     }
     frame_.pack_start(*shown_, Gtk::PACK_EXPAND_WIDGET);

@@ -65,6 +65,11 @@ Gtk::Button* calibrationActionButton(const std::string& name, const std::string&
     return button;
 }
 
+Gtk::Widget* calibrationTopAligned(Gtk::Widget* widget) {
+    widget->set_valign(Gtk::ALIGN_START);
+    return widget;
+}
+
 Gtk::Widget* calibrationSpinner() {
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     spinner->start();
@@ -141,6 +146,8 @@ CalibrationCategoryText::CalibrationCategoryText(platform::ProviderContainer& co
     pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
     label_.show();
     if (ids_.empty()) {
+        // Stays hidden when the page shows all its children.
+        label_.set_no_show_all(true);
         label_.hide();
         return;
     }

@@ -32,6 +32,9 @@ Gtk::Label* calibrationStyledText(const std::string& text, const char* style, fl
 // A button with a leading icon: filled, or outlined.
 Gtk::Button* calibrationActionButton(const std::string& name, const std::string& icon, const std::string& label,
                                      bool filled);
+// `widget` held at the top of what holds it, for a scrolled page shorter
+// than the window.
+Gtk::Widget* calibrationTopAligned(Gtk::Widget* widget);
 // The centred spinner of a loading state.
 Gtk::Widget* calibrationSpinner();
 

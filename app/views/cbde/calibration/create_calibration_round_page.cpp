@@ -155,9 +155,10 @@ CreateCalibrationRoundPage::CreateCalibrationRoundPage(platform::ProviderContain
     submit_->signal_clicked().connect([this, alive] {
         if (alive) create().ignore();
     });
-    auto* width = Gtk::make_managed<MPageWidth>(960, submit_);
-    width->set_border_width(12);
-    bottom->pack_start(*width, Gtk::PACK_SHRINK);
+    auto* padded = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    padded->set_border_width(12);
+    padded->pack_start(*submit_, Gtk::PACK_SHRINK);
+    bottom->pack_start(*Gtk::make_managed<MPageWidth>(960, padded), Gtk::PACK_SHRINK);
     pack_end(*bottom, Gtk::PACK_SHRINK);
 
     platform::ProviderBinding::watch(*this, container_, calibrationCandidatesProvider(schoolId_),
@@ -220,7 +221,7 @@ void CreateCalibrationRoundPage::render() {
         state_ = "form";
         auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
         scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        scrolled->add(*Gtk::make_managed<MPageWidth>(960, buildForm(*candidates)));
+        scrolled->add(*calibrationTopAligned(Gtk::make_managed<MPageWidth>(960, buildForm(*candidates))));
         shown_ = scrolled;
     } else {
         state_ = "loading";
@@ -284,6 +285,7 @@ Gtk::Widget* CreateCalibrationRoundPage::buildForm(const CalibrationCandidates& 
     for (const CalibrationCandidateCase& c : candidates.cases) {
         auto* box = Gtk::make_managed<Gtk::CheckButton>();
         box->set_name("calibration-case-" + c.submissionId);
+        box->get_style_context()->add_class("calibration-check");
         box->set_active(form_.cases.contains(c.submissionId));
         a11y::setName(*box, c.title);
         const std::string id = c.submissionId;
@@ -316,6 +318,7 @@ Gtk::Widget* CreateCalibrationRoundPage::buildForm(const CalibrationCandidates& 
     for (const CalibrationFacultyMember& f : candidates.faculty) {
         auto* box = Gtk::make_managed<Gtk::CheckButton>();
         box->set_name("calibration-faculty-" + f.id);
+        box->get_style_context()->add_class("calibration-check");
         box->set_active(form_.graders.contains(f.id));
         a11y::setName(*box, f.name);
         const std::string id = f.id;

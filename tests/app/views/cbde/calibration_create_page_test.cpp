@@ -348,3 +348,29 @@ TEST_F(CalibrationCreatePageTest, EveryControlIsReachedByTabAndNamed) {
 
 }  // namespace
 }  // namespace quorvane::calibration_test
+
+namespace quorvane::calibration_test {
+namespace {
+
+// For a person to look at: the form at the desktop size and the window's minimum.
+TEST_F(CalibrationCreatePageTest, TheFormAtTheDesktopSizeAndTheWindowsMinimum) {
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{1440, 900}, {900, 600}}) {
+        start("/calibration", w, h);
+        router->push("/calibration/schools/school-1/new").ignore();
+        settle();
+        auto* page = shown<CreateCalibrationRoundPage>();
+        ASSERT_NE(page, nullptr);
+        fillValid(page);
+        window->resize(w, h);
+        settle();
+        viewtest::shotLightAndDark(*window, fx.loop, "calibration-create-" + std::to_string(w) + "x" + std::to_string(h));
+        EXPECT_NE(window->get_allocated_width(), 0);
+        window.reset();
+        router.reset();
+        container.reset();
+        settle();
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::calibration_test

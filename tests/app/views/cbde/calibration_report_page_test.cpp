@@ -427,3 +427,34 @@ TEST_F(CalibrationReportPageTest, EveryControlIsReachedByTabAndNamed) {
 
 }  // namespace
 }  // namespace quorvane::calibration_test
+
+namespace quorvane::calibration_test {
+namespace {
+
+// For a person to look at: the administrator's report with its cards open,
+// and the anchor sheet, at the desktop size and the window's minimum.
+TEST_F(CalibrationReportPageTest, TheReportAtTheDesktopSizeAndTheWindowsMinimum) {
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{1440, 900}, {900, 600}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        start("/calibration/rounds/r1", w, h);
+        router->push("/calibration/rounds/r1/report").ignore();
+        settle();
+        auto* page = shown<CalibrationReportPage>();
+        ASSERT_TRUE(page && page->view());
+        for (auto* card : page->view()->itemCards()) card->expander().set_expanded(true);
+        window->resize(w, h);
+        settle();
+        viewtest::shotLightAndDark(*window, fx.loop, "calibration-report-" + size);
+        page->view()->itemCard("seal")->anchorButtons().at("s1")->clicked();
+        settle();
+        viewtest::shotLightAndDark(*window, fx.loop, "calibration-anchor-sheet-" + size);
+        EXPECT_NE(window->get_allocated_width(), 0);
+        window.reset();
+        router.reset();
+        container.reset();
+        settle();
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::calibration_test

@@ -280,3 +280,49 @@ TEST_F(CalibrationSectionTest, EveryControlIsReachedByTabAndNamed) {
 
 }  // namespace
 }  // namespace quorvane::calibration_test
+
+namespace quorvane::calibration_test {
+namespace {
+
+// For a person to look at: the administrator's tab, the faculty view and the
+// library, at the desktop size and the window's minimum.
+TEST_F(CalibrationSectionTest, TheSchoolsViewsAtTheDesktopSizeAndTheWindowsMinimum) {
+    schoolRounds = Json::array({Json{{"id", "r1"}, {"name", "Fall endo calibration"}, {"status", "open"},
+                                     {"template_name", "Endo rubric"}, {"template_version", 2},
+                                     {"due_at", "2025-09-05T15:00:00Z"}, {"participants", 5}, {"submitted", 3},
+                                     {"cases", 4}},
+                                Json{{"id", "r2"}, {"name", "Summer"}, {"status", "closed"},
+                                     {"template_name", "Endo rubric"}, {"template_version", 1}, {"participants", 2},
+                                     {"submitted", 2}, {"cases", 3}, {"flagged_items", 2}}});
+    trend = Json::array({Json{{"name", "Summer"}, {"closed_at", "2025-07-01T12:00:00Z"}, {"mean_pct_exact", 0.5},
+                              {"mean_alpha", 0.61}, {"mean_kappa", 0.4}, {"flagged_items", Json::array({"a", "b"})}}});
+    library = Json::array({Json{{"round_name", "Summer"}, {"closed_at", "2025-07-01T12:00:00Z"},
+                                {"template_name", "Endo rubric"},
+                                {"cases", Json::array({Json{{"label", "Case A"}, {"title", "Molar endo"},
+                                                            {"description", "Lower left first molar, four canals."},
+                                                            {"anchors", Json::array({Json{{"item_key", "seal"},
+                                                                                          {"item_label", "Seal quality"},
+                                                                                          {"value", 4},
+                                                                                          {"rationale", "Dense fill to length."}}})}}})}}});
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{1440, 900}, {900, 600}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        for (const auto& [location, name, admin] : std::vector<std::tuple<std::string, std::string, bool>>{
+                 {"/school/" + encoded, "calibration-section-admin", true},
+                 {"/school/" + encoded, "calibration-section-faculty", false},
+                 {"/calibration/schools/" + encoded + "/exemplars", "calibration-exemplars", false}}) {
+            access["is_admin"] = admin;
+            start(location, w, h);
+            window->resize(w, h);
+            settle();
+            viewtest::shotLightAndDark(*window, fx.loop, name + "-" + size);
+            EXPECT_NE(window->get_allocated_width(), 0);
+            window.reset();
+            router.reset();
+            container.reset();
+            settle();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane::calibration_test
