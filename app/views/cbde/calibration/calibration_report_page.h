@@ -58,6 +58,7 @@ public:
                         std::set<std::string>& openKeys);
     Gtk::Expander& expander() { return expander_; }
     const std::string& key() const { return item_.key; }
+    const CalibrationItemStats& item() const { return item_; }
     // The anchor buttons of the built case rows, by slot id.
     const std::map<std::string, Gtk::Button*>& anchorButtons() const { return anchorButtons_; }
 
