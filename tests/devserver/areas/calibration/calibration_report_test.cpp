@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -185,6 +186,14 @@ TEST_F(CalibrationReportTest, TheAdminReadsTheClosedRoundWithGradersTrendAndAnch
     // The school's rounds carry the same trend.
     Answer school = api().get("/spaces/" + umich + "/calibration/rounds", helen);
     EXPECT_EQ(school.body["data"]["trend"], r["trend"]);
+    // Each closed round counts its flagged items; an open one has no count.
+    std::map<std::string, Json> flaggedOf;
+    for (const Json& round : school.body["data"]["rounds"])
+        flaggedOf[round["name"].get<std::string>()] = round.value("flagged_items", Json());
+    EXPECT_EQ(flaggedOf["Crown preparations, summer"], Json(r["trend"][0]["flagged_items"].size()));
+    EXPECT_EQ(flaggedOf["Crown preparations, winter"], Json(0));
+    for (const Json& round : school.body["data"]["rounds"])
+        if (round["status"] == "open") EXPECT_FALSE(round.contains("flagged_items")) << round.dump();
 }
 
 TEST_F(CalibrationReportTest, AGraderSeesTheirOwnPositionButNoNamesAndNoTrend) {
