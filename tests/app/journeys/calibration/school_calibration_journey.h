@@ -40,11 +40,17 @@ protected:
         return found;
     }
     platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
+    // From the school's page: "Manage Space", then the "Calibration" tab.
     CalibrationSection* openTab() {
-        AdminSpaceDetailPageRoute route;
-        route.spaceId = devserver::demoId("space", "umich-dentistry");
-        route.tab = "calibration";
-        router().push(route.location()).ignore();
+        router().push("/space/" + devserver::demoId("space", "umich-dentistry")).ignore();
+        EXPECT_TRUE(until([&] { return button("space-manage-button") != nullptr; }));
+        if (Gtk::Button* manage = button("space-manage-button")) press(*manage);
+        EXPECT_TRUE(until([&] { return button("admin-space-tab-calibration") != nullptr; }));
+        if (Gtk::Button* tab = button("admin-space-tab-calibration")) {
+            EXPECT_NE(std::string(atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(tab->gobj())))).find("Calibration"),
+                      std::string::npos);
+            press(*tab);
+        }
         CalibrationSection* section = nullptr;
         EXPECT_TRUE(until([&] {
             section = shownPage<CalibrationSection>();
