@@ -4,7 +4,7 @@
 // three cases and two graders and lands on it, closes it, records an anchor
 // from its report and finds it in the school's exemplar library. Priya
 // Natarajan, who teaches a course without running the school, gets the
-// faculty view.
+// faculty view, and UCSF, which offers no calibration, the notice.
 #include "tests/app/journeys/calibration/school_calibration_journey.h"
 
 #include "app/db/db_helper.h"
@@ -51,6 +51,17 @@ TEST_F(SchoolCalibrationJourneyTest, ACourseInstructorWhoIsNoAdministratorGetsTh
     EXPECT_TRUE(viewtest::showsText(hosted.window.get(), "Exemplar library"));
     EXPECT_TRUE(viewtest::showsText(hosted.window.get(), "My calibration rounds"));
     EXPECT_FALSE(viewtest::showsText(hosted.window.get(), "New round"));
+
+    // UCSF offers no calibration: the notice and nothing else.
+    SpaceModel ucsf;
+    ucsf.id = devserver::demoId("space", "ucsf-dentistry");
+    ucsf.templateId = "dental_school";
+    Gtk::Widget* other = slot(*container, AdminSpaceTabRequest{ucsf, [](const std::string&) {}});
+    auto hostedUcsf = viewtest::hostedWindow(*container, *other, 900, 600);
+    auto* notice = dynamic_cast<CalibrationSection*>(other);
+    ASSERT_TRUE(until([&] { return notice->shownState() != "loading"; }));
+    EXPECT_EQ(notice->shownState(), "unavailable");
+    EXPECT_EQ(notice->messageText(), "Faculty calibration isn't available for this space yet.");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // wired as the start-up does, in a real window, against the local backend
 // program, and read over the accessibility bus by another process. Helen
 // Brooks opens Michigan's page, "Manage Space" and the Calibration tab,
-// starts a round there, closes it, records
-// an anchor and finds it in the library; a seeded closed round's report
-// shows its low agreement to assistive technology.
+// starts a round there, closes it, records an anchor and finds it in the
+// library; a seeded closed round's report shows its low agreement to
+// assistive technology.
 #include "tests/app/journeys/calibration/school_calibration_journey.h"
 
 #include <regex>
