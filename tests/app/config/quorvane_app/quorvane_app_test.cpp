@@ -1262,6 +1262,24 @@ TEST_F(ProductionWiringTest, TheCohortDashboardIsOnItsRoute) {
     EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count(kCohortDashboardRouteName));
 }
 
+// The framework and a student's record, which the dashboard pushes, are
+// their pages in the app as main() builds it; a bare container has neither.
+TEST_F(ProductionWiringTest, TheFrameworkAndTheStudentRecordAreOnTheirRoutes) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto pages = platform::read(*container, routerHooksProvider)->pages;
+    EXPECT_TRUE(pages.count("cbde-competency-framework"));
+    EXPECT_TRUE(pages.count("cbde-student-record"));
+    AppRouter::authenticatedRouterConfig(*container)->go("/cbde/schools/umich/cohort/framework");
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("competency-framework-page") != nullptr; }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/cbde/schools/umich/cohort/students/s-1");
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("student-record-page") != nullptr; }));
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count("cbde-competency-framework"));
+    EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count("cbde-student-record"));
+}
+
 // The members tab's and an empty space's "Bulk invite" open the bulk sheet
 // over the window as wired; a bare container leaves the entries unusable.
 TEST_F(ProductionWiringTest, BulkInviteOpensTheBulkSheetOverTheWindow) {
