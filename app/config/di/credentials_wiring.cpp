@@ -5,6 +5,7 @@
 #include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
 #include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
+#include "app/views/settings/credentials/ce_entry_form_page.h"
 #include "app/views/settings/credentials/credentials_vault_page.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
@@ -48,6 +49,12 @@ void wireCredentials(FeatureWiring& wiring) {
         return Gtk::make_managed<CredentialsVaultPage>(ctx.container(), s.queryParameter("add") == "ce",
                                                        vaultPageHooks(ctx.router()));
     };
+    for (const auto& [name, mode] : {std::pair{"ce-entry-new", CeFormMode::create},
+                                     std::pair{"ce-entry-faculty", CeFormMode::facultyCredit}})
+        wiring.router.pages[name] = [mode](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
+            if (!ctx.hasContainer()) return nullptr;
+            return Gtk::make_managed<CeEntryFormPage>(ctx.container(), mode, std::nullopt, std::nullopt);
+        };
     wiring.overrides.push_back(vaultFormLoadsProvider.overrideWith([](platform::Ref ref) {
         auto loads = std::make_shared<VaultFormLoads>();
         platform::ProviderContainer* container = &ref.container();
@@ -58,6 +65,11 @@ void wireCredentials(FeatureWiring& wiring) {
         loads->getCredential = [container](const std::string& id) {
             std::shared_ptr<CredentialVaultApi> api = platform::read(*container, credentialVaultApiProvider);
             return api->getCredential(id);
+        };
+        // A confirmed entry is edited; any other is a draft to review.
+        loads->ceEntryPage = [container](const CeEntry& entry, const std::optional<CeExtraction>& reading) -> Gtk::Widget* {
+            return Gtk::make_managed<CeEntryFormPage>(
+                *container, entry.confirmed ? CeFormMode::edit : CeFormMode::confirmDraft, entry, reading);
         };
         return std::shared_ptr<const VaultFormLoads>(std::move(loads));
     }));

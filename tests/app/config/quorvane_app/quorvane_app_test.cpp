@@ -709,6 +709,18 @@ TEST_F(ProductionWiringTest, TheCredentialsRouteOpensTheVaultPage) {
     EXPECT_NE(onScreen("credentialVault.title"), nullptr);
 }
 
+TEST_F(ProductionWiringTest, TheCeEntryRoutesOpenTheEntryForm) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const auto hooks = platform::read(*container, routerHooksProvider);
+    EXPECT_TRUE(hooks->pages.count("ce-entry-new"));
+    EXPECT_TRUE(hooks->pages.count("ce-entry-faculty"));
+    EXPECT_TRUE(platform::read(*container, vaultFormLoadsProvider)->ceEntryPage) << "the loaded entry's form";
+    AppRouter::authenticatedRouterConfig(*container)->go("/settings/credentials/ce/faculty");
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("credentialVault.ceEntryForm") != nullptr; }));
+}
+
 // The invitation registration as the production wiring fills its seams: the
 // start-up sweeps stale drafts and leaves fresh ones and other keys; sign-out
 // empties a registration photo kept for a later sign-in.
