@@ -19,6 +19,7 @@
 #include "app/widgets/credentials/vault_date_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/async/best_effort.h"
 #include "platform/router/gtk/navigator.h"
@@ -119,7 +120,9 @@ void CeEntryFormPage::buildForm(const VaultCatalog& catalog) {
     column_->set_margin_bottom(24);
     column_->set_margin_start(16);
     column_->set_margin_end(16);
-    scroll->add(*column_);
+    auto* width = Gtk::make_managed<MPageWidth>(840, column_);
+    width->set_valign(Gtk::ALIGN_START);
+    scroll->add(*width);
     body_.pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
     auto alive = lifetime_.token();
 

@@ -22,6 +22,8 @@
 #include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/views/shared/widgets/input_field.h"
 #include "app/widgets/credentials/vault_date_field.h"
+#include "app/config/theme/app_theme.h"
+#include "app/config/theme/theme_style.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
@@ -155,6 +157,10 @@ protected:
     void SetUp() override {
         gtk_init_check(nullptr, nullptr);
         Gtk::Main::init_gtkmm_internals();
+        // The app's own style sheets, as the program applies them.
+        (void)AppTheme::light();
+        ThemeStyle::instance().setFrameDriven(false);
+        ThemeStyle::instance().apply(Brightness::light, false);
         auto answerEntry = [](httplib::Response& res, bool confirmed) {
             res.set_content(Json{{"entry", {{"id", "e1"}, {"title", "x"}, {"confirmed", confirmed}}}}.dump(),
                             "application/json");
