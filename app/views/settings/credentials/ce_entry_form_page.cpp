@@ -40,6 +40,13 @@ Gtk::Label* line(const std::string& text, const char* styleClass) {
     return label;
 }
 
+// What the field is, then what it holds: the control's own name is its value.
+void nameDropdown(CDropdownCore* dropdown, const std::string& field) {
+    if (!dropdown) return;
+    const std::string shown = dropdown->shownText();
+    a11y::setName(*dropdown, shown.empty() ? field : field + ", " + shown);
+}
+
 void clear(Gtk::Box& box) {
     for (Gtk::Widget* child : box.get_children()) platform::discardChild(box, *child);
 }
@@ -271,7 +278,7 @@ void CeEntryFormPage::rebuildChoices(const VaultCatalog& catalog) {
         };
         p.key = "credentialVault.ceForm.category";
         auto* dropdown = Gtk::make_managed<CDropdownButton<std::string>>(std::move(p));
-        a11y::setName(*dropdown, "Category");
+        nameDropdown(dropdown, "Category");
         dropdown->set_halign(Gtk::ALIGN_START);
         dropdown->set_sensitive(!busy_);
         categoryDropdown_ = dropdown;
@@ -292,7 +299,7 @@ void CeEntryFormPage::rebuildChoices(const VaultCatalog& catalog) {
         };
         p.key = "credentialVault.ceForm.format";
         auto* dropdown = Gtk::make_managed<CDropdownButton<std::string>>(std::move(p));
-        a11y::setName(*dropdown, "Format");
+        nameDropdown(dropdown, "Format");
         dropdown->set_halign(Gtk::ALIGN_START);
         dropdown->set_sensitive(!busy_);
         formatDropdown_ = dropdown;
@@ -307,6 +314,7 @@ void CeEntryFormPage::chooseCategory(const std::string& key) {
         if (choice.first == key) category_ = key;
     for (std::size_t i = 0; i < categories_.size(); ++i)
         if (categoryDropdown_ && categories_[i].first == category_) categoryDropdown_->setChosen(i);
+    nameDropdown(categoryDropdown_, "Category");
     if (category_) categoryError_.hide();
 }
 
@@ -314,6 +322,7 @@ void CeEntryFormPage::chooseFormat(const std::optional<std::string>& key) {
     if (!key) {
         format_.reset();
         if (formatDropdown_) formatDropdown_->setChosen(0);
+        nameDropdown(formatDropdown_, "Format");
         return;
     }
     for (std::size_t i = 0; i < formats_.size(); ++i)
@@ -321,6 +330,7 @@ void CeEntryFormPage::chooseFormat(const std::optional<std::string>& key) {
             format_ = key;
             if (formatDropdown_) formatDropdown_->setChosen(i + 1);
         }
+    nameDropdown(formatDropdown_, "Format");
 }
 
 InputField& CeEntryFormPage::field(const std::string& key) {

@@ -163,8 +163,10 @@ CeProgressCard::CeProgressCard(const CredentialReadiness& readiness, CategoryLab
             text->set_markup(Glib::Markup::escape_text(label) + " <b>" + Glib::Markup::escape_text(figure) + "</b>");
             chip->pack_start(*text, Gtk::PACK_SHRINK);
             a11y::setName(*chip, label + " " + figure + (met ? ", met" : ""));
+            chip->set_halign(Gtk::ALIGN_START);
             auto* child = Gtk::make_managed<Gtk::FlowBoxChild>();
             child->set_can_focus(false);
+            child->set_halign(Gtk::ALIGN_START);
             child->add(*chip);
             wrap->add(*child);
         }
