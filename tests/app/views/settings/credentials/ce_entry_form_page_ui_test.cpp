@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
@@ -17,6 +19,7 @@
 #include "app/api/vexo_instance.h"
 #include "app/providers/credentials/vault_providers.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/repositories/credentials/credential_vault_api.h"
 #include "app/views/shared/widgets/c_button.h"
 #include "app/views/shared/widgets/c_dropdown_button.h"
 #include "app/views/settings/credentials/widgets/vault_states.h"
@@ -25,6 +28,7 @@
 #include "app/config/theme/app_theme.h"
 #include "app/config/theme/theme_style.h"
 #include "platform/async/test_event_loop.h"
+#include "platform/http/storage_upload_vexo.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "tests/app/api/fake_session.h"
@@ -143,6 +147,14 @@ TEST(CeEntryFormRulesTest, ChoicesKeepTheCurrentKeys) {
     EXPECT_EQ(ceReadConfidenceText(1), "Read confidence: 100%");
 }
 
+CredentialDocumentUploadDialog* uploadDialogIn(Gtk::Widget& widget) {
+    if (auto* d = dynamic_cast<CredentialDocumentUploadDialog*>(&widget)) return d;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+        for (Gtk::Widget* child : container->get_children())
+            if (auto* d = uploadDialogIn(*child)) return d;
+    return nullptr;
+}
+
 Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& text) {
     if (auto* button = dynamic_cast<Gtk::Button*>(root); button && button->get_label() == text && button->is_visible())
         return button;
@@ -178,6 +190,14 @@ protected:
         });
         server.server().Post(".*", [this, answerEntry](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
+            if (req.path == "/api/credential-documents/sign")
+                return res.set_content(Json{{"object_path", "m1/doc"},
+                                            {"upload_url", server.url("/storage/m1/doc")},
+                                            {"headers", {{"Content-Type", "application/pdf"}}}}
+                                           .dump(),
+                                       "application/json");
+            if (req.path == "/api/credential-documents/confirm")
+                return res.set_content(R"({"document": {"id": "doc-1", "title": "Radiology"}})", "application/json");
             if (req.path.ends_with("/confirm") && confirmFails) {
                 res.status = 409;
                 return res.set_content(R"({"error": "conflict", "message": "The certificate is still being read."})",
@@ -188,6 +208,7 @@ protected:
         server.server().Patch(".*", [answerEntry](const httplib::Request&, httplib::Response& res) {
             answerEntry(res, false);
         });
+        server.server().Put("/storage/m1/doc", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
         server.server().Delete(".*", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{}", "application/json");
         });
@@ -201,6 +222,11 @@ protected:
         o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
         o.overrides.push_back(currentUserIdProvider.overrideWith(
             [](platform::Ref) -> std::optional<std::string> { return std::string("m1"); }));
+        // The storage host of the test is plain HTTP.
+        platform::StorageUploadOptions upload;
+        upload.httpsOnly = false;
+        o.overrides.push_back(credentialVaultApiProvider.overrideWithValue(std::make_shared<CredentialVaultApi>(
+            VexoInstance::create(session.hooks(), std::nullopt, config), platform::createStorageUploadVexo(upload))));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
     void TearDown() override {
@@ -214,6 +240,7 @@ protected:
         window->set_default_size(width, 900);
         CeEntryFormPage::Options options;
         options.close = [this](bool result) { closed.push_back(result); };
+        options.pickFile = [this](Gtk::Widget&) { return platform::makeReadyFuture(nextPick); };
         options.today = [] { return platform::CivilDate(2026, 6, 15); };
         page = Gtk::make_managed<CeEntryFormPage>(*container, mode, std::move(entry), std::move(reading), options);
         auto* host = Gtk::make_managed<platform::OverlayHost>();
@@ -259,6 +286,7 @@ protected:
     bool confirmFails = false;
     Json catalog = {{"ce_categories", {{"infection_control", "Infection control"}, {"ethics", "Ethics"}}}};
     std::vector<bool> closed;
+    std::optional<VaultFilePick> nextPick;
     std::unique_ptr<platform::ProviderContainer> container;
     std::unique_ptr<Gtk::Window> window;
     CeEntryFormPage* page = nullptr;
@@ -431,6 +459,47 @@ TEST_F(CeEntryFormPageTest, BusyLocksTheButtonsAndDropDownsButNotTheText) {
     page->mainButton().clicked();
     settleOn([this] { return !closed.empty(); });
     EXPECT_EQ(writes().size(), 1u) << "one request sequence at a time";
+}
+
+TEST_F(CeEntryFormPageTest, AnAttachedCertificateTravelsWithTheNextSave) {
+    open(CeFormMode::create);
+    page->attachButton()->clicked();
+    settleOn([this] { return uploadDialogIn(*window) != nullptr; });
+    ASSERT_NE(uploadDialogIn(*window), nullptr);
+    EXPECT_EQ(uploadDialogIn(*window)->titleEntry().get_text(), "CE certificate") << "no title typed yet";
+    EXPECT_TRUE(shows("Attach certificate"));
+    uploadDialogIn(*window)->cancelButton().clicked();
+    settleOn([this] { return uploadDialogIn(*window) == nullptr; });
+    EXPECT_TRUE(shows("No certificate attached")) << "a cancelled dialog changes nothing";
+
+    fill();
+    page->field("title").setText("  Radiology  ");
+    VaultFilePick pick;
+    pick.name = "radiology.pdf";
+    pick.sizeBytes = 2048;
+    pick.bytes = std::make_shared<const std::vector<std::uint8_t>>(2048, 1);
+    nextPick = pick;
+    page->attachButton()->clicked();
+    settleOn([this] { return uploadDialogIn(*window) != nullptr; });
+    CredentialDocumentUploadDialog* dialog = uploadDialogIn(*window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->titleEntry().get_text(), "Radiology");
+    dialog->chooseButton().clicked();
+    viewtest::settle(loop);
+    dialog->noPatientInfo().set_active(true);
+    viewtest::settle(loop);
+    dialog->uploadButton().clicked();
+    settleOn([this] { return uploadDialogIn(*window) == nullptr && shows("Certificate attached"); });
+    EXPECT_TRUE(shows("Certificate attached"));
+    EXPECT_FALSE(shows("No certificate attached"));
+    EXPECT_TRUE(shows("Replace"));
+    for (const auto& w : writes()) EXPECT_NE(w.path, "/api/ce-entries") << "nothing sent before the save";
+    saveAndSettle();
+    ASSERT_EQ(closed, std::vector<bool>{true});
+    const auto w = writes();
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.back().path, "/api/ce-entries");
+    EXPECT_EQ(Json::parse(w.back().body)["document_id"], "doc-1");
 }
 
 TEST_F(CeEntryFormPageTest, CatalogFailureOffersRetry) {
