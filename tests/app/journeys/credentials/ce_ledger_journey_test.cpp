@@ -33,6 +33,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/share_service.h"
+#include "tests/app/journeys/saving_share_desktop.h"
 #include "tests/app/views/keyboard_walk.h"
 
 using namespace quorvane;
@@ -40,28 +41,6 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-// The desktop's save chooser, answering with a path of the test's.
-class SavingDesktop : public platform::ShareDesktop {
-public:
-    std::string savePath;
-    std::vector<std::string> suggested;
-    platform::Future<std::optional<std::string>> chooseSaveLocation(Gtk::Widget&, const std::string& name) override {
-        suggested.push_back(name);
-        return platform::makeReadyFuture(std::optional<std::string>(savePath));
-    }
-    platform::Future<std::optional<std::string>> chooseApplication(Gtk::Widget&, const std::string&) override {
-        return platform::makeReadyFuture(std::optional<std::string>());
-    }
-    platform::Future<std::optional<std::string>> chooseFolder(Gtk::Widget&) override {
-        return platform::makeReadyFuture(std::optional<std::string>());
-    }
-    bool launch(const std::string&, const std::vector<std::string>&) override { return false; }
-    platform::Future<bool> emailAvailable() override { return platform::makeReadyFuture(false); }
-    platform::Future<bool> composeEmail(Gtk::Widget&, const std::string&, const std::string&,
-                                        const std::vector<std::string>&) override {
-        return platform::makeReadyFuture(false);
-    }
-};
 
 Gtk::Button* buttonLabelled(Gtk::Widget* root, const std::string& label) {
     if (auto* b = dynamic_cast<Gtk::Button*>(root); b && b->get_label() == label && b->get_mapped()) return b;
@@ -170,7 +149,7 @@ protected:
     }
     int thisYear() { return std::stoi(devserver::utcTimestamp(std::time(nullptr)).substr(0, 4)); }
 
-    std::shared_ptr<SavingDesktop> desktop = std::make_shared<SavingDesktop>();
+    std::shared_ptr<journeys::SavingShareDesktop> desktop = std::make_shared<journeys::SavingShareDesktop>();
     std::thread reader;
     std::mutex linesMutex;
     std::vector<std::string> lines;
