@@ -4,6 +4,7 @@
 #include <gtkmm/expander.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -79,7 +80,10 @@ std::string gapDetailText(const ReadinessItem& gap, bool hasShortcut) {
     std::string text = moreHours.replaceAll(validUtf8(gap.detail.value_or("")),
                                             [](std::string_view subject, const Regex::Match& m) {
                                                 const std::string number(m.group(subject, 1));
-                                                if (std::stod(number) == 1.0) return number + " more hour";
+                                                // Locale-free: the detail's decimal point is always '.'.
+                                                double value = 0;
+                                                std::from_chars(number.data(), number.data() + number.size(), value);
+                                                if (value == 1.0) return number + " more hour";
                                                 return std::string(subject.substr(m.begin, m.end - m.begin));
                                             });
     if (const std::size_t at = text.find(kAddItUnder); at != std::string::npos)
