@@ -1,10 +1,10 @@
 // The CE ledger end to end: the application wired as main() wires it signs
 // the demo member in against the local backend program, and another process
 // reads the window over the accessibility bus. Dana opens "Credentials & CE"
-// from the rail, reads the readiness and CE progress cards, adds a course of
-// 2024 by hand and sees its row and the chip's total, confirms the seeded
-// draft through "Review certificate" and exports 2024's transcript through
-// the share dialog. One save with three years watched asks the program once
+// from the rail, reads the readiness and CE progress cards, follows two gaps'
+// shortcuts, adds a course of 2024 by hand and sees its row and the chip's
+// total, exports 2024's transcript through the share dialog and confirms the
+// seeded draft through "Review certificate". One save with three years watched asks the program once
 // for each watched value.
 #include "tests/app/config/quorvane_app/program_journey.h"
 
@@ -186,6 +186,18 @@ TEST_F(CeLedgerJourneyTest, DanaKeepsHerCeLedger) {
     vaultPage()->overviewTab()->progressCard()->rulesRow().grab_focus();
     nodes = overTheBus();
     EXPECT_TRUE(named(nodes, "NC rules and audits", "push button")) << listOf(nodes);
+
+    // A gap's shortcut opens the form it needs: a credential of its kind, or a CE entry.
+    shown<Gtk::Button>("credentialVault.gap.dea_active")->clicked();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/settings/credentials/new"; })) << router().location();
+    router().pop();
+    ASSERT_TRUE(waitFor([&] { return shown<Gtk::Button>("credentialVault.gap.ce_infection_control") != nullptr; }));
+    shown<Gtk::Button>("credentialVault.gap.ce_infection_control")->clicked();
+    ASSERT_TRUE(waitFor([&] { return form() != nullptr; })) << router().location();
+    EXPECT_EQ(router().location(), "/settings/credentials/ce/new");
+    EXPECT_TRUE(shows("Add CE entry"));
+    router().pop();
+    ASSERT_TRUE(waitFor([&] { return vaultPage() != nullptr && form() == nullptr; }));
 
     // A course of 2024 typed in by hand.
     vaultPage()->selectTab(2);
