@@ -488,6 +488,9 @@ TEST_F(CredentialsVaultPageTest, OverviewShowsTheReadinessAndProgressCardsAndOpe
     ce->clicked();
     dea->clicked();
     EXPECT_EQ(gapsOpened, (std::vector<std::string>{"ce_infection_control", "dea_active"}));
+    window->resize(500, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::screenshotIfAsked(*window, "credentials_vault_overview_500");
 }
 
 }  // namespace
