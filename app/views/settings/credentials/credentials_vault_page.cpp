@@ -128,6 +128,7 @@ void VaultOverviewTab::render() {
         readinessSlot_->pack_start(*card, Gtk::PACK_SHRINK);
     } else if (const CredentialReadiness* value = readiness.valueOrNull()) {
         readinessState_ = "data";
+        lastReadiness_ = *value;
         auto alive = lifetime_.token();
         readinessCard_ = Gtk::make_managed<ReadinessCard>(*value, [this, alive](const ReadinessItem& gap) {
             if (!alive) return;
@@ -137,11 +138,20 @@ void VaultOverviewTab::render() {
                 openGapAdd(*this, gap);
         });
         readinessSlot_->pack_start(*readinessCard_, Gtk::PACK_SHRINK);
+    }
+    // The last readiness that loaded stays under the slot through a reload
+    // and after a failed one.
+    if (lastReadiness_) {
+        if (hooks_.slots.ceDropZone && platform::read(container_, ceFrontDoorEnabledProvider))
+            if (Gtk::Widget* zone = hooks_.slots.ceDropZone(container_, "vault_overview")) {
+                zone->set_name("credentialVault.overviewAddCe");
+                readinessSlot_->pack_start(*zone, Gtk::PACK_SHRINK);
+            }
         const auto catalog = platform::read(container_, vaultCatalogProvider);
         CeProgressCard::CategoryLabel label;
         if (const VaultCatalog* c = catalog.valueOrNull())
             label = [labels = *c](const std::string& key) { return labels.categoryLabel(key); };
-        progressCard_ = Gtk::make_managed<CeProgressCard>(*value, std::move(label));
+        progressCard_ = Gtk::make_managed<CeProgressCard>(*lastReadiness_, std::move(label));
         readinessSlot_->pack_start(*progressCard_, Gtk::PACK_SHRINK);
     }
     readinessSlot_->show_all();
@@ -219,7 +229,11 @@ void CredentialsVaultPage::render() {
         Gtk::Widget* credentials = hooks_.slots.credentialsTab ? hooks_.slots.credentialsTab(container_) : nullptr;
         if (!credentials) credentials = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         stack_->add(*credentials, "credentials");
-        CeTab::Hooks ce{hooks_.openCeForm, hooks_.currentYear, hooks_.startCeCapture};
+        CeTab::Hooks ce{hooks_.openCeForm, hooks_.currentYear, hooks_.startCeCapture, {}};
+        if (hooks_.slots.ceDropZone)
+            ce.dropZone = [this, build = hooks_.slots.ceDropZone](const std::string& source) {
+                return build(container_, source);
+            };
         ceTab_ = Gtk::make_managed<CeTab>(container_, std::move(ce));
         stack_->add(*ceTab_, "ce");
         CTabBar::Params params;

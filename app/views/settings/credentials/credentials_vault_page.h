@@ -62,6 +62,7 @@ private:
     Gtk::Box* readinessSlot_ = nullptr;
     ReadinessCard* readinessCard_ = nullptr;
     CeProgressCard* progressCard_ = nullptr;
+    std::optional<CredentialReadiness> lastReadiness_;
 };
 
 class CredentialsVaultPage : public Gtk::Box {
