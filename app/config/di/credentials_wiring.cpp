@@ -7,6 +7,7 @@
 #include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
 #include "app/views/settings/credentials/bulk/ce_capture_start.h"
 #include "app/views/settings/credentials/bulk/ce_drop_zone.h"
+#include "app/views/settings/credentials/ce_entry_form_page.h"
 #include "app/views/settings/credentials/credentials_vault_page.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
@@ -75,6 +76,12 @@ void wireCredentials(FeatureWiring& wiring) {
             [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Gtk::Widget*>*>(data); }, GConnectFlags(0));
         return page;
     };
+    for (const auto& [name, mode] : {std::pair{"ce-entry-new", CeFormMode::create},
+                                     std::pair{"ce-entry-faculty", CeFormMode::facultyCredit}})
+        wiring.router.pages[name] = [mode](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
+            if (!ctx.hasContainer()) return nullptr;
+            return Gtk::make_managed<CeEntryFormPage>(ctx.container(), mode, std::nullopt, std::nullopt);
+        };
     wiring.overrides.push_back(vaultFormLoadsProvider.overrideWith([](platform::Ref ref) {
         auto loads = std::make_shared<VaultFormLoads>();
         platform::ProviderContainer* container = &ref.container();
@@ -85,6 +92,11 @@ void wireCredentials(FeatureWiring& wiring) {
         loads->getCredential = [container](const std::string& id) {
             std::shared_ptr<CredentialVaultApi> api = platform::read(*container, credentialVaultApiProvider);
             return api->getCredential(id);
+        };
+        // A confirmed entry is edited; any other is a draft to review.
+        loads->ceEntryPage = [container](const CeEntry& entry, const std::optional<CeExtraction>& reading) -> Gtk::Widget* {
+            return Gtk::make_managed<CeEntryFormPage>(
+                *container, entry.confirmed ? CeFormMode::edit : CeFormMode::confirmDraft, entry, reading);
         };
         return std::shared_ptr<const VaultFormLoads>(std::move(loads));
     }));

@@ -765,6 +765,32 @@ TEST_F(ProductionWiringTest, TheCredentialsRouteOpensTheVaultPage) {
     EXPECT_NE(onScreen("credentialVault.title"), nullptr);
 }
 
+TEST_F(ProductionWiringTest, TheCeEntryRoutesOpenTheEntryForm) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const auto hooks = platform::read(*container, routerHooksProvider);
+    EXPECT_TRUE(hooks->pages.count("ce-entry-new"));
+    EXPECT_TRUE(hooks->pages.count("ce-entry-faculty"));
+    EXPECT_TRUE(platform::read(*container, vaultFormLoadsProvider)->ceEntryPage) << "the loaded entry's form";
+    AppRouter::authenticatedRouterConfig(*container)->go("/settings/credentials/ce/faculty");
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("credentialVault.ceEntryForm") != nullptr; }));
+
+    // A draft loaded by its id opens for review with the reading it follows.
+    CeExtraction reading;
+    reading.confidence = 0.834;
+    AppRouter::authenticatedRouterConfig(*container)
+        ->pushNamed("ce-entry-edit", {{"entryId", devserver::demoId("ce-entry", "dana-draft")}}, {}, std::any(reading))
+        .ignore();
+    const auto shows = [&](const std::string& text) {
+        for (const auto& t : viewtest::labelTextsUnder(window.get()))
+            if (t == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(runAdvancing([&] { return shows("Read confidence: 83%"); }));
+    EXPECT_TRUE(shows("Review certificate"));
+}
+
 // The invitation registration as the production wiring fills its seams: the
 // start-up sweeps stale drafts and leaves fresh ones and other keys; sign-out
 // empties a registration photo kept for a later sign-in.

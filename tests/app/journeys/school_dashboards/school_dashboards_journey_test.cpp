@@ -29,6 +29,7 @@
 #include "platform/state/providers.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/share_service.h"
+#include "tests/app/journeys/saving_share_desktop.h"
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 using namespace quorvane;
@@ -36,28 +37,6 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-// The desktop's save chooser, answering with a path of the test's.
-class AnsweringDesktop : public platform::ShareDesktop {
-public:
-    std::string savePath;
-    std::vector<std::string> suggested;
-    platform::Future<std::optional<std::string>> chooseSaveLocation(Gtk::Widget&, const std::string& name) override {
-        suggested.push_back(name);
-        return platform::makeReadyFuture(std::optional<std::string>(savePath));
-    }
-    platform::Future<std::optional<std::string>> chooseApplication(Gtk::Widget&, const std::string&) override {
-        return platform::makeReadyFuture(std::optional<std::string>());
-    }
-    platform::Future<std::optional<std::string>> chooseFolder(Gtk::Widget&) override {
-        return platform::makeReadyFuture(std::optional<std::string>());
-    }
-    bool launch(const std::string&, const std::vector<std::string>&) override { return false; }
-    platform::Future<bool> emailAvailable() override { return platform::makeReadyFuture(false); }
-    platform::Future<bool> composeEmail(Gtk::Widget&, const std::string&, const std::string&,
-                                        const std::vector<std::string>&) override {
-        return platform::makeReadyFuture(false);
-    }
-};
 
 class SchoolDashboardsJourneyTest : public AppJourneyTest {
 protected:
@@ -142,7 +121,7 @@ protected:
         press(*onScreen("dean-view-entry-button"));
         ASSERT_TRUE(runAdvancing([&] { return location() == "/cbde/schools/" + school() + "/cohort"; })) << location();
     }
-    std::shared_ptr<AnsweringDesktop> desktop = std::make_shared<AnsweringDesktop>();
+    std::shared_ptr<journeys::SavingShareDesktop> desktop = std::make_shared<journeys::SavingShareDesktop>();
 };
 
 TEST_F(SchoolDashboardsJourneyTest, HelenReadsHerSchoolAtAGlanceFollowsAStepAndOpensTheDashboard) {
