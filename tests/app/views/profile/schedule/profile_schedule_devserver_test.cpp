@@ -1,0 +1,227 @@
+// The schedule in the profile against the local backend program: the
+// settings' Schedule tab with its memberships, filter, legend and a day marked
+// off from its sheet, and the Availability calendar on the member's own
+// profile and on another member's, who reads "Out" and never the reason.
+#include <gtest/gtest.h>
+
+#include <gtkmm/window.h>
+
+#include <algorithm>
+#include <functional>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/api/api_config.h"
+#include "app/api/poll_etag_interceptor.h"
+#include "app/api/vexo_instance.h"
+#include "app/config/theme/theme_style.h"
+#include "app/providers/user/current_uid_provider.h"
+#include "app/providers/user/user_lookups.h"
+#include "app/services/practice/membership_list_seams.h"
+#include "app/views/profile/dialogs/day_details_sheet.h"
+#include "app/views/profile/widgets/profile_schedule_calendar.h"
+#include "app/views/profile/widgets/schedule_tab_content.h"
+#include "app/views/schedule/widgets/monthly_calendar_view.h"
+#include "app/views/shared/providers/membership_providers.h"
+#include "devserver/server/demo_seed.h"
+#include "platform/async/test_event_loop.h"
+#include "platform/state/providers.h"
+#include "platform/time/clock.h"
+#include "platform/ui/overlay_host.h"
+#include "tests/app/api/fake_session.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/devserver/devserver_session.h"
+
+namespace profile_schedule_devserver_test {
+namespace {
+
+using namespace quorvane;
+namespace vt = quorvane::viewtest;
+using platform::CivilDate;
+
+const std::string kDana = devserver::demoMemberId("dana-reyes");
+const std::string kGrace = devserver::demoMemberId("grace-liu");
+const std::string kReyes = devserver::demoId("practice-relationship", "dana-reyes-reyes-family-dentistry");
+const std::string kYpsilanti = devserver::demoId("practice-relationship", "dana-reyes-lakeside-dental-ypsilanti");
+
+class ProfileScheduleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vt::startGtk();
+        ThemeStyle::instance().apply(Brightness::light, false);
+        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral"}, port));
+        reader = std::thread([this] {
+            for (std::string line = child.readLine(); !line.empty(); line = child.readLine()) {
+            }
+        });
+    }
+    void TearDown() override {
+        window.reset();
+        container.reset();
+        loop.runUntilIdle();
+        if (child.pid > 0) {
+            ::kill(child.pid, SIGKILL);
+            child.wait();
+        }
+        if (reader.joinable()) reader.join();
+    }
+
+    void signIn(const std::string& email, const std::string& id) {
+        session.bearer = devserver_session::signIn(port, email);
+        ASSERT_FALSE(session.bearer->empty());
+        PollEtagInterceptor::instance()->clear();
+        platform::ProviderContainer::Options o;
+        o.overrides.push_back(apiConfigProvider.overrideWithValue(devserver_session::apiConfig(port)));
+        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
+        o.overrides.push_back(currentUIDProvider.overrideWithValue(std::optional<std::string>(id)));
+        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(id)));
+        o.overrides.push_back(userMembershipsProvider.overrideWith(loadUserMemberships));
+        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+    }
+
+    template <class W>
+    W& show(W* widget, int width = 900) {
+        window = std::make_unique<Gtk::Window>();
+        auto* host = Gtk::make_managed<platform::OverlayHost>();
+        host->add(*widget);
+        window->add(*host);
+        window->set_default_size(width, 900);
+        window->show_all();
+        vt::settle(loop);
+        return *widget;
+    }
+
+    // The views redraw from GLib idle callbacks: run those too.
+    bool until(const std::function<bool()>& done) {
+        return devserver_session::awaitOn(loop, done, std::chrono::milliseconds(50), [] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+        });
+    }
+
+    platform::TestEventLoop loop;
+    devserver_program::Child child;
+    std::thread reader;
+    int port = 0;
+    testing_api::FakeSession session;
+    std::unique_ptr<platform::ProviderContainer> container;
+    std::unique_ptr<Gtk::Window> window;
+};
+
+std::vector<ComputedScheduleEntry> on(const std::vector<ComputedScheduleEntry>& entries, const CivilDate& date) {
+    std::vector<ComputedScheduleEntry> out;
+    for (const auto& e : entries)
+        if (e.date == date) out.push_back(e);
+    return out;
+}
+
+TEST_F(ProfileScheduleTest, TheTabShowsTheMembershipsFilterAndLegend) {
+    ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana));
+    auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
+    ASSERT_TRUE(until([&] {
+        return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
+    }));
+    EXPECT_FALSE(tab.hintShown());
+    EXPECT_GE(tab.affiliations().size(), 2u);
+    ASSERT_NE(tab.calendar(), nullptr);
+    // Monday 5 January at Reyes, Friday 2 January (the first week) at Lakeside.
+    const auto monday = on(tab.monthEntries(), CivilDate(2026, 1, 5));
+    ASSERT_EQ(monday.size(), 1u);
+    EXPECT_EQ(monday[0].membershipId, kReyes);
+    EXPECT_TRUE(monday[0].organizationName.has_value());
+    const std::string lakeside = tab.organizations()[1].first;
+    tab.setFilter(lakeside);
+    vt::settle(loop);
+    EXPECT_TRUE(on(tab.monthEntries(), CivilDate(2026, 1, 5)).empty()) << "another organization's pattern";
+    for (const auto& e : tab.monthEntries()) EXPECT_EQ(e.membershipId, kYpsilanti);
+    tab.setFilter(std::nullopt);
+    vt::settle(loop);
+    EXPECT_EQ(on(tab.monthEntries(), CivilDate(2026, 1, 5)).size(), 1u);
+    const auto texts = vt::labelTextsUnder(window.get());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Your Affiliations"), texts.end());
+    // Moving on a month recomputes from what is held.
+    tab.calendar()->showNextMonth();
+    vt::settle(loop);
+    EXPECT_EQ(tab.month(), 2);
+    EXPECT_FALSE(on(tab.monthEntries(), CivilDate(2026, 2, 2)).empty());
+}
+
+TEST_F(ProfileScheduleTest, ADayMarkedOffInTheSheetReadsOffInTheCellAndOnTheProfile) {
+    ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana));
+    auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
+    ASSERT_TRUE(until([&] {
+        return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
+    }));
+    const CivilDate day(2026, 1, 5);
+    tab.openDay(day, on(tab.monthEntries(), day));
+    vt::settle(loop);
+    auto* sheet = vt::mappedOf<DayDetailsSheet>(window.get(), "schedule-day-sheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->dayOffButton(), nullptr);
+    sheet->dayOffButton()->clicked();
+    ASSERT_TRUE(until([&] {
+        const auto entries = on(tab.monthEntries(), day);
+        return !tab.busy() && entries.size() == 1 && entries[0].isOff;
+    }));
+    EXPECT_EQ(vt::mappedOf<DayDetailsSheet>(window.get(), "schedule-day-sheet"), nullptr) << "the sheet closed";
+    const int cell = tab.calendar()->firstCell() + 4;
+    const auto inCell = vt::labelTextsUnder(&tab.calendar()->cell(cell));
+    EXPECT_NE(std::find(inCell.begin(), inCell.end(), "off"), inCell.end());
+
+    // Her own profile shows the same day off with its reason.
+    auto* own = Gtk::make_managed<ProfileScheduleCalendar>(*container, kDana, true, CivilDate(2026, 1, 1));
+    show(own);
+    ASSERT_TRUE(until(
+        [&] { return own->state() == ProfileScheduleCalendar::State::data && !own->busy(); }));
+    const auto entries = on(own->entries(), day);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].isOff);
+    const auto shown = vt::labelTextsUnder(ProfileScheduleCalendar::buildDayInfo(day, entries, true));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Marked off from calendar"), shown.end());
+}
+
+TEST_F(ProfileScheduleTest, AnotherMembersCalendarReadsOutAndCarriesNoReason) {
+    ASSERT_NO_FATAL_FAILURE(signIn("grace.liu@quorvane.test", kGrace));
+    // The server's seeded day off is in its own current month.
+    const CivilDate today = CivilDate::fromDateTime(platform::Clock::system().now());
+    auto& calendar = show(Gtk::make_managed<ProfileScheduleCalendar>(*container, kDana, false, today));
+    ASSERT_TRUE(until(
+        [&] { return calendar.state() == ProfileScheduleCalendar::State::data && !calendar.busy(); }));
+    bool sawOff = false;
+    for (const auto& e : calendar.entries()) {
+        EXPECT_FALSE(e.exceptionReason.has_value()) << "a reason reached another member";
+        if (!e.isOff) continue;
+        sawOff = true;
+        const auto shown = vt::labelTextsUnder(ProfileScheduleCalendar::buildDayInfo(e.date, {e}, false));
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "Out"), shown.end());
+    }
+    EXPECT_TRUE(sawOff) << "the seeded day off";
+    EXPECT_GE(calendar.organizations().size(), 2u);
+}
+
+TEST_F(ProfileScheduleTest, AMemberWithoutPatternsSeesNoScheduleAvailable) {
+    ASSERT_NO_FATAL_FAILURE(signIn("priya.natarajan@quorvane.test", devserver::demoMemberId("priya-natarajan")));
+    auto& own = show(Gtk::make_managed<ProfileScheduleCalendar>(*container, devserver::demoMemberId("priya-natarajan"),
+                                                                true, CivilDate(2026, 1, 1)));
+    ASSERT_TRUE(until([&] { return own.state() == ProfileScheduleCalendar::State::empty; }));
+    const auto shown = vt::labelTextsUnder(window.get());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "No schedule available"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Set up your practice schedule in profile settings."),
+              shown.end());
+}
+
+TEST_F(ProfileScheduleTest, TheSettingsTabOfAMemberWithoutPatternsShowsTheHint) {
+    ASSERT_NO_FATAL_FAILURE(signIn("priya.natarajan@quorvane.test", devserver::demoMemberId("priya-natarajan")));
+    auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
+    ASSERT_TRUE(until(
+        [&] { return tab.state() == ScheduleTabContent::State::data && !tab.busy(); }));
+    EXPECT_TRUE(tab.hintShown());
+    EXPECT_TRUE(tab.organizations().empty());
+    EXPECT_TRUE(tab.monthEntries().empty());
+}
+
+}  // namespace
+}  // namespace profile_schedule_devserver_test
