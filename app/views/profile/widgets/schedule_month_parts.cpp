@@ -3,7 +3,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <glibmm/main.h>
 
@@ -109,12 +108,10 @@ Gtk::Widget* organizationFilterChips(const ScheduleOrganizations& organizations,
                 Glib::signal_idle().connect_once([onPick, filter] { onPick(filter); });
             },
     });
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_name("schedule-organization-filter");
-    scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-    scroller->set_propagate_natural_height(true);
-    scroller->add(*chips);
-    return scroller;
+    // The chips wrap onto more lines in a narrow window.
+    chips->set_name("schedule-organization-filter");
+    chips->set_valign(Gtk::ALIGN_START);
+    return chips;
 }
 
 Gtk::Widget* organizationLegend(const ScheduleOrganizations& organizations) {

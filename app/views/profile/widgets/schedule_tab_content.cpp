@@ -166,9 +166,8 @@ Gtk::Widget* ScheduleTabContent::membershipCard(const OrganizationMembershipMode
     paintScheduleColor(*tile, color, 0.15);
     auto* glyph = Gtk::make_managed<MIcon>(iconForRole(membership.roleType.value()), 22);
     paintScheduleColor(*glyph, color, 1.0, true);
-    glyph->set_hexpand(true);
-    glyph->set_vexpand(true);
-    tile->pack_start(*glyph, Gtk::PACK_EXPAND_WIDGET);
+    glyph->set_halign(Gtk::ALIGN_CENTER);
+    tile->set_center_widget(*glyph);
     row->pack_start(*tile, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* title = tabText("Loading...", "schedule-row-title");

@@ -342,5 +342,43 @@ TEST_F(AdvancedWorkScheduleDialogTest, FailedExceptionWritesShowTheirTextAndChan
     }
 }
 
+AdvancedWorkScheduleDialog* dialogUnder(Gtk::Widget* w) {
+    if (auto* d = dynamic_cast<AdvancedWorkScheduleDialog*>(w)) return d;
+    if (auto* c = dynamic_cast<Gtk::Container*>(w))
+        for (Gtk::Widget* child : c->get_children())
+            if (auto* d = dialogUnder(child)) return d;
+    return nullptr;
+}
+
+// Looked at by a person: QUORVANE_SCREENSHOT_DIR=... writes the dialog over
+// a window of 1440 by 900 and of 900 wide; it keeps within either.
+TEST_F(AdvancedWorkScheduleDialogTest, TheDialogAtTwoWidths) {
+    for (int width : {1440, 900}) {
+        SCOPED_TRACE(width);
+        window = std::make_unique<Gtk::Window>();
+        auto* host = Gtk::make_managed<platform::OverlayHost>();
+        auto* page = Gtk::make_managed<Gtk::Box>();
+        host->add(*page);
+        window->add(*host);
+        window->set_default_size(width, 900);
+        window->show_all();
+        vt::settle(loop);
+        auto showing = AdvancedWorkScheduleDialog::show(*page, *container, reyes(), std::nullopt);
+        ASSERT_TRUE(devserver_session::awaitOn(loop, [&] {
+            vt::settle(loop, 1);
+            auto* shown = dialogUnder(window.get());
+            return shown && shown->scheduleView() != nullptr;
+        }));
+        auto* shown = dialogUnder(window.get());
+        vt::settle(loop);
+        EXPECT_LE(shown->get_allocated_width(), width);
+        EXPECT_LE(shown->get_allocated_height(), 900);
+        vt::screenshotIfAsked(*window, "advanced-work-schedule-" + std::to_string(width));
+        shown->doneButton().clicked();
+        vt::settle(loop);
+        EXPECT_TRUE(showing.isReady());
+    }
+}
+
 }  // namespace
 }  // namespace advanced_work_schedule_dialog_devserver_test

@@ -223,5 +223,35 @@ TEST_F(ProfileScheduleTest, TheSettingsTabOfAMemberWithoutPatternsShowsTheHint) 
     EXPECT_TRUE(tab.monthEntries().empty());
 }
 
+// Looked at by a person: QUORVANE_SCREENSHOT_DIR=... writes the tab, its day
+// sheet and the profile's calendar at 1440 and at 900 wide.
+TEST_F(ProfileScheduleTest, TheTabsAtTwoWidths) {
+    ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana));
+    for (int width : {1440, 900}) {
+        SCOPED_TRACE(width);
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        auto* tab = Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1));
+        scroller->add(*tab);
+        show(scroller, width);
+        window->resize(width, 900);
+        ASSERT_TRUE(until([&] { return tab->state() == ScheduleTabContent::State::data && !tab->busy(); }));
+        vt::settle(loop);
+        vt::screenshotIfAsked(*window, "schedule-tab-" + std::to_string(width));
+        tab->openDay(CivilDate(2026, 1, 5), on(tab->monthEntries(), CivilDate(2026, 1, 5)));
+        vt::settle(loop);
+        EXPECT_NE(vt::mappedOf<DayDetailsSheet>(window.get(), "schedule-day-sheet"), nullptr);
+        vt::screenshotIfAsked(*window, "schedule-day-sheet-" + std::to_string(width));
+        auto* calendar = Gtk::make_managed<ProfileScheduleTab>(*container, kDana, CivilDate(2026, 1, 1));
+        show(calendar, width);
+        window->resize(width, 900);
+        ASSERT_TRUE(until([&] {
+            return calendar->calendar().state() == ProfileScheduleCalendar::State::data && !calendar->calendar().busy();
+        }));
+        EXPECT_TRUE(calendar->isOwnProfile());
+        vt::settle(loop);
+        vt::screenshotIfAsked(*window, "profile-availability-" + std::to_string(width));
+    }
+}
+
 }  // namespace
 }  // namespace profile_schedule_devserver_test
