@@ -226,6 +226,10 @@ void AdvancedWorkScheduleDialog::redraw() {
     body_->show_all();
 }
 
+bool AdvancedWorkScheduleDialog::sameMember() const {
+    return platform::read(container_, currentUIDProvider).value_or("") == userId_;
+}
+
 void AdvancedWorkScheduleDialog::notice(const std::string& text, bool error) {
     lastMessage_ = text;
     WidgetSnackBarContext snack(*this);
@@ -274,7 +278,8 @@ platform::Future<void> AdvancedWorkScheduleDialog::openPatternEditor(std::option
         }
         if (!thrown) co_return;
         logUiError(thrown, "AdvancedWorkSchedule.savePattern");
-        if (!alive) co_return;
+        // Another member signed in meanwhile: nothing of this is theirs.
+        if (!alive || !sameMember()) co_return;
         notice(userMessageFor(thrown, kSaveFailed), true);
         // Open it again with what the member entered.
         draft = std::move(*result);
@@ -299,7 +304,7 @@ platform::Future<void> AdvancedWorkScheduleDialog::addException(platform::CivilD
         thrown = std::current_exception();
     }
     if (thrown) logUiError(thrown, "AdvancedWorkSchedule.addException");
-    if (!alive) co_return;
+    if (!alive || !sameMember()) co_return;
     if (thrown) {
         notice(userMessageFor(thrown, kExceptionFailed), true);
         co_return;
@@ -323,7 +328,7 @@ platform::Future<void> AdvancedWorkScheduleDialog::editException(ScheduleExcepti
         thrown = std::current_exception();
     }
     if (thrown) logUiError(thrown, "AdvancedWorkSchedule.editException");
-    if (!alive) co_return;
+    if (!alive || !sameMember()) co_return;
     if (thrown) {
         notice(userMessageFor(thrown, kExceptionFailed), true);
         co_return;
@@ -343,7 +348,7 @@ platform::Future<void> AdvancedWorkScheduleDialog::deleteException(ScheduleExcep
         thrown = std::current_exception();
     }
     if (thrown) logUiError(thrown, "AdvancedWorkSchedule.deleteException");
-    if (!alive) co_return;
+    if (!alive || !sameMember()) co_return;
     if (thrown) {
         notice(userMessageFor(thrown, kDeleteFailed), true);
         co_return;
@@ -370,7 +375,7 @@ platform::Future<void> AdvancedWorkScheduleDialog::promoteLegacySchedule() {
         thrown = std::current_exception();
     }
     if (thrown) logUiError(thrown, "AdvancedWorkSchedule.promote");
-    if (!alive) co_return;
+    if (!alive || !sameMember()) co_return;
     if (thrown) {
         notice(userMessageFor(thrown, kPromoteFailed), true);
         co_return;

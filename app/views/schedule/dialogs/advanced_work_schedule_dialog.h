@@ -91,6 +91,8 @@ private:
     struct Lists;
     void redraw();
     void notice(const std::string& text, bool error);
+    // Whether the member who opened the dialog is still the one signed in.
+    bool sameMember() const;
     std::vector<OrganizationLocationModel> locations() const;
     std::vector<SchedulePatternModel> patterns() const;
     void reloadExceptions();
