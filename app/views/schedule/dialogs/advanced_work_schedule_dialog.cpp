@@ -5,6 +5,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -240,6 +242,17 @@ void AdvancedWorkScheduleDialog::notice(const std::string& text, bool error) {
     }
 }
 
+void AdvancedWorkScheduleDialog::reloadPatterns() {
+    auto alive = lifetime_.token();
+    // After the writer's own reload, if it made one; from the loop, not
+    // from inside the answer's handling.
+    Glib::signal_idle().connect_once([this, alive] {
+        if (!alive) return;
+        const auto key = schedulePatternsProvider(SchedulePatternsKey{userId_, membership_.id});
+        if (!platform::read(container_, key).isLoading()) platform::invalidate(container_, key);
+    });
+}
+
 void AdvancedWorkScheduleDialog::reloadExceptions() {
     platform::invalidate(container_, scheduleExceptionsProvider(SchedulePatternsKey{userId_, membership_.id}));
 }
@@ -276,7 +289,12 @@ platform::Future<void> AdvancedWorkScheduleDialog::openPatternEditor(std::option
         } catch (...) {
             thrown = std::current_exception();
         }
-        if (!thrown) co_return;
+        if (!thrown) {
+            // The month shows the saved pattern even when the writer is no
+            // longer held by anyone to reload it.
+            if (alive && sameMember()) reloadPatterns();
+            co_return;
+        }
         logUiError(thrown, "AdvancedWorkSchedule.savePattern");
         // Another member signed in meanwhile: nothing of this is theirs.
         if (!alive || !sameMember()) co_return;
@@ -380,6 +398,7 @@ platform::Future<void> AdvancedWorkScheduleDialog::promoteLegacySchedule() {
         notice(userMessageFor(thrown, kPromoteFailed), true);
         co_return;
     }
+    reloadPatterns();
     notice("Legacy schedule promoted to advanced weekly pattern", false);
 }
 

@@ -96,6 +96,7 @@ private:
     std::vector<OrganizationLocationModel> locations() const;
     std::vector<SchedulePatternModel> patterns() const;
     void reloadExceptions();
+    void reloadPatterns();
 
     platform::ProviderContainer& container_;
     OrganizationMembershipModel membership_;
