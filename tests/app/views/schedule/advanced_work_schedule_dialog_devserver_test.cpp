@@ -20,6 +20,7 @@
 #include "app/config/theme/theme_style.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
+#include "app/views/schedule/dialogs/schedule_exception_editor.h"
 #include "app/views/schedule/providers/schedule_providers.h"
 #include "devserver/areas/practices/practices_api.h"
 #include "devserver/server/demo_seed.h"
@@ -340,6 +341,54 @@ TEST_F(AdvancedWorkScheduleDialogTest, FailedExceptionWritesShowTheirTextAndChan
         EXPECT_EQ(exceptions(), before);
         EXPECT_FALSE(closed.has_value()) << "the dialog stays open";
     }
+}
+
+template <class W>
+W* under(Gtk::Widget* w) {
+    if (auto* d = dynamic_cast<W*>(w)) return d;
+    if (auto* c = dynamic_cast<Gtk::Container*>(w))
+        for (Gtk::Widget* child : c->get_children())
+            if (auto* d = under<W>(child)) return d;
+    return nullptr;
+}
+
+// The body the real exception editor's save sends, as the server took it.
+TEST_F(AdvancedWorkScheduleDialogTest, TheExceptionEditorsSaveSendsAllSevenKeys) {
+    auto& d = show();
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return d.scheduleView() != nullptr; }));
+    {
+        httplib::Client client("127.0.0.1", port);
+        auto r = client.Post("/test/journal",
+                             Json{{"route", "/api/users/:id/memberships/by-id/:mid/schedule-exceptions"}}.dump(),
+                             "application/json");
+        ASSERT_TRUE(r && r->status == 200);
+    }
+    auto adding = d.addException(CivilDate(2026, 1, 5));
+    ScheduleExceptionEditor* editor = nullptr;
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] {
+        vt::settle(loop, 1);
+        return (editor = under<ScheduleExceptionEditor>(window.get())) != nullptr;
+    }));
+    editor->saveButton().clicked();
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] {
+        vt::settle(loop, 1);
+        return adding.isReady();
+    }));
+    httplib::Client client("127.0.0.1", port);
+    auto r = client.Get("/test/journal");
+    ASSERT_TRUE(r && r->status == 200);
+    const Json journal = Json::parse(r->body);
+    std::vector<nlohmann::ordered_json> posts;
+    for (const auto& e : journal["requests"])
+        if (e["method"] == "POST") posts.push_back(nlohmann::ordered_json::parse(e["body"].get<std::string>()));
+    ASSERT_EQ(posts.size(), 1u);
+    std::vector<std::string> keys;
+    for (auto it = posts[0].begin(); it != posts[0].end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"pattern_id", "exception_date", "exception_type", "alternate_location_id",
+                                              "start_time", "end_time", "reason"}));
+    EXPECT_EQ(posts[0]["exception_date"], "2026-01-05");
+    EXPECT_EQ(posts[0]["exception_type"], "day_off");
+    EXPECT_EQ(d.lastMessage(), "Exception added");
 }
 
 AdvancedWorkScheduleDialog* dialogUnder(Gtk::Widget* w) {
