@@ -264,7 +264,11 @@ void ScheduleTabContent::redraw() {
         retry->set_halign(Gtk::ALIGN_CENTER);
         retry->get_style_context()->add_class("schedule-tonal-button");
         retry->signal_clicked().connect([this, alive] {
-            if (alive) platform::invalidate(container_, currentUserMembershipsProvider);
+            if (!alive) return;
+            // The current ones are read from the member's whole list: a
+            // failed read of that list is what is tried again.
+            platform::invalidate(container_, userMembershipsProvider);
+            platform::invalidate(container_, currentUserMembershipsProvider);
         });
         column->pack_start(*retry, Gtk::PACK_SHRINK);
         pack_start(*column, Gtk::PACK_SHRINK);

@@ -3,11 +3,13 @@
 // off from its sheet, and the Availability calendar on the member's own
 // profile and on another member's, who reads "Out" and never the reason.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <gtkmm/window.h>
 
 #include <algorithm>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -52,7 +54,7 @@ protected:
     void SetUp() override {
         vt::startGtk();
         ThemeStyle::instance().apply(Brightness::light, false);
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral"}, port));
+        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--test-faults"}, port));
         reader = std::thread([this] {
             for (std::string line = child.readLine(); !line.empty(); line = child.readLine()) {
             }
@@ -221,6 +223,37 @@ TEST_F(ProfileScheduleTest, TheSettingsTabOfAMemberWithoutPatternsShowsTheHint) 
     EXPECT_TRUE(tab.hintShown());
     EXPECT_TRUE(tab.organizations().empty());
     EXPECT_TRUE(tab.monthEntries().empty());
+}
+
+// The memberships fail to load: the tab says so and offers Retry, which
+// loads them.
+TEST_F(ProfileScheduleTest, AFailedLoadOfTheMembershipsOffersRetry) {
+    ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana));
+    {
+        httplib::Client client("127.0.0.1", port);
+        // A read is tried three times before it fails.
+        auto r = client.Post("/test/faults",
+                             nlohmann::json{{"method", "GET"}, {"route", "/api/users/:id/memberships"}, {"status", 500},
+                                            {"count", 3}}
+                                 .dump(),
+                             "application/json");
+        ASSERT_TRUE(r && r->status == 200);
+    }
+    auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
+    ASSERT_TRUE(until([&] { return tab.state() == ScheduleTabContent::State::failed; }));
+    auto texts = vt::labelTextsUnder(window.get());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Failed to load schedule data"), texts.end());
+    Gtk::Button* retry = nullptr;
+    std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_label() == "Retry") retry = b;
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (auto* child : c->get_children()) find(child);
+    };
+    find(&tab);
+    ASSERT_NE(retry, nullptr);
+    retry->clicked();
+    ASSERT_TRUE(until([&] { return tab.state() == ScheduleTabContent::State::data && !tab.busy(); }));
+    EXPECT_GE(tab.affiliations().size(), 2u);
 }
 
 // Looked at by a person: QUORVANE_SCREENSHOT_DIR=... writes the tab, its day
