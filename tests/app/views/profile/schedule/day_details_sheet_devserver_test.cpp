@@ -336,6 +336,15 @@ TEST_F(DayDetailsSheetTest, ADaySwapReplacesOnlyItsOwnSwapsThenOffsThenAdds) {
 TEST_F(DayDetailsSheetTest, AWeekSwapAcrossTheYearsEndOffsTheDaysOfBothMonths) {
     EXPECT_EQ(weekDatesOf(CivilDate(2025, 12, 31)).front(), CivilDate(2025, 12, 29));
     EXPECT_EQ(weekDatesOf(CivilDate(2025, 12, 31)).back(), CivilDate(2026, 1, 4));
+    // An earlier week swap of Reyes's, and one of a membership that takes no part.
+    const Json reyesSwap = post("/api/users/" + kDana + "/memberships/by-id/" + kReyes + "/schedule-exceptions",
+                                {{"exception_date", "2026-01-03"},
+                                 {"exception_type", "added_day"},
+                                 {"start_time", "09:00"},
+                                 {"end_time", "12:00"},
+                                 {"reason", "Week swap"}});
+    post("/api/users/" + kDana + "/memberships/by-id/" + kAlumni + "/schedule-exceptions",
+         {{"exception_date", "2025-12-30"}, {"exception_type", "day_off"}, {"reason", "Week swap"}});
     auto& s = open(CivilDate(2025, 12, 29));
     std::optional<SwapOffer> offered;
     std::optional<SwapConfirmation> asked;
@@ -354,12 +363,19 @@ TEST_F(DayDetailsSheetTest, AWeekSwapAcrossTheYearsEndOffsTheDaysOfBothMonths) {
     EXPECT_EQ(asked->weekRange, "12/29 \u2013 1/2");
     ASSERT_TRUE(offered->current);
     EXPECT_EQ(asked->removing, offered->current->orgName);
+    std::vector<std::string> deleted;
+    for (const auto& w : writes())
+        if (w["method"] == "DELETE") deleted.push_back(w["path"]);
+    ASSERT_EQ(deleted.size(), 1u) << "only the swapped memberships' swaps";
+    EXPECT_NE(deleted[0].find(reyesSwap["data"]["id"].get<std::string>()), std::string::npos);
+    EXPECT_EQ(writes().front()["method"], "DELETE") << "deletions first";
     std::vector<std::string> offs;
     for (const auto& w : writes())
         if (w["body"].is_object() && w["body"]["exception_type"] == "day_off" &&
             w["path"].get<std::string>().find(kReyes) != std::string::npos)
             offs.push_back(w["body"]["exception_date"]);
-    EXPECT_EQ(offs, (std::vector<std::string>{"2025-12-29", "2025-12-30", "2025-12-31", "2026-01-01"}));
+    // Its added Saturday counts as worked: the decisions read the week as it was before the deletions.
+    EXPECT_EQ(offs, (std::vector<std::string>{"2025-12-29", "2025-12-30", "2025-12-31", "2026-01-01", "2026-01-03"}));
     EXPECT_TRUE(closed);
 }
 
