@@ -133,22 +133,28 @@ void ScheduleTabContent::openDay(const platform::CivilDate& date, const std::vec
         // The sheet is closing: open the editor once it has gone.
         Glib::signal_idle().connect_once([this, alive, m] {
             if (!alive) return;
-            auto opening = openScheduleDialog(m);
-            opening.ignore();
-            invalidateAll();
+            openFromSheet(m).ignore();
         });
     };
     DayDetailsSheet::show(*this, container_, std::move(input));
 }
 
-platform::Future<void> ScheduleTabContent::openScheduleDialog(OrganizationMembershipModel membership) {
+platform::Future<bool> ScheduleTabContent::openScheduleDialog(OrganizationMembershipModel membership) {
     auto alive = lifetime_.token();
     platform::invalidate(container_, organizationLocationsProvider(membership.organizationId));
     auto opening = AdvancedWorkScheduleDialog::open(*this, container_, membership, membership.workSchedule());
     const bool done = co_await std::move(opening);
-    if (!done || !alive) co_return;
+    if (!done || !alive) co_return false;
     platform::invalidate(container_, userMembershipsProvider);
     platform::invalidate(container_, schedulePatternsProvider(SchedulePatternsKey{membership.userId, membership.id}));
+    co_return true;
+}
+
+platform::Future<void> ScheduleTabContent::openFromSheet(OrganizationMembershipModel membership) {
+    auto alive = lifetime_.token();
+    auto opening = openScheduleDialog(std::move(membership));
+    const bool done = co_await std::move(opening);
+    if (done && alive) invalidateAll();
 }
 
 Gtk::Widget* ScheduleTabContent::membershipCard(const OrganizationMembershipModel& membership) {

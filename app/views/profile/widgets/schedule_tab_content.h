@@ -50,8 +50,9 @@ public:
     // The day's sheet, as a click on the day opens it.
     void openDay(const platform::CivilDate& date, const std::vector<ComputedScheduleEntry>& entries);
     // A membership's advanced editor, as its card opens it; reloads its
-    // patterns and the memberships when it closes with "Done".
-    platform::Future<void> openScheduleDialog(OrganizationMembershipModel membership);
+    // patterns and the memberships when it closes with "Done", and answers
+    // whether it did.
+    platform::Future<bool> openScheduleDialog(OrganizationMembershipModel membership);
 
     State state() const { return state_; }
     bool busy() const { return busy_; }
@@ -66,6 +67,8 @@ public:
     int year() const { return year_; }
 
 private:
+    // The editor as the day sheet opens it: "Done" reloads every list.
+    platform::Future<void> openFromSheet(OrganizationMembershipModel membership);
     void queueRedraw();
     void redraw();
     Gtk::Widget* membershipCard(const OrganizationMembershipModel& membership);

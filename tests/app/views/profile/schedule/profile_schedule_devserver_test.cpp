@@ -26,6 +26,7 @@
 #include "app/views/profile/dialogs/day_details_sheet.h"
 #include "app/views/profile/widgets/profile_schedule_calendar.h"
 #include "app/views/profile/widgets/schedule_tab_content.h"
+#include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
 #include "app/views/schedule/widgets/monthly_calendar_view.h"
 #include "app/views/shared/providers/membership_providers.h"
 #include "devserver/server/demo_seed.h"
@@ -36,6 +37,7 @@
 #include "tests/app/api/fake_session.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/devserver/devserver_session.h"
+#include "tests/app/widgets/gtk_test_support.h"
 
 namespace profile_schedule_devserver_test {
 namespace {
@@ -71,7 +73,7 @@ protected:
         if (reader.joinable()) reader.join();
     }
 
-    void signIn(const std::string& email, const std::string& id) {
+    void signIn(const std::string& email, const std::string& id, std::vector<platform::ProviderOverride> extra = {}) {
         session.bearer = devserver_session::signIn(port, email);
         ASSERT_FALSE(session.bearer->empty());
         PollEtagInterceptor::instance()->clear();
@@ -81,6 +83,7 @@ protected:
         o.overrides.push_back(currentUIDProvider.overrideWithValue(std::optional<std::string>(id)));
         o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(id)));
         o.overrides.push_back(userMembershipsProvider.overrideWith(loadUserMemberships));
+        for (auto& e : extra) o.overrides.push_back(std::move(e));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
 
@@ -223,6 +226,56 @@ TEST_F(ProfileScheduleTest, TheSettingsTabOfAMemberWithoutPatternsShowsTheHint) 
     EXPECT_TRUE(tab.hintShown());
     EXPECT_TRUE(tab.organizations().empty());
     EXPECT_TRUE(tab.monthEntries().empty());
+}
+
+// A membership's row in the day sheet closes the sheet and opens that
+// membership's editor; "Done" there reloads the tab's lists.
+TEST_F(ProfileScheduleTest, TheSheetsEditorLinkOpensTheMembershipsEditor) {
+    std::vector<OrganizationMembershipModel> opened;
+    ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana,
+                                   {advancedWorkScheduleDialogProvider.overrideWithValue(AdvancedWorkScheduleOpener(
+                                       [&](Gtk::Widget&, OrganizationMembershipModel m, std::optional<WorkScheduleModel>) {
+                                           opened.push_back(m);
+                                           return platform::Future<bool>::ready(true);
+                                       }))}));
+    auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
+    ASSERT_TRUE(until([&] {
+        return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
+    }));
+    const CivilDate day(2026, 1, 5);
+    tab.openDay(day, on(tab.monthEntries(), day));
+    vt::settle(loop);
+    ASSERT_NE(vt::mappedOf<DayDetailsSheet>(window.get(), "schedule-day-sheet"), nullptr);
+    Gtk::Button* link = nullptr;
+    std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(w); b && !link) {
+            const auto texts = vt::labelTextsUnder(b);
+            if (std::find(texts.begin(), texts.end(), "Reyes Family Dentistry") != texts.end() &&
+                uitest::accessibleOf(*b).name.rfind("Edit schedule for ", 0) == 0)
+                link = b;
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(w))
+            for (auto* child : c->get_children()) find(child);
+    };
+    ASSERT_TRUE(until([&] {
+        find(window.get());
+        return link != nullptr;
+    })) << "a row named by its organization";
+    httplib::Client server("127.0.0.1", port);
+    auto started = server.Post("/test/journal",
+                               nlohmann::json{{"route", "/api/users/:id/memberships/by-id/:mid/schedule-"}}.dump(),
+                               "application/json");
+    ASSERT_TRUE(started && started->status == 200);
+    auto reads = [&] {
+        auto r = server.Get("/test/journal");
+        return r ? nlohmann::json::parse(r->body)["requests"].size() : 0u;
+    };
+    link->clicked();
+    // Every membership's patterns and exceptions are read again.
+    ASSERT_TRUE(until([&] { return !opened.empty() && reads() >= 2 * tab.affiliations().size(); })) << reads();
+    EXPECT_EQ(vt::mappedOf<DayDetailsSheet>(window.get(), "schedule-day-sheet"), nullptr) << "the sheet closed first";
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].id, kReyes);
 }
 
 // The memberships fail to load: the tab says so and offers Retry, which
