@@ -452,6 +452,24 @@ std::string themeCss(const ThemeData& t) {
          "background-image: none; background-color: transparent; }\n"
       << ".schedule-reason-field { border: 1px solid @outline; border-radius: 4px; padding: 6px; }\n"
       << ".advanced-work-schedule { background-color: @surface; border-radius: 16px; }\n";
+    // The schedule in the profile: day tiles tinted in their organization's colour with a bar at the start, the
+    // day sheet's title, the affiliation cards and the swap dialogs' rows, removals in danger and additions in success.
+    o << ".schedule-day-tile { border: 1px solid alpha(@outline_variant, 0.6); border-radius: 10px; padding: 8px 10px; }\n"
+      << ".schedule-tile-bar { border-radius: 2px; min-width: 4px; }\n"
+      << ".schedule-sheet-title { " << font(tt.titleLarge, false) << " font-weight: 700; }\n"
+      << ".schedule-heading-icon { color: @primary; }\n"
+      << ".schedule-entry-badge { " << font(tt.labelSmall, false) << " background-color: @tertiary_container; "
+         "color: @on_tertiary_container; border-radius: 8px; padding: 2px 8px; }\n"
+      << ".schedule-hint-box { background-color: alpha(@primary, 0.08); border-radius: 10px; padding: 10px 12px; }\n"
+      << ".schedule-bounded-column { padding: 0; }\n"
+      << "button.schedule-membership-card { border: 1px solid @outline_variant; border-radius: 12px; padding: 12px; "
+         "background-image: none; }\n"
+      << ".schedule-role-tile { border-radius: 10px; }\n"
+      << ".schedule-swap-dialog { background-color: @surface; border-radius: 16px; }\n"
+      << "button.schedule-swap-candidate { border-radius: 10px; padding: 8px 10px; background-image: none; }\n"
+      << ".schedule-swap-badge { border-radius: 16px; padding: 6px; }\n"
+      << ".schedule-swap-remove { color: @app_danger; }\n"
+      << ".schedule-swap-add { color: @app_success; }\n";
     o << ".quorvane-scrim { background-color: alpha(@scrim, 0.32); }\n"
       << ".quorvane-scrim.clear { background-color: transparent; }\n"
       << ".m-sheet { background-color: @sheet_background; border-radius: 16px 16px 0 0; "

@@ -29,6 +29,7 @@
 #include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
 #include "app/views/profile/providers/profile_seams.h"
+#include "app/views/profile/widgets/schedule_tab_content.h"
 #include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
 #include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/providers/notifications/notification_providers.h"
@@ -750,6 +751,27 @@ TEST_F(ProductionWiringCeFrontDoorTest, TheCeTabsZoneAndUploadStartTheCaptureThr
 TEST_F(ProductionWiringTest, TheAdvancedScheduleOpenerIsFilled) {
     start();
     EXPECT_TRUE(platform::read(*container, advancedWorkScheduleDialogProvider)) << "the seam is filled";
+}
+
+// The profile shows a member's calendar and the settings' Schedule tab the
+// member's own schedule, as main builds the app.
+TEST_F(ProductionWiringTest, TheProfileScheduleTabsAreFilled) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const ProfileScheduleTabBuilder build = platform::read(*container, profileScheduleTabProvider);
+    ASSERT_TRUE(build) << "the seam is filled";
+    Gtk::Box holder;
+    Gtk::Widget* made = build(devserver::demoMemberId("dana-reyes"));
+    ASSERT_NE(made, nullptr);
+    holder.add(*made);
+    EXPECT_NE(dynamic_cast<ProfileScheduleTab*>(made), nullptr);
+    AppRouter::authenticatedRouterConfig(*container)->go("/account/settings?initial-tab-index=3");
+    EXPECT_TRUE(runAdvancing([&] {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "profile-settings-tab-Schedule"))
+            if (dynamic_cast<ScheduleTabContent*>(w)) return true;
+        return false;
+    }));
 }
 
 // "/settings/credentials" opens the vault page itself, in its back scope,
