@@ -247,6 +247,13 @@ void CredentialsApi::seed(const SeedOptions&) {
           {"name", "Infection control training"},
           {"status", "lapsed"},
           {"expires_on", vaultDay(now - 45 * kDay)}}});
+    // She shares with her own practice, and still with one she has left.
+    dana.consents = Json::array({{{"space_id", demoSpaceId("reyes-dental")},
+                                  {"space_name", "Reyes Dental"},
+                                  {"granted_at", utcTimestamp(now - 30 * kDay)}},
+                                 {{"space_id", demoSpaceId("bright-smiles-aurora")},
+                                  {"space_name", "Bright Smiles Aurora"},
+                                  {"granted_at", utcTimestamp(now - 200 * kDay)}}});
     vaults[demoMemberId(kDemoMemberName)] = dana;
     VaultRecord marcus;
     marcus.jurisdiction = "NC";
