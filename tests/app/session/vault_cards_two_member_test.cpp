@@ -29,6 +29,10 @@ using Json = nlohmann::ordered_json;
 
 class VaultCardsTwoMemberTest : public TwoMemberTest {
 protected:
+    void SetUp() override {
+        viewtest::startGtk();
+        TwoMemberTest::SetUp();
+    }
     void addRoutes() override {
         server.server().Get("/api/credentials/sharing", [this](const httplib::Request& req, httplib::Response& res) {
             const std::string member = bearerMemberOf(req).value_or("");

@@ -35,7 +35,7 @@ Gtk::Box* labelRow(const std::string& label, Gtk::Widget& value) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     auto* name = Gtk::make_managed<Gtk::Label>(label);
     name->set_xalign(0);
-    name->set_valign(Gtk::ALIGN_START);
+    name->set_valign(Gtk::ALIGN_CENTER);
     name->set_size_request(120, -1);
     name->get_style_context()->add_class("vault-muted");
     row->pack_start(*name, Gtk::PACK_SHRINK);
@@ -293,7 +293,9 @@ void CredentialDetailPage::render() {
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scrolled->set_vexpand(true);
-    scrolled->add(*Gtk::make_managed<MPageWidth>(720, column));
+    auto* width = Gtk::make_managed<MPageWidth>(720, column);
+    width->set_valign(Gtk::ALIGN_START);
+    scrolled->add(*width);
     body_.pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
     body_.show_all();
 }

@@ -19,6 +19,7 @@
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/async/event_loop.h"
+#include "platform/base/ascii.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 
@@ -29,13 +30,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kStatuses[] = {"active", "pending", "lapsed", "inactive"};
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 Json textOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
 Json dateOrNull(const std::optional<std::string>& date) { return date ? Json(*date) : Json(nullptr); }
@@ -118,7 +112,7 @@ void applyCredentialKind(CredentialFormValues& values, const VaultCatalog& catal
     const CredentialKind* next = catalog.kindById(kind);
     values.kind = std::move(kind);
     if (next && next->defaultIssuer) {
-        const std::string issuer = trimmed(values.issuer);
+        const std::string issuer = platform::asciiTrim(values.issuer);
         if (issuer.empty() || (previous && previous->defaultIssuer == issuer)) values.issuer = *next->defaultIssuer;
     }
     values.extraDate.reset();
@@ -136,8 +130,8 @@ Json credentialFormBody(const CredentialFormValues& values, const VaultCatalog& 
     const bool training = values.kind == std::optional<std::string>("training");
     Json body = Json::object();
     body["kind"] = values.kind.value_or("");
-    body["name"] = textOrNull(trimmed(values.name));
-    body["issuer"] = textOrNull(trimmed(values.issuer));
+    body["name"] = textOrNull(platform::asciiTrim(values.name));
+    body["issuer"] = textOrNull(platform::asciiTrim(values.issuer));
     body["jurisdiction"] = values.jurisdiction;
     if (training || (editing && editing->trainingTopic))
         body["training_topic"] = training ? dateOrNull(values.trainingTopic) : Json(nullptr);
@@ -148,7 +142,7 @@ Json credentialFormBody(const CredentialFormValues& values, const VaultCatalog& 
     if (values.documentId && (!editing || editing->documentId != values.documentId))
         body["verification_source"] = "document";
     if (kind && kind->extraDateField) body[*kind->extraDateField] = dateOrNull(values.extraDate);
-    const std::string number = trimmed(values.number);
+    const std::string number = platform::asciiTrim(values.number);
     if (!number.empty()) body["number"] = number;
     if (!editing) {
         Json kept = Json::object();
@@ -273,7 +267,7 @@ void CredentialFormPage::renderForm(const VaultCatalog& catalog) {
     if (values_.kind && !kind) values_.kind.reset();
     if (!issuerDefaultApplied_) {
         issuerDefaultApplied_ = true;
-        if (!editing_ && trimmed(values_.issuer).empty() && kind && kind->defaultIssuer) {
+        if (!editing_ && platform::asciiTrim(values_.issuer).empty() && kind && kind->defaultIssuer) {
             values_.issuer = *kind->defaultIssuer;
             issuer_.set_text(values_.issuer);
         }
@@ -460,7 +454,9 @@ void CredentialFormPage::renderForm(const VaultCatalog& catalog) {
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scrolled->set_vexpand(true);
-    scrolled->add(*Gtk::make_managed<MPageWidth>(640, column));
+    auto* width = Gtk::make_managed<MPageWidth>(640, column);
+    width->set_valign(Gtk::ALIGN_START);
+    scrolled->add(*width);
     body_.pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
 }
 
@@ -475,7 +471,7 @@ void CredentialFormPage::chooseKind(std::optional<std::string> kind) {
 }
 
 void CredentialFormPage::attach() {
-    const std::string name = trimmed(name_.get_text());
+    const std::string name = platform::asciiTrim(std::string(name_.get_text()));
     auto upload = uploader();
     [](CredentialFormPage* self, platform::WidgetLifetime::Token alive, Upload upload,
        std::string title) -> platform::Future<void> {

@@ -281,6 +281,30 @@ TEST_F(DevserverCredentialsTest, NoPracticeAdministratorsReadCarriesANumberOrADo
     for (const std::string& id : ids) EXPECT_EQ(api().get("/api/credentials/" + id, grace).status, 404) << id;
 }
 
+TEST_F(DevserverCredentialsTest, TheTrainingReadingFollowsTheDocumentsTitle) {
+    const std::string token = api().signIn().access;
+    struct Case {
+        std::string document;
+        bool training;
+        std::string kind;
+    };
+    for (const Case& c : {Case{devserver::demoId("credential-document", "dana-reyes-license-card"), true, "training"},
+                          Case{"scan-invoice-march", false, ""}, Case{"Parking RECEIPT", false, ""},
+                          Case{"bls-card", true, "life_support"}, Case{"osha-course", true, "training"}}) {
+        Answer read = api().post("/api/credentials/extract", Json{{"document_id", c.document}}, token);
+        ASSERT_EQ(read.status, 200) << c.document;
+        EXPECT_EQ(read.body["extraction"].value("is_training_certificate", !c.training), c.training) << c.document;
+        EXPECT_EQ(read.body["extraction"].value("kind", ""), c.kind) << c.document;
+    }
+    // Another member's stored document is not there for Marcus.
+    const std::string marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    EXPECT_EQ(api().post("/api/credentials/extract",
+                         Json{{"document_id", devserver::demoId("credential-document", "dana-reyes-license-card")}}, marcus)
+                  .status,
+              404);
+    EXPECT_EQ(api().post("/api/credentials/extract", Json{{"document_id", "bls-card"}}, "").status, 401);
+}
+
 TEST_F(DevserverCredentialsTest, AnUnavailableVaultAnswers503WithoutAnErrorCode) {
     DevServerOptions options = testOptions(clock_);
     options.settings = {{"credential-vault", "unavailable"}};

@@ -70,7 +70,6 @@ CredentialFormPreset presetFor(const TrainingSlot& slot) { return {slot.kind, sl
 
 VaultSectionTitle::VaultSectionTitle(const std::string& title, Gtk::Widget* button)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
-    get_style_context()->add_class("vault-section-title");
     auto* label = vaultLine(title, "vault-section-title-text");
     label->set_hexpand(true);
     a11y::setRole(*label, ATK_ROLE_HEADING);

@@ -11,6 +11,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "platform/async/event_loop.h"
+#include "platform/base/ascii.h"
 #include "platform/http/url.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/providers.h"
@@ -19,12 +20,6 @@
 namespace quorvane {
 
 namespace {
-
-std::string trimmedText(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The signed-in member's id, or none.
 std::optional<std::string> memberOf(const std::optional<std::string>& id) {
@@ -37,7 +32,7 @@ std::optional<std::string> memberOf(const std::optional<std::string>& id) {
 std::string practiceHandoffUrlFrom(const RemoteFlags& flags) {
     const std::optional<std::string> text = flags.text("pms_practice_setup_url");
     if (!text) return "";
-    const std::string url = trimmedText(*text);
+    const std::string url = platform::asciiTrim(*text);
     const auto origin = platform::uriOrigin(url);
     if (!origin || origin->scheme != "https" || origin->host.empty()) return "";
     return url;

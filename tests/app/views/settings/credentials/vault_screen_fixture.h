@@ -21,6 +21,7 @@
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
+#include "platform/ui/provider_binding.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -102,6 +103,7 @@ protected:
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(width, height);
         auto* host = Gtk::make_managed<platform::OverlayHost>();
+        if (container) platform::ProviderScope::attach(*host, *container);
         host->add(*widget);
         window->add(*host);
         window->show_all();
