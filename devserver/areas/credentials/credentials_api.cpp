@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "devserver/areas/spaces/space_store.h"
+#include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/clock.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/base/ascii.h"
