@@ -103,6 +103,11 @@ TEST_F(CredentialsJourneyTest, DanaAddsALicenceAndDismissesTheHandoffGraceStillS
     const std::size_t before = tab->list()->listedIds().size();
     EXPECT_TRUE(showsText("Infection control"));
     shotsAtTwoWidths("vault_credentials_tab");
+    // Read over the bus: every control named by what it does.
+    auto nodes = overTheBus();
+    EXPECT_TRUE(named(nodes, "Add credential", "push button")) << listOf(nodes);
+    EXPECT_TRUE(named(nodes, "Add HIPAA", "push button")) << listOf(nodes);
+    EXPECT_TRUE(named(nodes, "Add OSHA bloodborne pathogens", "push button")) << listOf(nodes);
     shown<Gtk::Button>("credentialVault.addCredential")->clicked();
     CredentialFormPage* form = nullptr;
     ASSERT_TRUE(waitFor([&] { return (form = shown<CredentialFormPage>("credentialVault.credentialForm")) &&
