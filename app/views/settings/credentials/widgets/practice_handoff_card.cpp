@@ -87,8 +87,10 @@ void PracticeHandoffDismissed::dismiss() {
     if (prefs) prefs->setBool(practiceHandoffKey(*memberId_), true).ignore();
 }
 
+// Kept for the session: a dismissal that could not be stored still hides
+// the card for the rest of the run; the session's end drops it.
 const platform::NotifierProvider<PracticeHandoffDismissed> practiceHandoffDismissedProvider(
-    "practiceHandoffDismissedProvider");
+    "practiceHandoffDismissedProvider", platform::Lifetime::kept);
 
 PracticeHandoffCard::PracticeHandoffCard(platform::ProviderContainer& container, std::optional<SpaceModel> space)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), container_(container), space_(std::move(space)) {

@@ -87,11 +87,29 @@ TEST(PracticeHandoffRulesTest, OnlyATextHttpsAddressWithAHostCounts) {
     EXPECT_EQ(practiceHandoffKey("m1"), "practice_handoff_dismissed_m1");
 }
 
+// A store that refuses every write and holds nothing.
+class RefusingPreferences final : public platform::Preferences {
+public:
+    std::optional<platform::PreferenceValue> get(const std::string&) const override { return std::nullopt; }
+    bool containsKey(const std::string&) const override { return false; }
+    std::vector<std::string> getKeys() const override { return {}; }
+    platform::Future<bool> set(const std::string&, platform::PreferenceValue) override {
+        ++writes;
+        return platform::makeReadyFuture(false);
+    }
+    platform::Future<bool> remove(const std::string&) override { return platform::makeReadyFuture(false); }
+    platform::Future<bool> removeByPrefix(const std::string&) override { return platform::makeReadyFuture(false); }
+    platform::Future<bool> clear() override { return platform::makeReadyFuture(false); }
+    platform::Future<bool> reload() override { return platform::makeReadyFuture(false); }
+    int writes = 0;
+};
+
 class PracticeHandoffCardTest : public vaulttest::VaultScreenTest {
 protected:
-    void start(std::optional<std::string> member, bool admin = true) {
+    void start(std::optional<std::string> member, bool admin = true,
+               std::shared_ptr<platform::Preferences> store = nullptr) {
         platform::ProviderContainer::Options o;
-        o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(prefs));
+        o.overrides.push_back(sharedPreferencesProvider.overrideWithValue(store ? store : prefs));
         o.overrides.push_back(currentUserIdProvider.overrideWith(
             [member](platform::Ref) -> std::optional<std::string> { return member; }));
         o.overrides.push_back(practiceHandoffUrlProvider.overrideWith([this](platform::Ref) { return url; }));
@@ -143,6 +161,23 @@ TEST_F(PracticeHandoffCardTest, AnAdminSeesItUntilDismissedAndTheDismissalIsHers
     open();
     EXPECT_TRUE(card->showsCard());
     EXPECT_FALSE(dismissedNow());
+}
+
+TEST_F(PracticeHandoffCardTest, ADismissalThatCouldNotBeStoredHidesTheCardForTheRestOfTheRun) {
+    auto refusing = std::make_shared<RefusingPreferences>();
+    start(std::string("dana"), true, refusing);
+    open();
+    ASSERT_TRUE(card->showsCard());
+    card->dismiss();
+    viewtest::settle(loop);
+    EXPECT_FALSE(card->showsCard());
+    EXPECT_EQ(refusing->writes, 1);
+    // The page goes and comes back within the run: still hidden.
+    window.reset();
+    viewtest::settle(loop);
+    loop.runUntilIdle();
+    open();
+    EXPECT_FALSE(card->showsCard());
 }
 
 TEST_F(PracticeHandoffCardTest, WithoutAMemberNothingIsReadOrStored) {
