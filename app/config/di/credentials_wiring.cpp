@@ -6,6 +6,8 @@
 #include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
 #include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
+#include "app/views/settings/credentials/bulk/ce_capture_start.h"
+#include "app/views/settings/credentials/bulk/ce_drop_zone.h"
 #include "app/views/settings/credentials/credential_detail_page.h"
 #include "app/views/settings/credentials/credential_form_page.h"
 #include "app/views/settings/credentials/credentials_vault_page.h"
@@ -64,6 +66,13 @@ CredentialsVaultHooks vaultPageHooks(platform::Router& router) {
     hooks.slots.sharing = [](platform::ProviderContainer& container) -> Gtk::Widget* {
         return Gtk::make_managed<SharingCard>(container);
     };
+    // Certificates dropped on the overview or the CE tab start a capture there.
+    hooks.slots.ceDropZone = [](platform::ProviderContainer& container, const std::string& source) -> Gtk::Widget* {
+        CeDropZone::Params p;
+        p.source = source;
+        p.container = &container;
+        return Gtk::make_managed<CeDropZone>(std::move(p));
+    };
     return hooks;
 }
 
@@ -109,8 +118,26 @@ void wireCredentials(FeatureWiring& wiring) {
     wiring.router.pages["settings-credentials"] = [](platform::RouteContext& ctx,
                                                      const platform::RouterState& s) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
-        return Gtk::make_managed<CredentialsVaultPage>(ctx.container(), s.queryParameter("add") == "ce",
-                                                       vaultPageHooks(ctx.router()));
+        CredentialsVaultHooks hooks = vaultPageHooks(ctx.router());
+        // A capture the page starts (the CE tab's upload, a digest link's
+        // start) runs over the page while it stays; the page is made after
+        // its hooks, so the hook finds it through this.
+        auto over = std::make_shared<Gtk::Widget*>(nullptr);
+        hooks.startCeCapture = [over](const std::string& source) {
+            if (!*over) return;
+            CeCaptureOptions options;
+            options.source = source;
+            startCeCapture(**over, std::move(options)).ignore();
+        };
+        auto* page = Gtk::make_managed<CredentialsVaultPage>(ctx.container(), s.queryParameter("add") == "ce",
+                                                             std::move(hooks));
+        *over = page;
+        g_signal_connect_data(
+            page->gobj(), "destroy",
+            G_CALLBACK(+[](GtkWidget*, gpointer data) { **static_cast<std::shared_ptr<Gtk::Widget*>*>(data) = nullptr; }),
+            new std::shared_ptr<Gtk::Widget*>(over),
+            [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Gtk::Widget*>*>(data); }, GConnectFlags(0));
+        return page;
     };
     wiring.router.pages["credential-new"] = [](platform::RouteContext& ctx, const platform::RouterState& s) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;

@@ -1,6 +1,8 @@
 #include "devserver/areas/ce_entries/ce_entries_api.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "devserver/server/clock.h"
 #include "devserver/server/demo_seed.h"
@@ -9,6 +11,17 @@
 namespace quorvane::devserver {
 
 namespace {
+
+// The "/Title (...)" of a PDF's information dictionary, when it has one.
+std::optional<std::string> pdfTitleIn(const std::string& bytes) {
+    const std::string key = "/Title (";
+    const auto at = bytes.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    const auto from = at + key.size();
+    const auto to = bytes.find(')', from);
+    if (to == std::string::npos || to == from || to - from > 200) return std::nullopt;
+    return bytes.substr(from, to - from);
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -239,6 +252,9 @@ ApiReply CeEntriesApi::extract(ApiRequest& request) {
         const CredentialDocument* stored = documents_.documentOf(document, request.memberId);
         if (stored == nullptr) return notFound();
         if (!stored->title.empty()) source = stored->title;
+        // A certificate that names its course in its own metadata is read as that course.
+        if (stored->bytes)
+            if (auto course = pdfTitleIn(*stored->bytes)) source = *course;
         documents_.closeSequence("upload:" + stored->slotId);
     }
     request.replyDelay = extractDelay_;

@@ -119,6 +119,11 @@ void VaultOverviewTab::render() {
         readinessSlot_->pack_start(*card, Gtk::PACK_SHRINK);
     } else {
         readinessState_ = "data";
+        if (hooks_.slots.ceDropZone && platform::read(container_, ceFrontDoorEnabledProvider))
+            if (Gtk::Widget* zone = hooks_.slots.ceDropZone(container_, "vault_overview")) {
+                zone->set_name("credentialVault.overviewAddCe");
+                readinessSlot_->pack_start(*zone, Gtk::PACK_SHRINK);
+            }
     }
     readinessSlot_->show_all();
 }
@@ -195,7 +200,11 @@ void CredentialsVaultPage::render() {
         Gtk::Widget* credentials = hooks_.slots.credentialsTab ? hooks_.slots.credentialsTab(container_) : nullptr;
         if (!credentials) credentials = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         stack_->add(*credentials, "credentials");
-        CeTab::Hooks ce{hooks_.openCeForm, hooks_.currentYear, hooks_.startCeCapture};
+        CeTab::Hooks ce{hooks_.openCeForm, hooks_.currentYear, hooks_.startCeCapture, {}};
+        if (hooks_.slots.ceDropZone)
+            ce.dropZone = [this, build = hooks_.slots.ceDropZone](const std::string& source) {
+                return build(container_, source);
+            };
         ceTab_ = Gtk::make_managed<CeTab>(container_, std::move(ce));
         stack_->add(*ceTab_, "ce");
         CTabBar::Params params;

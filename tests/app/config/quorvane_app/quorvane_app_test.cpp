@@ -60,6 +60,8 @@
 #include "app/config/router/feature_routes.h"
 #include "app/providers/credentials/vault_providers.h"
 #include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
+#include "app/views/settings/credentials/bulk/ce_drop_zone.h"
+#include "app/views/settings/credentials/credentials_vault_page.h"
 #include "platform/image/image_disk_cache.h"
 #include "platform/ui/provider_binding.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
@@ -668,17 +670,23 @@ TEST_F(ProductionWiringTest, TheVaultEditorsLoadThroughTheVaultClient) {
 
 // A capture picks through the system's open-files dialog: several files
 // under the one "PDF or photo" filter; cancelling it gives no files.
+// The system's open-files dialog on screen, or null.
+GtkWidget* shownFileChooser() {
+    GtkWidget* dialog = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) dialog = GTK_WIDGET(l->data);
+    g_list_free(toplevels);
+    return dialog;
+}
+
 TEST_F(ProductionWiringTest, ACapturePicksCertificatesThroughTheSystemsDialog) {
     start();
     const CeBulkPicker picker = platform::read(*container, ceBulkPickerProvider);
     ASSERT_TRUE(picker);
     auto picked = picker(*window, VaultUploadSource::file);
     viewtest::settle(loop);
-    GtkWidget* dialog = nullptr;
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* l = toplevels; l; l = l->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) dialog = GTK_WIDGET(l->data);
-    g_list_free(toplevels);
+    GtkWidget* dialog = shownFileChooser();
     ASSERT_NE(dialog, nullptr) << "the picker opened the system's dialog";
     EXPECT_TRUE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)));
     GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
@@ -688,6 +696,52 @@ TEST_F(ProductionWiringTest, ACapturePicksCertificatesThroughTheSystemsDialog) {
     viewtest::settle(loop);
     ASSERT_TRUE(picked.isReady());
     EXPECT_TRUE(picked.get().empty());
+}
+
+// With the CE front door on, the vault page's CE tab shows the drop zone,
+// and both its Browse and the tab's certificate upload open the system's
+// dialog through the capture.
+class ProductionWiringCeFrontDoorTest : public ProductionWiringTest {
+protected:
+    void SetUp() override {
+        backendSettings["ce-front-door"] = "on";
+        ProductionWiringTest::SetUp();
+    }
+};
+
+TEST_F(ProductionWiringCeFrontDoorTest, TheCeTabsZoneAndUploadStartTheCaptureThroughTheSystemsDialog) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/settings/credentials");
+    ASSERT_TRUE(runAdvancing([&] {
+        auto* page = dynamic_cast<CredentialsVaultPage*>(onScreen("credentialVault.page"));
+        return page && page->ceTab() != nullptr;
+    }));
+    auto* page = dynamic_cast<CredentialsVaultPage*>(onScreen("credentialVault.page"));
+    page->selectTab(2);
+    CeDropZone* zone = nullptr;
+    ASSERT_TRUE(runAdvancing([&] {
+        for (Gtk::Widget* w : viewtest::findAll(page->ceTab(), "ceDrop"))
+            if (auto* z = dynamic_cast<CeDropZone*>(w); z && z->zoneShown() && z->get_mapped()) zone = z;
+        return zone != nullptr;
+    })) << "the zone waits for the remote switch";
+    EXPECT_EQ(zone->source(), "vault_ce_tab");
+    shot("ce_tab_drop_zone");
+
+    const auto cancelDialog = [&] {
+        GtkWidget* dialog = nullptr;
+        runAdvancing([&] { return (dialog = shownFileChooser()) != nullptr; });
+        if (!dialog) return false;
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        viewtest::settle(loop);
+        return true;
+    };
+    zone->browseButton()->clicked();
+    EXPECT_TRUE(cancelDialog()) << "Browse opened the system's dialog";
+    page->ceTab()->uploadCertificate();
+    EXPECT_TRUE(cancelDialog()) << "the tab's upload started the capture";
+    EXPECT_EQ(shownFileChooser(), nullptr);
 }
 
 // The position editor's "Work Schedule" opens the advanced schedule editor.

@@ -250,6 +250,9 @@ CeTab::CeTab(platform::ProviderContainer& container, Hooks hooks)
     chipsSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     pack_start(*chipsSlot_, Gtk::PACK_SHRINK);
 
+    // The zone shows only while the CE front door is on.
+    if (hooks_.dropZone)
+        if (Gtk::Widget* zone = hooks_.dropZone("vault_ce_tab")) pack_start(*zone, Gtk::PACK_SHRINK);
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     add_ = Gtk::make_managed<Gtk::Button>();
     add_->set_name("credentialVault.ceAddButton");

@@ -288,6 +288,38 @@ TEST_F(CredentialsVaultPageTest, AddCeStartsOneCaptureAfterTheFirstFrameOnlyWith
     EXPECT_TRUE(captures.empty()) << "the route did not ask";
 }
 
+// The overview places the drop zone once the readiness has loaded, the CE
+// tab before its actions; each with its own capture source.
+TEST_F(CredentialsVaultPageTest, TheOverviewAndTheCeTabPlaceTheDropZoneWithTheirSources) {
+    frontDoor = true;
+    std::vector<std::string> zones;
+    hooks.slots.ceDropZone = [&zones](platform::ProviderContainer&, const std::string& source) -> Gtk::Widget* {
+        zones.push_back(source);
+        auto* zone = Gtk::make_managed<Gtk::Label>("zone");
+        zone->set_name("zone-" + source);
+        return zone;
+    };
+    open(1440);
+    settleOn([this] { return page->overviewTab() && page->overviewTab()->readinessState() != "loading"; });
+    ASSERT_EQ(page->overviewTab()->readinessState(), "data");
+    EXPECT_EQ(viewtest::findAll(page->overviewTab(), "credentialVault.overviewAddCe").size(), 1u);
+    EXPECT_NE(std::find(zones.begin(), zones.end(), "vault_overview"), zones.end());
+    ASSERT_NE(page->ceTab(), nullptr);
+    auto inTab = viewtest::findAll(page->ceTab(), "zone-vault_ce_tab", false);
+    ASSERT_EQ(inTab.size(), 1u);
+    const auto children = page->ceTab()->get_children();
+    const auto zoneAt = std::find(children.begin(), children.end(), inTab[0]);
+    const auto actionsAt = std::find(children.begin(), children.end(), page->ceTab()->addButton().get_parent());
+    ASSERT_NE(zoneAt, children.end());
+    EXPECT_LT(zoneAt - children.begin(), actionsAt - children.begin()) << "the zone comes before the actions";
+
+    // Off, the overview places none.
+    frontDoor = false;
+    platform::invalidate(*container, ceFrontDoorEnabledProvider);
+    viewtest::paintFrames(*window, loop, 2);
+    EXPECT_TRUE(viewtest::findAll(page->overviewTab(), "credentialVault.overviewAddCe").empty());
+}
+
 TEST_F(CredentialsVaultPageTest, AddCeWaitsForTheSwitch) {
     open(1440, true);
     viewtest::paintFrames(*window, loop, 4);
