@@ -90,6 +90,8 @@
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/views/postable/postable_controller.h"
+#include "app/views/admin/spaces/admin_spaces_pages.h"
+#include "app/views/cbde/calibration/calibration_section.h"
 #include "app/views/cbde/dean/school_glance_card.h"
 #include "app/views/comments/comments_controller.h"
 #include "app/views/comments/comments_dev_page.h"
@@ -1935,11 +1937,24 @@ TEST_F(ProductionWiringTest, TheCalibrationLocationsShowTheCalibrationPages) {
     for (const auto& [location, page] : std::vector<std::pair<std::string, std::string>>{
              {"/calibration", "my-calibration-page"},
              {"/calibration/rounds/r1", "calibration-round-page"},
-             {"/calibration/rounds/r1/cases/s1", "calibration-grade-page"}}) {
+             {"/calibration/rounds/r1/cases/s1", "calibration-grade-page"},
+             {"/calibration/rounds/r1/report", "calibration-report-page"},
+             {"/calibration/schools/school-1/new", "calibration-create-page"},
+             {"/calibration/schools/school-1/exemplars", "calibration-exemplars-page"}}) {
         SCOPED_TRACE(location);
         AppRouter::authenticatedRouterConfig(*container)->go(location);
         EXPECT_TRUE(runAdvancing([&] { return mapped(onScreen(page)); }));
     }
+    // A school's "Calibration" tab is the calibration area's; a school of
+    // any id gets its section.
+    const AdminSpaceTabSlot& tab = adminSpaceTabSlot("calibration");
+    ASSERT_TRUE(static_cast<bool>(tab));
+    SpaceModel school;
+    school.id = "school-1";
+    school.templateId = "dental_school";
+    Gtk::Widget* section = tab(*container, AdminSpaceTabRequest{school, [](const std::string&) {}});
+    EXPECT_NE(dynamic_cast<CalibrationSection*>(section), nullptr);
+    delete section;
 }
 
 TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {

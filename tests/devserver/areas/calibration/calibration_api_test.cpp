@@ -70,6 +70,7 @@ TEST_F(CalibrationAreaTest, OnlyMichiganOffersCalibrationAndOnlyToItsFaculty) {
         bool available, admin, staff;
     };
     for (const Case& c : {Case{helen, umich, 200, true, true, true}, Case{dana, umich, 200, true, true, true},
+                          Case{priya, umich, 200, true, false, true},
                           Case{sam, umich, 200, false, false, false}, Case{marcus, umich, 200, false, false, false},
                           Case{helen, ucsf, 404, false, false, false}, Case{dana, "no-such-school", 404, false, false, false}}) {
         Answer a = api().get("/spaces/" + c.school + "/calibration/access", c.token);
@@ -198,7 +199,7 @@ TEST_F(CalibrationAreaTest, AnAdministratorMakesARoundOfSubmittedCasesAndFaculty
     EXPECT_EQ(offered.count(submission("student-composite-chloe")), 0u);
     std::set<std::string> faculty;
     for (const Json& f : candidates.body["data"]["faculty"]) faculty.insert(f["name"].get<std::string>());
-    EXPECT_EQ(faculty, (std::set<std::string>{"Helen Brooks", "Dana Reyes"}));
+    EXPECT_EQ(faculty, (std::set<std::string>{"Helen Brooks", "Dana Reyes", "Priya Natarajan"}));
     std::set<std::string> rubrics;
     for (const Json& r : candidates.body["data"]["rubrics"]) rubrics.insert(r["id"].get<std::string>());
     EXPECT_EQ(rubrics.count(::quorvane::devserver::demoId("rubric", "faculty-crown")), 1u);

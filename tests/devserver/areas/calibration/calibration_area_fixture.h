@@ -62,6 +62,7 @@ protected:
         helen = api().signIn(memberEmail("helen-brooks")).access;
         sam = api().signIn(memberEmail("sam-okafor")).access;
         marcus = api().signIn(memberEmail("marcus-chen")).access;
+        priya = api().signIn(memberEmail("priya-natarajan")).access;
     }
 
     std::unique_ptr<grpc::ClientContext> call(const std::optional<std::string>& bearer) {
@@ -116,7 +117,8 @@ protected:
     const std::string ucsf = demoSpaceId("ucsf-dentistry");
     CalibrationStoreHandle calibrationStore;
     std::unique_ptr<v1::CbdeService::Stub> cbde;
-    std::string dana, helen, sam, marcus;
+    // Priya Natarajan teaches a course of the school without administering it.
+    std::string dana, helen, sam, marcus, priya;
 };
 
 }  // namespace quorvane::devserver::testing
