@@ -813,6 +813,30 @@ TEST_F(ProductionWiringTest, TheCeEntryRoutesOpenTheEntryForm) {
     EXPECT_TRUE(shows("Review certificate"));
 }
 
+// The vault's credential pages as main wires them: the tab and the overview's
+// cards in the page's slots, the form and detail pages on their routes, and
+// the hand-off card on a practice's page.
+TEST_F(ProductionWiringTest, TheCredentialRoutesOpenTheFormAndDetailPages) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const auto hooks = platform::read(*container, routerHooksProvider);
+    for (const char* name : {"credential-new", "credential-edit", "credential-detail"})
+        EXPECT_TRUE(hooks->pages.count(name)) << name;
+    EXPECT_TRUE(platform::read(*container, spaceDetailSlotsProvider).practiceHandoff);
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    router->go("/settings/credentials");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("credentialVault.page") != nullptr; }));
+    EXPECT_NE(viewtest::findAll(window.get(), "credentialVault.credentialsTab", false).size(), 0u);
+    EXPECT_NE(viewtest::findAll(window.get(), "credentialVault.ruleFacts", false).size(), 0u);
+    EXPECT_NE(viewtest::findAll(window.get(), "credentialVault.sharing", false).size(), 0u);
+    router->push("/settings/credentials/new").ignore();
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("credentialVault.credentialForm") != nullptr; }));
+    router->pop();
+    router->push("/settings/credentials/c7").ignore();
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("credentialVault.credentialDetail") != nullptr; }));
+}
+
 // The invitation registration as the production wiring fills its seams: the
 // start-up sweeps stale drafts and leaves fresh ones and other keys; sign-out
 // empties a registration photo kept for a later sign-in.
