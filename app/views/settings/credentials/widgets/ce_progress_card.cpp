@@ -11,6 +11,7 @@
 #include "app/models/credential_vault/vault_dates.h"
 #include "app/utils/unicode_text.h"
 #include "app/views/settings/credentials/widgets/readiness_card.h"
+#include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_overlays.h"
@@ -21,7 +22,6 @@ namespace quorvane {
 
 namespace {
 
-platform::CivilDate localToday() { return platform::Clock::system().now().toLocal().date(); }
 
 }  // namespace
 
@@ -173,7 +173,7 @@ CeProgressCard::CeProgressCard(const CredentialReadiness& readiness, CategoryLab
         pack_start(*wrap, Gtk::PACK_SHRINK);
     }
 
-    const platform::CivilDate day = today ? today() : localToday();
+    const platform::CivilDate day = today ? today() : vaultLocalToday();
     const std::size_t shown = std::min<std::size_t>(3, readiness.deadlines.size());
     for (std::size_t i = 0; i < shown; ++i) {
         const ReadinessDeadline& d = readiness.deadlines[i];

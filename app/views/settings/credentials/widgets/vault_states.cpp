@@ -13,6 +13,7 @@
 #include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
 #include "platform/ui/dialogs.h"
+#include "platform/time/clock.h"
 
 namespace quorvane {
 
@@ -184,5 +185,7 @@ ExpiryStatusChip::ExpiryStatusChip(ExpiryStatus status)
     : SmallChip(expiryStatusLabel(status), expiryColours(status).first, expiryColours(status).second) {
     set_name("credentialVault.expiryChip");
 }
+
+platform::CivilDate vaultLocalToday() { return platform::Clock::system().now().toLocal().date(); }
 
 }  // namespace quorvane

@@ -29,6 +29,8 @@ platform::Future<bool> confirmVaultDelete(Gtk::Widget& context, const std::strin
 bool isVaultUnavailable(const std::exception_ptr& error);
 // The vault error's message, else "Something went wrong. Please try again.".
 std::string vaultErrorText(const std::exception_ptr& error);
+// Today on this machine's calendar.
+platform::CivilDate vaultLocalToday();
 
 // A wrapped, start-aligned line of plain text with the style class.
 Gtk::Label* vaultLine(const std::string& text, const char* styleClass);
