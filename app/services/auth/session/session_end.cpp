@@ -234,6 +234,10 @@ Future<void> purgeSessionData(ProviderContainer& container, PurgeOptions options
     const SessionSteps& each = *all;
     const SessionPurgeSteps& steps = all->purge;
     syncStep(each, "session_providers", [&] { resetSessionScopedProviders(container); });
+    // A notice of this member's, shown or waiting, is never seen by the next.
+    syncStep(each, "notices", [] {
+        if (ScaffoldMessengerState* messenger = rootScaffoldMessengerKey.currentState()) messenger->removeAllSnackBars();
+    });
     Future<void> photoDiskCache =
         asyncStep(all, "photo_disk_cache", [all, &container] {
         return all->photoDiskCachePurge ? all->photoDiskCachePurge(container) : makeReadyFuture();

@@ -11,6 +11,7 @@
 #include "app/services/auth/store/token_refresh_service.h"
 #include "app/repositories/cases/member_draft_purge.h"
 #include "app/api/session_expired_exception.h"
+#include "app/core/buses/app_buses.h"
 #include "app/services/auth/session/session_hooks.h"
 #include "app/services/error_reporting/sentry_service.h"
 #include "app/utils/temporary_files.h"
@@ -109,6 +110,52 @@ TEST_F(SessionEndTest, TwentyRefusedRequestsEndTheSessionOnceWithOneMessage) {
 // start-up's) still cancels the REST requests on their way: their late
 // answers belong to no session, and a feature acting on one would send its
 // follow-up requests with the next member's bearer.
+// The root messenger's snackbars as a list: shown first, then waiting.
+class ListedNotices final : public ScaffoldMessengerState {
+public:
+    bool mounted() const override { return true; }
+    bool hasScaffold() const override { return true; }
+    void removeAllSnackBars() override { shown.clear(); }
+    void showSnackBar(const std::string& text, platform::Duration) override { shown.push_back(text); }
+    void showActionSnackBar(MessengerSnackBar snackBar) override { shown.push_back(snackBar.text); }
+    void hideCurrentSnackBar() override {
+        if (!shown.empty()) shown.erase(shown.begin());
+    }
+    void showMaterialBanner(MessengerBanner) override {}
+    void hideCurrentMaterialBanner() override {}
+    std::vector<std::string> shown;
+};
+
+// A member's notices, the one on screen and those waiting, go with the
+// session, ended by the member or by the server: the next member signing in
+// at once never reads them.
+TEST_F(SessionEndTest, TheMembersNoticesLeaveTheScreenWhenSheSignsOut) {
+    auto& c = signedIn();
+    ListedNotices notices;
+    rootScaffoldMessengerKey.attach(&notices);
+    notices.showSnackBar("Case A saved.", 4s);
+    notices.showActionSnackBar(MessengerSnackBar{"Dana's draft kept.", 4s, false, "Undo", [] {}});
+    LocalSignOut out = signOutThisDevice(c, false);
+    loop.runUntilIdle();
+    rootScaffoldMessengerKey.detach(&notices);
+    EXPECT_EQ(status(), AuthStatus::unauthenticated);
+    EXPECT_EQ(notices.shown, std::vector<std::string>{});
+}
+
+TEST_F(SessionEndTest, TheMembersNoticesLeaveTheScreenWhenHerSessionExpires) {
+    signedIn();
+    ListedNotices notices;
+    rootScaffoldMessengerKey.attach(&notices);
+    notices.showSnackBar("Case A saved.", 4s);
+    refuseRefresh();
+    auto call = api()->get("/thing");
+    loop.runUntilIdle();
+    rootScaffoldMessengerKey.detach(&notices);
+    EXPECT_EQ(status(), AuthStatus::unauthenticated);
+    EXPECT_EQ(notices.shown, std::vector<std::string>{});
+    EXPECT_EQ(messages, (std::vector<std::string>{kDefaultSessionExpiredMessage}));
+}
+
 TEST_F(SessionEndTest, AnExpiryFromElsewhereCancelsTheRequestsStillOnTheirWay) {
     std::mutex held;
     std::condition_variable changed;
