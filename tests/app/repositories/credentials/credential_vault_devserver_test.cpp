@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <mutex>
 
 #include "app/repositories/credentials/credential_vault_api.h"
@@ -230,10 +231,12 @@ TEST_F(CredentialVaultDevserverTest, WritesGoThroughAndRefusalsAreTheVaultError)
 TEST_F(CredentialVaultDevserverTest, SharingOnlyWithTheMembersOwnSpaces) {
     start();
     const std::string club = devserver::demoSpaceId("implant-study-club");
+    const std::size_t seeded = value(vault->listSharing()).size();
     EXPECT_TRUE(value(vault->setSharing(club, true)));
     const std::vector<SharingConsent> consents = value(vault->listSharing());
-    ASSERT_EQ(consents.size(), 1u);
-    EXPECT_EQ(consents[0].spaceId, club);
+    ASSERT_EQ(consents.size(), seeded + 1);
+    EXPECT_EQ(std::count_if(consents.begin(), consents.end(), [&](const SharingConsent& c) { return c.spaceId == club; }),
+              1);
     EXPECT_EQ(failure(vault->setSharing(devserver::demoSpaceId("ucsf-dentistry"), true)).status, 404);
 }
 
