@@ -65,6 +65,9 @@ EpaDomainTagSheetView::EpaDomainTagSheetView(platform::ProviderContainer& contai
     // A short sheet still shows a few boxes rather than none.
     scroll->set_min_content_height(160);
     scroll->set_vexpand(true);
+    // Never a stop of its own: one taken while the boxes load would send the
+    // next Tab past them to Save.
+    scroll->set_can_focus(false);
     scroll->add(body_);
     pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
     error_.set_name("epa-tag-error");

@@ -9,6 +9,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include "app/config/root/root_providers.h"
 #include "app/config/router/app_router.h"
@@ -73,6 +74,27 @@ protected:
         }
         return nullptr;
     }
+    // Scrolls the page holding `name` to its end, where the widget shows whole.
+    void scrollToTheEnd(const char* name) {
+        Gtk::Widget* card = shown<Gtk::Widget>(name);
+        ASSERT_NE(card, nullptr) << name;
+        Gtk::ScrolledWindow* scroller = nullptr;
+        for (Gtk::Widget* w = card->get_parent(); w && !scroller; w = w->get_parent())
+            scroller = dynamic_cast<Gtk::ScrolledWindow*>(w);
+        ASSERT_NE(scroller, nullptr) << name;
+        auto adjustment = scroller->get_vadjustment();
+        int rounds = 0;
+        waitFor([&] { return ++rounds > 10; });
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        rounds = 0;
+        waitFor([&] { return ++rounds > 10; });
+        EXPECT_GT(adjustment->get_value(), 0) << "the overview is taller than the window";
+        int x = 0, top = 0, bottom = 0;
+        ASSERT_TRUE(card->translate_coordinates(*scroller, 0, 0, x, top));
+        ASSERT_TRUE(card->translate_coordinates(*scroller, 0, card->get_allocated_height(), x, bottom));
+        EXPECT_GE(top, 0) << name;
+        EXPECT_LE(bottom, scroller->get_allocated_height()) << name;
+    }
     CredentialsTab* credentialsTab() {
         CredentialsTab* tab = shown<CredentialsTab>("credentialVault.credentialsTab");
         return tab && tab->shownState() == "data" && tab->list() ? tab : nullptr;
@@ -92,6 +114,13 @@ TEST_F(CredentialsJourneyTest, DanaAddsALicenceAndDismissesTheHandoffGraceStillS
     }));
     EXPECT_TRUE(showsText("Bright Smiles Aurora")) << "her consent for a practice she is not in";
     shotsAtTwoWidths("vault_overview");
+    // Scrolled down to the lower cards, the sharing card whole in view.
+    for (int width : {1440, 900}) {
+        window->resize(width, 900);
+        ASSERT_NO_FATAL_FAILURE(scrollToTheEnd("credentialVault.sharing"));
+        shot("vault_overview_lower_" + std::to_string(width));
+    }
+    window->resize(1440, 900);
     shown<Gtk::Button>("credentialVault.practiceHandoffDismiss")->clicked();
     ASSERT_TRUE(waitFor([&] { return shown<PracticeHandoffCard>("credentialVault.practiceHandoff") == nullptr; }));
     const auto prefs = platform::read(*container, sharedPreferencesProvider);

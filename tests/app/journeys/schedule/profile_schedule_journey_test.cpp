@@ -1,24 +1,30 @@
 // The schedule in the profile through the application wired like main, in a
 // real window against the local backend, read as accessibility services read
 // it: the demo member marks a working day off from the Schedule tab of her
-// profile settings and reads "off" in that day, then finds the day off on her
-// profile's Schedule tab; Grace Liu signs in within the same process, opens
-// the demo member's profile and reads "Out" for that day, with no reason
-// anywhere in what the window exposes.
+// profile settings and reads "off" in that day, then opens her profile from
+// the me hub's "View profile" and finds the day off on its Schedule tab;
+// Grace Liu signs in within the same process, opens the demo member's
+// profile from the members of the practice they share and reads "Out" for
+// that day, with no reason anywhere in what the window exposes.
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 #include <gtkmm/button.h>
 
 #include "app/config/router/app_router.h"
-#include "app/config/router/records/users.h"
 #include "app/core/buses/app_buses.h"
 #include "app/services/auth/session/session_end.h"
 #include "app/views/profile/dialogs/day_details_sheet.h"
+#include "app/views/main/account/hoverable_profile_header.h"
+#include "app/views/main/account/profile_card_menu.h"
+#include "app/views/main/account/profile_drawer_header.h"
+#include "app/views/main/nav/c_nav_item.h"
 #include "app/views/profile/view/profile_page.h"
 #include "app/views/profile/widgets/profile_schedule_calendar.h"
 #include "app/views/profile/widgets/schedule_tab_content.h"
 #include "app/views/schedule/widgets/monthly_calendar_view.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
+#include "app/widgets/quorvane/m_tappable.h"
+#include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/router/router.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -56,11 +62,46 @@ protected:
     platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
     bool wait(const std::function<bool()>& done) { return viewtest::runUntil(loop, done) || viewtest::runUntil(loop, done); }
     ProfilePage* profile() { return mappedUnder<ProfilePage>(window.get()); }
-    void openScheduleTabOf(const std::string& member) {
-        PublicProfilePageRoute route;
-        route.uid = member;
-        route.push(router()).ignore();
+    Gtk::Widget* onScreen(const std::string& name) {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
+            if (w->get_mapped()) return w;
+        return nullptr;
+    }
+    // As she would: the account card's menu, then "Me".
+    void openTheMeHub() {
+        ASSERT_TRUE(wait([&] {
+            auto* card = dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account"));
+            return card && card->header().memberBlock().shows() == ProfileDrawerHeader::Shows::member;
+        }));
+        dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account"))->header().activate();
+        ASSERT_TRUE(wait([&] { return onScreen("desktop-rail-me") != nullptr; }));
+        dynamic_cast<Gtk::Button*>(onScreen("desktop-rail-me"))->clicked();
+        ASSERT_TRUE(wait([&] { return onScreen("me-view-profile") != nullptr; }));
+    }
+    // The me hub's "View profile", then the profile's "Schedule".
+    void openOwnProfileFromTheMeHub() {
+        ASSERT_TRUE(wait([&] { return onScreen("me-view-profile") != nullptr; }));
+        dynamic_cast<Gtk::Button*>(onScreen("me-view-profile"))->clicked();
         ASSERT_TRUE(wait([&] { return profile() && profile()->shown() == ProfilePage::Shown::profile; }));
+        ASSERT_NO_FATAL_FAILURE(openScheduleTab());
+    }
+    // As a colleague would: the Spaces tab, the practice's row, its members
+    // and the member's row, then the profile's "Schedule".
+    void openScheduleTabFromThePractice(const std::string& spaceId, const std::string& member) {
+        ASSERT_TRUE(wait([&] { return onScreen("desktop-rail-spaces") != nullptr; }));
+        dynamic_cast<CNavItem*>(onScreen("desktop-rail-spaces"))->activate();
+        ASSERT_TRUE(wait([&] { return dynamic_cast<MTappable*>(onScreen(spaceId)) != nullptr; }));
+        dynamic_cast<MTappable*>(onScreen(spaceId))->activate();
+        ASSERT_TRUE(wait([&] { return dynamic_cast<Gtk::Button*>(onScreen("space-tab-members")) != nullptr; }));
+        dynamic_cast<Gtk::Button*>(onScreen("space-tab-members"))->clicked();
+        Gtk::Button* row = nullptr;
+        ASSERT_TRUE(wait([&] { return (row = mappedUnder<Gtk::Button>(onScreen("member-row-" + member))) != nullptr; }));
+        row->clicked();
+        ASSERT_TRUE(wait([&] { return profile() && profile()->shown() == ProfilePage::Shown::profile; }));
+        EXPECT_EQ(profile()->uid(), std::optional<std::string>(member));
+        ASSERT_NO_FATAL_FAILURE(openScheduleTab());
+    }
+    void openScheduleTab() {
         const auto labels = profile()->tabLabels();
         const auto at = std::find(labels.begin(), labels.end(), "Schedule");
         ASSERT_NE(at, labels.end());
@@ -75,7 +116,11 @@ TEST_F(ProfileScheduleJourneyTest, ADayMarkedOffInTheSettingsReadsOffThereAndOut
     openTheApp(1440, 900, {appBusesProvider.overrideWithValue(std::make_shared<AppBuses>())});
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage(kDemoEmail, kDemoPassword));
 
-    router().go("/account/settings?initial-tab-index=3");
+    // The me hub's "Edit profile", then its "Schedule" tab.
+    ASSERT_NO_FATAL_FAILURE(openTheMeHub());
+    dynamic_cast<Gtk::Button*>(onScreen("me-edit-profile"))->clicked();
+    ASSERT_TRUE(wait([&] { return onScreen("profile_settings_tab_Schedule") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(onScreen("profile_settings_tab_Schedule"))->clicked();
     ScheduleTabContent* tab = nullptr;
     ASSERT_TRUE(wait([&] {
         tab = mappedUnder<ScheduleTabContent>(window.get());
@@ -109,7 +154,16 @@ TEST_F(ProfileScheduleJourneyTest, ADayMarkedOffInTheSettingsReadsOffThereAndOut
     })) << cellName(*tab->calendar(), *day);
     EXPECT_EQ(mappedUnder<DayDetailsSheet>(window.get()), nullptr) << "the sheet closed";
 
-    ASSERT_NO_FATAL_FAILURE(openScheduleTabOf(devserver::demoMemberId("dana-reyes")));
+    // Back to the me hub from the settings' own back button.
+    Gtk::Button* back = nullptr;
+    if (auto* bar = dynamic_cast<Gtk::Container*>(onScreen("profile-settings-bar")))
+        back = dynamic_cast<Gtk::Button*>(bar->get_children().front());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(uitest::accessibleOf(*back).name, "Back");
+    back->clicked();
+    ASSERT_TRUE(wait([&] { return router().location() == "/?tab=me"; })) << router().location();
+    ASSERT_NO_FATAL_FAILURE(openOwnProfileFromTheMeHub());
+    EXPECT_TRUE(profile()->ownProfile()) << router().location();
     ProfileScheduleCalendar* own = nullptr;
     ASSERT_TRUE(wait([&] {
         own = mappedUnder<ProfileScheduleCalendar>(window.get());
@@ -120,7 +174,8 @@ TEST_F(ProfileScheduleJourneyTest, ADayMarkedOffInTheSettingsReadsOffThereAndOut
     auto signingOut = runLogoutFromTap(*container);
     ASSERT_TRUE(wait([&] { return signingOut.isReady() && loginPage() != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(signInFromTheLoginPage("grace.liu@quorvane.test", kDemoPassword));
-    ASSERT_NO_FATAL_FAILURE(openScheduleTabOf(devserver::demoMemberId("dana-reyes")));
+    ASSERT_NO_FATAL_FAILURE(
+        openScheduleTabFromThePractice(devserver::demoSpaceId("harbor-family-dental"), devserver::demoMemberId("dana-reyes")));
     ProfileScheduleCalendar* theirs = nullptr;
     ASSERT_TRUE(wait([&] {
         theirs = mappedUnder<ProfileScheduleCalendar>(window.get());

@@ -10,6 +10,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/searchentry.h>
@@ -21,10 +22,12 @@
 #include "app/config/router/records/spaces.h"
 #include "app/db/db_helper.h"
 #include "app/services/export/export_file_saver.h"
+#include "app/views/cbde/dean/coda_export_sheet.h"
 #include "app/views/cbde/dean/cohort_dashboard_page.h"
 #include "app/views/cbde/dean/competency_framework_page.h"
 #include "app/views/cbde/dean/dean_providers.h"
 #include "app/views/cbde/dean/school_glance_card.h"
+#include "app/views/spaces/portfolio/student_portfolio.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
 #include "platform/ui/selection_controls.h"
@@ -120,6 +123,27 @@ protected:
         ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("dean-view-entry-button")); }));
         press(*onScreen("dean-view-entry-button"));
         ASSERT_TRUE(runAdvancing([&] { return location() == "/cbde/schools/" + school() + "/cohort"; })) << location();
+    }
+    // On the export sheet showing: the first CSV, exported and saved through
+    // the desktop's chooser; `text` is what the file holds.
+    void exportTheFirstCsv(const std::string& shot, std::string& text) {
+        Gtk::RadioButton* csv = nullptr;
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "coda-format")) {
+            const std::string name = atk_object_get_name(gtk_widget_get_accessible(w->gobj()));
+            if (!csv && name.find("CSV") != std::string::npos) csv = dynamic_cast<Gtk::RadioButton*>(w);
+        }
+        ASSERT_NE(csv, nullptr);
+        press(*csv);
+        EXPECT_TRUE(csv->get_active());
+        shoot(shot);
+        press(*onScreen("coda-export"));
+        ASSERT_TRUE(runAdvancing([&] { return shownButton("Save a copy") != nullptr; }));
+        shownButton("Save a copy")->clicked();
+        ASSERT_TRUE(runAdvancing([&] { return treeHas("Export ready"); }));
+        std::ifstream in(desktop->savePath, std::ios::binary);
+        std::stringstream read;
+        read << in.rdbuf();
+        text = read.str();
     }
     std::shared_ptr<journeys::SavingShareDesktop> desktop = std::make_shared<journeys::SavingShareDesktop>();
 };
@@ -220,26 +244,12 @@ TEST_F(SchoolDashboardsJourneyTest, HelenFiltersTheCohortByEpaDomainAndExportsAC
     // desktop's chooser.
     press(page->exportButton());
     ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("coda-export-sheet")); }));
-    Gtk::RadioButton* csv = nullptr;
-    for (Gtk::Widget* w : viewtest::findAll(window.get(), "coda-format")) {
-        const std::string name = atk_object_get_name(gtk_widget_get_accessible(w->gobj()));
-        if (!csv && name.find("CSV") != std::string::npos) csv = dynamic_cast<Gtk::RadioButton*>(w);
-    }
-    ASSERT_NE(csv, nullptr);
-    press(*csv);
-    EXPECT_TRUE(csv->get_active());
-    shoot("cohort_export_sheet_1440");
-    press(*onScreen("coda-export"));
-    ASSERT_TRUE(runAdvancing([&] { return shownButton("Save a copy") != nullptr; }));
-    shownButton("Save a copy")->clicked();
-    ASSERT_TRUE(runAdvancing([&] { return treeHas("Export ready"); }));
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(exportTheFirstCsv("cohort_export_sheet_1440", text));
     EXPECT_EQ(requestsTo("GET /spaces/" + school() + "/coda_export"), 1u);
     ASSERT_EQ(desktop->suggested.size(), 1u);
     EXPECT_NE(desktop->suggested[0].find(".csv"), std::string::npos) << desktop->suggested[0];
-    std::ifstream in(desktop->savePath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("Chloe Dumont"), std::string::npos) << text.str();
+    EXPECT_NE(text.find("Chloe Dumont"), std::string::npos) << text;
     EXPECT_FALSE(mapped(onScreen("coda-export-sheet")));
 }
 
@@ -307,6 +317,52 @@ TEST_F(SchoolDashboardsJourneyTest, HelenSetsAMinimumFindsItOnTheDashboardAndTag
     ASSERT_TRUE(runAdvancing([&] {
         return requestsTo(record) > recordReads && viewtest::findAll(window.get(), "record-epa-chip").size() > chips;
     }));
+}
+
+// From a student's record: its export sheet for that student alone, saved
+// through the desktop's chooser, and "Case portfolio" to her portfolio in
+// the school.
+TEST_F(SchoolDashboardsJourneyTest, HelenExportsARecordAndFollowsItToTheStudentsPortfolio) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    ASSERT_NO_FATAL_FAILURE(openTheDashboard());
+    ASSERT_TRUE(runAdvancing([&] { return nameCells().size() == 4; })) << nameCells().size();
+    Gtk::Widget* aisha = nullptr;
+    for (Gtk::Widget* w : viewtest::findAll(window.get(), "cohort-name-cell"))
+        if (std::string(atk_object_get_name(gtk_widget_get_accessible(w->gobj()))).rfind("Aisha Bello", 0) == 0) aisha = w;
+    ASSERT_NE(aisha, nullptr);
+    press(*aisha);
+    const std::string student = devserver::demoMemberId("aisha-bello");
+    ASSERT_TRUE(runAdvancing([&] {
+        return mapped(onScreen("record-export")) && onScreen("record-export")->is_sensitive() &&
+               treeHas("Sign-off ledger");
+    }));
+    EXPECT_EQ(location(), "/cbde/schools/" + school() + "/cohort/students/" + student);
+
+    // The export sheet asks for her alone.
+    press(*onScreen("record-export"));
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("coda-export-sheet")); }));
+    auto* sheet = dynamic_cast<CodaExportSheetView*>(onScreen("coda-export-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->request().studentId, std::optional<std::string>(student));
+    EXPECT_EQ(sheet->request().schoolId, school());
+    auto* scope = dynamic_cast<Gtk::Label*>(onScreen("coda-scope"));
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->get_text(), "Student record: Aisha Bello");
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(exportTheFirstCsv("student_record_export_sheet_1440", text));
+    EXPECT_NE(text.find("Aisha Bello"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Chloe Dumont"), std::string::npos) << "only the record's student: " << text;
+    EXPECT_FALSE(mapped(onScreen("coda-export-sheet")));
+
+    // "Case portfolio": her portfolio in the school, read for her.
+    const std::string portfolio = "GET /api/spaces/" + school() + "/members/" + student + "/portfolio";
+    press(*onScreen("record-portfolio"));
+    ASSERT_TRUE(runAdvancing([&] { return location() == "/space/" + school() + "/students/" + student; })) << location();
+    ASSERT_TRUE(runAdvancing([&] {
+        return mapped(dynamic_cast<StudentPortfolioPage*>(onScreen("student-portfolio-page")));
+    }));
+    EXPECT_GE(requestsTo(portfolio, 1), 1u);
+    shoot("student_portfolio_from_record_1440");
 }
 
 TEST_F(SchoolDashboardsJourneyTest, SamSentToARecordSeesItCouldNotLoad) {

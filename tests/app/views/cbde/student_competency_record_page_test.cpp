@@ -3,6 +3,7 @@
 // loopback backend that counts reads and keeps what it is sent.
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 #include <nlohmann/json.hpp>
 
@@ -11,18 +12,21 @@
 #include <thread>
 
 #include "app/api/vexo_instance.h"
+#include "app/views/cbde/dean/competency_framework_page.h"
 #include "app/views/cbde/dean/epa_domain_tag_sheet.h"
 #include "app/views/cbde/dean/student_competency_record_page.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/state_views.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
+#include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/repositories/postable/postable_fixture.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
 #include "tests/app/views/themed_screenshot.h"
+#include "tests/app/views/view_test_support.h"
 #include "tests/platform/http/loopback_server.h"
 
 namespace quorvane {
@@ -160,12 +164,15 @@ protected:
                                                                  : R"({"error":"This submission is not graded yet."})",
                                                 "application/json");
                             });
+        moreRoutes();
         server.start();
         api = postable_test::clientOf(session, server.url());
         platform::ProviderContainer::Options o;
         o.overrides.push_back(cbdeDeanApiProvider.overrideWithValue(std::make_shared<CbdeDeanApi>(api)));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
+    // A fixture's own answers, set before the server starts.
+    virtual void moreRoutes() {}
 
     void show() {
         window = std::make_unique<Gtk::Window>();
@@ -366,6 +373,59 @@ TEST_F(EpaSheetHost, EveryBoxAndSaveTakeTheKeyboard) {
     EXPECT_EQ(window->get_focus(), &s.saveButton());
 }
 
+// The sheet as the record opens it, over the page, with Tab pressed before
+// the domains have come in: once they are in, Tab walks every box in
+// reading order and Save last, then wraps around to the drag handle.
+TEST_F(EpaSheetHost, TabWalksTheBoxesInReadingOrderAndSaveLast) {
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(700, 800);
+    auto* host = Gtk::make_managed<platform::OverlayHost>();
+    platform::ProviderScope::attach(*host, *container);
+    page = Gtk::make_managed<StudentCompetencyRecordPage>(*container, "umich", "s-aisha", "Aisha");
+    host->add(*page);
+    window->add(*host);
+    window->show_all();
+    settle();
+    auto edits = all<Gtk::Button>(*window, "record-edit-epa");
+    ASSERT_EQ(edits.size(), 2u);
+    viewtest::giveToplevelFocus(*window);
+    edits[1]->grab_focus();
+    // Until the loop runs, the domains' answer has not come in.
+    quorvane::testing::sendKeyEvent(GTK_WIDGET(window->gobj()), GDK_KEY_Return, GdkModifierType(0));
+    uitest::pumpGtk();
+    auto views = uitest::descendantsOf<EpaDomainTagSheetView>(*window);
+    ASSERT_EQ(views.size(), 1u);
+    sheet = views.front();
+    bool loading = true;
+    auto tab = [&] {
+        quorvane::testing::sendKeyEvent(GTK_WIDGET(window->gobj()), GDK_KEY_Tab, GdkModifierType(0));
+        if (loading)
+            uitest::pumpGtk();
+        else
+            settle();
+        Gtk::Widget* f = window->get_focus();
+        if (f == nullptr) return std::string("(none)");
+        if (f == &sheet->saveButton()) return std::string("Save");
+        for (const char* id : {"e1", "e2", "e5"})
+            if (f == sheet->boxFor(id)) return std::string(id);
+        return uitest::accessibleOf(*f).name;
+    };
+    for (int i = 0; i < 3; ++i) tab();
+    ASSERT_FALSE(sheet->loaded());
+    loading = false;
+    for (int i = 0; i < 20 && !sheet->loaded(); ++i) settle();
+    ASSERT_TRUE(sheet->loaded());
+    std::vector<std::string> walk;
+    for (int i = 0; i < 11; ++i) walk.push_back(tab());
+    // From wherever the early presses left it: the walk's cycle.
+    const auto first = std::find(walk.begin(), walk.end(), "e1");
+    ASSERT_NE(first, walk.end());
+    ASSERT_GE(walk.end() - first, 6);
+    EXPECT_EQ(std::vector<std::string>(first, first + 6),
+              (std::vector<std::string>{"e1", "e2", "e5", "Save", "Drag handle", "e1"}));
+    EXPECT_NE(walk.front(), "Save") << "Tab never reaches Save before the boxes";
+}
+
 TEST_F(EpaSheetHost, ASchoolWithoutDomainsSaysSo) {
     tags = R"({"data":{"epa_domain_ids":[],"available":[]}})";
     auto& s = open();
@@ -373,6 +433,113 @@ TEST_F(EpaSheetHost, ASchoolWithoutDomainsSaysSo) {
     EXPECT_EQ(s.title().get_text(), "EPA domains");
 }
 
+
+// The framework's Milestone periods and the record kept by one backend: a
+// replace of the periods is what the next record read names.
+class RecordAndFrameworkTest : public StudentRecordPageTest {
+protected:
+    void moreRoutes() override {
+        setPeriods(Json::parse(R"([{"id":"m1","name":"Milestone 1","starts_on":"2026-03-02","ends_on":"2026-03-06"}])"));
+        server.server().Get(R"(/spaces/umich/competency_framework)", [this](const httplib::Request&,
+                                                                           httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex);
+            Json framework = Json::parse(R"({"school":{"id":"umich","name":"University of Michigan"},
+                "features":{"competency_framework":true},"can_edit":true,"categories":[],"epa_domains":[],
+                "courses":[],"minimums":[],"assignments":[]})");
+            framework["milestone_periods"] = periods;
+            res.set_content(Json{{"data", framework}}.dump(), "application/json");
+        });
+        server.server().Put(R"(/spaces/umich/competency_framework/milestone_periods)",
+                            [this](const httplib::Request& req, httplib::Response& res) {
+                                Json sent = Json::parse(req.body)["periods"];
+                                for (Json& p : sent)
+                                    if (!p.contains("id")) p["id"] = "m-new";
+                                {
+                                    std::lock_guard<std::mutex> lock(mutex);
+                                    periodPuts.push_back(Json::parse(req.body));
+                                }
+                                setPeriods(sent);
+                                res.set_content(R"({"data":{}})", "application/json");
+                            });
+    }
+    void setPeriods(Json next) {
+        std::lock_guard<std::mutex> lock(mutex);
+        periods = std::move(next);
+        Json record = Json::parse(body);
+        record["data"]["milestone_periods"] = periods;
+        body = record.dump();
+    }
+    std::vector<std::string> contextLines() {
+        std::vector<std::string> out;
+        for (auto* l : all<Gtk::Label>(*window, "record-entry-context")) out.push_back(l->get_text());
+        return out;
+    }
+    // The picker's day of the month on show, by its number.
+    Gtk::ToggleButton* pickerDay(int day) {
+        for (Gtk::Window* top : Gtk::Window::list_toplevels())
+            for (auto* cell : uitest::descendantsOf<Gtk::ToggleButton>(*top))
+                if (cell->get_name() == "date-picker-day" && cell->get_mapped() && cell->get_child_visible() &&
+                    cell->get_label() == std::to_string(day))
+                    return cell;
+        return nullptr;
+    }
+    Gtk::Button* pickerConfirm() {
+        for (Gtk::Window* top : Gtk::Window::list_toplevels())
+            for (auto* b : uitest::descendantsOf<Gtk::Button>(*top))
+                if (b->get_name() == "picker-confirm" && b->get_mapped()) return b;
+        return nullptr;
+    }
+
+    Json periods;
+    std::vector<Json> periodPuts;
+};
+
+TEST_F(RecordAndFrameworkTest, MovingAPeriodWithTheRangePickerMovesTheRecordsMilestone) {
+    show();
+    ASSERT_EQ(contextLines(), (std::vector<std::string>{"Cross-course clinic log", "Fixed III \u00b7 Milestone 1"}))
+        << "newest first: the sign-off of March 5 falls in March 2 to 6";
+    const std::size_t before = readCount();
+    window.reset();
+    settle();
+
+    // The period moved a week on through its range button and the picker.
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(1200, 800);
+    auto* host = Gtk::make_managed<platform::OverlayHost>();
+    platform::ProviderScope::attach(*host, *container);
+    auto* framework = Gtk::make_managed<CompetencyFrameworkPage>(*container, "umich");
+    host->add(*framework);
+    window->add(*host);
+    window->show_all();
+    settle();
+    framework->showTab(FrameworkTab::milestones);
+    settle();
+    auto ranges = all<Gtk::Button>(*window, "framework-milestone-range");
+    ASSERT_EQ(ranges.size(), 1u);
+    ranges[0]->clicked();
+    settle();
+    ASSERT_NE(pickerDay(9), nullptr) << "the picker opens on the period's month";
+    pickerDay(9)->clicked();
+    ASSERT_NE(pickerDay(13), nullptr);
+    pickerDay(13)->clicked();
+    ASSERT_NE(pickerConfirm(), nullptr);
+    ASSERT_TRUE(pickerConfirm()->get_sensitive());
+    pickerConfirm()->clicked();
+    settle();
+    ASSERT_NE(framework->tabView()->saveButton(), nullptr);
+    framework->tabView()->saveButton()->clicked();
+    settle();
+    ASSERT_EQ(periodPuts.size(), 1u);
+    EXPECT_EQ(periodPuts[0], Json::parse(R"({"periods":[
+        {"id":"m1","name":"Milestone 1","starts_on":"2026-03-09","ends_on":"2026-03-13"}]})"));
+    window.reset();
+    settle();
+
+    // The record read again names the period where its days now are.
+    show();
+    EXPECT_GT(readCount(), before);
+    EXPECT_EQ(contextLines(), (std::vector<std::string>{"Cross-course clinic log \u00b7 Milestone 1", "Fixed III"}));
+}
 
 // Pictures for a person to look at when QUORVANE_SCREENSHOT_DIR is set.
 TEST_F(StudentRecordPageTest, ThePageAtTheWidthsItIsLookedAt) {

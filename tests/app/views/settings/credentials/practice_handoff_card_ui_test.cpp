@@ -7,6 +7,8 @@
 
 #include <gtkmm/button.h>
 
+#include <stdexcept>
+
 #include "app/api/grpc_remote_flags.h"
 #include "app/config/root/root_providers.h"
 #include "app/providers/credentials/vault_providers.h"
@@ -17,6 +19,7 @@
 #include "app/views/settings/credentials/widgets/sharing_card.h"
 #include "app/views/shared/npi/npi_links.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
+#include "platform/ui/snackbar_host.h"
 #include "tests/app/views/settings/credentials/vault_screen_fixture.h"
 #include "tests/platform/prefs/memory_preferences.h"
 
@@ -114,11 +117,15 @@ protected:
             [member](platform::Ref) -> std::optional<std::string> { return member; }));
         o.overrides.push_back(practiceHandoffUrlProvider.overrideWith([this](platform::Ref) { return url; }));
         o.overrides.push_back(isPracticeAdminProvider.overrideWithValue(admin));
-        o.overrides.push_back(externalUrlLauncherProvider.overrideWithValue(ExternalUrlLauncher{
-            {}, [this](const std::string& address) {
+        ExternalUrlLauncher launcher;
+        if (!noLauncher)
+            launcher.launch = [this](const std::string& address) -> platform::Future<bool> {
                 launched.push_back(address);
+                if (launchThrows) throw std::runtime_error("no handler for https");
+                if (launchFails) return platform::makeFailedFuture<bool>(std::runtime_error("portal refused"));
                 return platform::makeReadyFuture(launchWorks);
-            }}));
+            };
+        o.overrides.push_back(externalUrlLauncherProvider.overrideWithValue(launcher));
         window.reset();
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
     }
@@ -130,11 +137,26 @@ protected:
         viewtest::settle(loop);
         return *card;
     }
+    // The card under a snackbar host, as the page's window holds it.
+    PracticeHandoffCard& openUnderSnackbars() {
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        card = Gtk::make_managed<PracticeHandoffCard>(*container);
+        column->pack_start(*card, Gtk::PACK_SHRINK);
+        snacks = Gtk::make_managed<platform::SnackbarHost>();
+        snacks->add(*column);
+        show(snacks, 900, 400);
+        viewtest::settle(loop);
+        return *card;
+    }
     bool dismissedNow() { return platform::read(*container, practiceHandoffDismissedProvider); }
 
     std::shared_ptr<testing::MemoryPreferences> prefs = std::make_shared<testing::MemoryPreferences>();
     std::string url = "https://practice.example.test/setup";
     bool launchWorks = true;
+    bool launchThrows = false;
+    bool launchFails = false;
+    bool noLauncher = false;
+    platform::SnackbarHost* snacks = nullptr;
     std::vector<std::string> launched;
     PracticeHandoffCard* card = nullptr;
 };
@@ -221,6 +243,46 @@ TEST_F(PracticeHandoffCardTest, OpensTheAddressOutsideTheAppAndSaysWhenItCannot)
     card->open();
     viewtest::settle(loop);
     EXPECT_EQ(card->lastNotice(), "Could not open the link.");
+}
+
+// However the desktop fails to take the address, the member reads it in a
+// snackbar; an address it takes says nothing.
+TEST_F(PracticeHandoffCardTest, ALinkThatCannotBeOpenedSaysSoInASnackbar) {
+    struct Case {
+        const char* name;
+        bool works, throws, fails, none;
+        const char* snack;
+    };
+    const Case cases[] = {
+        {"the desktop takes it", true, false, false, false, ""},
+        {"the desktop reports it could not", false, false, false, false, "Could not open the link."},
+        {"the launcher throws", true, true, false, false, "Could not open the link."},
+        {"the launch fails later", true, false, true, false, "Could not open the link."},
+        {"no launcher at all", true, false, false, true, "Could not open the link."},
+    };
+    for (const Case& c : cases) {
+        launchWorks = c.works;
+        launchThrows = c.throws;
+        launchFails = c.fails;
+        noLauncher = c.none;
+        launched.clear();
+        start(std::string("dana"));
+        openUnderSnackbars();
+        ASSERT_TRUE(card->showsCard()) << c.name;
+        auto go = viewtest::findAll(window.get(), "credentialVault.practiceHandoffOpen");
+        ASSERT_EQ(go.size(), 1u) << c.name;
+        static_cast<Gtk::Button*>(go.front())->clicked();
+        viewtest::settle(loop);
+        EXPECT_EQ(snacks->currentMessage(), c.snack) << c.name;
+        EXPECT_EQ(launched, c.none ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"https://practice.example.test/setup"})
+            << c.name;
+        EXPECT_TRUE(card->showsCard()) << c.name << ": the card stays for another try";
+        if (*c.snack) {
+            viewtest::paintFrames(*window, loop, 3);
+            viewtest::screenshotIfAsked(*window, "practice_handoff_link_failed");
+        }
+    }
 }
 
 // The whole page as the wiring fills it, at the two widths a person looks at.
