@@ -5,6 +5,10 @@
 // channel's connection and TLS set-up (the stack's channel trusts the system
 // roots too) are not the call. Prints the ratio against its target (1.2x)
 // and a PASS or FAIL line; exits 1 on a FAIL.
+//
+// A loopback call swings by a fifth from one repetition to the next with
+// where its few threads land, so three repetitions a side let one placement
+// decide the ratio: each side runs nine shorter ones, interleaved.
 #include <benchmark/benchmark.h>
 #include <grpcpp/grpcpp.h>
 
@@ -26,6 +30,9 @@
 #include "vorn/v1/chat_service.grpc.pb.h"
 
 namespace {
+
+constexpr int kRepetitions = 9;
+constexpr double kSecondsPerRepetition = 0.2;
 
 using quorvane::testing::LoopbackServer;
 using quorvane::testing::TestCertificateAuthority;
@@ -89,7 +96,7 @@ void BM_BareGeneratedStubCall(benchmark::State& state) {
         if (!call()) state.SkipWithError("call failed");
     }
 }
-BENCHMARK(BM_BareGeneratedStubCall)->UseRealTime();
+BENCHMARK(BM_BareGeneratedStubCall)->UseRealTime()->Repetitions(kRepetitions)->MinTime(kSecondsPerRepetition);
 
 // Where the stack's time goes. The same call through the generated stub's
 // callback form, its answer waited for on this thread: gRPC's own threads
@@ -129,7 +136,7 @@ void BM_BareCallbackStubCall(benchmark::State& state) {
         if (!call()) state.SkipWithError("call failed");
     }
 }
-BENCHMARK(BM_BareCallbackStubCall)->UseRealTime();
+BENCHMARK(BM_BareCallbackStubCall)->UseRealTime()->Repetitions(kRepetitions)->MinTime(kSecondsPerRepetition);
 
 void BM_FullStackCall(benchmark::State& state) {
     Backend* backend = backendFor(state);
@@ -173,7 +180,7 @@ void BM_FullStackCall(benchmark::State& state) {
         if (!call()) state.SkipWithError("call failed");
     }
 }
-BENCHMARK(BM_FullStackCall)->UseRealTime();
+BENCHMARK(BM_FullStackCall)->UseRealTime()->Repetitions(kRepetitions)->MinTime(kSecondsPerRepetition);
 
 }  // namespace
 

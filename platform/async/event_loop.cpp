@@ -89,6 +89,18 @@ void EventLoop::ThreadLink::endWork() {
     if (loop_) loop_->endExternalWork();
 }
 
+bool EventLoop::ThreadLink::postEndingWork(Task task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!loop_) return false;
+    loop_->postFromThreadEndingWork(std::move(task));
+    return true;
+}
+
+void EventLoop::postFromThreadEndingWork(Task task) {
+    postFromThread(std::move(task));
+    endExternalWork();
+}
+
 EventLoop& EventLoop::current() {
     if (tLoops.empty()) throw std::logic_error("no event loop on this thread");
     return *tLoops.back();

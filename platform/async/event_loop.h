@@ -88,6 +88,9 @@ public:
     // with postFromThread. Test loops wait for it in runUntilIdle.
     virtual void beginExternalWork() {}
     virtual void endExternalWork() {}
+    // Thread-safe: postFromThread(task), then endExternalWork(), in one step
+    // for work whose answer is its last act, so the loop wakes once for both.
+    virtual void postFromThreadEndingWork(Task task);
 
     // Loop thread. Calls `onReady` with the FdEvents that hold each time `fd`
     // is ready for `events`; null when the loop cannot wait on descriptors.
@@ -114,6 +117,8 @@ public:
         // False when the loop is gone and `task` was dropped.
         bool post(Task task);
         void endWork();
+        // post(task) and endWork() together; false when the loop is gone.
+        bool postEndingWork(Task task);
 
     private:
         friend class EventLoop;

@@ -231,6 +231,16 @@ void TestEventLoop::endExternalWork() {
     signalWake();
 }
 
+// One wake for both: woken by the answer alone, the loop would find the
+// work still open and sleep again until its end.
+void TestEventLoop::postFromThreadEndingWork(Task task) {
+    std::lock_guard<std::mutex> lock(externalMutex_);
+    external_.push_back(std::move(task));
+    --externalPending_;
+    externalCv_.notify_all();
+    signalWake();
+}
+
 void TestEventLoop::takeExternal(bool wait) {
     std::unique_lock<std::mutex> lock(externalMutex_);
     if (wait) {

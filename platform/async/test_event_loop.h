@@ -29,6 +29,7 @@ public:
     WallTime wallNow() const override { return wallBase_ + (now_ - MonoTime{}); }
     void beginExternalWork() override;
     void endExternalWork() override;
+    void postFromThreadEndingWork(Task task) override;
     // Descriptors are polled each turn, and waited on (with the real-clock
     // timers) while outside work is open.
     std::unique_ptr<FdWatch> watchFd(int fd, unsigned events, std::function<void(unsigned)> onReady) override;

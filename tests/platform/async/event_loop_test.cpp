@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/async/call_context.h"
@@ -119,6 +122,43 @@ TEST(TestEventLoop, ExternalWorkIsAwaitedByRunUntilIdle) {
     loop.runUntilIdle();
     t.join();
     EXPECT_EQ(got, 42);
+}
+
+// An answer that ends its work in the same step, with the loop waiting on
+// its condition (nothing watched) or in its poll (a descriptor watched).
+TEST(TestEventLoop, AnAnswerThatEndsItsWorkRunsOnceAndLetsTheLoopIdle) {
+    for (const bool watching : {false, true}) {
+        SCOPED_TRACE(watching ? "polling" : "waiting");
+        TestEventLoop loop;
+        int fds[2] = {-1, -1};
+        ASSERT_EQ(::pipe(fds), 0);
+        std::unique_ptr<FdWatch> watch;
+        if (watching) watch = loop.watchFd(fds[0], fdReadable, [](unsigned) {});
+        int runs = 0;
+        loop.beginExternalWork();
+        loop.beginExternalWork();
+        auto link = loop.threadLink();
+        std::thread t([&] {
+            EXPECT_TRUE(link->postEndingWork([&] { ++runs; }));
+            EXPECT_TRUE(link->postEndingWork([&] { ++runs; }));
+        });
+        loop.runUntilIdle();
+        t.join();
+        EXPECT_EQ(runs, 2);
+        watch.reset();
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+}
+
+TEST(TestEventLoop, AnAnswerThatEndsItsWorkAfterItsLoopIsGoneIsDropped) {
+    auto loop = std::make_unique<TestEventLoop>();
+    auto link = loop->threadLink();
+    loop->beginExternalWork();
+    loop.reset();
+    bool ran = false;
+    EXPECT_FALSE(link->postEndingWork([&] { ran = true; }));
+    EXPECT_FALSE(ran);
 }
 
 TEST(CallContext, FollowsTasksTimersAndMicrotasks) {

@@ -90,6 +90,28 @@ TEST(GLibEventLoop, AnswerFromAThreadWhileTheLoopIsIdleRunsLaterOnTheLoop) {
     EXPECT_EQ(ranOn, loopThread);
 }
 
+// The production loop counts no outside work: the answer that ends it is an
+// answer like any other, run on the loop's thread.
+TEST(GLibEventLoop, AnAnswerThatEndsItsWorkRunsOnTheLoop) {
+    GLibEventLoop loop;
+    const auto loopThread = std::this_thread::get_id();
+    std::thread::id ranOn;
+    auto link = loop.threadLink();
+    loop.beginExternalWork();
+    std::thread worker([&] {
+        EXPECT_TRUE(link->postEndingWork([&] {
+            ranOn = std::this_thread::get_id();
+            loop.quit();
+        }));
+    });
+    // Only so that a lost answer fails instead of hanging.
+    auto lost = loop.postDelayed(5s, [&] { loop.quit(); });
+    loop.run();
+    worker.join();
+    lost.cancel();
+    EXPECT_EQ(ranOn, loopThread);
+}
+
 namespace {
 
 // A private main context with nothing else attached, so one blocking

@@ -91,6 +91,12 @@ void postToLoop(const LoopHandle& loop, Fn fn) {
     loop.link->post(OnLoopOnly<Fn>(loop.thread, std::move(fn)));
 }
 
+// postToLoop for a call's last answer, ending the call's outside work with it.
+template <class Fn>
+void postLastToLoop(const LoopHandle& loop, Fn fn) {
+    loop.link->postEndingWork(OnLoopOnly<Fn>(loop.thread, std::move(fn)));
+}
+
 // Cancels `context` when the call's token fires; answers the listener id, 0
 // without a token.
 template <class Owner>
@@ -185,8 +191,8 @@ platform::Future<GrpcReply> startUnaryCall(const std::shared_ptr<grpc::Channel>&
             // Through the link: an answer after the loop is gone never
             // reaches freed memory.
             const LoopHandle loop = state->loop;
-            postToLoop(loop, [state = std::move(state), keep = std::move(keep), body = std::move(body),
-                              error]() mutable {
+            postLastToLoop(loop, [state = std::move(state), keep = std::move(keep), body = std::move(body),
+                                  error]() mutable {
                 auto promise = std::move(state->promise);
                 error = outcomeError(state->call, state->listener, std::move(error));
                 keep.reset();
@@ -196,7 +202,6 @@ platform::Future<GrpcReply> startUnaryCall(const std::shared_ptr<grpc::Channel>&
                 else
                     promise.setValue(GrpcReply(std::move(body)));
             });
-            loop.link->endWork();
         });
     return future;
 }
@@ -257,7 +262,7 @@ platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grp
         // The call itself is released on the loop: it may hold the last
         // reference to the channel, which must not be destroyed on gRPC's
         // callback threads.
-        postToLoop(loop, [state = std::move(state), error, keep = std::move(keep)]() mutable {
+        postLastToLoop(loop, [state = std::move(state), error, keep = std::move(keep)]() mutable {
             error = outcomeError(state->call, state->listener, std::move(error));
             auto sink = state->sink;
             if (error) sink->addError(error);
@@ -266,7 +271,6 @@ platform::Stream<std::string> startServerStreamingCall(const std::shared_ptr<grp
             keep.reset();
             state.reset();
         });
-        loop.link->endWork();
     };
     state->handle =
         native::grpcBackend()->startServerStreaming(channel, std::move(spec), std::move(onFrame), std::move(onDone));
