@@ -48,15 +48,18 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
     spec.trustedRootsFile = o.trustedRootsFile;
     if (auto refused = http_detail::applyWire(o, spec)) return refused;
 
-    Headers headers = o.headers;
-    // "Name:" lines: headers the wire must not add on its own.
-    std::vector<std::string> suppressed;
+    // The fields go out as the caller gave them, but for the body's type:
+    // one the wire adds, or a multipart's, which the wire sets itself.
+    const bool typeGiven = o.headers.has("Content-Type");
+    const char* addedType = nullptr;
+    bool dropType = false;
+    // "Name:" line: a header the wire must not add on its own.
+    const char* suppressed = nullptr;
     switch (o.data.kind()) {
         case RequestData::Kind::none:
             // The wire would label an empty POST or PUT as a form; it is none.
-            if (!headers.has("Content-Type") &&
-                (spec.method == "POST" || spec.method == "PUT" || spec.method == "PATCH"))
-                suppressed.push_back("Content-Type:");
+            if (!typeGiven && (spec.method == "POST" || spec.method == "PUT" || spec.method == "PATCH"))
+                suppressed = "Content-Type:";
             break;
         case RequestData::Kind::json:
             try {
@@ -65,17 +68,17 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
                 return std::string("the request body cannot be encoded as JSON");
             }
             spec.body = TransferSpec::Body::memory;
-            if (!headers.has("Content-Type")) headers.set("Content-Type", "application/json");
+            addedType = "application/json";
             break;
         case RequestData::Kind::text:
             spec.memoryBody = *o.data.textValue();
             spec.body = TransferSpec::Body::memory;
-            if (!headers.has("Content-Type")) headers.set("Content-Type", "text/plain; charset=utf-8");
+            addedType = "text/plain; charset=utf-8";
             break;
         case RequestData::Kind::bytes: {
             spec.sharedBody = o.data.sharedBytes();
             spec.body = TransferSpec::Body::memory;
-            if (!headers.has("Content-Type")) headers.set("Content-Type", "application/octet-stream");
+            addedType = "application/octet-stream";
             break;
         }
         case RequestData::Kind::form:
@@ -91,26 +94,41 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
                 spec.parts.push_back(std::move(part));
             }
             // The multipart boundary belongs in the content type; the wire sets it.
-            headers.remove("Content-Type");
+            dropType = true;
             break;
         case RequestData::Kind::file:
             spec.body = TransferSpec::Body::file;
             spec.filePath = o.data.fileValue()->path;
-            if (!headers.has("Content-Type")) headers.set("Content-Type", "application/octet-stream");
+            addedType = "application/octet-stream";
             break;
     }
-    if (o.wire.plainHeaders && !o.headers.has("Content-Type")) headers.remove("Content-Type");
-    for (const auto& [name, value] : headers) {
+    if (typeGiven || o.wire.plainHeaders) addedType = nullptr;
+    spec.headerLines.reserve(o.headers.size() + 2);
+    auto addLine = [&](std::string_view name, std::string_view value) {
+        // "Name;" sends an empty value; "Name:" would remove the field.
+        std::string line;
+        line.reserve(name.size() + value.size() + 2);
+        line.append(name);
+        if (value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            line.append(value);
+        }
+        spec.headerLines.push_back(std::move(line));
+    };
+    for (const auto& [name, value] : o.headers) {
+        if (dropType && Headers::nameEquals(name, "Content-Type")) continue;
         if (name.empty() || !validHeaderText(name) || !validHeaderText(value) ||
             name.find(':') != std::string::npos)
             return std::string("invalid header field");
-        // "Name;" sends an empty value; "Name:" would remove the field.
-        spec.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
+        addLine(name, value);
     }
-    for (auto& line : suppressed) spec.headerLines.push_back(std::move(line));
+    if (addedType) addLine("Content-Type", addedType);
+    if (suppressed) spec.headerLines.emplace_back(suppressed);
     // What a hop to another origin would hand over with the request.
-    spec.sameOriginHops = spec.body != TransferSpec::Body::none || headers.has("Authorization") ||
-                          headers.has("Cookie") || headers.has("Proxy-Authorization");
+    spec.sameOriginHops = spec.body != TransferSpec::Body::none || o.headers.has("Authorization") ||
+                          o.headers.has("Cookie") || o.headers.has("Proxy-Authorization");
     return std::nullopt;
 }
 
@@ -270,7 +288,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         r.redirects = std::move(ev.redirects);
         r.isRedirect = !r.redirects.empty();
         if (options.responseType == ResponseType::stream)
-            r.data = http_detail::decodeBody(ResponseType::json, r.headers.value("Content-Type").value_or(""),
+            r.data = http_detail::decodeBody(ResponseType::json, http_detail::contentTypeOf(r.headers),
                                              std::move(heldBody));
         else
             r.data = std::move(ev.data);
