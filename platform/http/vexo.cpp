@@ -391,6 +391,7 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
     for (const auto& step : chain) {
         RequestStep s;
         try {
+            if (step->passRequest(options)) continue;
             auto pendingStep = step->onRequest(options);
             if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);
         } catch (const VexoException& e) {
@@ -461,6 +462,7 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
         for (const auto& step : chain) {
             ResponseStep s;
             try {
+                if (step->passResponse(*response)) continue;
                 // Each step hands the answer on (or ends with one of its own).
                 auto pendingStep = step->onResponse(std::move(*response));
                 if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);

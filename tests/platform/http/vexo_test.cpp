@@ -718,6 +718,96 @@ TEST_F(VexoTest, InterceptorStepsRunInOrder) {
     EXPECT_EQ(values, (std::vector<std::string>{"a", "b"}));
 }
 
+namespace {
+// A step that answers in place when told to, and records which way it went.
+class InPlaceStep : public Interceptor {
+public:
+    InPlaceStep(std::string name, std::vector<std::string>& trace, bool inPlace, bool throws = false)
+        : name_(std::move(name)), trace_(trace), inPlace_(inPlace), throws_(throws) {}
+    bool passRequest(RequestOptions& o) override {
+        if (throws_) throw std::runtime_error("step broke");
+        if (!inPlace_) return false;
+        trace_.push_back("pass req " + name_);
+        o.headers.add("X-Trace", name_);
+        return true;
+    }
+    Future<RequestStep> onRequest(RequestOptions o) override {
+        // Whatever passRequest declined arrives untouched.
+        trace_.push_back("req " + name_ + (o.headers.has("X-Trace") ? " seen" : ""));
+        o.headers.add("X-Trace", name_);
+        return makeReadyFuture(RequestStep::next(std::move(o)));
+    }
+    bool passResponse(Response& r) override {
+        if (!inPlace_) return false;
+        trace_.push_back("pass res " + name_);
+        r.extra["by"] = name_;
+        return true;
+    }
+    Future<ResponseStep> onResponse(Response r) override {
+        trace_.push_back("res " + name_);
+        r.extra["by"] = name_;
+        return makeReadyFuture(ResponseStep::next(std::move(r)));
+    }
+    Future<ErrorStep> onError(VexoException e) override {
+        trace_.push_back("err " + name_ + ": " + e.message);
+        return makeReadyFuture(ErrorStep::next(std::move(e)));
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string>& trace_;
+    bool inPlace_;
+    bool throws_;
+};
+}  // namespace
+
+// Steps answered in place and steps answered through their futures run in
+// the chain's one order, each seeing what the ones before it did; a step
+// that throws while answering in place fails the request like any other.
+TEST_F(VexoTest, StepsAnsweredInPlaceKeepTheChainsOrder) {
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    struct Case {
+        const char* name;
+        std::vector<bool> inPlace;
+        std::vector<std::string> trace;
+        std::vector<std::string> sent;
+        std::string lastBy;
+    };
+    const std::vector<Case> cases = {
+        {"in place, then through the future", {true, false},
+         {"pass req a", "req b seen", "pass res a", "res b"}, {"a", "b"}, "b"},
+        {"through the future, then in place", {false, true},
+         {"req a", "pass req b", "res a", "pass res b"}, {"a", "b"}, "b"},
+        {"all in place", {true, true}, {"pass req a", "pass req b", "pass res a", "pass res b"}, {"a", "b"}, "b"},
+    };
+    for (const auto& c : cases) {
+        auto client = this->client();
+        std::vector<std::string> trace;
+        const char* names[] = {"a", "b"};
+        for (std::size_t i = 0; i < c.inPlace.size(); ++i)
+            client->interceptors().push_back(std::make_shared<InPlaceStep>(names[i], trace, c.inPlace[i]));
+        Response r = settle(loop, client->get("/ok"));
+        EXPECT_EQ(trace, c.trace) << c.name;
+        EXPECT_EQ(extraString(r.extra, "by"), c.lastBy) << c.name;
+        auto seen = server.last();
+        auto range = seen.headers.equal_range("X-Trace");
+        std::vector<std::string> values;
+        for (auto it = range.first; it != range.second; ++it) values.push_back(it->second);
+        EXPECT_EQ(values, c.sent) << c.name;
+    }
+
+    const std::size_t sentBefore = server.requests().size();
+    auto client = this->client();
+    std::vector<std::string> trace;
+    client->interceptors().push_back(std::make_shared<InPlaceStep>("a", trace, true));
+    client->interceptors().push_back(std::make_shared<InPlaceStep>("b", trace, true, true));
+    auto e = failureOf(loop, client->get("/ok"));
+    EXPECT_EQ(e.message, "request step failed");
+    EXPECT_EQ(trace, (std::vector<std::string>{"pass req a", "err a: request step failed", "err b: request step failed"}));
+    EXPECT_EQ(server.requests().size(), sentBefore);
+}
+
 TEST_F(VexoTest, RequestStepCanAnswerWithASyntheticResponse) {
     server.start();
     auto c = client();
