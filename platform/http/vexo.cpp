@@ -381,19 +381,26 @@ enum class Stage { request, response, error };
 // The whole chain for one request. Holds the client only weakly, so a
 // dropped client ends its requests. Most steps answer at once (a header set,
 // a cache looked at): such an answer is taken in place, sparing a turn of
-// the microtask queue and a continuation on every request.
-Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_ptr<Interceptor>> chain,
+// the microtask queue and a continuation on every request. The answer goes
+// straight to `out`; a failure is what the returned future carries.
+Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_ptr<Interceptor>> chain,
                           RequestOptions options, Promise<Response> out) {
     std::optional<Response> response;
     std::optional<VexoException> failure;
     Stage stage = Stage::request;
+    // Whether a wait already put the chain on a later turn than its call:
+    // an answer the steps give at once still reaches the caller on one.
+    bool later = false;
 
     for (const auto& step : chain) {
         RequestStep s;
         try {
             if (step->passRequest(options)) continue;
             auto pendingStep = step->onRequest(options);
-            if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);
+            if (!pendingStep.takeSoleAnswer(s)) {
+                s = co_await std::move(pendingStep);
+                later = true;
+            }
         } catch (const VexoException& e) {
             failure = e;
         } catch (...) {
@@ -408,7 +415,11 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
             continue;
         }
         if (s.kind == RequestStep::Kind::resolve) {
-            if (!s.callFollowing) co_return std::move(*s.response);
+            if (!s.callFollowing) {
+                if (!later) co_await makeReadyFuture();
+                out.setValue(std::move(*s.response));
+                co_return;
+            }
             response = std::move(*s.response);
             stage = Stage::response;
             break;
@@ -447,6 +458,7 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
             impl.reset();
             try {
                 response = co_await std::move(sent);
+                later = true;
                 stage = Stage::response;
             } catch (const VexoException& e) {
                 failure = e;
@@ -465,7 +477,10 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
                 if (step->passResponse(*response)) continue;
                 // Each step hands the answer on (or ends with one of its own).
                 auto pendingStep = step->onResponse(std::move(*response));
-                if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);
+                if (!pendingStep.takeSoleAnswer(s)) {
+                s = co_await std::move(pendingStep);
+                later = true;
+            }
             } catch (const VexoException& e) {
                 failure = e;
             } catch (...) {
@@ -479,20 +494,31 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
                 response = std::move(*s.response);
                 continue;
             }
-            if (s.kind == ResponseStep::Kind::resolve) co_return std::move(*s.response);
+            if (s.kind == ResponseStep::Kind::resolve) {
+                if (!later) co_await makeReadyFuture();
+                out.setValue(std::move(*s.response));
+                co_return;
+            }
             if (!s.callFollowing) throw std::move(*s.error);
             failure = std::move(*s.error);
             stage = Stage::error;
             break;
         }
-        if (stage == Stage::response) co_return std::move(*response);
+        if (stage == Stage::response) {
+            if (!later) co_await makeReadyFuture();
+            out.setValue(std::move(*response));
+            co_return;
+        }
     }
 
     for (const auto& step : chain) {
         ErrorStep s;
         try {
             auto pendingStep = step->onError(*failure);
-            if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);
+            if (!pendingStep.takeSoleAnswer(s)) {
+                s = co_await std::move(pendingStep);
+                later = true;
+            }
         } catch (const VexoException&) {
             throw;
         } catch (...) {
@@ -502,7 +528,11 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
             failure = std::move(*s.error);
             continue;
         }
-        if (s.kind == ErrorStep::Kind::resolve) co_return std::move(*s.response);
+        if (s.kind == ErrorStep::Kind::resolve) {
+            if (!later) co_await makeReadyFuture();
+            out.setValue(std::move(*s.response));
+            co_return;
+        }
         throw std::move(*s.error);
     }
     throw std::move(*failure);
@@ -557,14 +587,9 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
 
 Future<Response> Vexo::fetch(RequestOptions options) {
     Promise<Response> out;
-    // The chain's own future has no other reader: its answer moves on
-    // rather than being copied with the options it carries.
     auto chain = runChain(impl_, impl_->interceptors, std::move(options), out);
-    chain.onResult([out](Response* answer, std::exception_ptr error) mutable {
-        if (error)
-            out.setError(std::move(error));
-        else
-            out.setValue(std::move(*answer));
+    chain.onResult([out](std::monostate*, std::exception_ptr error) mutable {
+        if (error) out.setError(std::move(error));
     });
     return out.future();
 }
