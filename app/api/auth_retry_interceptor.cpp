@@ -105,41 +105,59 @@ bool AuthRetryInterceptor::isCredentialEndpoint(const std::string& path) {
            path.find("/client/public/auth/reset") != std::string::npos;
 }
 
-platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions options) {
-    auto owner = owner_.lock();
-    if (!owner) return platform::makeReadyFuture(RequestStep::next(std::move(options)));
-    const RestSessionHooks& hooks = owner->hooks();
-    if (!owner->secureBase()) {
+std::optional<VexoException> AuthRetryInterceptor::refusal(const VexoInstance& owner, const RequestOptions& options) {
+    if (!owner.secureBase()) {
         std::string why = "refused: the REST base URL is neither https nor a loopback address";
-        return platform::makeReadyFuture(RequestStep::reject(
-            VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(why)), why)));
+        return VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(why)), why);
     }
+    if (outlivedSession(owner.hooks(), options)) return sessionExpired(options, std::nullopt);
+    return std::nullopt;
+}
+
+void AuthRetryInterceptor::prepare(VexoInstance& owner, RequestOptions& options) {
+    const RestSessionHooks& hooks = owner.hooks();
+    // Every hook is asked before the request changes: one that throws
+    // leaves it as it came.
     const bool resent = generationOf(options).has_value();
+    const std::uint64_t generation = resent ? 0 : generationNow(hooks);
+    std::optional<std::string> version = hooks.appVersion ? hooks.appVersion() : std::nullopt;
+    std::optional<std::string> bearer = hooks.currentBearer ? hooks.currentBearer() : std::nullopt;
+    const Settled& config = settled(owner);
+    bool latched = hooks.displacedSessionLatched && hooks.displacedSessionLatched();
+    const bool withBearer = bearer && !bearer->empty() && !latched && takesCredentials(config, options);
+
     if (!resent) {
-        options.extra[kSessionGeneration] = static_cast<std::int64_t>(generationNow(hooks));
+        options.extra[kSessionGeneration] = static_cast<std::int64_t>(generation);
     } else {
-        if (outlivedSession(hooks, options))
-            return platform::makeReadyFuture(RequestStep::reject(sessionExpired(options, std::nullopt)));
         // A retry or replay is authorised afresh, never with what it carried.
         options.headers.remove("Authorization");
     }
-    if (hooks.appVersion) {
-        if (auto version = hooks.appVersion(); version && !version->empty())
-            options.headers.set("X-Quorvane-App-Version", *version);
-    }
-    std::optional<std::string> bearer = hooks.currentBearer ? hooks.currentBearer() : std::nullopt;
+    if (version && !version->empty()) options.headers.set("X-Quorvane-App-Version", std::move(*version));
     // A bytes body keeps the type its caller set (a photo sent as
     // application/octet-stream); everything else goes as JSON.
-    if (!(options.data.kind() == platform::RequestData::Kind::bytes && options.contentType()))
+    if (!(options.data.kind() == platform::RequestData::Kind::bytes && options.headers.has("Content-Type")))
         options.setContentType("application/json");
-    const Settled& config = settled(*owner);
     for (const auto& [name, value] : config.ssoHeaders) options.headers.set(name, value);
-    bool latched = hooks.displacedSessionLatched && hooks.displacedSessionLatched();
-    if (bearer && !bearer->empty() && !latched && takesCredentials(config, options))
-        options.headers.set("Authorization", "Bearer " + *bearer);
+    if (withBearer) options.headers.set("Authorization", "Bearer " + *bearer);
     // The session's end cancels the request whatever token its caller gave.
-    const platform::CancelToken& session = owner->cancelToken();
+    const platform::CancelToken& session = owner.cancelToken();
     options.cancelToken = options.cancelToken ? platform::CancelToken::joined(*options.cancelToken, session) : session;
+}
+
+bool AuthRetryInterceptor::passRequest(RequestOptions& options) {
+    auto owner = owner_.lock();
+    if (!owner) return true;
+    // A refusal goes the long way, built by onRequest.
+    if (!owner->secureBase() || outlivedSession(owner->hooks(), options)) return false;
+    prepare(*owner, options);
+    return true;
+}
+
+platform::Future<RequestStep> AuthRetryInterceptor::onRequest(RequestOptions options) {
+    auto owner = owner_.lock();
+    if (!owner) return platform::makeReadyFuture(RequestStep::next(std::move(options)));
+    if (auto refused = refusal(*owner, options)) return platform::makeReadyFuture(RequestStep::reject(std::move(*refused)));
+    prepare(*owner, options);
     return platform::makeReadyFuture(RequestStep::next(std::move(options)));
 }
 
@@ -303,6 +321,8 @@ platform::Future<bool> AuthRetryInterceptor::renewBearer(std::shared_ptr<const R
         co_return false;
     }
 }
+
+bool AuthRetryInterceptor::passResponse(platform::Response& response) { return response.statusCode != 401; }
 
 platform::Future<platform::ResponseStep> AuthRetryInterceptor::onResponse(platform::Response response) {
     if (response.statusCode != 401) return platform::makeReadyFuture(platform::ResponseStep::next(std::move(response)));

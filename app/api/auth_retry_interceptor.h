@@ -32,6 +32,8 @@ public:
     platform::Future<platform::RequestStep> onRequest(platform::RequestOptions options) override;
     platform::Future<platform::ResponseStep> onResponse(platform::Response response) override;
     platform::Future<platform::ErrorStep> onError(platform::VexoException error) override;
+    bool passRequest(platform::RequestOptions& options) override;
+    bool passResponse(platform::Response& response) override;
 
     // A GET that failed in a way worth sending again.
     static bool isRetryableGet(const platform::VexoException& error);
@@ -43,6 +45,11 @@ public:
 
 private:
     std::shared_ptr<const RestSessionHooks> hooks() const;
+    // Why a request may not go out at all; none when it may.
+    static std::optional<platform::VexoException> refusal(const VexoInstance& owner,
+                                                          const platform::RequestOptions& options);
+    // The session's headers, bearer and cancel token on a request that may go.
+    void prepare(VexoInstance& owner, platform::RequestOptions& options);
     // Sends a retry or replay through the whole chain.
     platform::Future<platform::ErrorStep> resend(platform::RequestOptions options);
     platform::Future<std::optional<platform::ErrorStep>> handleUnauthorized(platform::VexoException error);

@@ -77,6 +77,13 @@ bool validUtf8(const std::string& s) {
     return true;
 }
 
+// The cache key a poll's request carried, read in place.
+const std::string* pollKeyOf(const Response& response) {
+    auto it = response.requestOptions.extra.find("pollEtagKey");
+    if (it == response.requestOptions.extra.end()) return nullptr;
+    return std::get_if<std::string>(&it->second);
+}
+
 }  // namespace
 
 const std::shared_ptr<PollEtagInterceptor>& PollEtagInterceptor::instance() {
@@ -124,13 +131,11 @@ std::optional<std::string> PollEtagInterceptor::keyFor(const RequestOptions& opt
     return method + " " + options.uri() + " " + std::to_string(std::hash<std::string>{}(auth)) + " " + body;
 }
 
-platform::Future<RequestStep> PollEtagInterceptor::onRequest(RequestOptions options) {
+void PollEtagInterceptor::prepare(RequestOptions& options) {
     // The query goes after the path, so the path is read without encoding it.
-    if (!isPollRoute(options.method, platform::uriPath(platform::joinUrl(options.baseUrl, options.path))))
-        return platform::makeReadyFuture(RequestStep::next(std::move(options)));
+    if (!isPollRoute(options.method, platform::uriPath(platform::joinUrl(options.baseUrl, options.path)))) return;
     auto key = keyFor(options);
-    if (!key) return platform::makeReadyFuture(RequestStep::next(std::move(options)));
-    options.extra["pollEtagKey"] = *key;
+    if (!key) return;
     auto it = index_.find(*key);
     // Only an ETag this cache can answer for: a replay after a 401 carries the
     // one of its first pass under a key (a new bearer) with no entry.
@@ -138,19 +143,70 @@ platform::Future<RequestStep> PollEtagInterceptor::onRequest(RequestOptions opti
         options.headers.set("If-None-Match", it->second->second.etag);
     else
         options.headers.remove("If-None-Match");
+    options.extra["pollEtagKey"] = std::move(*key);
     auto before = options.validateStatus;
     options.validateStatus = [before](int status) {
         if (status == 304) return true;
         return before ? before(status) : (status >= 200 && status < 300);
     };
+}
+
+bool PollEtagInterceptor::passRequest(RequestOptions& options) {
+    prepare(options);
+    return true;
+}
+
+platform::Future<RequestStep> PollEtagInterceptor::onRequest(RequestOptions options) {
+    prepare(options);
     return platform::makeReadyFuture(RequestStep::next(std::move(options)));
 }
 
+void PollEtagInterceptor::remember(const std::string& key, const Response& response) {
+    auto etag = response.headers.value("etag");
+    erase(key);
+    if (!etag || etag->empty()) return;
+    Held held;
+    held.etag = *etag;
+    try {
+        switch (response.data.kind()) {
+            case ResponseData::Kind::json:
+                held.body = response.data.json()->dump();
+                held.kind = Held::Kind::json;
+                store(key, std::move(held));
+                break;
+            case ResponseData::Kind::text:
+                held.body = nlohmann::ordered_json(*response.data.text()).dump();
+                held.kind = Held::Kind::text;
+                store(key, std::move(held));
+                break;
+            case ResponseData::Kind::none:
+                held.body = "null";
+                held.kind = Held::Kind::none;
+                store(key, std::move(held));
+                break;
+            default: break;  // bytes and streams are not kept
+        }
+    } catch (const std::exception&) {
+        // Not encodable: this poll stays uncached.
+        platform::noteIgnoredFailure("poll answer caching", std::current_exception());
+    }
+}
+
+bool PollEtagInterceptor::passResponse(Response& response) {
+    const auto* key = pollKeyOf(response);
+    if (!key) return true;
+    // The remembered answer for a 304 is built by onResponse.
+    if (response.statusCode == 304) return false;
+    if (response.statusCode == 200) remember(*key, response);
+    return true;
+}
+
 platform::Future<ResponseStep> PollEtagInterceptor::onResponse(Response response) {
-    auto key = platform::extraString(response.requestOptions.extra, "pollEtagKey");
-    if (!key) return platform::makeReadyFuture(ResponseStep::next(std::move(response)));
+    const auto* found = pollKeyOf(response);
+    if (!found) return platform::makeReadyFuture(ResponseStep::next(std::move(response)));
+    const std::string key = *found;
     if (response.statusCode == 304) {
-        auto held = take(*key);
+        auto held = take(key);
         if (!held) {
             auto failure = platform::VexoException::badResponse(response.requestOptions, response);
             return platform::makeReadyFuture(ResponseStep::reject(std::move(failure), true));
@@ -165,40 +221,10 @@ platform::Future<ResponseStep> PollEtagInterceptor::onResponse(Response response
         answer.realUri = response.realUri;
         answer.extra = response.extra;
         answer.extra["fromPollEtagCache"] = true;
-        store(*key, std::move(*held));
+        store(key, std::move(*held));
         return platform::makeReadyFuture(ResponseStep::next(std::move(answer)));
     }
-    if (response.statusCode == 200) {
-        auto etag = response.headers.value("etag");
-        erase(*key);
-        if (etag && !etag->empty()) {
-            Held held;
-            held.etag = *etag;
-            try {
-                switch (response.data.kind()) {
-                    case ResponseData::Kind::json:
-                        held.body = response.data.json()->dump();
-                        held.kind = Held::Kind::json;
-                        store(*key, std::move(held));
-                        break;
-                    case ResponseData::Kind::text:
-                        held.body = nlohmann::ordered_json(*response.data.text()).dump();
-                        held.kind = Held::Kind::text;
-                        store(*key, std::move(held));
-                        break;
-                    case ResponseData::Kind::none:
-                        held.body = "null";
-                        held.kind = Held::Kind::none;
-                        store(*key, std::move(held));
-                        break;
-                    default: break;  // bytes and streams are not kept
-                }
-            } catch (const std::exception&) {
-                // Not encodable: this poll stays uncached.
-                platform::noteIgnoredFailure("poll answer caching", std::current_exception());
-            }
-        }
-    }
+    if (response.statusCode == 200) remember(key, response);
     return platform::makeReadyFuture(ResponseStep::next(std::move(response)));
 }
 

@@ -20,6 +20,8 @@ public:
 
     platform::Future<platform::RequestStep> onRequest(platform::RequestOptions options) override;
     platform::Future<platform::ResponseStep> onResponse(platform::Response response) override;
+    bool passRequest(platform::RequestOptions& options) override;
+    bool passResponse(platform::Response& response) override;
 
     static bool isPollRoute(const std::string& method, const std::string& path);
     // Method, full URI, hash of the authorization value and body, joined by
@@ -42,6 +44,10 @@ private:
     };
     using Order = std::list<std::pair<std::string, Held>>;
 
+    // The ETag and validity rule of a poll's request.
+    void prepare(platform::RequestOptions& options);
+    // Keeps a 200 answer's body under its ETag, or forgets the poll's entry.
+    void remember(const std::string& key, const platform::Response& response);
     void store(const std::string& key, Held held);
     std::optional<Held> take(const std::string& key);
     void erase(const std::string& key);

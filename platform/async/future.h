@@ -91,6 +91,14 @@ struct FutureState final : FutureStateBase {
         settle(value.has_value(), std::move(e));
         return true;
     }
+    // A value built in place: an answer as large as a response is moved once.
+    template <class... A>
+    bool completeWith(A&&... args) {
+        if (ready()) return false;
+        value.emplace(std::forward<A>(args)...);
+        settle(true, nullptr);
+        return true;
+    }
 
     // Rethrows the error, or hands out the value: moved when it cannot be
     // copied or when the taker is its only reader (a photo's megabytes are
@@ -169,11 +177,11 @@ public:
     // is an empty result, not "no value at all" (which never completed).
     template <class U = T, class = std::enable_if_t<!std::is_void_v<U>>>
     bool setValue(std::type_identity_t<U> value) {
-        return state_->complete(std::optional<Stored>(std::in_place, std::move(value)), nullptr);
+        return state_->completeWith(std::move(value));
     }
     template <class U = T, class = std::enable_if_t<std::is_void_v<U>>>
     bool setValue() {
-        return state_->complete(std::optional<Stored>(std::monostate{}), nullptr);
+        return state_->completeWith(std::monostate{});
     }
     bool setError(std::exception_ptr error) { return state_->complete(std::nullopt, std::move(error)); }
     template <class E>
@@ -185,6 +193,8 @@ public:
 private:
     template <class U>
     friend class Future;
+    template <class U>
+    friend struct detail::PromiseTypeBase;
     std::shared_ptr<detail::FutureState<T>> state_;
 };
 
@@ -218,7 +228,7 @@ public:
 
     static Future ready(Stored value) {
         Promise<T> p;
-        p.state_->complete(std::optional<Stored>(std::move(value)), nullptr);
+        p.state_->completeWith(std::move(value));
         return p.future();
     }
     static Future failed(std::exception_ptr error) {
@@ -420,9 +430,10 @@ struct PromiseTypeCommon {
 
 template <class T>
 struct PromiseTypeBase : PromiseTypeCommon<T> {
+    // Built straight into the state: a co_return of a moved answer moves it once.
     template <class U>
     void return_value(U&& v) {
-        this->promise.setValue(T(std::forward<U>(v)));
+        this->promise.state_->completeWith(std::forward<U>(v));
     }
 };
 

@@ -722,7 +722,7 @@ struct WireOps {
                 decodeAway(t, std::move(ev));
                 return;
             }
-            ev.data = decodeBody(t.spec.responseType, ev.headers.value("Content-Type").value_or(""), std::move(t.body));
+            ev.data = decodeBody(t.spec.responseType, contentTypeOf(ev.headers), std::move(t.body));
         }
         postDone(t, std::move(ev));
     }
@@ -1092,7 +1092,7 @@ void WireOps::decodeAway(Transfer& t, DoneEvent ev) {
     CurlTransport::Impl::Command c{CurlTransport::Impl::Command::Kind::job, nullptr, 0, {}};
     c.job = [channel = t.channel, link, type = t.spec.responseType, body = std::move(t.body),
              ev = std::move(ev)]() mutable {
-        ev.data = decodeBody(type, ev.headers.value("Content-Type").value_or(""), std::move(body));
+        ev.data = decodeBody(type, contentTypeOf(ev.headers), std::move(body));
         std::lock_guard<std::mutex> lock(channel->mutex);
         // Aborted meanwhile, or its loop is gone: the link reaches nothing then.
         if (!channel->loop) return;
@@ -1163,6 +1163,12 @@ std::shared_ptr<TransferHandle> CurlTransport::start(TransferSpec spec, EventLoo
     loop.beginExternalWork();
     impl_->push(Impl::Command{Impl::Command::Kind::start, std::move(t), 0});
     return std::make_shared<TransferHandle>(std::move(channel), id);
+}
+
+const std::string& contentTypeOf(const Headers& headers) {
+    static const std::string none;
+    const std::string* type = headers.find("Content-Type");
+    return type ? *type : none;
 }
 
 ResponseData decodeBody(ResponseType type, const std::string& contentType, std::string body) {

@@ -173,6 +173,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The answer's first Content-Type, or an empty text.
+const std::string& contentTypeOf(const Headers& headers);
 // How a buffered body is handed to callers for a response type.
 ResponseData decodeBody(ResponseType type, const std::string& contentType, std::string body);
 

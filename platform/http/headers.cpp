@@ -5,7 +5,7 @@
 
 namespace platform {
 
-bool Headers::nameEquals(const std::string& a, const std::string& b) {
+bool Headers::nameEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (asciiLower(a[i]) != asciiLower(b[i])) return false;
@@ -29,21 +29,26 @@ void Headers::set(const std::string& name, std::string value) {
 
 void Headers::add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
 
-void Headers::remove(const std::string& name) {
+void Headers::remove(std::string_view name) {
     entries_.erase(
         std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return nameEquals(e.first, name); }),
         entries_.end());
 }
 
-bool Headers::has(const std::string& name) const { return value(name).has_value(); }
+bool Headers::has(std::string_view name) const { return find(name) != nullptr; }
 
-std::optional<std::string> Headers::value(const std::string& name) const {
-    for (const auto& e : entries_)
-        if (nameEquals(e.first, name)) return e.second;
+std::optional<std::string> Headers::value(std::string_view name) const {
+    if (const std::string* v = find(name)) return *v;
     return std::nullopt;
 }
 
-std::vector<std::string> Headers::values(const std::string& name) const {
+const std::string* Headers::find(std::string_view name) const {
+    for (const auto& e : entries_)
+        if (nameEquals(e.first, name)) return &e.second;
+    return nullptr;
+}
+
+std::vector<std::string> Headers::values(std::string_view name) const {
     std::vector<std::string> out;
     for (const auto& e : entries_)
         if (nameEquals(e.first, name)) out.push_back(e.second);

@@ -3,6 +3,7 @@
 // spelling and order kept, a name may occur more than once.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,11 +20,13 @@ public:
     void set(const std::string& name, std::string value);
     // Adds a field, keeping existing ones of the same name.
     void add(std::string name, std::string value);
-    void remove(const std::string& name);
-    bool has(const std::string& name) const;
+    void remove(std::string_view name);
+    bool has(std::string_view name) const;
     // The first value of that name.
-    std::optional<std::string> value(const std::string& name) const;
-    std::vector<std::string> values(const std::string& name) const;
+    std::optional<std::string> value(std::string_view name) const;
+    // The first value of that name, read in place; null when there is none.
+    const std::string* find(std::string_view name) const;
+    std::vector<std::string> values(std::string_view name) const;
     // Fields of `other` replace those of the same name here.
     void merge(const Headers& other);
 
@@ -35,7 +38,7 @@ public:
 
     bool operator==(const Headers& o) const { return entries_ == o.entries_; }
 
-    static bool nameEquals(const std::string& a, const std::string& b);
+    static bool nameEquals(std::string_view a, std::string_view b);
 
 private:
     std::vector<Entry> entries_;

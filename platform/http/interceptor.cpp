@@ -73,6 +73,8 @@ Future<ResponseStep> Interceptor::onResponse(Response response) {
 Future<ErrorStep> Interceptor::onError(VexoException error) {
     return makeReadyFuture(ErrorStep::next(std::move(error)));
 }
+bool Interceptor::passRequest(RequestOptions&) { return false; }
+bool Interceptor::passResponse(Response&) { return false; }
 
 InterceptorsWrapper::InterceptorsWrapper(RequestFn onRequest, ResponseFn onResponse, ErrorFn onError)
     : onRequest_(std::move(onRequest)), onResponse_(std::move(onResponse)), onError_(std::move(onError)) {}

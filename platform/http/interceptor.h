@@ -66,6 +66,13 @@ public:
     virtual Future<RequestStep> onRequest(RequestOptions options);
     virtual Future<ResponseStep> onResponse(Response response);
     virtual Future<ErrorStep> onError(VexoException error);
+
+    // For a step that needs no wait, answered on the value in place and
+    // sparing the request a step object and a future: true when it went on
+    // to the next step (the value changed as onRequest or onResponse would
+    // have); false, the value untouched, when the chain is to call those.
+    virtual bool passRequest(RequestOptions& options);
+    virtual bool passResponse(Response& response);
 };
 
 // An interceptor made of functions; a missing one passes the value on.

@@ -48,15 +48,18 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
     spec.trustedRootsFile = o.trustedRootsFile;
     if (auto refused = http_detail::applyWire(o, spec)) return refused;
 
-    Headers headers = o.headers;
-    // "Name:" lines: headers the wire must not add on its own.
-    std::vector<std::string> suppressed;
+    // The fields go out as the caller gave them, but for the body's type:
+    // one the wire adds, or a multipart's, which the wire sets itself.
+    const bool typeGiven = o.headers.has("Content-Type");
+    const char* addedType = nullptr;
+    bool dropType = false;
+    // "Name:" line: a header the wire must not add on its own.
+    const char* suppressed = nullptr;
     switch (o.data.kind()) {
         case RequestData::Kind::none:
             // The wire would label an empty POST or PUT as a form; it is none.
-            if (!headers.has("Content-Type") &&
-                (spec.method == "POST" || spec.method == "PUT" || spec.method == "PATCH"))
-                suppressed.push_back("Content-Type:");
+            if (!typeGiven && (spec.method == "POST" || spec.method == "PUT" || spec.method == "PATCH"))
+                suppressed = "Content-Type:";
             break;
         case RequestData::Kind::json:
             try {
@@ -65,17 +68,17 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
                 return std::string("the request body cannot be encoded as JSON");
             }
             spec.body = TransferSpec::Body::memory;
-            if (!headers.has("Content-Type")) headers.set("Content-Type", "application/json");
+            addedType = "application/json";
             break;
         case RequestData::Kind::text:
             spec.memoryBody = *o.data.textValue();
             spec.body = TransferSpec::Body::memory;
-            if (!headers.has("Content-Type")) headers.set("Content-Type", "text/plain; charset=utf-8");
+            addedType = "text/plain; charset=utf-8";
             break;
         case RequestData::Kind::bytes: {
             spec.sharedBody = o.data.sharedBytes();
             spec.body = TransferSpec::Body::memory;
-            if (!headers.has("Content-Type")) headers.set("Content-Type", "application/octet-stream");
+            addedType = "application/octet-stream";
             break;
         }
         case RequestData::Kind::form:
@@ -91,26 +94,41 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
                 spec.parts.push_back(std::move(part));
             }
             // The multipart boundary belongs in the content type; the wire sets it.
-            headers.remove("Content-Type");
+            dropType = true;
             break;
         case RequestData::Kind::file:
             spec.body = TransferSpec::Body::file;
             spec.filePath = o.data.fileValue()->path;
-            if (!headers.has("Content-Type")) headers.set("Content-Type", "application/octet-stream");
+            addedType = "application/octet-stream";
             break;
     }
-    if (o.wire.plainHeaders && !o.headers.has("Content-Type")) headers.remove("Content-Type");
-    for (const auto& [name, value] : headers) {
+    if (typeGiven || o.wire.plainHeaders) addedType = nullptr;
+    spec.headerLines.reserve(o.headers.size() + 2);
+    auto addLine = [&](std::string_view name, std::string_view value) {
+        // "Name;" sends an empty value; "Name:" would remove the field.
+        std::string line;
+        line.reserve(name.size() + value.size() + 2);
+        line.append(name);
+        if (value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            line.append(value);
+        }
+        spec.headerLines.push_back(std::move(line));
+    };
+    for (const auto& [name, value] : o.headers) {
+        if (dropType && Headers::nameEquals(name, "Content-Type")) continue;
         if (name.empty() || !validHeaderText(name) || !validHeaderText(value) ||
             name.find(':') != std::string::npos)
             return std::string("invalid header field");
-        // "Name;" sends an empty value; "Name:" would remove the field.
-        spec.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
+        addLine(name, value);
     }
-    for (auto& line : suppressed) spec.headerLines.push_back(std::move(line));
+    if (addedType) addLine("Content-Type", addedType);
+    if (suppressed) spec.headerLines.emplace_back(suppressed);
     // What a hop to another origin would hand over with the request.
-    spec.sameOriginHops = spec.body != TransferSpec::Body::none || headers.has("Authorization") ||
-                          headers.has("Cookie") || headers.has("Proxy-Authorization");
+    spec.sameOriginHops = spec.body != TransferSpec::Body::none || o.headers.has("Authorization") ||
+                          o.headers.has("Cookie") || o.headers.has("Proxy-Authorization");
     return std::nullopt;
 }
 
@@ -270,7 +288,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         r.redirects = std::move(ev.redirects);
         r.isRedirect = !r.redirects.empty();
         if (options.responseType == ResponseType::stream)
-            r.data = http_detail::decodeBody(ResponseType::json, r.headers.value("Content-Type").value_or(""),
+            r.data = http_detail::decodeBody(ResponseType::json, http_detail::contentTypeOf(r.headers),
                                              std::move(heldBody));
         else
             r.data = std::move(ev.data);
@@ -363,18 +381,26 @@ enum class Stage { request, response, error };
 // The whole chain for one request. Holds the client only weakly, so a
 // dropped client ends its requests. Most steps answer at once (a header set,
 // a cache looked at): such an answer is taken in place, sparing a turn of
-// the microtask queue and a continuation on every request.
-Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_ptr<Interceptor>> chain,
+// the microtask queue and a continuation on every request. The answer goes
+// straight to `out`; a failure is what the returned future carries.
+Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_ptr<Interceptor>> chain,
                           RequestOptions options, Promise<Response> out) {
     std::optional<Response> response;
     std::optional<VexoException> failure;
     Stage stage = Stage::request;
+    // Whether a wait already put the chain on a later turn than its call:
+    // an answer the steps give at once still reaches the caller on one.
+    bool later = false;
 
     for (const auto& step : chain) {
         RequestStep s;
         try {
+            if (step->passRequest(options)) continue;
             auto pendingStep = step->onRequest(options);
-            if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);
+            if (!pendingStep.takeSoleAnswer(s)) {
+                s = co_await std::move(pendingStep);
+                later = true;
+            }
         } catch (const VexoException& e) {
             failure = e;
         } catch (...) {
@@ -389,7 +415,11 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
             continue;
         }
         if (s.kind == RequestStep::Kind::resolve) {
-            if (!s.callFollowing) co_return std::move(*s.response);
+            if (!s.callFollowing) {
+                if (!later) co_await makeReadyFuture();
+                out.setValue(std::move(*s.response));
+                co_return;
+            }
             response = std::move(*s.response);
             stage = Stage::response;
             break;
@@ -428,6 +458,7 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
             impl.reset();
             try {
                 response = co_await std::move(sent);
+                later = true;
                 stage = Stage::response;
             } catch (const VexoException& e) {
                 failure = e;
@@ -443,9 +474,13 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
         for (const auto& step : chain) {
             ResponseStep s;
             try {
+                if (step->passResponse(*response)) continue;
                 // Each step hands the answer on (or ends with one of its own).
                 auto pendingStep = step->onResponse(std::move(*response));
-                if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);
+                if (!pendingStep.takeSoleAnswer(s)) {
+                s = co_await std::move(pendingStep);
+                later = true;
+            }
             } catch (const VexoException& e) {
                 failure = e;
             } catch (...) {
@@ -459,20 +494,31 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
                 response = std::move(*s.response);
                 continue;
             }
-            if (s.kind == ResponseStep::Kind::resolve) co_return std::move(*s.response);
+            if (s.kind == ResponseStep::Kind::resolve) {
+                if (!later) co_await makeReadyFuture();
+                out.setValue(std::move(*s.response));
+                co_return;
+            }
             if (!s.callFollowing) throw std::move(*s.error);
             failure = std::move(*s.error);
             stage = Stage::error;
             break;
         }
-        if (stage == Stage::response) co_return std::move(*response);
+        if (stage == Stage::response) {
+            if (!later) co_await makeReadyFuture();
+            out.setValue(std::move(*response));
+            co_return;
+        }
     }
 
     for (const auto& step : chain) {
         ErrorStep s;
         try {
             auto pendingStep = step->onError(*failure);
-            if (!pendingStep.takeSoleAnswer(s)) s = co_await std::move(pendingStep);
+            if (!pendingStep.takeSoleAnswer(s)) {
+                s = co_await std::move(pendingStep);
+                later = true;
+            }
         } catch (const VexoException&) {
             throw;
         } catch (...) {
@@ -482,7 +528,11 @@ Future<Response> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::share
             failure = std::move(*s.error);
             continue;
         }
-        if (s.kind == ErrorStep::Kind::resolve) co_return std::move(*s.response);
+        if (s.kind == ErrorStep::Kind::resolve) {
+            if (!later) co_await makeReadyFuture();
+            out.setValue(std::move(*s.response));
+            co_return;
+        }
         throw std::move(*s.error);
     }
     throw std::move(*failure);
@@ -537,14 +587,9 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
 
 Future<Response> Vexo::fetch(RequestOptions options) {
     Promise<Response> out;
-    // The chain's own future has no other reader: its answer moves on
-    // rather than being copied with the options it carries.
     auto chain = runChain(impl_, impl_->interceptors, std::move(options), out);
-    chain.onResult([out](Response* answer, std::exception_ptr error) mutable {
-        if (error)
-            out.setError(std::move(error));
-        else
-            out.setValue(std::move(*answer));
+    chain.onResult([out](std::monostate*, std::exception_ptr error) mutable {
+        if (error) out.setError(std::move(error));
     });
     return out.future();
 }

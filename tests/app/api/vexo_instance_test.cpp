@@ -861,3 +861,75 @@ TEST_F(VexoInstanceTest, AJsonAnswerPastTheSettingFailsAsTooLarge) {
     loop.runUntilIdle();
     EXPECT_TRUE(allowed.hasValue());
 }
+
+// The session's steps prepare a request the same whether the chain asks
+// them in place or through their futures: the same headers in the same
+// order, the same extras and validity rule, a token of the session.
+TEST_F(VexoInstanceTest, TheSessionStepsPrepareARequestAlikeInPlaceAndThroughTheirFutures) {
+    server.start();
+    session.bearer = "tok";
+    session.appVersion = "1.4.0+77";
+    auto vi = instance();
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string path;
+        RequestData data;
+        Headers headers;
+        Extras extra;
+    };
+    const std::vector<Case> cases = {
+        {"a read", "GET", "/items", {}, {{"X-Own", "1"}}, {}},
+        {"a poll", "GET", "/notifications/by_user/u1", {}, {}, {}},
+        {"a photo", "PUT", "/photo", RequestData::bytes(std::vector<std::uint8_t>{1}),
+         {{"Content-Type", "image/jpeg"}}, {}},
+        {"a retry carrying its bearer", "GET", "/items", {}, {{"Authorization", "Bearer old"}},
+         {{"sessionGeneration", std::int64_t{1}}}},
+        {"another origin", "GET", "https://elsewhere.example/x", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        RequestOptions base;
+        base.method = c.method;
+        base.baseUrl = server.url();
+        base.path = c.path;
+        base.data = c.data;
+        base.headers = c.headers;
+        base.extra = c.extra;
+        for (const auto& step : vi->client()->interceptors()) {
+            RequestOptions inPlace = base;
+            ASSERT_TRUE(step->passRequest(inPlace)) << c.name;
+            auto f = step->onRequest(base);
+            loop.runUntilIdle();
+            ASSERT_TRUE(f.hasValue()) << c.name;
+            const RequestStep& s = f.get();
+            ASSERT_EQ(s.kind, RequestStep::Kind::next) << c.name;
+            const RequestOptions& through = *s.options;
+            EXPECT_EQ(inPlace.headers.entries(), through.headers.entries()) << c.name;
+            EXPECT_EQ(inPlace.extra, through.extra) << c.name;
+            ASSERT_EQ(static_cast<bool>(inPlace.validateStatus), static_cast<bool>(through.validateStatus)) << c.name;
+            if (inPlace.validateStatus)
+                for (int status : {200, 304, 404}) EXPECT_EQ(inPlace.validateStatus(status), through.validateStatus(status));
+            ASSERT_EQ(inPlace.cancelToken.has_value(), through.cancelToken.has_value()) << c.name;
+            base = std::move(inPlace);
+        }
+    }
+}
+
+// A request the session refuses goes the long way, untouched, and is
+// refused there.
+TEST_F(VexoInstanceTest, ARefusedRequestIsLeftToTheFutureStep) {
+    server.start();
+    session.bearer = "tok";
+    auto vi = instance();
+    RequestOptions outlived;
+    outlived.baseUrl = server.url();
+    outlived.path = "/items";
+    outlived.extra["sessionGeneration"] = std::int64_t{41};
+    auto& auth = vi->client()->interceptors().front();
+    RequestOptions kept = outlived;
+    EXPECT_FALSE(auth->passRequest(kept));
+    EXPECT_EQ(kept.extra, outlived.extra);
+    EXPECT_TRUE(kept.headers.empty());
+    auto e = failureOf(loop, vi->client()->fetch(outlived));
+    EXPECT_TRUE(AuthRetryInterceptor::isSessionExpiry(e));
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <future>
 #include <memory>
 #include <optional>
@@ -142,6 +144,65 @@ TEST(Future, AwaitMovesTheValueOnlyWhenNobodyElseCanReadIt) {
         if (c.addContinuation) {
             EXPECT_EQ(seenByContinuation, "five megabytes");
         }
+    }
+}
+
+namespace {
+// Counts how often it is moved and copied (a response is large to move).
+struct MoveCounted {
+    static inline int moves = 0;
+    static inline int copies = 0;
+    std::string text;
+    explicit MoveCounted(std::string t) : text(std::move(t)) {}
+    MoveCounted(const MoveCounted& o) : text(o.text) { ++copies; }
+    MoveCounted(MoveCounted&& o) noexcept : text(std::move(o.text)) { ++moves; }
+    MoveCounted& operator=(const MoveCounted&) = delete;
+    MoveCounted& operator=(MoveCounted&& o) noexcept {
+        text = std::move(o.text);
+        ++moves;
+        return *this;
+    }
+};
+
+Future<MoveCounted> answerBuilt() { co_return MoveCounted("built"); }
+Future<MoveCounted> answerNamed() {
+    MoveCounted v("named");
+    co_return std::move(v);
+}
+}  // namespace
+
+// A value given to a promise, a ready future or a coroutine's co_return
+// goes into the future's state with a move or two and never a copy.
+TEST(Future, AValueGoesInWithoutCopiesAndWithAtMostOneMoveBeyondItsArgument) {
+    struct Case {
+        const char* name;
+        std::function<Future<MoveCounted>()> make;
+        int moves;
+        std::string text;
+    };
+    std::optional<Promise<MoveCounted>> promise;
+    const std::vector<Case> cases = {
+        {"promise", [&] {
+             promise.emplace();
+             auto f = promise->future();
+             promise->setValue(MoveCounted("set"));
+             return f;
+         },
+         1, "set"},
+        {"ready future", [] { return makeReadyFuture(MoveCounted("ready")); }, 2, "ready"},
+        {"co_return of a temporary", [] { return answerBuilt(); }, 1, "built"},
+        {"co_return of a moved local", [] { return answerNamed(); }, 1, "named"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEventLoop loop;
+        MoveCounted::moves = 0;
+        MoveCounted::copies = 0;
+        Future<MoveCounted> f = c.make();
+        EXPECT_EQ(MoveCounted::moves, c.moves);
+        EXPECT_EQ(MoveCounted::copies, 0);
+        ASSERT_TRUE(f.isReady());
+        EXPECT_EQ(f.get().text, c.text);
     }
 }
 

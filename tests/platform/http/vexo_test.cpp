@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,6 +104,87 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::vector<int> accepted_;
+};
+
+// Answers every request with an empty JSON object and keeps each one's
+// header lines as they came, in order (the test server's own map sorts them).
+class RawRecorder {
+public:
+    RawRecorder() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        ::listen(fd_, 16);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0 || stop_) {
+                    if (c >= 0) ::close(c);
+                    return;
+                }
+                serve(c);
+                ::close(c);
+            }
+        });
+    }
+    ~RawRecorder() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    // The header lines of each request seen, the request line left out.
+    std::vector<std::vector<std::string>> requests() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void serve(int c) {
+        std::string in;
+        char buf[4096];
+        std::size_t end;
+        while ((end = in.find("\r\n\r\n")) == std::string::npos) {
+            ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            in.append(buf, static_cast<std::size_t>(n));
+        }
+        std::vector<std::string> lines;
+        std::size_t length = 0;
+        for (std::size_t at = in.find("\r\n") + 2; at < end;) {
+            std::size_t eol = in.find("\r\n", at);
+            std::string line = in.substr(at, eol - at);
+            if (strncasecmp(line.c_str(), "content-length:", 15) == 0) length = std::stoul(line.substr(15));
+            lines.push_back(std::move(line));
+            at = eol + 2;
+        }
+        // The body is read before answering, so the client never meets a reset.
+        while (in.size() < end + 4 + length) {
+            ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            in.append(buf, static_cast<std::size_t>(n));
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            seen_.push_back(std::move(lines));
+        }
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+        ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::vector<std::string>> seen_;
 };
 
 std::string tempPath(const std::string& name) {
@@ -507,6 +589,109 @@ TEST_F(VexoTest, HeaderValuesWithLineBreaksAreRefused) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// The header lines a request puts on the wire, in order: the caller's as
+// given, an empty value sent as an empty field, a body's type after them
+// unless the caller chose one, a multipart's own type, and nothing of the
+// transport's own on a plain-headers client.
+TEST_F(VexoTest, HeaderLinesGoOutInTheCallersOrderWithTheBodysType) {
+    std::string upload = tempPath("lines.bin");
+    {
+        std::ofstream out(upload, std::ios::binary);
+        out << "file";
+    }
+    FormData form;
+    form.addField("title", "x");
+    struct Case {
+        const char* name;
+        std::string method;
+        RequestData data;
+        Headers base;
+        Headers call;
+        bool plainHeaders;
+        std::vector<std::string> want;  // Host and Content-Length left out
+    };
+    const std::string anyEncoding = "Accept-Encoding: *";
+    const std::vector<Case> cases = {
+        {"get with an empty value", "GET", {}, {{"X-First", "1"}, {"X-Blank", ""}}, {{"X-Second", "2"}}, false,
+         {"Accept: */*", anyEncoding, "X-First: 1", "X-Blank:", "X-Second: 2"}},
+        {"json body", "POST", RequestData::json(json{{"a", 1}}), {{"X-First", "1"}}, {{"X-Second", "2"}}, false,
+         {"Accept: */*", anyEncoding, "X-First: 1", "X-Second: 2", "Content-Type: application/json"}},
+        {"type the caller chose, in its place", "PATCH", RequestData::json(json{{"a", 1}}),
+         {{"X-First", "1"}, {"content-type", "application/merge-patch+json"}, {"X-Last", "3"}}, {}, false,
+         {"Accept: */*", anyEncoding, "X-First: 1", "content-type: application/merge-patch+json", "X-Last: 3"}},
+        {"text body", "PUT", RequestData::text("t"), {{"X-First", "1"}}, {}, false,
+         {"Accept: */*", anyEncoding, "X-First: 1", "Content-Type: text/plain; charset=utf-8"}},
+        {"bytes body", "POST", RequestData::bytes(std::vector<std::uint8_t>{1, 2}), {{"X-First", "1"}}, {}, false,
+         {"Accept: */*", anyEncoding, "X-First: 1", "Content-Type: application/octet-stream"}},
+        {"file body", "PUT", RequestData::file(FileBody{upload}), {}, {{"X-First", "1"}}, false,
+         {"Accept: */*", anyEncoding, "X-First: 1", "Content-Type: application/octet-stream"}},
+        {"multipart keeps its own type", "POST", RequestData::form(form),
+         {{"Content-Type", "application/json"}, {"X-First", "1"}}, {}, false,
+         {"Accept: */*", anyEncoding, "X-First: 1", "Content-Type: multipart/form-data; boundary=*"}},
+        {"bodyless post has no type", "POST", {}, {{"X-First", "1"}}, {}, false,
+         {"Accept: */*", anyEncoding, "X-First: 1"}},
+        {"plain headers: only the caller's", "PUT", RequestData::bytes(std::vector<std::uint8_t>{1}),
+         {{"X-First", "1"}}, {}, true, {"X-First: 1"}},
+        {"plain headers with a chosen type", "PUT", RequestData::bytes(std::vector<std::uint8_t>{1}),
+         {{"X-First", "1"}, {"Content-Type", "image/jpeg"}}, {}, true, {"X-First: 1", "Content-Type: image/jpeg"}},
+        {"plain headers, bodyless", "POST", {}, {{"X-First", "1"}}, {}, true, {"X-First: 1"}},
+    };
+    RawRecorder raw;
+    for (const auto& c : cases) {
+        BaseOptions b;
+        b.baseUrl = raw.url();
+        b.headers = c.base;
+        b.wire.plainHeaders = c.plainHeaders;
+        auto client = Vexo::create(b);
+        Options o;
+        o.headers = c.call;
+        auto f = client->request(c.method, "/lines", c.data, {}, o);
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.hasValue()) << c.name;
+        const auto seen = raw.requests();
+        ASSERT_FALSE(seen.empty()) << c.name;
+        std::vector<std::string> got;
+        for (std::string line : seen.back()) {
+            if (strncasecmp(line.c_str(), "Host:", 5) == 0 || strncasecmp(line.c_str(), "Content-Length:", 15) == 0)
+                continue;
+            // What libcurl accepts and a multipart's boundary vary by run.
+            for (const std::string prefix : {"Accept-Encoding: ", "Content-Type: multipart/form-data; boundary="})
+                if (line.rfind(prefix, 0) == 0) line = prefix + "*";
+            got.push_back(line);
+        }
+        EXPECT_EQ(got, c.want) << c.name;
+    }
+}
+
+// A field that could end the header block early or split a line is
+// refused before anything is sent, wherever it comes from.
+TEST_F(VexoTest, FieldsThatCannotBeSentAsOneLineAreRefused) {
+    struct Case {
+        const char* name;
+        std::string field;
+        std::string value;
+        bool onClient;
+    };
+    const std::vector<Case> cases = {
+        {"a colon in the name", "X-A:B", "v", false},
+        {"an empty name", "", "v", false},
+        {"a line feed in the value", "X-A", "v\nX-B: w", false},
+        {"a carriage return in the name", "X-A\r", "v", false},
+        {"a nul in the value", "X-A", std::string("v\0w", 3), false},
+        {"a line break in a client default", "X-A", "v\r\nX-B: w", true},
+    };
+    server.start();
+    for (const auto& c : cases) {
+        BaseOptions b;
+        Options o;
+        (c.onClient ? b.headers : o.headers).add(c.field, c.value);
+        auto e = failureOf(loop, client(b)->post("/x", RequestData::text("t"), {}, o));
+        EXPECT_EQ(e.type, VexoExceptionType::unknown) << c.name;
+        EXPECT_EQ(e.message, "invalid header field") << c.name;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(VexoTest, InterceptorStepsRunInOrder) {
     server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
     server.start();
@@ -531,6 +716,96 @@ TEST_F(VexoTest, InterceptorStepsRunInOrder) {
     std::vector<std::string> values;
     for (auto it = range.first; it != range.second; ++it) values.push_back(it->second);
     EXPECT_EQ(values, (std::vector<std::string>{"a", "b"}));
+}
+
+namespace {
+// A step that answers in place when told to, and records which way it went.
+class InPlaceStep : public Interceptor {
+public:
+    InPlaceStep(std::string name, std::vector<std::string>& trace, bool inPlace, bool throws = false)
+        : name_(std::move(name)), trace_(trace), inPlace_(inPlace), throws_(throws) {}
+    bool passRequest(RequestOptions& o) override {
+        if (throws_) throw std::runtime_error("step broke");
+        if (!inPlace_) return false;
+        trace_.push_back("pass req " + name_);
+        o.headers.add("X-Trace", name_);
+        return true;
+    }
+    Future<RequestStep> onRequest(RequestOptions o) override {
+        // Whatever passRequest declined arrives untouched.
+        trace_.push_back("req " + name_ + (o.headers.has("X-Trace") ? " seen" : ""));
+        o.headers.add("X-Trace", name_);
+        return makeReadyFuture(RequestStep::next(std::move(o)));
+    }
+    bool passResponse(Response& r) override {
+        if (!inPlace_) return false;
+        trace_.push_back("pass res " + name_);
+        r.extra["by"] = name_;
+        return true;
+    }
+    Future<ResponseStep> onResponse(Response r) override {
+        trace_.push_back("res " + name_);
+        r.extra["by"] = name_;
+        return makeReadyFuture(ResponseStep::next(std::move(r)));
+    }
+    Future<ErrorStep> onError(VexoException e) override {
+        trace_.push_back("err " + name_ + ": " + e.message);
+        return makeReadyFuture(ErrorStep::next(std::move(e)));
+    }
+
+private:
+    std::string name_;
+    std::vector<std::string>& trace_;
+    bool inPlace_;
+    bool throws_;
+};
+}  // namespace
+
+// Steps answered in place and steps answered through their futures run in
+// the chain's one order, each seeing what the ones before it did; a step
+// that throws while answering in place fails the request like any other.
+TEST_F(VexoTest, StepsAnsweredInPlaceKeepTheChainsOrder) {
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    struct Case {
+        const char* name;
+        std::vector<bool> inPlace;
+        std::vector<std::string> trace;
+        std::vector<std::string> sent;
+        std::string lastBy;
+    };
+    const std::vector<Case> cases = {
+        {"in place, then through the future", {true, false},
+         {"pass req a", "req b seen", "pass res a", "res b"}, {"a", "b"}, "b"},
+        {"through the future, then in place", {false, true},
+         {"req a", "pass req b", "res a", "pass res b"}, {"a", "b"}, "b"},
+        {"all in place", {true, true}, {"pass req a", "pass req b", "pass res a", "pass res b"}, {"a", "b"}, "b"},
+    };
+    for (const auto& c : cases) {
+        auto client = this->client();
+        std::vector<std::string> trace;
+        const char* names[] = {"a", "b"};
+        for (std::size_t i = 0; i < c.inPlace.size(); ++i)
+            client->interceptors().push_back(std::make_shared<InPlaceStep>(names[i], trace, c.inPlace[i]));
+        Response r = settle(loop, client->get("/ok"));
+        EXPECT_EQ(trace, c.trace) << c.name;
+        EXPECT_EQ(extraString(r.extra, "by"), c.lastBy) << c.name;
+        auto seen = server.last();
+        auto range = seen.headers.equal_range("X-Trace");
+        std::vector<std::string> values;
+        for (auto it = range.first; it != range.second; ++it) values.push_back(it->second);
+        EXPECT_EQ(values, c.sent) << c.name;
+    }
+
+    const std::size_t sentBefore = server.requests().size();
+    auto client = this->client();
+    std::vector<std::string> trace;
+    client->interceptors().push_back(std::make_shared<InPlaceStep>("a", trace, true));
+    client->interceptors().push_back(std::make_shared<InPlaceStep>("b", trace, true, true));
+    auto e = failureOf(loop, client->get("/ok"));
+    EXPECT_EQ(e.message, "request step failed");
+    EXPECT_EQ(trace, (std::vector<std::string>{"pass req a", "err a: request step failed", "err b: request step failed"}));
+    EXPECT_EQ(server.requests().size(), sentBefore);
 }
 
 TEST_F(VexoTest, RequestStepCanAnswerWithASyntheticResponse) {
