@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/api/cbde_rest.h"
 #include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
 #include "app/services/grpc/contract/cbde_service_client.h"
@@ -108,16 +109,7 @@ Future<T> refusedEmpty() {
 
 Future<platform::Response> cbdeSend(std::shared_ptr<VexoInstance> api, std::string method, std::string path,
                                     platform::RequestData data, platform::QueryParameters query) {
-    std::exception_ptr failure;
-    std::optional<platform::Response> response;
-    try {
-        auto pending = api->client()->request(std::move(method), std::move(path), std::move(data), std::move(query));
-        response = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) rethrowAsCbdeApiException(failure);
-    co_return std::move(*response);
+    return cbdeRequest(std::move(api), std::move(method), std::move(path), std::move(data), std::move(query));
 }
 
 Future<platform::Response> cbdeGet(std::shared_ptr<VexoInstance> api, std::string path,

@@ -5,6 +5,9 @@
 #include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
 #include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
+#include "app/views/settings/credentials/bulk/ce_capture_start.h"
+#include "app/views/settings/credentials/bulk/ce_drop_zone.h"
+#include "app/views/settings/credentials/ce_entry_form_page.h"
 #include "app/views/settings/credentials/credentials_vault_page.h"
 #include "platform/router/route.h"
 #include "platform/router/router.h"
@@ -33,6 +36,13 @@ CredentialsVaultHooks vaultPageHooks(platform::Router& router) {
             r->pushNamed(mode == CeFormMode::facultyCredit ? "ce-entry-faculty" : "ce-entry-new").ignore();
         }
     };
+    // Certificates dropped on the overview or the CE tab start a capture there.
+    hooks.slots.ceDropZone = [](platform::ProviderContainer& container, const std::string& source) -> Gtk::Widget* {
+        CeDropZone::Params p;
+        p.source = source;
+        p.container = &container;
+        return Gtk::make_managed<CeDropZone>(std::move(p));
+    };
     return hooks;
 }
 
@@ -45,9 +55,33 @@ void wireCredentials(FeatureWiring& wiring) {
     wiring.router.pages["settings-credentials"] = [](platform::RouteContext& ctx,
                                                      const platform::RouterState& s) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
-        return Gtk::make_managed<CredentialsVaultPage>(ctx.container(), s.queryParameter("add") == "ce",
-                                                       vaultPageHooks(ctx.router()));
+        CredentialsVaultHooks hooks = vaultPageHooks(ctx.router());
+        // A capture the page starts (the CE tab's upload, a digest link's
+        // start) runs over the page while it stays; the page is made after
+        // its hooks, so the hook finds it through this.
+        auto over = std::make_shared<Gtk::Widget*>(nullptr);
+        hooks.startCeCapture = [over](const std::string& source) {
+            if (!*over) return;
+            CeCaptureOptions options;
+            options.source = source;
+            startCeCapture(**over, std::move(options)).ignore();
+        };
+        auto* page = Gtk::make_managed<CredentialsVaultPage>(ctx.container(), s.queryParameter("add") == "ce",
+                                                             std::move(hooks));
+        *over = page;
+        g_signal_connect_data(
+            page->gobj(), "destroy",
+            G_CALLBACK(+[](GtkWidget*, gpointer data) { **static_cast<std::shared_ptr<Gtk::Widget*>*>(data) = nullptr; }),
+            new std::shared_ptr<Gtk::Widget*>(over),
+            [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Gtk::Widget*>*>(data); }, GConnectFlags(0));
+        return page;
     };
+    for (const auto& [name, mode] : {std::pair{"ce-entry-new", CeFormMode::create},
+                                     std::pair{"ce-entry-faculty", CeFormMode::facultyCredit}})
+        wiring.router.pages[name] = [mode](platform::RouteContext& ctx, const platform::RouterState&) -> Gtk::Widget* {
+            if (!ctx.hasContainer()) return nullptr;
+            return Gtk::make_managed<CeEntryFormPage>(ctx.container(), mode, std::nullopt, std::nullopt);
+        };
     wiring.overrides.push_back(vaultFormLoadsProvider.overrideWith([](platform::Ref ref) {
         auto loads = std::make_shared<VaultFormLoads>();
         platform::ProviderContainer* container = &ref.container();
@@ -58,6 +92,11 @@ void wireCredentials(FeatureWiring& wiring) {
         loads->getCredential = [container](const std::string& id) {
             std::shared_ptr<CredentialVaultApi> api = platform::read(*container, credentialVaultApiProvider);
             return api->getCredential(id);
+        };
+        // A confirmed entry is edited; any other is a draft to review.
+        loads->ceEntryPage = [container](const CeEntry& entry, const std::optional<CeExtraction>& reading) -> Gtk::Widget* {
+            return Gtk::make_managed<CeEntryFormPage>(
+                *container, entry.confirmed ? CeFormMode::edit : CeFormMode::confirmDraft, entry, reading);
         };
         return std::shared_ptr<const VaultFormLoads>(std::move(loads));
     }));

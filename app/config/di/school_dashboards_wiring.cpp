@@ -4,14 +4,30 @@
 #include "app/config/router/route_builders.h"
 #include "app/config/router/router_hooks.h"
 #include "app/views/cbde/dean/cohort_dashboard_page.h"
+#include "app/views/cbde/dean/competency_framework_page.h"
 #include "app/views/cbde/dean/school_glance_card.h"
+#include "app/views/cbde/dean/student_competency_record_page.h"
 #include "app/views/spaces/detail/space_detail_slots.h"
 
 namespace quorvane {
 
+namespace {
+
+std::string extraText(const platform::RouterState& s, const char* key, const char* fallback) {
+    if (auto map = extraIf<NamedExtra>(s)) {
+        auto it = map->find(key);
+        if (it != map->end())
+            if (const auto* text = std::any_cast<std::string>(&it->second)) return *text;
+    }
+    return fallback;
+}
+
+}  // namespace
+
 // A dental school's space page: the school at a glance on its home block
 // (the page asks only for its managers) and the competency dashboard's entry
-// on its members tab; the dashboard itself on its route.
+// on its members tab; the dashboard, the framework and a student's record on
+// their routes.
 void wireSchoolDashboards(FeatureWiring& wiring) {
     wiring.spaceDetail.schoolGlance = [](platform::ProviderContainer& c, const SpaceModel& space) -> Gtk::Widget* {
         return Gtk::make_managed<SchoolHomeGlance>(c, space);
@@ -22,13 +38,20 @@ void wireSchoolDashboards(FeatureWiring& wiring) {
     wiring.router.pages[kCohortDashboardRouteName] = [](platform::RouteContext& ctx,
                                                         const platform::RouterState& s) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
-        std::string name = "School";
-        if (auto map = extraIf<NamedExtra>(s)) {
-            auto it = map->find("schoolName");
-            if (it != map->end())
-                if (const auto* text = std::any_cast<std::string>(&it->second)) name = *text;
-        }
-        return Gtk::make_managed<CohortDashboardPage>(ctx.container(), routeParam(s, "schoolId"), name);
+        return Gtk::make_managed<CohortDashboardPage>(ctx.container(), routeParam(s, "schoolId"),
+                                                      extraText(s, "schoolName", "School"));
+    };
+    wiring.router.pages["cbde-competency-framework"] = [](platform::RouteContext& ctx,
+                                                          const platform::RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<CompetencyFrameworkPage>(ctx.container(), routeParam(s, "schoolId"));
+    };
+    wiring.router.pages["cbde-student-record"] = [](platform::RouteContext& ctx,
+                                                    const platform::RouterState& s) -> Gtk::Widget* {
+        if (!ctx.hasContainer()) return nullptr;
+        return Gtk::make_managed<StudentCompetencyRecordPage>(ctx.container(), routeParam(s, "schoolId"),
+                                                              routeParam(s, "studentId"),
+                                                              extraText(s, "studentName", "Student"));
     };
 }
 

@@ -36,9 +36,10 @@ Future<VaultCredentialDetail> loadCredential(const VaultFormLoads& loads, const 
 // The credential and CE-entry editors that load their record first.
 template <class T>
 Gtk::Widget* vaultFormRoute(const std::string& title, std::function<Future<T>()> load,
-                            std::function<Gtk::Widget*(const T&)> build) {
+                            std::function<Gtk::Widget*(const T&)> build, bool builtHasItsBar = false) {
     auto* page = Gtk::make_managed<LoadingRoutePage<T>>(title, std::move(load), std::move(build),
-                                                        typename LoadingRoutePage<T>::ErrorWidget(vaultError));
+                                                        typename LoadingRoutePage<T>::ErrorWidget(vaultError),
+                                                        builtHasItsBar);
     page->set_name("vault-form-route");
     return page;
 }
@@ -79,14 +80,17 @@ std::vector<GoRoute> credentialVaultRoutes() {
     ceEdit.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
         const std::string id = routeParam(s, "entryId");
         auto extraction = extraIf<CeExtraction>(s);
+        auto loads = vaultFormLoadsOf(ctx);
         return vaultFormRoute<CeEntry>(
-            "CE entry", [id, loads = vaultFormLoadsOf(ctx)] { return loadCeEntry(*loads, id); },
-            [id, extraction](const CeEntry& entry) {
+            "CE entry", [id, loads] { return loadCeEntry(*loads, id); },
+            [id, extraction, loads](const CeEntry& entry) -> Gtk::Widget* {
+                if (loads->ceEntryPage) return loads->ceEntryPage(entry, extraction);
                 return placeholderPage("CeEntryFormPage",
                                        keyedArguments(id, {{"mode", entry.confirmed ? "edit" : "confirmDraft"},
                                                   {"entry", entry.id},
                                                   {"extraction", extraction ? orNone(extraction->title) : "(none)"}}));
-            });
+            },
+            bool(loads->ceEntryPage));
     };
     GoRoute credentialEdit;
     credentialEdit.path = ":credentialId/edit";

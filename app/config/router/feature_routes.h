@@ -6,6 +6,7 @@
 // are placeholders naming their arguments.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ std::shared_ptr<const FeatureRouteSeams> featureRouteSeamsOf(platform::RouteCont
 struct VaultFormLoads {
     std::function<platform::Future<CeEntry>(const std::string& entryId)> getCeEntry;
     std::function<platform::Future<VaultCredentialDetail>(const std::string& credentialId)> getCredential;
+    // The form of a loaded CE entry and the reading it follows; a placeholder naming them when unset.
+    std::function<Gtk::Widget*(const CeEntry& entry, const std::optional<CeExtraction>& reading)> ceEntryPage;
 };
 extern const platform::Provider<std::shared_ptr<const VaultFormLoads>> vaultFormLoadsProvider;
 // The loads of the router's container; all unset for a router without one.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/api/cbde_api.h"
+#include "app/api/cbde_rest.h"
 #include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
 #include "app/repositories/calibration/calibration_grpc.h"
@@ -27,31 +28,8 @@ namespace v1 = ::vorn::v1;
 
 namespace {
 
-// The REST failure as the calibration failure; anything else unchanged.
-Future<platform::Response> send(std::shared_ptr<VexoInstance> api, std::string method, std::string path,
-                                platform::RequestData data, platform::QueryParameters query,
-                                platform::Options options = {}) {
-    std::exception_ptr failure;
-    std::optional<platform::Response> response;
-    try {
-        auto pending = api->client()->request(std::move(method), std::move(path), std::move(data), std::move(query),
-                                              std::move(options));
-        response = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) rethrowAsCbdeApiException(failure);
-    co_return std::move(*response);
-}
-
-Json dataObject(const platform::Response& r) {
-    const Json* body = r.data.json();
-    if (body != nullptr && body->is_object()) {
-        auto data = body->find("data");
-        if (data != body->end() && data->is_object()) return *data;
-    }
-    throw CbdeApiException(r.statusCode, "Unexpected response");
-}
+// What a REST answer without its "data" object fails with.
+constexpr const char* kUnexpectedAnswer = "Unexpected response";
 
 std::vector<Json> dataList(const platform::Response& r) {
     std::vector<Json> out;
@@ -77,7 +55,7 @@ std::vector<T> objectsOf(const Json& data, const char* key) {
 template <class T>
 Future<T> objectOf(Future<platform::Response> pending) {
     auto response = co_await std::move(pending);
-    co_return T::fromJson(dataObject(response));
+    co_return T::fromJson(cbdeDataObject(response, kUnexpectedAnswer));
 }
 
 template <class T>
@@ -94,7 +72,7 @@ CalibrationSchoolRounds schoolRoundsOf(const Json& data) {
 
 Future<CalibrationSchoolRounds> schoolRoundsFrom(Future<platform::Response> pending) {
     auto response = co_await std::move(pending);
-    co_return schoolRoundsOf(dataObject(response));
+    co_return schoolRoundsOf(cbdeDataObject(response, kUnexpectedAnswer));
 }
 
 Future<void> unread(Future<platform::Response> pending) {
@@ -193,24 +171,18 @@ Future<std::string> createdIdFromGrpc(Future<v1::CreateCalibrationRoundResponse>
 
 Future<std::string> createdIdFromRest(Future<platform::Response> pending) {
     auto response = co_await std::move(pending);
-    const Json data = dataObject(response);
+    const Json data = cbdeDataObject(response, kUnexpectedAnswer);
     auto id = data.find("id");
     if (id == data.end() || id->is_null()) co_return std::string();
     co_return id->is_string() ? id->get<std::string>() : id->dump();
 }
 
-Future<CalibrationExport> exportFromGrpc(Future<v1::ExportCalibrationRoundResponse> pending, std::string format) {
-    auto checkedReply = checked(std::move(pending));
-    v1::ExportCalibrationRoundResponse reply = co_await std::move(checkedReply);
+Future<CalibrationExport> exportFromGrpc(Future<CalibrationGrpcExport> pending, std::string format) {
+    CalibrationGrpcExport reply = co_await std::move(pending);
+    throwForCalibrationError(reply.error);
     CalibrationExport out;
-    out.fileName = safeExportFileName(reply.file_name(), format);
-    {
-        // Out of the reply first, so that the file is held once more at most
-        // while it becomes the export's bytes.
-        std::string file = std::move(*reply.mutable_file());
-        reply.Clear();
-        out.bytes.assign(file.begin(), file.end());
-    }
+    out.fileName = safeExportFileName(reply.fileName, format);
+    out.bytes = std::move(reply.file);
     co_return out;
 }
 
@@ -241,47 +213,37 @@ std::string calibrationTimeText(const platform::DateTime& time) {
     return platform::DateTime::fromMicrosecondsSinceEpoch(time.microsecondsSinceEpoch(), true).toIso8601();
 }
 
-namespace {
-
-// An evidence file runs to tens of megabytes: the reply is read from the
-// answer taken out of the call, and the answer dropped before the reply
-// goes on, so the file is never held three times over.
-Future<v1::ExportCalibrationRoundResponse> exportReplyOf(Future<std::string> pending) {
-    v1::ExportCalibrationRoundResponse reply;
-    {
-        std::string answer = co_await std::move(pending);
-        if (!reply.ParseFromString(answer))
-            throw GrpcStatusError(GrpcStatusCode::internal, "response could not be decoded");
-    }
-    co_return reply;
-}
-
-template <class Request>
-auto callCalibration(const CbdeServiceClient& client,
-                     Future<v1::ExportCalibrationRoundResponse> (CbdeServiceClient::*)(const Request&,
-                                                                                       const CallOptions&) const,
-                     const Request& request) {
-    auto pending = client.callUnary(CbdeServiceClient::kExportCalibrationRound, request.SerializeAsString());
-    return exportReplyOf(std::move(pending));
-}
-
-template <class Reply, class Request>
-Future<Reply> callCalibration(const CbdeServiceClient& client,
-                              Future<Reply> (CbdeServiceClient::*rpc)(const Request&, const CallOptions&) const,
-                              const Request& request) {
-    return (client.*rpc)(request, CallOptions{});
-}
-
-}  // namespace
-
 #define QUORVANE_CALIBRATION_RPC(name, Request, Response)                                         \
     Future<v1::Response> ChannelCalibrationGrpc::name(const v1::Request& request) const {          \
         std::shared_ptr<CbdeServiceClient> client = client_ ? client_() : nullptr;                 \
         if (!client) return noChannel<v1::Response>();                                             \
-        return callCalibration(*client, &CbdeServiceClient::name, request);                        \
+        return client->name(request);                                                              \
     }
 #include "app/repositories/calibration/calibration_rpcs.inc"
 #undef QUORVANE_CALIBRATION_RPC
+
+namespace {
+
+Future<CalibrationGrpcExport> exportReplyOf(Future<GrpcReply> pending) {
+    GrpcReply answer = co_await std::move(pending);
+    v1::ExportCalibrationRoundResponse reply;
+    CalibrationGrpcExport out;
+    if (!answer.readInto(reply, v1::ExportCalibrationRoundResponse::kFileFieldNumber, out.file))
+        throw GrpcClient::undecodableResponse();
+    out.error = reply.error();
+    out.fileName = reply.file_name();
+    co_return out;
+}
+
+}  // namespace
+
+Future<CalibrationGrpcExport> ChannelCalibrationGrpc::exportCalibrationRound(
+    const v1::ExportCalibrationRoundRequest& request) const {
+    std::shared_ptr<CbdeServiceClient> client = client_ ? client_() : nullptr;
+    if (!client) return noChannel<CalibrationGrpcExport>();
+    auto pending = client->callUnary(CbdeServiceClient::kExportCalibrationRound, request.SerializeAsString());
+    return exportReplyOf(std::move(pending));
+}
 
 bool sameCalibrationAccess(const CalibrationAccess& a, const CalibrationAccess& b) {
     return a.available == b.available && a.isAdmin == b.isAdmin && a.isStaff == b.isStaff;
@@ -336,7 +298,7 @@ CalibrationApi::CalibrationApi(std::shared_ptr<VexoInstance> api, std::shared_pt
 Future<CalibrationAccess> CalibrationApi::access(std::string schoolId) const {
     auto api = api_;
     auto rest = [api, schoolId]() -> Future<CalibrationAccess> {
-        auto pending = send(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/access", {}, {});
+        auto pending = cbdeRequest(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/access", {}, {});
         return softened(objectOf<CalibrationAccess>(std::move(pending)));
     };
     if (!fallback_) return softened(rest());
@@ -353,7 +315,9 @@ Future<CalibrationAccess> CalibrationApi::access(std::string schoolId) const {
 
 Future<std::vector<CalibrationRoundSummary>> CalibrationApi::myRounds() const {
     auto api = api_;
-    auto rest = [api]() { return listOf<CalibrationRoundSummary>(send(api, "GET", "/calibration_rounds", {}, {})); };
+    auto rest = [api]() {
+        return listOf<CalibrationRoundSummary>(cbdeRequest(api, "GET", "/calibration_rounds", {}, {}));
+    };
     if (!fallback_) return rest();
     auto grpc = grpc_;
     auto viaGrpc = [grpc]() {
@@ -372,7 +336,7 @@ Future<std::vector<CalibrationRoundSummary>> CalibrationApi::myRounds() const {
 Future<CalibrationSchoolRounds> CalibrationApi::schoolRounds(std::string schoolId) const {
     auto api = api_;
     auto rest = [api, schoolId]() {
-        return schoolRoundsFrom(send(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/rounds", {}, {}));
+        return schoolRoundsFrom(cbdeRequest(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/rounds", {}, {}));
     };
     if (!fallback_) return rest();
     auto grpc = grpc_;
@@ -391,7 +355,7 @@ Future<CalibrationCandidates> CalibrationApi::candidates(std::string schoolId) c
     auto api = api_;
     auto rest = [api, schoolId]() {
         return objectOf<CalibrationCandidates>(
-            send(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/candidates", {}, {}));
+            cbdeRequest(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/candidates", {}, {}));
     };
     if (!fallback_) return rest();
     auto grpc = grpc_;
@@ -410,7 +374,8 @@ Future<CalibrationCandidates> CalibrationApi::candidates(std::string schoolId) c
 Future<CalibrationRoundDetail> CalibrationApi::round(std::string roundId) const {
     auto api = api_;
     auto rest = [api, roundId]() {
-        return objectOf<CalibrationRoundDetail>(send(api, "GET", "/calibration_rounds/" + pathId(roundId), {}, {}));
+        return objectOf<CalibrationRoundDetail>(
+            cbdeRequest(api, "GET", "/calibration_rounds/" + pathId(roundId), {}, {}));
     };
     if (!fallback_) return rest();
     auto grpc = grpc_;
@@ -430,7 +395,7 @@ Future<CalibrationReport> CalibrationApi::report(std::string roundId) const {
     auto api = api_;
     auto rest = [api, roundId]() {
         return objectOf<CalibrationReport>(
-            send(api, "GET", "/calibration_rounds/" + pathId(roundId) + "/report", {}, {}));
+            cbdeRequest(api, "GET", "/calibration_rounds/" + pathId(roundId) + "/report", {}, {}));
     };
     if (!fallback_) return rest();
     auto grpc = grpc_;
@@ -449,7 +414,7 @@ Future<std::vector<CalibrationAnchor>> CalibrationApi::anchors(std::string round
     auto api = api_;
     auto rest = [api, roundId]() {
         return listOf<CalibrationAnchor>(
-            send(api, "GET", "/calibration_rounds/" + pathId(roundId) + "/anchors", {}, {}));
+            cbdeRequest(api, "GET", "/calibration_rounds/" + pathId(roundId) + "/anchors", {}, {}));
     };
     if (!fallback_) return rest();
     auto grpc = grpc_;
@@ -471,7 +436,7 @@ Future<std::vector<CalibrationExemplarRound>> CalibrationApi::exemplars(std::str
     auto api = api_;
     auto rest = [api, schoolId]() {
         return listOf<CalibrationExemplarRound>(
-            send(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/anchors", {}, {}));
+            cbdeRequest(api, "GET", "/spaces/" + pathId(schoolId) + "/calibration/anchors", {}, {}));
     };
     if (!fallback_) return rest();
     auto grpc = grpc_;
@@ -493,7 +458,7 @@ Future<std::vector<CalibrationExemplarRound>> CalibrationApi::exemplars(std::str
 Future<CalibrationPhotoSet> CalibrationApi::casePhotos(std::string roundId, std::string slotId) const {
     auto api = api_;
     auto rest = [api, roundId, slotId]() {
-        return objectOf<CalibrationPhotoSet>(send(
+        return objectOf<CalibrationPhotoSet>(cbdeRequest(
             api, "GET", "/calibration_rounds/" + pathId(roundId) + "/cases/" + pathId(slotId) + "/photos", {}, {}));
     };
     if (!fallback_) return rest();
@@ -520,7 +485,7 @@ Future<std::string> CalibrationApi::createRound(NewCalibrationRound round) const
         if (round.dueAt) body["due_at"] = calibrationTimeText(*round.dueAt);
         body["reveal_policy"] = round.revealPolicy;
         body["show_case_text"] = round.showCaseText;
-        return createdIdFromRest(send(api, "POST", "/spaces/" + pathId(round.schoolId) + "/calibration/rounds",
+        return createdIdFromRest(cbdeRequest(api, "POST", "/spaces/" + pathId(round.schoolId) + "/calibration/rounds",
                                       platform::RequestData::json(body), {}));
     };
     if (!fallback_) return rest();
@@ -543,7 +508,7 @@ Future<std::string> CalibrationApi::createRound(NewCalibrationRound round) const
 Future<void> CalibrationApi::saveGrade(std::string roundId, std::string slotId, Json responses) const {
     auto api = api_;
     auto rest = [api, roundId, slotId, responses]() {
-        return unread(send(api, "PUT", "/calibration_rounds/" + pathId(roundId) + "/grades/" + pathId(slotId),
+        return unread(cbdeRequest(api, "PUT", "/calibration_rounds/" + pathId(roundId) + "/grades/" + pathId(slotId),
                            platform::RequestData::json(Json{{"response_json", responses}}), {}));
     };
     if (!fallback_) return rest();
@@ -561,7 +526,7 @@ Future<void> CalibrationApi::saveGrade(std::string roundId, std::string slotId, 
 Future<void> CalibrationApi::submit(std::string roundId) const {
     auto api = api_;
     auto rest = [api, roundId]() {
-        return unread(send(api, "POST", "/calibration_rounds/" + pathId(roundId) + "/submit", {}, {}));
+        return unread(cbdeRequest(api, "POST", "/calibration_rounds/" + pathId(roundId) + "/submit", {}, {}));
     };
     if (!fallback_) return rest();
     auto grpc = grpc_;
@@ -576,7 +541,7 @@ Future<void> CalibrationApi::submit(std::string roundId) const {
 Future<void> CalibrationApi::close(std::string roundId) const {
     auto api = api_;
     auto rest = [api, roundId]() {
-        return unread(send(api, "POST", "/calibration_rounds/" + pathId(roundId) + "/close", {}, {}));
+        return unread(cbdeRequest(api, "POST", "/calibration_rounds/" + pathId(roundId) + "/close", {}, {}));
     };
     if (!fallback_) return rest();
     auto grpc = grpc_;
@@ -593,7 +558,7 @@ Future<void> CalibrationApi::setAnchor(std::string roundId, std::string slotId, 
     auto api = api_;
     auto rest = [api, roundId, slotId, itemKey, value, rationale]() {
         Json body{{"slot_id", slotId}, {"item_key", itemKey}, {"value", value}, {"rationale", rationale}};
-        return unread(send(api, "PUT", "/calibration_rounds/" + pathId(roundId) + "/anchors",
+        return unread(cbdeRequest(api, "PUT", "/calibration_rounds/" + pathId(roundId) + "/anchors",
                            platform::RequestData::json(body), {}));
     };
     if (!fallback_) return rest();
@@ -615,7 +580,7 @@ Future<CalibrationExport> CalibrationApi::exportRound(std::string roundId, std::
     auto rest = [api, roundId, format]() {
         platform::Options options;
         options.responseType = platform::ResponseType::bytes;
-        return exportFrom(send(api, "GET", "/calibration_rounds/" + pathId(roundId) + "/export", {},
+        return exportFrom(cbdeRequest(api, "GET", "/calibration_rounds/" + pathId(roundId) + "/export", {},
                                {{"format", {format}}}, std::move(options)),
                           format);
     };

@@ -56,6 +56,15 @@ class CbdeServiceClient;
 class RestFallback;
 class VexoInstance;
 
+// An export's reply over gRPC, the file read straight from the received
+// answer into the bytes that are saved: an evidence file runs to tens of
+// megabytes and is never held twice over.
+struct CalibrationGrpcExport {
+    std::string error;
+    std::string fileName;
+    std::vector<std::uint8_t> file;
+};
+
 // One operation per remote method, request in, reply out.
 class CalibrationGrpc {
 public:
@@ -64,6 +73,8 @@ public:
     virtual platform::Future<::vorn::v1::Response> name(const ::vorn::v1::Request& request) const = 0;
 #include "app/repositories/calibration/calibration_rpcs.inc"
 #undef QUORVANE_CALIBRATION_RPC
+    virtual platform::Future<CalibrationGrpcExport> exportCalibrationRound(
+        const ::vorn::v1::ExportCalibrationRoundRequest& request) const = 0;
 };
 
 // Asks for a client at every call; without one a call fails with status 12
@@ -77,6 +88,8 @@ public:
     platform::Future<::vorn::v1::Response> name(const ::vorn::v1::Request& request) const override;
 #include "app/repositories/calibration/calibration_rpcs.inc"
 #undef QUORVANE_CALIBRATION_RPC
+    platform::Future<CalibrationGrpcExport> exportCalibrationRound(
+        const ::vorn::v1::ExportCalibrationRoundRequest& request) const override;
 
 private:
     ClientGetter client_;

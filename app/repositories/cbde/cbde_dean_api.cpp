@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/api/cbde_api.h"
+#include "app/api/cbde_rest.h"
 #include "app/api/endpoints.h"
 #include "app/api/vexo_instance.h"
 #include "app/models/credential_vault/vault_dates.h"
@@ -88,34 +89,19 @@ Future<platform::Response> send(std::shared_ptr<VexoInstance> api, std::string m
                                 platform::RequestData data, platform::QueryParameters query, bool bytesBody = false) {
     platform::Options options;
     if (bytesBody) options.responseType = platform::ResponseType::bytes;
-    std::exception_ptr failure;
-    std::optional<platform::Response> response;
-    try {
-        auto pending = api->client()->request(std::move(method), std::move(path), std::move(data), std::move(query),
-                                              std::move(options));
-        response = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) std::rethrow_exception(toException(failure, bytesBody));
-    co_return std::move(*response);
+    auto mapping = [bytesBody](std::exception_ptr failure) { return toException(failure, bytesBody); };
+    return cbdeRequest(std::move(api), std::move(method), std::move(path), std::move(data), std::move(query),
+                       std::move(options), std::move(mapping));
 }
 
 // The answer is the object under "data"; nothing else is accepted.
-Json unwrap(const platform::Response& r) {
-    const Json* body = r.data.json();
-    if (body != nullptr && body->is_object()) {
-        auto data = body->find("data");
-        if (data != body->end() && data->is_object()) return *data;
-    }
-    throw CbdeApiException(r.statusCode, "Unexpected response shape.");
-}
+constexpr const char* kUnexpectedShape = "Unexpected response shape.";
 
 template <class T>
 Future<T> get(std::shared_ptr<VexoInstance> api, std::string path, platform::QueryParameters query = {}) {
     auto pending = send(std::move(api), "GET", std::move(path), {}, std::move(query));
     auto response = co_await std::move(pending);
-    co_return T::fromJson(unwrap(response));
+    co_return T::fromJson(cbdeDataObject(response, kUnexpectedShape));
 }
 
 Future<void> put(std::shared_ptr<VexoInstance> api, std::string path, Json body) {

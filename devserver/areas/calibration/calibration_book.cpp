@@ -263,10 +263,17 @@ CalibrationAnswer CalibrationBook::schoolRounds(const std::string& member, const
     if (!roles) return CalibrationAnswer::refused(roundNotFound());
     if (!administers(schoolId, member))
         return CalibrationAnswer::refused(denied("Only the school's administrators see its calibration rounds."));
+    Json trend = trendOf(schoolId);
     Json rounds = Json::array();
-    for (auto it = store_.rounds.items().rbegin(); it != store_.rounds.items().rend(); ++it)
-        if (it->schoolSpaceId == schoolId) rounds.push_back(summaryJson(*it, member));
-    return {Json{{"rounds", std::move(rounds)}, {"trend", trendOf(schoolId)}}, std::nullopt};
+    for (auto it = store_.rounds.items().rbegin(); it != store_.rounds.items().rend(); ++it) {
+        if (it->schoolSpaceId != schoolId) continue;
+        Json summary = summaryJson(*it, member);
+        // A closed round carries how many of its items were flagged.
+        for (const Json& point : trend)
+            if (point["round_id"] == it->id) summary["flagged_items"] = static_cast<std::int64_t>(point["flagged_items"].size());
+        rounds.push_back(std::move(summary));
+    }
+    return {Json{{"rounds", std::move(rounds)}, {"trend", std::move(trend)}}, std::nullopt};
 }
 
 CalibrationAnswer CalibrationBook::candidates(const std::string& member, const std::string& schoolId) const {

@@ -1,7 +1,10 @@
 #include "devserver/areas/ce_entries/ce_entries_api.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
+#include "devserver/areas/credentials/credentials_api.h"
 #include "devserver/server/clock.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/base/ascii.h"
@@ -9,6 +12,17 @@
 namespace quorvane::devserver {
 
 namespace {
+
+// The "/Title (...)" of a PDF's information dictionary, when it has one.
+std::optional<std::string> pdfTitleIn(const std::string& bytes) {
+    const std::string key = "/Title (";
+    const auto at = bytes.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    const auto from = at + key.size();
+    const auto to = bytes.find(')', from);
+    if (to == std::string::npos || to == from || to - from > 200) return std::nullopt;
+    return bytes.substr(from, to - from);
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -71,15 +85,15 @@ std::optional<ApiReply> applyEntryFields(const Json& body, Json& entry) {
 }
 
 Json entrySeed(const std::string& id, const std::string& title, const std::string& date, double hours,
-               const std::string& category, bool confirmed = true) {
+               const std::string& category, bool confirmed = true, bool certificate = true) {
     return Json{{"id", id},           {"title", title},         {"provider", "ADA CERP"}, {"completed_on", date},
                 {"hours", ceNumber(hours)}, {"category", category}, {"format", "live"},    {"source", "manual"},
-                {"confirmed", confirmed}, {"has_certificate", true}};
+                {"confirmed", confirmed}, {"has_certificate", certificate}};
 }
 
 }  // namespace
 
-Json ceYearSummary(const std::vector<Json>& entries, int year) {
+Json ceYearSummary(const std::vector<Json>& entries, int year, double requiredHours) {
     double counted = 0, faculty = 0, drafts = 0;
     int draftCount = 0;
     Json byCategory = Json::object();
@@ -106,12 +120,13 @@ Json ceYearSummary(const std::vector<Json>& entries, int year) {
                 {"excluded_hours", 0},
                 {"draft_count", draftCount},
                 {"draft_hours", ceNumber(drafts)},
-                {"required_hours", ceNumber(kRequiredHours)},
-                {"remaining_hours", ceNumber(std::max(0.0, kRequiredHours - counted - faculty))}};
+                {"required_hours", ceNumber(requiredHours)},
+                {"remaining_hours", ceNumber(std::max(0.0, requiredHours - counted - faculty))}};
 }
 
 CeEntriesApi::CeEntriesApi(AreaContext& context)
     : store_(context.store.part<CeEntriesStore>()),
+      vaults_(context.store.part<CredentialsStore>()),
       documents_(context.store.part<CredentialDocumentsStore>()),
       extractDelay_(std::stoll(context.settings.value("ce-extract-delay", "0"))),
       clock_(context.clock ? context.clock : Clock(systemNow)) {}
@@ -148,9 +163,11 @@ void CeEntriesApi::seed(const SeedOptions&) {
     const std::string lastYear = std::to_string(year - 1);
     auto id = [](const char* name) { return demoId("ce-entry", name); };
     store_.entries.edit()[demoMemberId(kDemoMemberName)] = {
-        entrySeed(id("dana-implant-complications"), "Managing implant complications", thisYear + "-01-20", 3, "clinical"),
+        // This year's two confirmed courses have no certificate on file yet.
+        entrySeed(id("dana-implant-complications"), "Managing implant complications", thisYear + "-01-20", 3, "clinical",
+                  true, false),
         entrySeed(id("dana-opioid-prescribing"), "Safe opioid prescribing", thisYear + "-02-03", 2,
-                  "controlled_substances"),
+                  "controlled_substances", true, false),
         entrySeed(id("dana-bls"), "BLS renewal course", lastYear + "-09-14", 4, "cpr_bls"),
         entrySeed(id("dana-ethics"), "Ethics in practice", lastYear + "-04-02", 1.5, "jurisprudence"),
         entrySeed(id("dana-draft"), "Infection control update", thisYear + "-02-10", 2, "infection_control", false),
@@ -185,7 +202,8 @@ ApiReply CeEntriesApi::list(const ApiRequest& request) const {
     Json listed = Json::array();
     for (const Json& e : entries)
         if (yearOf(e) == y) listed.push_back(e);
-    return jsonReply(Json{{"entries", listed}, {"summary", ceYearSummary(entries, y)}});
+    const double required = vaultRequiredCeHours(vaults_, request.memberId, kRequiredHours);
+    return jsonReply(Json{{"entries", listed}, {"summary", ceYearSummary(entries, y, required)}});
 }
 
 ApiReply CeEntriesApi::create(const ApiRequest& request) {
@@ -239,6 +257,9 @@ ApiReply CeEntriesApi::extract(ApiRequest& request) {
         const CredentialDocument* stored = documents_.documentOf(document, request.memberId);
         if (stored == nullptr) return notFound();
         if (!stored->title.empty()) source = stored->title;
+        // A certificate that names its course in its own metadata is read as that course.
+        if (stored->bytes)
+            if (auto course = pdfTitleIn(*stored->bytes)) source = *course;
         documents_.closeSequence("upload:" + stored->slotId);
     }
     request.replyDelay = extractDelay_;

@@ -19,6 +19,8 @@
 
 namespace quorvane::devserver {
 
+struct CredentialsStore;
+
 struct CeEntriesStore {
     // By member id, in the order they were made.
     RecordedValue<std::map<std::string, std::vector<nlohmann::ordered_json>>> entries;
@@ -31,7 +33,8 @@ struct CeEntriesStore {
 
 // The hours of `year` among `entries`: confirmed ones count, faculty credit
 // apart, drafts counted on their own.
-nlohmann::ordered_json ceYearSummary(const std::vector<nlohmann::ordered_json>& entries, int year);
+nlohmann::ordered_json ceYearSummary(const std::vector<nlohmann::ordered_json>& entries, int year,
+                                     double requiredHours);
 
 class CeEntriesApi : public Area {
 public:
@@ -52,6 +55,8 @@ private:
     std::string newId(const std::string& memberId);
 
     CeEntriesStore& store_;
+    // The member's CE requirement, where the vault holds one.
+    const CredentialsStore& vaults_;
     // A stored document is read as the file its title names.
     CredentialDocumentsStore& documents_;
     // "ce-extract-delay": every reading answers this late (outside the lock).

@@ -1,8 +1,10 @@
 #include "devserver/areas/credentials/credentials_api.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
+#include "devserver/areas/ce_entries/ce_entries_api.h"
 #include "devserver/areas/spaces/space_store.h"
 #include "devserver/server/clock.h"
 #include "devserver/server/demo_seed.h"
@@ -173,24 +175,59 @@ nlohmann::ordered_json vaultCatalogJson() {
             {"jurisdictions", nlohmann::ordered_json::array({"NC", "MI", "OH", "CA"})}};
 }
 
-nlohmann::ordered_json readinessJson(const VaultRecord& vault, std::int64_t now) {
-    nlohmann::ordered_json gaps = nlohmann::ordered_json::array();
-    for (const auto& g : vault.gaps) gaps.push_back({{"label", g}});
-    nlohmann::ordered_json ce = {{"counted_hours", vaultHours(vault.countedHours)}};
-    nlohmann::ordered_json deadlines = nlohmann::ordered_json::array();
+nlohmann::ordered_json readinessJson(const VaultRecord& vault, std::int64_t now,
+                                     const std::vector<nlohmann::ordered_json>& ceEntries) {
+    const std::string today = vaultDay(now);
+    const int year = std::stoi(today.substr(0, 4));
+    const std::string yearText = today.substr(0, 4);
+    Json ce = ceYearSummary(ceEntries, year, vault.requiredHours);
+    Json missing = Json::array();
+    for (const Json& e : ceEntries)
+        if (e.value("confirmed", true) && e.value("completed_on", "").rfind(yearText, 0) == 0 &&
+            !e.value("has_certificate", false) && !e.contains("document_id"))
+            missing.push_back({{"id", e.value("id", "")}});
+    Json deadlines = Json::array();
+    Json cycle = Json::object();
     if (vault.required > 0) {
-        ce["required_hours"] = vaultHours(vault.requiredHours);
-        ce["remaining_hours"] = vaultHours(std::max(0.0, vault.requiredHours - vault.countedHours));
-        const std::string date = utcTimestamp(now + std::int64_t{vault.renewalInDays} * 24 * 3600).substr(0, 10);
+        const std::string due = vaultDay(now + std::int64_t{vault.renewalInDays} * kDay);
+        cycle = {{"renewal_due", due}, {"ce_year", year}, {"phase", "ce_year"}};
         deadlines.push_back(
-            {{"id", "renewal_due"}, {"label", "License renewal"}, {"date", date}, {"days_until", vault.renewalInDays}});
+            {{"id", "renewal_due"}, {"label", "License renewal"}, {"date", due}, {"days_until", vault.renewalInDays}});
+        for (const Json& d : vault.deadlines) {
+            const std::int64_t days = d.value("in_days", 0);
+            deadlines.push_back({{"id", d.value("id", "")},
+                                 {"label", d.value("label", "")},
+                                 {"date", vaultDay(now + days * kDay)},
+                                 {"days_until", days}});
+        }
+        // Soonest first, as the server lists them.
+        std::stable_sort(deadlines.begin(), deadlines.end(), [](const Json& a, const Json& b) {
+            return a.value("days_until", 0) < b.value("days_until", 0);
+        });
+    } else {
+        ce.erase("required_hours");
+        ce.erase("remaining_hours");
     }
-    return {{"jurisdiction", vault.jurisdiction},
-            {"required", vault.required},
-            {"satisfied", vault.satisfied},
-            {"gaps", gaps},
-            {"ce", ce},
-            {"deadlines", deadlines}};
+    Json out = {{"jurisdiction", vault.jurisdiction}};
+    if (!vault.title.empty()) out["title"] = vault.title;
+    out["cycle"] = cycle;
+    out["score_percent"] = vault.scorePercent;
+    out["required"] = vault.required;
+    out["satisfied"] = vault.satisfied;
+    out["items"] = vault.items;
+    out["gaps"] = vault.gaps;
+    out["ce"] = ce;
+    out["audit_ready"] = vault.required > 0 && vault.gaps.empty() && missing.empty();
+    out["missing_certificates"] = missing;
+    out["deadlines"] = deadlines;
+    out["notes"] = vault.notes;
+    return out;
+}
+
+double vaultRequiredCeHours(const CredentialsStore& store, const std::string& memberId, double fallback) {
+    const auto& vaults = store.vaults.get();
+    auto it = vaults.find(memberId);
+    return it != vaults.end() && it->second.requiredHours > 0 ? it->second.requiredHours : fallback;
 }
 
 std::vector<AreaSetting> CredentialsApi::settings() {
@@ -206,20 +243,46 @@ std::vector<AreaSetting> CredentialsApi::settings() {
 CredentialsApi::CredentialsApi(AreaContext& context)
     : store_(context.store.part<CredentialsStore>()),
       spaces_(context.store.part<SpaceStore>()),
+      ceEntries_(context.store.part<CeEntriesStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       unavailable_(context.settings.value("credential-vault", "on") == "unavailable") {}
 
 void CredentialsApi::seed(const SeedOptions&) {
     auto& vaults = store_.vaults.edit();
+    auto requirement = [](const char* id, const char* label, const char* status, const char* detail = nullptr,
+                          std::optional<double> hours = std::nullopt) {
+        Json r = {{"id", id}, {"label", label}, {"status", status}};
+        if (detail) r["detail"] = detail;
+        if (hours) r["hours_needed"] = vaultHours(*hours);
+        return r;
+    };
     VaultRecord dana;
     dana.jurisdiction = "NC";
+    dana.title = "NC renewal readiness";
+    dana.scorePercent = 50;
     dana.required = 6;
-    dana.satisfied = 2;
-    dana.gaps = {"Infection control (2 h)", "Opioid prescribing (3 h)", "CPR certification renewal",
-                 "Radiation safety (2 h)"};
-    dana.countedHours = 12.5;
-    dana.requiredHours = 15;
+    dana.satisfied = 3;
+    const Json danaGaps = Json::array(
+        {requirement("license_on_file", "Current license on file", "gap",
+                     "Upload your renewed North Carolina license before it lapses."),
+         requirement("dea_active", "DEA registration active", "gap", "Add your DEA registration with its number."),
+         requirement("ce_infection_control", "Infection control CE", "gap",
+                     "1 more hours of infection control this CE year. Add it under Credentials & CE.", 1)});
+    dana.gaps = danaGaps;
+    dana.items = Json::array({requirement("cpr_current", "CPR / BLS current", "met"),
+                              requirement("npi_on_file", "NPI on file", "met"),
+                              requirement("ce_controlled_substances", "Controlled substances CE", "met", nullptr, 2)});
+    for (const Json& g : danaGaps) dana.items.push_back(g);
+    dana.requiredHours = 25;
     dana.renewalInDays = 24;
+    dana.deadlines = Json::array({{{"id", "cpr_expires"}, {"label", "CPR / BLS card expires"}, {"in_days", 20}},
+                                  {{"id", "infection_training"}, {"label", "Infection control training"}, {"in_days", 45}},
+                                  {{"id", "ce_year_end"}, {"label", "CE year closes"}, {"in_days", 90}},
+                                  {{"id", "audit_window"}, {"label", "Board audit selection"}, {"in_days", 150}}});
+    dana.notes = {"North Carolina asks for 25 CE hours in each CE year, among them infection control. "
+                  "Quorvane never submits a renewal.",
+                  "Keep every certificate for three years: the board audits a share of its dentists each year.",
+                  "Quorvane never submits a renewal."};
     const std::int64_t now = clock_();
     dana.credentials = Json::array(
         {{{"id", demoId("credential", "dana-reyes-nc-license")},
@@ -250,10 +313,10 @@ void CredentialsApi::seed(const SeedOptions&) {
     vaults[demoMemberId(kDemoMemberName)] = dana;
     VaultRecord marcus;
     marcus.jurisdiction = "NC";
+    marcus.scorePercent = 75;
     marcus.required = 4;
     marcus.satisfied = 3;
-    marcus.gaps = {"Jurisprudence exam"};
-    marcus.countedHours = 15;
+    marcus.gaps = Json::array({requirement("jurisprudence_exam", "Jurisprudence exam", "gap")});
     marcus.requiredHours = 15;
     marcus.renewalInDays = 80;
     vaults[demoMemberId("marcus-chen")] = marcus;
@@ -276,7 +339,10 @@ void CredentialsApi::addRoutes(Router& router) {
         VaultRecord vault;
         if (it != vaults.end() && it->second.jurisdiction == jurisdiction) vault = it->second;
         vault.jurisdiction = jurisdiction;
-        return jsonReply(readinessJson(vault, clock_()));
+        const auto& ledgers = ceEntries_.entries.get();
+        auto ledger = ledgers.find(r.memberId);
+        const std::vector<Json> none;
+        return jsonReply(readinessJson(vault, clock_(), ledger == ledgers.end() ? none : ledger->second));
     });
     router.add("GET", "/api/credentials", Access::member(), [this](ApiRequest& r) {
         if (unavailable_) return vaultUnavailable();

@@ -20,13 +20,21 @@ namespace quorvane::devserver {
 // A member's vault: the readiness facts and the credentials on file.
 struct VaultRecord {
     std::string jurisdiction;
+    std::string title;
+    int scorePercent = 0;
     int required = 0;
     int satisfied = 0;
-    std::vector<std::string> gaps;
-    double countedHours = 0;
+    // Each requirement {"id", "label", "status", "detail", "hours_needed"}, met or not.
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    // The open requirements, in the same form.
+    nlohmann::ordered_json gaps = nlohmann::ordered_json::array();
+    // The CE hours the current CE year asks for; the counted ones are the ledger's.
     double requiredHours = 0;
     // Days from today to the renewal deadline.
     int renewalInDays = 0;
+    // Further deadlines {"id", "label", "in_days"}, counted from today.
+    nlohmann::ordered_json deadlines = nlohmann::ordered_json::array();
+    std::vector<std::string> notes;
     // Each with its full "number"; lists show it masked.
     nlohmann::ordered_json credentials = nlohmann::ordered_json::array();
     // The rule facts; empty until first written.
@@ -47,14 +55,19 @@ struct CredentialsStore {
 // The catalog's answer.
 nlohmann::ordered_json vaultCatalogJson();
 
-// The readiness answer of a vault on the day `now` (seconds since the epoch).
-nlohmann::ordered_json readinessJson(const VaultRecord& vault, std::int64_t now);
+// The readiness answer of a vault on the day `now` (seconds since the epoch),
+// its CE figures from the member's ledger `ceEntries` in the current year.
+nlohmann::ordered_json readinessJson(const VaultRecord& vault, std::int64_t now,
+                                     const std::vector<nlohmann::ordered_json>& ceEntries);
+// The CE hours a member's current CE year asks for: the vault's, else `fallback`.
+double vaultRequiredCeHours(const CredentialsStore& store, const std::string& memberId, double fallback);
 
 // A stored credential as lists show it: the number masked to its last four
 // characters and the expiry graded on the day `now`.
 nlohmann::ordered_json publicCredentialJson(const nlohmann::ordered_json& stored, std::int64_t now);
 
 struct SpaceStore;
+struct CeEntriesStore;
 
 class CredentialsApi : public Area {
 public:
@@ -76,6 +89,7 @@ private:
 
     CredentialsStore& store_;
     SpaceStore& spaces_;
+    const CeEntriesStore& ceEntries_;
     Clock clock_;
     bool unavailable_ = false;
 };

@@ -60,9 +60,10 @@ void SchoolDashboardsApi::seed(const SeedOptions&) {
     }
     const auto epa = [](const char* key) { return demoId("epa-domain", key); };
 
-    // Two Milestone weeks behind us, the sign-offs of the seed inside them.
+    // Two Milestone weeks behind us, the sign-offs of the seed inside them;
+    // Aisha's two crowns were signed off on the first one's last day.
     store_.milestones.push_back({umich, demoId("milestone", "umich-1"), "Milestone 1", seedDay(now - 36 * kSeedDay),
-                                 seedDay(now - 26 * kSeedDay)});
+                                 seedDay(now - 27 * kSeedDay)});
     store_.milestones.push_back({umich, demoId("milestone", "umich-2"), "Milestone 2", seedDay(now - 14 * kSeedDay),
                                  seedDay(now - 3 * kSeedDay)});
 

@@ -278,6 +278,12 @@ void SpacesApi::seed(const SeedOptions&) {
         course.endsAt = c.ends;
         course.peerViewingEnabled = c.peerViewing;
         std::vector<StoredSpaceMember> people = {professor, instructor};
+        // Operative also has a course instructor who is no school administrator.
+        if (std::string(c.name) == "umich-operative-2") {
+            StoredSpaceMember adjunct = entry("priya-natarajan", "admin");
+            adjunct.title = "Adjunct Clinical Instructor";
+            people.push_back(adjunct);
+        }
         for (const char* s : c.students) people.push_back(entry(s, "member"));
         add(std::move(course), std::move(people));
     }

@@ -1,11 +1,24 @@
 // Member A's vault loaded and A's document upload held on the wire when A
 // signs out and member B signs in: B's values are B's alone, and A's
-// confirm never goes out under B's token.
+// confirm never goes out under B's token. A's capture on its review page,
+// held mid-read, closes with A's session.
 #include "tests/app/session/two_member_harness.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
 #include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
 #include "app/views/settings/credentials/bulk/ce_bulk_controller.h"
+#include "app/views/settings/credentials/bulk/ce_bulk_review_page.h"
+#include "app/views/settings/credentials/bulk/ce_capture_start.h"
+#include "platform/router/gtk/navigator.h"
+#include "platform/router/router.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/provider_binding.h"
+#include "platform/ui/snackbar_host.h"
+#include "tests/app/views/view_test_support.h"
+#include "tests/app/widgets/gtk_test_support.h"
 
 namespace quorvane::two_member {
 namespace {
@@ -120,6 +133,80 @@ TEST_F(CredentialVaultTwoMemberTest, AsCaptureHeldMidReadSendsNothingUnderBsToke
     EXPECT_EQ(signs, std::vector<std::string>(3, std::string(kMemberA))) << "the waiting read signed nothing under B";
     EXPECT_TRUE(confirms.empty());
     EXPECT_TRUE(extracts.empty());
+}
+
+TEST_F(CredentialVaultTwoMemberTest, AsReviewPageClosesWithAsSessionAndNothingOfItReachesB) {
+    uitest::ensureGtk();
+    Gtk::Label* home = nullptr;
+    platform::RouterConfig cfg;
+    cfg.routes = {
+        platform::GoRoute{.path = "/", .builder = [&home](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
+                              home = Gtk::make_managed<Gtk::Label>("home");
+                              return home;
+                          }},
+        platform::GoRoute{.path = "/settings/credentials", .name = "settings-credentials",
+                          .builder = [](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
+                              return Gtk::make_managed<Gtk::Label>("credentials");
+                          }}};
+    auto router = platform::Router::create(cfg);
+    router->attachContainer(container.get());
+    auto window = std::make_unique<Gtk::Window>();
+    window->set_default_size(900, 700);
+    auto* snackbars = Gtk::make_managed<platform::SnackbarHost>();
+    auto* overlays = Gtk::make_managed<platform::OverlayHost>();
+    overlays->add(*platform::createNavigator(router));
+    snackbars->add(*overlays);
+    window->add(*snackbars);
+    platform::ProviderScope::attach(*window, *container);
+    window->show_all();
+    viewtest::settle(loop);
+    ASSERT_NE(home, nullptr);
+
+    hold.hold();
+    CeCaptureOptions options;
+    options.source = "home";
+    options.files.emplace();
+    for (int i = 0; i < 4; ++i) {
+        CeCaptureFile f;
+        f.name = "ce-" + std::to_string(i) + ".pdf";
+        f.contentType = "application/pdf";
+        f.sizeBytes = 64;
+        f.bytes = std::make_shared<const std::vector<std::uint8_t>>(64, static_cast<std::uint8_t>(i));
+        options.files->push_back(f);
+    }
+    options.attest = [](std::size_t) { return platform::makeReadyFuture(true); };
+    options.track = [](const std::string&, const nlohmann::ordered_json&) {};
+    auto capture = startCeCapture(*home, std::move(options));
+    ASSERT_TRUE(settleOpen([&] { return hold.arrived() == 3; }));
+    const auto reviewShown = [&]() -> CeBulkReviewPage* {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "ceBulk.page"))
+            if (auto* p = dynamic_cast<CeBulkReviewPage*>(w); p && p->get_mapped()) return p;
+        return nullptr;
+    };
+    ASSERT_TRUE(settleOpen([&] { return reviewShown() != nullptr; }));
+    const std::shared_ptr<CeBulkController> controller = reviewShown()->controller();
+
+    switchToB();
+    viewtest::settle(loop);
+    EXPECT_TRUE(controller->disposed());
+    EXPECT_EQ(reviewShown(), nullptr) << "the review closed with A's session";
+    ASSERT_NE(router->top(), nullptr);
+    EXPECT_FALSE(router->top()->page) << "the review left the stack";
+    hold.release();
+    settleOpen([&] { return capture.isReady(); });
+    settleFor(300ms);
+    viewtest::settle(loop);
+
+    ASSERT_TRUE(capture.isReady());
+    EXPECT_FALSE(capture.get().has_value());
+    EXPECT_EQ(router->location(), "/") << "B is not taken to the credentials page";
+    EXPECT_EQ(snackbars->currentMessage().rfind("Added", 0), std::string::npos) << snackbars->currentMessage();
+    {
+        std::lock_guard<std::mutex> lock(backendMutex);
+        EXPECT_EQ(signs, std::vector<std::string>(3, std::string(kMemberA)));
+        EXPECT_TRUE(confirms.empty());
+        EXPECT_TRUE(extracts.empty());
+    }
 }
 
 }  // namespace

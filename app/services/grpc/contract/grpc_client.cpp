@@ -153,9 +153,9 @@ native::CallSpec adopt(State& state, const std::shared_ptr<State>& owner, GrpcCa
     return spec;
 }
 
-platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
+platform::Future<GrpcReply> startUnaryCall(const std::shared_ptr<grpc::Channel>& channel, GrpcCall call) {
     auto& loop = platform::EventLoop::current();
-    platform::Promise<std::string> promise(loop);
+    platform::Promise<GrpcReply> promise(loop);
     auto future = promise.future();
     if (std::exception_ptr refusal = refusalBeforeStart(channel, call)) {
         promise.setError(refusal);
@@ -163,7 +163,7 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
     }
 
     struct State : CallState {
-        platform::Promise<std::string> promise;
+        platform::Promise<GrpcReply> promise;
     };
     auto state = std::make_shared<State>();
     state->promise = std::move(promise);
@@ -176,11 +176,11 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
     // callback threads.
     state->handle = native::grpcBackend()->startUnary(
         channel, std::move(spec),
-        [state](native::Status status, std::string body, std::shared_ptr<void> keep) mutable {
+        [state](native::Status status, std::unique_ptr<native::ReplyPieces> body, std::shared_ptr<void> keep) mutable {
             std::exception_ptr error;
             if (status.code != 0) {
                 error = statusError(status);
-                body.clear();
+                body.reset();
             }
             // Through the link: an answer after the loop is gone never
             // reaches freed memory.
@@ -194,7 +194,7 @@ platform::Future<std::string> startUnaryCall(const std::shared_ptr<grpc::Channel
                 if (error)
                     promise.setError(error);
                 else
-                    promise.setValue(std::move(body));
+                    promise.setValue(GrpcReply(std::move(body)));
             });
             loop.link->endWork();
         });
@@ -280,7 +280,7 @@ struct Chain {
     GrpcInterceptors interceptors;
 };
 
-platform::Future<std::string> invokeUnary(std::shared_ptr<const Chain> chain, std::size_t index, GrpcCall call) {
+platform::Future<GrpcReply> invokeUnary(std::shared_ptr<const Chain> chain, std::size_t index, GrpcCall call) {
     if (index >= chain->interceptors.size()) return startUnaryCall(chain->channel, std::move(call));
     GrpcClientInterceptor::UnaryInvoker next = [chain, index](GrpcCall c) {
         return invokeUnary(chain, index + 1, std::move(c));
@@ -322,7 +322,7 @@ std::shared_ptr<grpc::Channel> GrpcClient::channel() const {
     return channel_;
 }
 
-platform::Future<std::string> GrpcClient::callUnary(const MethodDescriptor& method, std::string request,
+platform::Future<GrpcReply> GrpcClient::callUnary(const MethodDescriptor& method, std::string request,
                                                     const CallOptions& options) const {
     auto chain = std::make_shared<const Chain>(Chain{channel(), interceptors_});
     return invokeUnary(std::move(chain), 0, makeCall(method, std::move(request), defaults_, options));

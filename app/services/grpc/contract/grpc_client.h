@@ -11,6 +11,7 @@
 
 #include "app/services/grpc/contract/call_options.h"
 #include "app/services/grpc/contract/grpc_client_interceptor.h"
+#include "app/services/grpc/contract/grpc_reply.h"
 #include "app/services/grpc/contract/grpc_status_error.h"
 #include "app/services/grpc/contract/method_descriptor.h"
 #include "platform/async/future.h"
@@ -45,10 +46,10 @@ public:
     const CallOptions& defaultOptions() const { return defaults_; }
     const GrpcInterceptors& interceptors() const { return interceptors_; }
 
-    // A unary call on encoded messages: completes with the response bytes or
-    // fails with GrpcStatusError. The call's options are merged over the
+    // A unary call on encoded messages: completes with the answer as received
+    // or fails with GrpcStatusError. The call's options are merged over the
     // defaults; the deadline is fixed here.
-    platform::Future<std::string> callUnary(const MethodDescriptor& method, std::string request,
+    platform::Future<GrpcReply> callUnary(const MethodDescriptor& method, std::string request,
                                             const CallOptions& options = {}) const;
     // A server-streaming call: the request is the only message sent, then the
     // request side is closed. The stream ends with a GrpcStatusError when the
@@ -56,13 +57,16 @@ public:
     platform::Stream<std::string> callServerStreaming(const MethodDescriptor& method, std::string request,
                                                       const CallOptions& options = {}) const;
 
+    // The failure of an answer that does not decode.
+    static GrpcStatusError undecodableResponse();
+
 protected:
     template <class Response, class Request>
     platform::Future<Response> unary(const MethodDescriptor& method, const Request& request,
                                      const CallOptions& options) const {
-        return callUnary(method, request.SerializeAsString(), options).then([](const std::string& bytes) {
+        return callUnary(method, request.SerializeAsString(), options).then([](const GrpcReply& reply) {
             Response response;
-            if (!response.ParseFromString(bytes)) throw undecodableResponse();
+            if (!reply.readInto(response)) throw undecodableResponse();
             return response;
         });
     }
@@ -74,7 +78,6 @@ protected:
     }
 
 private:
-    static GrpcStatusError undecodableResponse();
 
     // Decodes every frame; a frame that does not decode fails the stream and
     // cancels the call. The upstream listener owns the link, so it lives

@@ -4,7 +4,7 @@ namespace quorvane {
 
 GrpcClientInterceptor::~GrpcClientInterceptor() = default;
 
-platform::Future<std::string> GrpcClientInterceptor::interceptUnary(GrpcCall call, const UnaryInvoker& next) {
+platform::Future<GrpcReply> GrpcClientInterceptor::interceptUnary(GrpcCall call, const UnaryInvoker& next) {
     return next(std::move(call));
 }
 

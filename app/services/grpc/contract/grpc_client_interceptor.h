@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/services/grpc/contract/call_options.h"
+#include "app/services/grpc/contract/grpc_reply.h"
 #include "app/services/grpc/contract/method_descriptor.h"
 #include "platform/async/future.h"
 #include "platform/async/stream.h"
@@ -27,13 +28,13 @@ struct GrpcCall {
 
 class GrpcClientInterceptor {
 public:
-    using UnaryInvoker = std::function<platform::Future<std::string>(GrpcCall)>;
+    using UnaryInvoker = std::function<platform::Future<GrpcReply>(GrpcCall)>;
     using StreamInvoker = std::function<platform::Stream<std::string>(GrpcCall)>;
 
     virtual ~GrpcClientInterceptor();
 
     // The default passes the call on unchanged.
-    virtual platform::Future<std::string> interceptUnary(GrpcCall call, const UnaryInvoker& next);
+    virtual platform::Future<GrpcReply> interceptUnary(GrpcCall call, const UnaryInvoker& next);
     virtual platform::Stream<std::string> interceptStreaming(GrpcCall call, const StreamInvoker& next);
 };
 

@@ -23,7 +23,7 @@ class Channel;
 namespace quorvane::grpcnative {
 
 inline constexpr const char* kGrpcModuleName = "libquorvane_grpc.so";
-inline constexpr std::uint32_t kGrpcBackendVersion = 1;
+inline constexpr std::uint32_t kGrpcBackendVersion = 2;
 
 struct ChannelSpec {
     std::string target;  // "host:port"
@@ -58,12 +58,28 @@ public:
     virtual void cancel() = 0;
 };
 
-// These run on a gRPC thread. `keep` holds the call's gRPC objects, which
-// may hold the last reference to the channel: a channel must not be
-// destroyed on gRPC's own threads, so the receiver releases `keep`
-// elsewhere. A done callback is destroyed on the gRPC thread once it
-// returns: what it owns it hands on before then.
-using UnaryDone = std::function<void(Status status, std::string response, std::shared_ptr<void> keep)>;
+// A unary answer as gRPC received it, in pieces, read once: each piece is
+// handed in order and released when the next is asked for, so that a large
+// answer is never held twice over while it is decoded. It may be read and
+// destroyed on any thread.
+class ReplyPieces {
+public:
+    virtual ~ReplyPieces() = default;
+    // The answer's length in bytes, read or not.
+    virtual std::size_t size() const = 0;
+    // The next piece, never empty; false after the last. The piece handed
+    // before is gone.
+    virtual bool next(const char*& data, std::size_t& size) = 0;
+};
+
+// These run on a thread of gRPC or of the module (unary answers). `keep`
+// holds the call's gRPC objects, which may hold the last reference to the
+// channel: a channel must not be destroyed on those threads, so the
+// receiver releases `keep` elsewhere. A done callback is destroyed on that
+// thread once it returns: what it owns it hands on before then. A failed
+// call hands no pieces.
+using UnaryDone =
+    std::function<void(Status status, std::unique_ptr<ReplyPieces> response, std::shared_ptr<void> keep)>;
 using FrameRead = std::function<void(std::string frame)>;
 using StreamDone = std::function<void(Status status, std::shared_ptr<void> keep)>;
 

@@ -3,6 +3,7 @@
 #include <grpc/grpc.h>
 #include <grpcpp/channel.h>
 #include <grpcpp/client_context.h>
+#include <grpcpp/completion_queue.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/security/credentials.h>
@@ -10,6 +11,7 @@
 #include <grpcpp/support/channel_arguments.h>
 #include <grpcpp/support/client_callback.h>
 
+#include <thread>
 #include <vector>
 
 #include "app/services/grpc/contract/grpc_native.h"
@@ -38,6 +40,31 @@ std::string fromBuffer(grpc::ByteBuffer& buffer) {
     return out;
 }
 
+// The answer's slices taken out of gRPC's buffer as they are: nothing is
+// copied here, and each slice goes once the reader moved past it.
+class SlicePieces final : public ReplyPieces {
+public:
+    explicit SlicePieces(grpc::ByteBuffer& buffer) : size_(buffer.Length()) {
+        if (!buffer.Dump(&slices_).ok()) slices_.clear();
+        buffer.Clear();
+    }
+    std::size_t size() const override { return size_; }
+    bool next(const char*& data, std::size_t& size) override {
+        if (next_ > 0) slices_[next_ - 1] = grpc::Slice();
+        while (next_ < slices_.size() && slices_[next_].size() == 0) ++next_;
+        if (next_ >= slices_.size()) return false;
+        const grpc::Slice& slice = slices_[next_++];
+        data = reinterpret_cast<const char*>(slice.begin());
+        size = slice.size();
+        return true;
+    }
+
+private:
+    std::size_t size_;
+    std::vector<grpc::Slice> slices_;
+    std::size_t next_ = 0;
+};
+
 Status statusOf(const grpc::Status& status) {
     return Status{static_cast<int>(status.error_code()), status.error_message(), status.error_details()};
 }
@@ -64,16 +91,59 @@ std::shared_ptr<grpc::Channel> createChannel(const ChannelSpec& spec) {
     return grpc::CreateCustomChannel(spec.target, credentials, args);
 }
 
-// One unary call: owned by gRPC's completion until it runs, then by
-// whoever `done` hands it to.
-struct UnaryCall final : Call {
+// Unary calls complete on one completion queue that a thread of this module
+// waits on. That thread also reads the answers off the socket, so an answer
+// reaches the caller's loop in one hand-over; gRPC's callback form took two
+// (its poller, then its executor). Started with the first call, and kept for
+// the life of the process like gRPC's own threads.
+class UnaryQueue {
+public:
+    // What a call's tag runs once gRPC finished it.
+    struct Completion {
+        virtual ~Completion() = default;
+        virtual void finished() = 0;
+    };
+
+    static grpc::CompletionQueue* queue() {
+        static UnaryQueue* const kQueue = new UnaryQueue();  // never destroyed: its thread runs to the end
+        return &kQueue->queue_;
+    }
+
+private:
+    UnaryQueue() {
+        std::thread([this] {
+            void* tag = nullptr;
+            bool ok = false;
+            while (queue_.Next(&tag, &ok)) static_cast<Completion*>(tag)->finished();
+        }).detach();
+    }
+
+    grpc::CompletionQueue queue_;
+};
+
+// One unary call: owned by its completion until it runs, then by whoever
+// `done` hands it to.
+struct UnaryCall final : Call, UnaryQueue::Completion {
     grpc::ClientContext context;
     grpc::ByteBuffer request;
     grpc::ByteBuffer response;
+    grpc::Status status;
     std::unique_ptr<grpc::GenericStub> stub;
+    std::unique_ptr<grpc::GenericClientAsyncResponseReader> reader;
     UnaryDone done;
+    std::shared_ptr<UnaryCall> self;
 
     void cancel() override { context.TryCancel(); }
+
+    void finished() override {
+        std::shared_ptr<UnaryCall> call = std::move(self);
+        std::unique_ptr<ReplyPieces> body;
+        if (status.ok()) body = std::make_unique<SlicePieces>(response);
+        // Out of the call first: the call may be gone, released elsewhere,
+        // before `done` returns.
+        UnaryDone handOn = std::move(done);
+        handOn(statusOf(status), std::move(body), std::move(call));
+    }
 };
 
 std::weak_ptr<Call> startUnary(const std::shared_ptr<grpc::Channel>& channel, CallSpec spec, UnaryDone done) {
@@ -84,15 +154,10 @@ std::weak_ptr<Call> startUnary(const std::shared_ptr<grpc::Channel>& channel, Ca
     prepareContext(call->context, spec);
     std::weak_ptr<Call> handle = call;
     UnaryCall* raw = call.get();
-    raw->stub->UnaryCall(&raw->context, spec.method, grpc::StubOptions(), &raw->request, &raw->response,
-                         [call = std::move(call)](grpc::Status status) mutable {
-                             std::string body;
-                             if (status.ok()) body = fromBuffer(call->response);
-                             // Out of the call first: the call may be gone, released
-                             // elsewhere, before `done` returns.
-                             UnaryDone done = std::move(call->done);
-                             done(statusOf(status), std::move(body), std::move(call));
-                         });
+    raw->self = std::move(call);
+    raw->reader = raw->stub->PrepareUnaryCall(&raw->context, spec.method, raw->request, UnaryQueue::queue());
+    raw->reader->StartCall();
+    raw->reader->Finish(&raw->response, &raw->status, static_cast<UnaryQueue::Completion*>(raw));
     return handle;
 }
 

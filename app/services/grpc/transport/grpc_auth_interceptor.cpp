@@ -56,12 +56,12 @@ struct CallClock {
     std::optional<platform::Duration> timeout;
 };
 
-platform::Future<std::string> refreshAndReplay(std::shared_ptr<const Parts> parts, platform::Future<std::string> first,
+platform::Future<GrpcReply> refreshAndReplay(std::shared_ptr<const Parts> parts, platform::Future<GrpcReply> first,
                                                GrpcCall call, GrpcClientInterceptor::UnaryInvoker next,
                                                CallClock clock, std::uint64_t generation) {
     std::exception_ptr failure;
     try {
-        std::string answer = co_await std::move(first);
+        GrpcReply answer = co_await std::move(first);
         co_return answer;
     } catch (...) {
         failure = std::current_exception();
@@ -100,7 +100,7 @@ platform::Future<std::string> refreshAndReplay(std::shared_ptr<const Parts> part
     }
     // Not wrapped again: a second UNAUTHENTICATED reaches the caller.
     auto pendingAnswer = next(withBearer(std::move(call), token));
-    std::string answer = co_await std::move(pendingAnswer);
+    GrpcReply answer = co_await std::move(pendingAnswer);
     co_return answer;
 }
 
@@ -132,13 +132,13 @@ std::function<void()> joinSession(GrpcCall& call, const GrpcAuthInterceptor::Ses
 
 }  // namespace
 
-platform::Future<std::string> GrpcAuthInterceptor::interceptUnary(GrpcCall call, const UnaryInvoker& next) {
+platform::Future<GrpcReply> GrpcAuthInterceptor::interceptUnary(GrpcCall call, const UnaryInvoker& next) {
     std::function<void()> leave = joinSession(call, parts_->sessionToken);
-    platform::Future<std::string> answer = intercept(std::move(call), next);
+    platform::Future<GrpcReply> answer = intercept(std::move(call), next);
     return answer.whenComplete([leave] { leave(); });
 }
 
-platform::Future<std::string> GrpcAuthInterceptor::intercept(GrpcCall call, const UnaryInvoker& next) {
+platform::Future<GrpcReply> GrpcAuthInterceptor::intercept(GrpcCall call, const UnaryInvoker& next) {
     auto token = tokenOf(*parts_);
     auto& loop = platform::EventLoop::current();
     CallClock clock{&loop, loop.now(), std::nullopt};
@@ -146,7 +146,7 @@ platform::Future<std::string> GrpcAuthInterceptor::intercept(GrpcCall call, cons
         clock.timeout = std::chrono::duration_cast<platform::Duration>(*call.deadline - std::chrono::system_clock::now());
     std::uint64_t generation = generationOf(*parts_);
 
-    platform::Future<std::string> first = next(withBearer(call, token));
+    platform::Future<GrpcReply> first = next(withBearer(call, token));
     if (!token) return first;
     if (inGrpcShadowCall()) return first;
     return refreshAndReplay(parts_, std::move(first), std::move(call), next, clock, generation);

@@ -39,7 +39,7 @@ public:
     // and the call fails with SessionExpiredException; with no time left,
     // DEADLINE_EXCEEDED "Deadline exceeded"; otherwise the one replay with the
     // new bearer, whose outcome reaches the caller unchanged.
-    platform::Future<std::string> interceptUnary(GrpcCall call, const UnaryInvoker& next) override;
+    platform::Future<GrpcReply> interceptUnary(GrpcCall call, const UnaryInvoker& next) override;
     // The bearer only: streams are never refreshed or replayed.
     platform::Stream<std::string> interceptStreaming(GrpcCall call, const StreamInvoker& next) override;
 
@@ -52,7 +52,7 @@ public:
 
 private:
     // The bearer, the refresh and the replay of one unary call.
-    platform::Future<std::string> intercept(GrpcCall call, const UnaryInvoker& next);
+    platform::Future<GrpcReply> intercept(GrpcCall call, const UnaryInvoker& next);
     std::shared_ptr<const Parts> parts_;
 };
 

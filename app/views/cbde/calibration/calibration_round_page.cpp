@@ -3,7 +3,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
 
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/providers/calibration/my_calibration_rounds.h"
@@ -30,24 +29,6 @@ using platform::Future;
 
 namespace {
 
-Gtk::Label* smallText(const std::string& text) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    label->get_style_context()->add_class("text-body-small");
-    return label;
-}
-
-Gtk::Label* heading(const std::string& text) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
-    label->set_margin_top(12);
-    label->get_style_context()->add_class("text-title-small");
-    label->get_style_context()->add_class("calibration-section-heading");
-    a11y::setRole(*label, ATK_ROLE_HEADING);
-    return label;
-}
-
 // A row of a list: leading widget, title, subtitle and, for a tile, a chevron.
 Gtk::Box* rowOf(Gtk::Widget* leading, const std::string& title, Gtk::Widget* subtitle, bool chevron) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
@@ -66,20 +47,6 @@ Gtk::Box* rowOf(Gtk::Widget* leading, const std::string& title, Gtk::Widget* sub
         row->pack_start(*c, Gtk::PACK_SHRINK);
     }
     return row;
-}
-
-Gtk::Button* actionButton(const std::string& name, const std::string& icon, const std::string& label, bool filled) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_name(name);
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    auto* glyph = Gtk::make_managed<MIcon>(icon, 18);
-    a11y::exclude(*glyph);
-    box->pack_start(*glyph, Gtk::PACK_SHRINK);
-    box->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
-    button->add(*box);
-    button->get_style_context()->add_class(filled ? "suggested-action" : "calibration-outlined");
-    a11y::setName(*button, label);
-    return button;
 }
 
 }  // namespace
@@ -156,14 +123,14 @@ void CalibrationRoundBody::render() {
     if (!detail_) return;
     const CalibrationRoundDetail& d = *detail_;
     auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    auto* line = smallText(calibrationRoundSummaryLine(d.round));
+    auto* line = calibrationSmallText(calibrationRoundSummaryLine(d.round));
     line->set_name("calibration-round-summary");
     summary->pack_start(*line, Gtk::PACK_EXPAND_WIDGET);
     auto* chip = Gtk::make_managed<CalibrationStatusChip>(d.round.isClosed());
     chip->set_valign(Gtk::ALIGN_CENTER);
     summary->pack_start(*chip, Gtk::PACK_SHRINK);
     pack_start(*summary, Gtk::PACK_SHRINK);
-    auto* progress = smallText(std::to_string(d.submittedCount) + " of " + std::to_string(d.participantCount) +
+    auto* progress = calibrationSmallText(std::to_string(d.submittedCount) + " of " + std::to_string(d.participantCount) +
                                " graders submitted");
     progress->set_name("calibration-round-progress");
     pack_start(*progress, Gtk::PACK_SHRINK);
@@ -180,8 +147,8 @@ Gtk::Widget* CalibrationRoundBody::graderSection() {
     const CalibrationRoundDetail& d = *detail_;
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     box->set_name("calibration-grader-section");
-    box->pack_start(*heading("Your grading"), Gtk::PACK_SHRINK);
-    box->pack_start(*smallText(d.mySubmittedAt ? "Submitted " + calibrationShortDate(d.mySubmittedAt) +
+    box->pack_start(*calibrationHeading("Your grading"), Gtk::PACK_SHRINK);
+    box->pack_start(*calibrationSmallText(d.mySubmittedAt ? "Submitted " + calibrationShortDate(d.mySubmittedAt) +
                                                      ". Your grades are locked."
                                                : "Grade each case on its own. You will not see anyone else's "
                                                  "grades until you submit yours."),
@@ -198,7 +165,7 @@ Gtk::Widget* CalibrationRoundBody::graderSection() {
     for (const CalibrationCase& c : d.cases) {
         auto* subtitle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
         if (c.title && !c.title->empty()) {
-            auto* t = smallText(*c.title);
+            auto* t = calibrationSmallText(*c.title);
             subtitle->pack_start(*t, Gtk::PACK_SHRINK);
         }
         subtitle->pack_start(*Gtk::make_managed<CalibrationCategoryText>(container_, c.procedureCategoryIds),
@@ -229,7 +196,7 @@ Gtk::Widget* CalibrationRoundBody::graderSection() {
         box->pack_start(*submit_, Gtk::PACK_SHRINK);
     }
     if (d.reportAllowed && !d.isAdmin()) {
-        groupResults_ = actionButton("calibration-open-report", "insights", "See group results", false);
+        groupResults_ = calibrationActionButton("calibration-open-report", "insights", "See group results", false);
         const std::string path = CalibrationPaths::report(roundId_);
         groupResults_->signal_clicked().connect([this, alive, path] {
             if (alive) openPath(path, false);
@@ -237,7 +204,7 @@ Gtk::Widget* CalibrationRoundBody::graderSection() {
         groupResults_->set_halign(Gtk::ALIGN_START);
         box->pack_start(*groupResults_, Gtk::PACK_SHRINK);
     } else if (!d.isAdmin() && d.mySubmittedAt && d.reportReason == std::string("after_close")) {
-        box->pack_start(*smallText("Group results open when the round is closed."), Gtk::PACK_SHRINK);
+        box->pack_start(*calibrationSmallText("Group results open when the round is closed."), Gtk::PACK_SHRINK);
     }
     return box;
 }
@@ -246,25 +213,25 @@ Gtk::Widget* CalibrationRoundBody::adminSection() {
     const CalibrationRoundDetail& d = *detail_;
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     box->set_name("calibration-admin-section");
-    box->pack_start(*heading("Graders"), Gtk::PACK_SHRINK);
+    box->pack_start(*calibrationHeading("Graders"), Gtk::PACK_SHRINK);
     for (const CalibrationParticipant& p : d.participants) {
         auto* icon = Gtk::make_managed<MIcon>(p.submittedAt ? "check_circle_outline" : "radio_button_unchecked", 22);
         a11y::exclude(*icon);
         const std::string sub = p.submittedAt ? "Submitted " + calibrationShortDate(p.submittedAt)
                                               : std::to_string(p.graded) + " of " + std::to_string(d.cases.size()) +
                                                     " cases saved";
-        auto* row = rowOf(icon, p.name, smallText(sub), false);
+        auto* row = rowOf(icon, p.name, calibrationSmallText(sub), false);
         row->set_name("calibration-grader-row");
         box->pack_start(*row, Gtk::PACK_SHRINK);
     }
-    box->pack_start(*heading("Cases"), Gtk::PACK_SHRINK);
+    box->pack_start(*calibrationHeading("Cases"), Gtk::PACK_SHRINK);
     for (const CalibrationCase& c : d.cases) {
         std::string title = c.label;
         if (c.title && !platform::asciiTrim(*c.title).empty()) title += ": " + *c.title;
         std::string source;
         if (c.courseName) source = *c.courseName;
         if (c.submittedAt) source += (source.empty() ? "" : " · ") + calibrationShortDate(c.submittedAt);
-        auto* row = rowOf(nullptr, title, source.empty() ? nullptr : smallText(source), false);
+        auto* row = rowOf(nullptr, title, source.empty() ? nullptr : calibrationSmallText(source), false);
         row->set_name("calibration-admin-case-" + c.slotId);
         box->pack_start(*row, Gtk::PACK_SHRINK);
     }
@@ -276,7 +243,7 @@ Gtk::Widget* CalibrationRoundBody::adminSection() {
     wrap->set_row_spacing(8);
     auto alive = lifetime_.token();
     const bool closed = d.round.isClosed();
-    adminReport_ = actionButton("calibration-admin-report", "insights", closed ? "Report and anchors" : "Live report",
+    adminReport_ = calibrationActionButton("calibration-admin-report", "insights", closed ? "Report and anchors" : "Live report",
                                 true);
     const std::string report = CalibrationPaths::report(roundId_);
     adminReport_->signal_clicked().connect([this, alive, report] {
@@ -284,17 +251,17 @@ Gtk::Widget* CalibrationRoundBody::adminSection() {
     });
     std::vector<Gtk::Button*> buttons{adminReport_};
     if (!closed) {
-        close_ = actionButton("calibration-close", "lock", "Close round", false);
+        close_ = calibrationActionButton("calibration-close", "lock", "Close round", false);
         close_->signal_clicked().connect([this, alive] {
             if (alive) close().ignore();
         });
         buttons.push_back(close_);
     }
-    exportCsv_ = actionButton("calibration-export-csv", "table_chart", "Export CSV", false);
+    exportCsv_ = calibrationActionButton("calibration-export-csv", "table_chart", "Export CSV", false);
     exportCsv_->signal_clicked().connect([this, alive] {
         if (alive) exportAs("csv").ignore();
     });
-    exportPdf_ = actionButton("calibration-export-pdf", "picture_as_pdf", "Export PDF", false);
+    exportPdf_ = calibrationActionButton("calibration-export-pdf", "picture_as_pdf", "Export PDF", false);
     exportPdf_->signal_clicked().connect([this, alive] {
         if (alive) exportAs("pdf").ignore();
     });
@@ -306,9 +273,9 @@ Gtk::Widget* CalibrationRoundBody::adminSection() {
         if (auto* child = dynamic_cast<Gtk::FlowBoxChild*>(b->get_parent())) child->set_can_focus(false);
     }
     box->pack_start(*wrap, Gtk::PACK_SHRINK);
-    box->pack_start(*smallText("Exports contain no student information and are logged."), Gtk::PACK_SHRINK);
+    box->pack_start(*calibrationSmallText("Exports contain no student information and are logged."), Gtk::PACK_SHRINK);
     if (d.isParticipant && !d.mySubmittedAt && !closed) {
-        warning_ = smallText(
+        warning_ = calibrationSmallText(
             "You are also grading this round: submit your own grades before opening the live report, or your "
             "grading is no longer blind.");
         warning_->set_name("calibration-blind-warning");
@@ -495,13 +462,7 @@ void CalibrationRoundPage::render() {
     } else {
         state_ = "loading";
         bar_->title().set_text("Calibration round");
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        spinner->set_size_request(32, 32);
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
-        a11y::setName(*spinner, "Loading");
-        shown_ = spinner;
+        shown_ = calibrationSpinner();
     }
     pull_->hide();
     frame_.pack_start(*shown_, Gtk::PACK_EXPAND_WIDGET);

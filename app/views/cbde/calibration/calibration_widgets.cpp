@@ -1,6 +1,7 @@
 #include "app/views/cbde/calibration/calibration_widgets.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
 #include <map>
@@ -27,6 +28,56 @@ std::string calibrationErrorText(std::exception_ptr failure) {
     if (refusal->code == std::string("calibration_unavailable")) return "Calibration isn't available yet.";
     if (refusal->status == 404) return "This round is not available to you.";
     return refusal->error;
+}
+
+Gtk::Label* calibrationSmallText(const std::string& text) { return calibrationStyledText(text, "text-body-small"); }
+
+Gtk::Label* calibrationHeading(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    label->set_margin_top(12);
+    label->get_style_context()->add_class("text-title-small");
+    label->get_style_context()->add_class("calibration-section-heading");
+    a11y::setRole(*label, ATK_ROLE_HEADING);
+    return label;
+}
+
+Gtk::Label* calibrationStyledText(const std::string& text, const char* style, float xalign) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(xalign);
+    label->set_line_wrap(true);
+    label->get_style_context()->add_class(style);
+    return label;
+}
+
+Gtk::Button* calibrationActionButton(const std::string& name, const std::string& icon, const std::string& label,
+                                     bool filled) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_name(name);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* glyph = Gtk::make_managed<MIcon>(icon, 18);
+    a11y::exclude(*glyph);
+    box->pack_start(*glyph, Gtk::PACK_SHRINK);
+    box->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
+    button->add(*box);
+    button->get_style_context()->add_class(filled ? "suggested-action" : "calibration-outlined");
+    a11y::setName(*button, label);
+    return button;
+}
+
+Gtk::Widget* calibrationTopAligned(Gtk::Widget* widget) {
+    widget->set_valign(Gtk::ALIGN_START);
+    return widget;
+}
+
+Gtk::Widget* calibrationSpinner() {
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->start();
+    spinner->set_size_request(32, 32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    a11y::setName(*spinner, "Loading");
+    return spinner;
 }
 
 CalibrationMessage::CalibrationMessage(const std::string& icon, const std::string& message, std::function<void()> retry)
@@ -95,6 +146,8 @@ CalibrationCategoryText::CalibrationCategoryText(platform::ProviderContainer& co
     pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
     label_.show();
     if (ids_.empty()) {
+        // Stays hidden when the page shows all its children.
+        label_.set_no_show_all(true);
         label_.hide();
         return;
     }

@@ -4,6 +4,7 @@
 // refused and failed states, the locations of the calibration pages, the
 // round's status chip and the line naming a case's procedure categories.
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
 #include <exception>
@@ -21,6 +22,21 @@ namespace quorvane {
 std::string calibrationShortDate(const std::optional<platform::DateTime>& when);
 // What a failure reads as on a calibration screen.
 std::string calibrationErrorText(std::exception_ptr failure);
+
+// Small wrapping text, start-aligned.
+Gtk::Label* calibrationSmallText(const std::string& text);
+// A section heading in the small title style, read as a heading.
+Gtk::Label* calibrationHeading(const std::string& text);
+// Wrapping text in one of the theme's text styles.
+Gtk::Label* calibrationStyledText(const std::string& text, const char* style, float xalign = 0);
+// A button with a leading icon: filled, or outlined.
+Gtk::Button* calibrationActionButton(const std::string& name, const std::string& icon, const std::string& label,
+                                     bool filled);
+// `widget` held at the top of what holds it, for a scrolled page shorter
+// than the window.
+Gtk::Widget* calibrationTopAligned(Gtk::Widget* widget);
+// The centred spinner of a loading state.
+Gtk::Widget* calibrationSpinner();
 
 class CalibrationMessage : public Gtk::Box {
 public:

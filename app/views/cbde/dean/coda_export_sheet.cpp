@@ -80,6 +80,7 @@ CodaExportSheetView::CodaExportSheetView(platform::ProviderContainer& container,
         face->pack_start(*codaLine(codaExportDescription(f), "dim-label"), Gtk::PACK_SHRINK);
         radio->add(*face);
         radio->set_name("coda-format");
+        radio->get_style_context()->add_class("coda-format-option");
         a11y::setName(*radio, std::string(codaExportLabel(f)) + ", " + codaExportDescription(f));
         radio->signal_toggled().connect([this, alive, f, radio] {
             if (alive && radio->get_active()) choose(f);
@@ -183,6 +184,14 @@ void CodaExportSheetView::reflect() {
     milestoneRow_.set_visible(order);
     if (order) milestoneRow_.show_all();
     note_.set_text(codaFerpaNote(comments_.get_active()));
+    // The theme's radio dot alone is too faint to tell the chosen format.
+    for (auto& [f, b] : formats_) {
+        auto style = b->get_style_context();
+        if (f == format_)
+            style->add_class("coda-format-selected");
+        else
+            style->remove_class("coda-format-selected");
+    }
 }
 
 CodaExportRequest CodaExportSheetView::request() const {
@@ -244,7 +253,7 @@ Future<void> CodaExportSheetView::exportNow() {
         }
         // Dismissed: the options stay for another try.
     } catch (const CbdeApiException& e) {
-        failure = e.error;
+        failure = deanRefusalText(e.status, e.error, "Export failed. Please try again.");
     } catch (...) {
         failure = "Export failed. Please try again.";
     }

@@ -7,6 +7,7 @@
 #include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
@@ -22,6 +23,8 @@
 #include "app/config/theme/app_colors.h"
 #include "app/config/theme/theme_style.h"
 #include "app/views/cbde/dean/coda_export_sheet.h"
+#include "app/views/cbde/dean/competency_framework_page.h"
+#include "app/views/cbde/dean/student_competency_record_page.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/state_views.h"
@@ -33,6 +36,7 @@
 #include "platform/time/date_format.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/pull_to_refresh.h"
+#include "platform/ui/virtual_list.h"
 #include "platform/ui/selection_controls.h"
 
 // Every awaited future is named first: g++ 12 mishandles temporaries
@@ -99,20 +103,17 @@ CohortCellColors cohortCellColors(const AppColors& colors, const DeanCell* cell)
 }
 
 // One student's data cells, drawn in one widget: the cell of each column and
-// the sum, each with its own tooltip.
+// the sum, each with its own tooltip, shifted by the grid's horizontal
+// scroll. A row shows whichever student it is bound to.
 class CohortDataRow : public Gtk::DrawingArea {
 public:
-    CohortDataRow(const CohortProgress& answer, const DeanStudentRow& row, std::function<void()> onOpen)
-        : targets_(answer.targets), onOpen_(std::move(onOpen)) {
+    explicit CohortDataRow(Glib::RefPtr<Gtk::Adjustment> across) : across_(std::move(across)) {
         set_name("cohort-data-row");
-        for (const DeanTarget& t : targets_) {
-            const DeanCell* c = cohortCellOf(row, t);
-            cells_.push_back(c ? std::optional<DeanCell>(*c) : std::nullopt);
-        }
-        sum_ = cohortRowSum(row, targets_);
-        set_size_request(static_cast<int>(targets_.size()) * kCohortCellWidth + kCohortSumWidth, kCohortRowHeight);
+        set_size_request(-1, kCohortRowHeight);
+        set_hexpand(true);
         set_has_tooltip(true);
         add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+        across_->signal_value_changed().connect(sigc::mem_fun(*this, &Gtk::Widget::queue_draw));
         signal_query_tooltip().connect([this](int x, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
             const std::string t = tooltipAt(x);
             if (t.empty()) return false;
@@ -121,13 +122,30 @@ public:
         });
     }
 
-    // The text and tooltip at `x`, as drawn.
+    void bind(const std::vector<DeanTarget>& targets, const DeanStudentRow& row, std::function<void()> onOpen) {
+        targets_ = targets;
+        onOpen_ = std::move(onOpen);
+        cells_.clear();
+        for (const DeanTarget& t : targets_) {
+            const DeanCell* c = cohortCellOf(row, t);
+            cells_.push_back(c ? std::optional<DeanCell>(*c) : std::nullopt);
+        }
+        sum_ = cohortRowSum(row, targets_);
+        // The drawn cells read out as one line: "Aisha Bello: Crowns 2/6, Endodontics 0".
+        std::vector<std::string> cells;
+        for (std::size_t i = 0; i < targets_.size(); ++i) cells.push_back(targets_[i].name + " " + cellText(i));
+        a11y::setName(*this, row.displayName + ": " + cohortJoined(cells, ", "));
+        queue_draw();
+    }
+
     std::string cellText(std::size_t i) const {
         if (i >= cells_.size()) return std::to_string(sum_);
         return cells_[i] ? cells_[i]->label() : "0";
     }
+    // The tooltip at `x` of the visible area.
     std::string tooltipAt(int x) const {
-        const std::size_t i = static_cast<std::size_t>(std::max(0, x) / kCohortCellWidth);
+        const int at = std::max(0, x + static_cast<int>(across_->get_value()));
+        const std::size_t i = static_cast<std::size_t>(at / kCohortCellWidth);
         if (i >= targets_.size()) return "";
         return cohortCellTooltip(targets_[i], cells_[i] ? &*cells_[i] : nullptr);
     }
@@ -142,9 +160,12 @@ protected:
         attrs.insert(tnum);
         layout->set_attributes(attrs);
         const int h = get_allocated_height();
+        const double shift = across_->get_value();
+        const int visible = get_allocated_width();
         for (std::size_t i = 0; i <= targets_.size(); ++i) {
-            const int x = static_cast<int>(i) * kCohortCellWidth;
+            const int x = static_cast<int>(i) * kCohortCellWidth - static_cast<int>(shift);
             const int w = i < targets_.size() ? kCohortCellWidth : kCohortSumWidth;
+            if (x + w < 0 || x > visible) continue;
             const DeanCell* cell = i < cells_.size() && cells_[i] ? &*cells_[i] : nullptr;
             const CohortCellColors cc = i < targets_.size() ? cohortCellColors(colors, cell) : CohortCellColors{};
             if (cc.background) {
@@ -177,9 +198,74 @@ protected:
     }
 
 private:
+    Glib::RefPtr<Gtk::Adjustment> across_;
     std::vector<DeanTarget> targets_;
     std::vector<std::optional<DeanCell>> cells_;
     int sum_ = 0;
+    std::function<void()> onOpen_;
+};
+
+// One grid row, reused for whichever student the list binds it to: the
+// frozen name cell beside the drawn cells.
+class CohortGridRow : public Gtk::Box {
+public:
+    explicit CohortGridRow(Glib::RefPtr<Gtk::Adjustment> across)
+        : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), data_(std::move(across)) {
+        name_.set_name("cohort-name-cell");
+        name_.set_relief(Gtk::RELIEF_NONE);
+        name_.set_size_request(kCohortNameWidth, kCohortRowHeight);
+        name_.signal_clicked().connect([this] {
+            if (onOpen_) onOpen_();
+        });
+        pack_start(name_, Gtk::PACK_SHRINK);
+        pack_start(data_, Gtk::PACK_EXPAND_WIDGET);
+        show_all();
+    }
+
+    void bind(const std::vector<DeanTarget>& targets, const DeanStudentRow& r, const DateTime& now,
+              const AppColors& colors, std::function<void()> onOpen) {
+        onOpen_ = onOpen;
+        if (Gtk::Widget* old = name_.get_child()) platform::discardChild(name_, *old);
+        auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+        if (r.atRisk()) {
+            auto* edge = Gtk::make_managed<Gtk::DrawingArea>();
+            edge->set_size_request(3, -1);
+            const Color w = colors.warning;
+            edge->signal_draw().connect([edge, w](const Cairo::RefPtr<Cairo::Context>& cr) {
+                cohortRgb(cr, w);
+                cr->rectangle(0, 0, edge->get_allocated_width(), edge->get_allocated_height());
+                cr->fill();
+                return true;
+            });
+            inner->pack_start(*edge, Gtk::PACK_SHRINK);
+        }
+        auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        auto* n = cohortLabel(r.displayName);
+        n->set_max_width_chars(18);
+        lines->pack_start(*n, Gtk::PACK_SHRINK);
+        // Small enough that "Class of 2027 · Active 15d ago" fits the column.
+        auto* sub = cohortLabel(cohortRowSubtitle(r, now), "cohort-row-subtitle");
+        lines->pack_start(*sub, Gtk::PACK_SHRINK);
+        inner->pack_start(*lines, Gtk::PACK_EXPAND_WIDGET);
+        if (r.atRisk()) {
+            auto* flag = Gtk::make_managed<Gtk::Image>();
+            flag->set_from_icon_name("dialog-warning-symbolic", Gtk::ICON_SIZE_BUTTON);
+            flag->set_name("cohort-at-risk-flag");
+            std::vector<std::string> labels;
+            for (const auto& reason : r.atRiskReasons) labels.push_back(deanReasonLabel(reason));
+            flag->set_tooltip_text(cohortJoined(labels, "\n"));
+            a11y::setName(*flag, cohortAtRiskAccessibleName(r));
+            inner->pack_start(*flag, Gtk::PACK_SHRINK);
+        }
+        name_.add(*inner);
+        inner->show_all();
+        a11y::setName(name_, cohortRowAccessibleName(r, cohortRowSum(r, targets)));
+        data_.bind(targets, r, std::move(onOpen));
+    }
+
+private:
+    Gtk::Button name_;
+    CohortDataRow data_;
     std::function<void()> onOpen_;
 };
 
@@ -432,7 +518,7 @@ CohortDashboardPage::CohortDashboardPage(platform::ProviderContainer& container,
     content_.signal_size_allocate().connect([this, alive](Gtk::Allocation& a) {
         const bool wide = a.get_width() >= kCohortGridMinWidth;
         width_ = a.get_width();
-        if (wide == showsGrid_ || !shown()) return;
+        if ((wide == showsGrid_ && !rowsPending_) || !shown()) return;
         Glib::signal_idle().connect_once([this, alive] {
             if (alive) renderRows();
         });
@@ -633,6 +719,9 @@ void CohortDashboardPage::renderRows() {
     };
     const auto rows = cohortFilteredRows(answer, atRiskOnly_, query_);
     showsGrid_ = false;
+    // Grid or cards wait for the width the content gets.
+    rowsPending_ = width_ == 0;
+    if (rowsPending_) return;
     if (answer.targets.empty()) {
         if (key_.pivot == DeanPivot::epa)
             empty("No EPA domains are set up for this school yet.", "Add them under Competency framework.",
@@ -644,7 +733,42 @@ void CohortDashboardPage::renderRows() {
         if (showsGrid_) {
             rows_.pack_start(*buildGrid(answer, rows), Gtk::PACK_SHRINK);
         } else {
-            for (const DeanStudentRow* row : rows) rows_.pack_start(*buildCard(answer, *row), Gtk::PACK_SHRINK);
+            // Cards too are built only near the viewport.
+            auto byId = std::make_shared<std::map<std::string, DeanStudentRow>>();
+            std::vector<std::string> keys;
+            for (const DeanStudentRow* row : rows) {
+                keys.push_back(row->studentId);
+                byId->emplace(row->studentId, *row);
+            }
+            platform::VirtualList::RowBuilder builder;
+            builder.typeOf = [](const std::string&) { return 0; };
+            builder.create = [](int) -> Gtk::Widget* {
+                auto* slot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+                slot->set_margin_bottom(8);
+                return slot;
+            };
+            builder.bind = [this, alive, byId](Gtk::Widget& w, const std::string& key) {
+                auto it = byId->find(key);
+                auto* slot = dynamic_cast<Gtk::Box*>(&w);
+                if (!alive || !last_ || it == byId->end() || slot == nullptr) return;
+                for (Gtk::Widget* child : slot->get_children()) platform::discardChild(*slot, *child);
+                Gtk::Widget* card = buildCard(*last_, it->second);
+                slot->pack_start(*card, Gtk::PACK_SHRINK);
+                card->show_all();
+            };
+            builder.estimatedHeight = [](int) { return 120.0; };
+            builder.accessibleName = [byId, targets = answer.targets](const std::string& key) {
+                auto it = byId->find(key);
+                return it == byId->end() ? std::string()
+                                         : cohortRowAccessibleName(it->second, cohortRowSum(it->second, targets));
+            };
+            platform::VirtualList::Options options;
+            options.inPageScroll = true;
+            options.accessibleName = "Students";
+            auto* list = platform::VirtualList::create(std::move(builder), options);
+            list->widget().set_name("cohort-cards");
+            list->setKeys(std::move(keys));
+            rows_.pack_start(list->widget(), Gtk::PACK_SHRINK);
         }
     } else if (!answer.students.empty()) {
         empty("No students match these filters.", std::nullopt, "cohort-empty-filtered");
@@ -675,9 +799,11 @@ Gtk::Widget* CohortDashboardPage::buildGrid(const CohortProgress& answer,
     const DateTime now = platform::read(container_, cohortDashboardClockProvider)->now();
     const AppColors colors = AppColorsContext::appColors(*this);
     auto alive = lifetime_.token();
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    column->set_name("cohort-grid");
+    column->get_style_context()->add_class("card");
+    auto hadj = Gtk::Adjustment::create(0, 0, 1, 24, 240, 1);
     auto* grid = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    grid->set_name("cohort-grid");
-    grid->get_style_context()->add_class("card");
 
     auto* names = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     names->set_size_request(kCohortNameWidth, -1);
@@ -715,62 +841,55 @@ Gtk::Widget* CohortDashboardPage::buildGrid(const CohortProgress& answer,
          kCohortSumWidth);
     data->pack_start(*heads, Gtk::PACK_SHRINK);
 
-    for (const DeanStudentRow* row : rows) {
-        const DeanStudentRow r = *row;
-        auto openIt = [this, alive, r] {
-            if (alive) openStudent(r);
-        };
-        const int sum = cohortRowSum(r, answer.targets);
-        auto* nameCell = Gtk::make_managed<Gtk::Button>();
-        nameCell->set_name("cohort-name-cell");
-        nameCell->set_relief(Gtk::RELIEF_NONE);
-        nameCell->set_size_request(kCohortNameWidth, kCohortRowHeight);
-        auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        if (r.atRisk()) {
-            auto* edge = Gtk::make_managed<Gtk::DrawingArea>();
-            edge->set_size_request(3, -1);
-            const Color w = colors.warning;
-            edge->signal_draw().connect([edge, w](const Cairo::RefPtr<Cairo::Context>& cr) {
-                cohortRgb(cr, w);
-                cr->rectangle(0, 0, edge->get_allocated_width(), edge->get_allocated_height());
-                cr->fill();
-                return true;
-            });
-            inner->pack_start(*edge, Gtk::PACK_SHRINK);
-        }
-        auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        auto* n = cohortLabel(r.displayName);
-        n->set_max_width_chars(18);
-        lines->pack_start(*n, Gtk::PACK_SHRINK);
-        auto* sub = cohortLabel(cohortRowSubtitle(r, now), "dim-label");
-        sub->set_max_width_chars(18);
-        lines->pack_start(*sub, Gtk::PACK_SHRINK);
-        inner->pack_start(*lines, Gtk::PACK_EXPAND_WIDGET);
-        if (r.atRisk()) {
-            auto* flag = Gtk::make_managed<Gtk::Image>();
-            flag->set_from_icon_name("dialog-warning-symbolic", Gtk::ICON_SIZE_BUTTON);
-            flag->set_name("cohort-at-risk-flag");
-            std::vector<std::string> labels;
-            for (const auto& reason : r.atRiskReasons) labels.push_back(deanReasonLabel(reason));
-            flag->set_tooltip_text(cohortJoined(labels, "\n"));
-            a11y::setName(*flag, cohortAtRiskAccessibleName(r));
-            inner->pack_start(*flag, Gtk::PACK_SHRINK);
-        }
-        nameCell->add(*inner);
-        a11y::setName(*nameCell, cohortRowAccessibleName(r, sum));
-        nameCell->signal_clicked().connect(openIt);
-        names->pack_start(*nameCell, Gtk::PACK_SHRINK);
-        data->pack_start(*Gtk::make_managed<CohortDataRow>(answer, r, openIt), Gtk::PACK_SHRINK);
-    }
     grid->pack_start(*names, Gtk::PACK_SHRINK);
-    auto* across = Gtk::make_managed<Gtk::ScrolledWindow>();
+    auto* across = Gtk::make_managed<Gtk::ScrolledWindow>(hadj, Glib::RefPtr<Gtk::Adjustment>());
     across->set_name("cohort-grid-columns");
-    across->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    across->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
     across->set_propagate_natural_height(true);
     across->set_hexpand(true);
     across->add(*data);
     grid->pack_start(*across, Gtk::PACK_EXPAND_WIDGET);
-    return grid;
+    column->pack_start(*grid, Gtk::PACK_SHRINK);
+
+    // Rows are built only near the page's viewport, so a thousand students
+    // cost what the screen shows.
+    auto byId = std::make_shared<std::map<std::string, DeanStudentRow>>();
+    std::vector<std::string> keys;
+    for (const DeanStudentRow* row : rows) {
+        keys.push_back(row->studentId);
+        byId->emplace(row->studentId, *row);
+    }
+    auto targets = std::make_shared<std::vector<DeanTarget>>(answer.targets);
+    platform::VirtualList::RowBuilder builder;
+    builder.typeOf = [](const std::string&) { return 0; };
+    builder.create = [hadj](int) -> Gtk::Widget* { return Gtk::make_managed<CohortGridRow>(hadj); };
+    builder.bind = [this, alive, byId, targets, now, colors](Gtk::Widget& w, const std::string& key) {
+        auto it = byId->find(key);
+        auto* row = dynamic_cast<CohortGridRow*>(&w);
+        if (it == byId->end() || row == nullptr) return;
+        const DeanStudentRow r = it->second;
+        row->bind(*targets, r, now, colors, [this, alive, r] {
+            if (alive) openStudent(r);
+        });
+    };
+    builder.estimatedHeight = [](int) { return static_cast<double>(kCohortRowHeight); };
+    builder.accessibleName = [byId, targets](const std::string& key) {
+        auto it = byId->find(key);
+        return it == byId->end() ? std::string() : cohortRowAccessibleName(it->second, cohortRowSum(it->second, *targets));
+    };
+    platform::VirtualList::Options options;
+    options.inPageScroll = true;
+    options.accessibleName = "Students";
+    auto* list = platform::VirtualList::create(std::move(builder), options);
+    list->widget().set_name("cohort-grid-rows");
+    list->setKeys(std::move(keys));
+    column->pack_start(list->widget(), Gtk::PACK_SHRINK);
+    auto* bar = Gtk::make_managed<Gtk::Scrollbar>(hadj, Gtk::ORIENTATION_HORIZONTAL);
+    bar->set_name("cohort-grid-scrollbar");
+    bar->set_margin_start(kCohortNameWidth);
+    a11y::setName(*bar, "Scroll the columns");
+    column->pack_start(*bar, Gtk::PACK_SHRINK);
+    return column;
 }
 
 Gtk::Widget* CohortDashboardPage::buildCard(const CohortProgress& answer, const DeanStudentRow& row) {
@@ -839,20 +958,13 @@ Gtk::Widget* CohortDashboardPage::buildCard(const CohortProgress& answer, const 
 }
 
 void CohortDashboardPage::openStudent(const DeanStudentRow& row) {
-    platform::Router* router = platform::routerOf(*this);
-    if (router == nullptr) return;
-    NamedExtra extra{{"studentName", std::any(row.displayName)}};
-    router->pushNamed("cbde-student-record", {{"schoolId", schoolId_}, {"studentId", row.studentId}}, {},
-                      std::any(std::move(extra)))
-        .ignore();
+    StudentCompetencyRecordPage::open(*this, schoolId_, row.studentId, row.displayName);
 }
 
 void CohortDashboardPage::openFramework() {
-    platform::Router* router = platform::routerOf(*this);
-    if (router == nullptr) return;
     auto alive = lifetime_.token();
-    auto closed = router->pushNamed("cbde-competency-framework", {{"schoolId", schoolId_}});
-    [](auto done, CohortDashboardPage* page, platform::WidgetLifetime::Token alive) -> Future<void> {
+    auto closed = CompetencyFrameworkPage::open(*this, schoolId_);
+    [](Future<void> done, CohortDashboardPage* page, platform::WidgetLifetime::Token alive) -> Future<void> {
         auto closed = platform::settled(std::move(done), "framework page");
         co_await std::move(closed);
         // Minimums or domains changed there show at once.

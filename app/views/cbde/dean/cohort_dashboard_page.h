@@ -111,6 +111,7 @@ private:
     std::string query_;
     std::optional<CohortProgress> last_;
     bool showsGrid_ = false;
+    bool rowsPending_ = false;
     int width_ = 0;
 
     Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 4};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/api/vexo_instance.h"
+#include "app/core/errors/user_message.h"
 #include "app/providers/user/user_lookups.h"
 #include "app/views/spaces/utils/space_tree_providers.h"
 #include "platform/state/providers.h"
@@ -15,6 +16,12 @@ namespace quorvane {
 
 using platform::Future;
 using platform::Ref;
+
+std::string deanRefusalText(int status, const std::string& error, std::string_view fallback) {
+    if (status == 0) return std::string(kConnectionText);
+    if (looksTechnical(error)) return std::string(fallback);
+    return error;
+}
 
 namespace {
 

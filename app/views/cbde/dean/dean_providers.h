@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/models/cbde/dean_view_models.h"
@@ -37,6 +38,11 @@ std::string toProviderArgText(const StudentRecordKey& key);
 // Whether any of the member's spaces is a course of the school that the
 // member owns or administers.
 bool isFacultyOfSchool(const std::vector<SpaceModel>& memberSpaces, const std::string& schoolId);
+
+// What a member reads of a refused write: the service's own sentence, or
+// the connection text when no answer came, or `fallback` for a text that
+// reads like a stack trace or a status line.
+std::string deanRefusalText(int status, const std::string& error, std::string_view fallback);
 
 // Kept for the container's life.
 extern const platform::Provider<std::shared_ptr<CbdeDeanApi>> cbdeDeanApiProvider;

@@ -22,6 +22,7 @@
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/views/feed/home/home_card_views.h"
 #include "app/views/onboarding/pms_handoff_link.h"
+#include "app/views/settings/credentials/bulk/ce_drop_zone.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/shared_screens.h"
@@ -304,14 +305,22 @@ void ThisWeekCard::render() {
             add.leading = thisWeekTileIcon("upload_rounded", false);
             add.title = "Add CE";
             add.subtitle = "Drop or browse";
-            add.onTap = [this, alive] {
+            // The tile is the zone's content: files dropped on it start a
+            // capture, and a tap opens the file dialog.
+            CeDropZone::Params zoneParams;
+            zoneParams.source = "this_week";
+            zoneParams.container = container_;
+            zoneParams.onOpen = [this, alive] {
                 if (alive) thisWeekEvent(container_, "this_week_row_tapped", {{"row", "ce"}});
             };
-            auto* zone = Gtk::make_managed<Gtk::Box>();
+            zoneParams.builder = [add = std::move(add)](CeDropZone::Open openZone) mutable -> Gtk::Widget* {
+                add.onTap = std::move(openZone);
+                auto* addTile = Gtk::make_managed<ThisWeekTile>(std::move(add));
+                addTile->set_name("home.thisWeek.addCe.tile");
+                return addTile;
+            };
+            auto* zone = Gtk::make_managed<CeDropZone>(std::move(zoneParams));
             zone->set_name("home.thisWeek.addCe");
-            auto* addTile = Gtk::make_managed<ThisWeekTile>(std::move(add));
-            addTile->set_name("home.thisWeek.addCe.tile");
-            zone->pack_start(*addTile, Gtk::PACK_SHRINK);
             row->pack_start(*zone, Gtk::PACK_SHRINK);
         }
     }
@@ -595,17 +604,12 @@ void HomeCasesLink::refresh() { set_visible(mapOn_ && narrow_); }
 CeAddHomeAction::CeAddHomeAction(platform::ProviderContainer* container) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_name("home.addCeCertificate");
     set_no_show_all(true);
-    auto* zone = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    zone->set_border_width(12);
-    zone->get_style_context()->add_class("this-week-tile");
-    zone->pack_start(*homeLabel("Drop your CE certificates", false), Gtk::PACK_SHRINK);
-    zone->pack_start(*homeLabel("Any number, any year. PDFs or photos. We'll sort them.", true), Gtk::PACK_SHRINK);
-    auto* browse = Gtk::make_managed<Gtk::Button>("Browse");
-    browse->set_name("home.addCeCertificate.browse");
-    browse->set_halign(Gtk::ALIGN_START);
-    zone->pack_start(*browse, Gtk::PACK_SHRINK);
-    pack_start(*zone, Gtk::PACK_SHRINK);
-    zone->show_all();
+    CeDropZone::Params zoneParams;
+    zoneParams.source = "home";
+    zoneParams.container = container;
+    zone_ = Gtk::make_managed<CeDropZone>(std::move(zoneParams));
+    zone_->set_margin_top(12);
+    pack_start(*zone_, Gtk::PACK_SHRINK);
     if (container) start(*container);
 }
 

@@ -21,6 +21,8 @@ class ProviderContainer;
 
 namespace quorvane {
 
+class CeDropZone;
+
 // One tile: the leading picture, an optional badge, the title and subtitle;
 // one button named by its label.
 class ThisWeekTile : public Gtk::Button {
@@ -143,6 +145,7 @@ public:
     explicit CeAddHomeAction(platform::ProviderContainer* container = nullptr);
     ~CeAddHomeAction() override;
     bool actionShown() const { return shown_; }
+    CeDropZone* dropZone() const { return zone_; }
 
 protected:
     void on_map() override;
@@ -155,6 +158,7 @@ private:
     bool shown_ = false;
     bool watchingCredentials_ = false;
     bool stateLicense_ = false;
+    CeDropZone* zone_ = nullptr;
     platform::WidgetLifetime lifetime_;
 };
 

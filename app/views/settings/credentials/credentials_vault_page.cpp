@@ -9,6 +9,8 @@
 #include "app/providers/credentials/vault_providers.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/shared/widgets/small_views.h"
+#include "app/views/settings/credentials/widgets/ce_progress_card.h"
+#include "app/views/settings/credentials/widgets/readiness_card.h"
 #include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_page_width.h"
@@ -78,6 +80,10 @@ VaultOverviewTab::VaultOverviewTab(platform::ProviderContainer& container, bool 
         maybeAutoStart();
         render();
     });
+    // The progress card's category labels come with the catalog.
+    catalogWatch_ = platform::listen(container_, vaultCatalogProvider, [this, alive](const auto*, const auto&) {
+        if (alive) render();
+    });
     show_all();
     render();
     maybeAutoStart();
@@ -86,6 +92,7 @@ VaultOverviewTab::VaultOverviewTab(platform::ProviderContainer& container, bool 
 VaultOverviewTab::~VaultOverviewTab() {
     readinessWatch_.close();
     frontDoorWatch_.close();
+    catalogWatch_.close();
     lifetime_.end();
 }
 
@@ -102,6 +109,8 @@ void VaultOverviewTab::maybeAutoStart() {
 
 void VaultOverviewTab::render() {
     for (Gtk::Widget* child : readinessSlot_->get_children()) platform::discardChild(*readinessSlot_, *child);
+    readinessCard_ = nullptr;
+    progressCard_ = nullptr;
     const auto readiness = platform::read(container_, vaultReadinessProvider);
     if (readiness.isLoading()) {
         readinessState_ = "loading";
@@ -117,8 +126,33 @@ void VaultOverviewTab::render() {
         card->set_xalign(0);
         card->get_style_context()->add_class("vault-readiness-error");
         readinessSlot_->pack_start(*card, Gtk::PACK_SHRINK);
-    } else {
+    } else if (const CredentialReadiness* value = readiness.valueOrNull()) {
         readinessState_ = "data";
+        lastReadiness_ = *value;
+        auto alive = lifetime_.token();
+        readinessCard_ = Gtk::make_managed<ReadinessCard>(*value, [this, alive](const ReadinessItem& gap) {
+            if (!alive) return;
+            if (hooks_.openGap)
+                hooks_.openGap(gap);
+            else
+                openGapAdd(*this, gap);
+        });
+        readinessSlot_->pack_start(*readinessCard_, Gtk::PACK_SHRINK);
+    }
+    // The last readiness that loaded stays under the slot through a reload
+    // and after a failed one.
+    if (lastReadiness_) {
+        if (hooks_.slots.ceDropZone && platform::read(container_, ceFrontDoorEnabledProvider))
+            if (Gtk::Widget* zone = hooks_.slots.ceDropZone(container_, "vault_overview")) {
+                zone->set_name("credentialVault.overviewAddCe");
+                readinessSlot_->pack_start(*zone, Gtk::PACK_SHRINK);
+            }
+        const auto catalog = platform::read(container_, vaultCatalogProvider);
+        CeProgressCard::CategoryLabel label;
+        if (const VaultCatalog* c = catalog.valueOrNull())
+            label = [labels = *c](const std::string& key) { return labels.categoryLabel(key); };
+        progressCard_ = Gtk::make_managed<CeProgressCard>(*lastReadiness_, std::move(label));
+        readinessSlot_->pack_start(*progressCard_, Gtk::PACK_SHRINK);
     }
     readinessSlot_->show_all();
 }
@@ -195,7 +229,11 @@ void CredentialsVaultPage::render() {
         Gtk::Widget* credentials = hooks_.slots.credentialsTab ? hooks_.slots.credentialsTab(container_) : nullptr;
         if (!credentials) credentials = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         stack_->add(*credentials, "credentials");
-        CeTab::Hooks ce{hooks_.openCeForm, hooks_.currentYear, hooks_.startCeCapture};
+        CeTab::Hooks ce{hooks_.openCeForm, hooks_.currentYear, hooks_.startCeCapture, {}};
+        if (hooks_.slots.ceDropZone)
+            ce.dropZone = [this, build = hooks_.slots.ceDropZone](const std::string& source) {
+                return build(container_, source);
+            };
         ceTab_ = Gtk::make_managed<CeTab>(container_, std::move(ce));
         stack_->add(*ceTab_, "ce");
         CTabBar::Params params;

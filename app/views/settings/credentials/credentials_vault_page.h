@@ -19,6 +19,8 @@ class Stack;
 namespace quorvane {
 
 class CTabBar;
+class CeProgressCard;
+class ReadinessCard;
 
 struct CredentialsVaultHooks {
     std::function<bool()> canPop;
@@ -27,6 +29,8 @@ struct CredentialsVaultHooks {
     // Starts the single CE capture with its source name.
     std::function<void(const std::string& source)> startCeCapture;
     std::function<int()> currentYear;
+    // A tapped gap's shortcut; its form over the page's router when unset.
+    std::function<void(const ReadinessItem&)> openGap;
     VaultPageSlots slots;
 };
 
@@ -39,6 +43,8 @@ public:
     bool autoStarted() const { return autoStarted_; }
     // "loading", "error", "unavailable" or "data".
     const std::string& readinessState() const { return readinessState_; }
+    ReadinessCard* readinessCard() const { return readinessCard_; }
+    CeProgressCard* progressCard() const { return progressCard_; }
 
 private:
     void maybeAutoStart();
@@ -52,7 +58,11 @@ private:
     std::string readinessState_;
     platform::ProviderSubscription readinessWatch_;
     platform::ProviderSubscription frontDoorWatch_;
+    platform::ProviderSubscription catalogWatch_;
     Gtk::Box* readinessSlot_ = nullptr;
+    ReadinessCard* readinessCard_ = nullptr;
+    CeProgressCard* progressCard_ = nullptr;
+    std::optional<CredentialReadiness> lastReadiness_;
 };
 
 class CredentialsVaultPage : public Gtk::Box {

@@ -1,7 +1,9 @@
 #pragma once
 // The vault page's places that later screens fill: the Credentials tab and
-// the overview's hand-off, rule facts and sharing cards. Empty until then.
+// the overview's hand-off, rule facts and sharing cards, and the CE drop
+// zone the overview and the CE tab place. Empty until then.
 #include <functional>
+#include <string>
 
 namespace Gtk {
 class Widget;
@@ -19,6 +21,9 @@ struct VaultPageSlots {
     Build practiceHandoff;
     Build ruleFacts;
     Build sharing;
+    // The CE drop zone, given its capture source; it hides itself while
+    // the CE front door is off.
+    std::function<Gtk::Widget*(platform::ProviderContainer&, const std::string& source)> ceDropZone;
 };
 
 }  // namespace quorvane

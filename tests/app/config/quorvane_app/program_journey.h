@@ -21,7 +21,8 @@ protected:
     void SetUp() override {
         inProcessBackend = false;
         AuthViewTest::SetUp();
-        std::vector<std::string> args{"--port", "0", "--ephemeral", "--quiet"};
+        std::vector<std::string> args{"--port", "0", "--ephemeral"};
+        if (quietProgram) args.push_back("--quiet");
         args.insert(args.end(), programSettings.begin(), programSettings.end());
         ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, args, port));
         backendUrl = "http://127.0.0.1:" + std::to_string(port);
@@ -80,6 +81,9 @@ protected:
     int port = 0;
     // More of the program's settings, set before SetUp ("--test-faults").
     std::vector<std::string> programSettings;
+    // False: the program prints a line per answered request, which the test
+    // then reads from `child` (or the pipe fills and the program stops).
+    bool quietProgram = true;
 };
 
 }  // namespace quorvane::authviewtest

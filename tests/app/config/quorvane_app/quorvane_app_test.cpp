@@ -60,6 +60,8 @@
 #include "app/config/router/feature_routes.h"
 #include "app/providers/credentials/vault_providers.h"
 #include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
+#include "app/views/settings/credentials/bulk/ce_drop_zone.h"
+#include "app/views/settings/credentials/credentials_vault_page.h"
 #include "platform/image/image_disk_cache.h"
 #include "platform/ui/provider_binding.h"
 #include "app/views/cases/procedure/case_procedure_field.h"
@@ -88,6 +90,8 @@
 #include "app/services/auth/oauth/oauth_connect.h"
 #include "app/services/auth/session/auth_controller.h"
 #include "app/views/postable/postable_controller.h"
+#include "app/views/admin/spaces/admin_spaces_pages.h"
+#include "app/views/cbde/calibration/calibration_section.h"
 #include "app/views/cbde/dean/school_glance_card.h"
 #include "app/views/comments/comments_controller.h"
 #include "app/views/comments/comments_dev_page.h"
@@ -668,17 +672,23 @@ TEST_F(ProductionWiringTest, TheVaultEditorsLoadThroughTheVaultClient) {
 
 // A capture picks through the system's open-files dialog: several files
 // under the one "PDF or photo" filter; cancelling it gives no files.
+// The system's open-files dialog on screen, or null.
+GtkWidget* shownFileChooser() {
+    GtkWidget* dialog = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) dialog = GTK_WIDGET(l->data);
+    g_list_free(toplevels);
+    return dialog;
+}
+
 TEST_F(ProductionWiringTest, ACapturePicksCertificatesThroughTheSystemsDialog) {
     start();
     const CeBulkPicker picker = platform::read(*container, ceBulkPickerProvider);
     ASSERT_TRUE(picker);
     auto picked = picker(*window, VaultUploadSource::file);
     viewtest::settle(loop);
-    GtkWidget* dialog = nullptr;
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* l = toplevels; l; l = l->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) dialog = GTK_WIDGET(l->data);
-    g_list_free(toplevels);
+    GtkWidget* dialog = shownFileChooser();
     ASSERT_NE(dialog, nullptr) << "the picker opened the system's dialog";
     EXPECT_TRUE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)));
     GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
@@ -688,6 +698,52 @@ TEST_F(ProductionWiringTest, ACapturePicksCertificatesThroughTheSystemsDialog) {
     viewtest::settle(loop);
     ASSERT_TRUE(picked.isReady());
     EXPECT_TRUE(picked.get().empty());
+}
+
+// With the CE front door on, the vault page's CE tab shows the drop zone,
+// and both its Browse and the tab's certificate upload open the system's
+// dialog through the capture.
+class ProductionWiringCeFrontDoorTest : public ProductionWiringTest {
+protected:
+    void SetUp() override {
+        backendSettings["ce-front-door"] = "on";
+        ProductionWiringTest::SetUp();
+    }
+};
+
+TEST_F(ProductionWiringCeFrontDoorTest, TheCeTabsZoneAndUploadStartTheCaptureThroughTheSystemsDialog) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/settings/credentials");
+    ASSERT_TRUE(runAdvancing([&] {
+        auto* page = dynamic_cast<CredentialsVaultPage*>(onScreen("credentialVault.page"));
+        return page && page->ceTab() != nullptr;
+    }));
+    auto* page = dynamic_cast<CredentialsVaultPage*>(onScreen("credentialVault.page"));
+    page->selectTab(2);
+    CeDropZone* zone = nullptr;
+    ASSERT_TRUE(runAdvancing([&] {
+        for (Gtk::Widget* w : viewtest::findAll(page->ceTab(), "ceDrop"))
+            if (auto* z = dynamic_cast<CeDropZone*>(w); z && z->zoneShown() && z->get_mapped()) zone = z;
+        return zone != nullptr;
+    })) << "the zone waits for the remote switch";
+    EXPECT_EQ(zone->source(), "vault_ce_tab");
+    shot("ce_tab_drop_zone");
+
+    const auto cancelDialog = [&] {
+        GtkWidget* dialog = nullptr;
+        runAdvancing([&] { return (dialog = shownFileChooser()) != nullptr; });
+        if (!dialog) return false;
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        viewtest::settle(loop);
+        return true;
+    };
+    zone->browseButton()->clicked();
+    EXPECT_TRUE(cancelDialog()) << "Browse opened the system's dialog";
+    page->ceTab()->uploadCertificate();
+    EXPECT_TRUE(cancelDialog()) << "the tab's upload started the capture";
+    EXPECT_EQ(shownFileChooser(), nullptr);
 }
 
 // The position editor's "Work Schedule" opens the advanced schedule editor.
@@ -707,6 +763,32 @@ TEST_F(ProductionWiringTest, TheCredentialsRouteOpensTheVaultPage) {
     EXPECT_TRUE(runAdvancing([&] { return onScreen("credentialVault.page") != nullptr; }));
     EXPECT_NE(onScreen("credentials-back-scope"), nullptr);
     EXPECT_NE(onScreen("credentialVault.title"), nullptr);
+}
+
+TEST_F(ProductionWiringTest, TheCeEntryRoutesOpenTheEntryForm) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const auto hooks = platform::read(*container, routerHooksProvider);
+    EXPECT_TRUE(hooks->pages.count("ce-entry-new"));
+    EXPECT_TRUE(hooks->pages.count("ce-entry-faculty"));
+    EXPECT_TRUE(platform::read(*container, vaultFormLoadsProvider)->ceEntryPage) << "the loaded entry's form";
+    AppRouter::authenticatedRouterConfig(*container)->go("/settings/credentials/ce/faculty");
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("credentialVault.ceEntryForm") != nullptr; }));
+
+    // A draft loaded by its id opens for review with the reading it follows.
+    CeExtraction reading;
+    reading.confidence = 0.834;
+    AppRouter::authenticatedRouterConfig(*container)
+        ->pushNamed("ce-entry-edit", {{"entryId", devserver::demoId("ce-entry", "dana-draft")}}, {}, std::any(reading))
+        .ignore();
+    const auto shows = [&](const std::string& text) {
+        for (const auto& t : viewtest::labelTextsUnder(window.get()))
+            if (t == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(runAdvancing([&] { return shows("Read confidence: 83%"); }));
+    EXPECT_TRUE(shows("Review certificate"));
 }
 
 // The invitation registration as the production wiring fills its seams: the
@@ -1204,6 +1286,24 @@ TEST_F(ProductionWiringTest, TheCohortDashboardIsOnItsRoute) {
     EXPECT_TRUE(platform::read(*container, routerHooksProvider)->pages.count(kCohortDashboardRouteName));
     platform::ProviderContainer bare;
     EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count(kCohortDashboardRouteName));
+}
+
+// The framework and a student's record, which the dashboard pushes, are
+// their pages in the app as main() builds it; a bare container has neither.
+TEST_F(ProductionWiringTest, TheFrameworkAndTheStudentRecordAreOnTheirRoutes) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    auto pages = platform::read(*container, routerHooksProvider)->pages;
+    EXPECT_TRUE(pages.count("cbde-competency-framework"));
+    EXPECT_TRUE(pages.count("cbde-student-record"));
+    AppRouter::authenticatedRouterConfig(*container)->go("/cbde/schools/umich/cohort/framework");
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("competency-framework-page") != nullptr; }));
+    AppRouter::authenticatedRouterConfig(*container)->go("/cbde/schools/umich/cohort/students/s-1");
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("student-record-page") != nullptr; }));
+    platform::ProviderContainer bare;
+    EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count("cbde-competency-framework"));
+    EXPECT_FALSE(platform::read(bare, routerHooksProvider)->pages.count("cbde-student-record"));
 }
 
 // The members tab's and an empty space's "Bulk invite" open the bulk sheet
@@ -1857,11 +1957,24 @@ TEST_F(ProductionWiringTest, TheCalibrationLocationsShowTheCalibrationPages) {
     for (const auto& [location, page] : std::vector<std::pair<std::string, std::string>>{
              {"/calibration", "my-calibration-page"},
              {"/calibration/rounds/r1", "calibration-round-page"},
-             {"/calibration/rounds/r1/cases/s1", "calibration-grade-page"}}) {
+             {"/calibration/rounds/r1/cases/s1", "calibration-grade-page"},
+             {"/calibration/rounds/r1/report", "calibration-report-page"},
+             {"/calibration/schools/school-1/new", "calibration-create-page"},
+             {"/calibration/schools/school-1/exemplars", "calibration-exemplars-page"}}) {
         SCOPED_TRACE(location);
         AppRouter::authenticatedRouterConfig(*container)->go(location);
         EXPECT_TRUE(runAdvancing([&] { return mapped(onScreen(page)); }));
     }
+    // A school's "Calibration" tab is the calibration area's; a school of
+    // any id gets its section.
+    const AdminSpaceTabSlot& tab = adminSpaceTabSlot("calibration");
+    ASSERT_TRUE(static_cast<bool>(tab));
+    SpaceModel school;
+    school.id = "school-1";
+    school.templateId = "dental_school";
+    Gtk::Widget* section = tab(*container, AdminSpaceTabRequest{school, [](const std::string&) {}});
+    EXPECT_NE(dynamic_cast<CalibrationSection*>(section), nullptr);
+    delete section;
 }
 
 TEST_F(ProductionWiringTest, AMemberOffTheTeamIsNoAdministratorWithoutAsking) {

@@ -8,6 +8,8 @@
 // cannot load the dashboard.
 #include <atk/atk.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/searchentry.h>
@@ -20,12 +22,14 @@
 #include "app/db/db_helper.h"
 #include "app/services/export/export_file_saver.h"
 #include "app/views/cbde/dean/cohort_dashboard_page.h"
+#include "app/views/cbde/dean/competency_framework_page.h"
 #include "app/views/cbde/dean/dean_providers.h"
 #include "app/views/cbde/dean/school_glance_card.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/state/providers.h"
 #include "platform/ui/selection_controls.h"
 #include "platform/ui/share_service.h"
+#include "tests/app/journeys/saving_share_desktop.h"
 #include "tests/app/config/quorvane_app/app_journey.h"
 
 using namespace quorvane;
@@ -33,28 +37,6 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-// The desktop's save chooser, answering with a path of the test's.
-class AnsweringDesktop : public platform::ShareDesktop {
-public:
-    std::string savePath;
-    std::vector<std::string> suggested;
-    platform::Future<std::optional<std::string>> chooseSaveLocation(Gtk::Widget&, const std::string& name) override {
-        suggested.push_back(name);
-        return platform::makeReadyFuture(std::optional<std::string>(savePath));
-    }
-    platform::Future<std::optional<std::string>> chooseApplication(Gtk::Widget&, const std::string&) override {
-        return platform::makeReadyFuture(std::optional<std::string>());
-    }
-    platform::Future<std::optional<std::string>> chooseFolder(Gtk::Widget&) override {
-        return platform::makeReadyFuture(std::optional<std::string>());
-    }
-    bool launch(const std::string&, const std::vector<std::string>&) override { return false; }
-    platform::Future<bool> emailAvailable() override { return platform::makeReadyFuture(false); }
-    platform::Future<bool> composeEmail(Gtk::Widget&, const std::string&, const std::string&,
-                                        const std::vector<std::string>&) override {
-        return platform::makeReadyFuture(false);
-    }
-};
 
 class SchoolDashboardsJourneyTest : public AppJourneyTest {
 protected:
@@ -139,7 +121,7 @@ protected:
         press(*onScreen("dean-view-entry-button"));
         ASSERT_TRUE(runAdvancing([&] { return location() == "/cbde/schools/" + school() + "/cohort"; })) << location();
     }
-    std::shared_ptr<AnsweringDesktop> desktop = std::make_shared<AnsweringDesktop>();
+    std::shared_ptr<journeys::SavingShareDesktop> desktop = std::make_shared<journeys::SavingShareDesktop>();
 };
 
 TEST_F(SchoolDashboardsJourneyTest, HelenReadsHerSchoolAtAGlanceFollowsAStepAndOpensTheDashboard) {
@@ -222,6 +204,8 @@ TEST_F(SchoolDashboardsJourneyTest, HelenFiltersTheCohortByEpaDomainAndExportsAC
     press(*page->pivotControl()->segment("epa"));
     ASSERT_TRUE(runAdvancing([&] { return requestsTo(cohort) == asked + 1 && nameCells().size() == 4; }));
     press(*page->atRiskChip()->chip("at-risk"));
+    // The rows are built when the list is laid out.
+    runAdvancing([&] { return !nameCells().empty() && nameCells().size() < 4; });
     const std::size_t atRisk = nameCells().size();
     EXPECT_GE(atRisk, 1u);
     EXPECT_LT(atRisk, 4u);
@@ -257,6 +241,80 @@ TEST_F(SchoolDashboardsJourneyTest, HelenFiltersTheCohortByEpaDomainAndExportsAC
     text << in.rdbuf();
     EXPECT_NE(text.str().find("Chloe Dumont"), std::string::npos) << text.str();
     EXPECT_FALSE(mapped(onScreen("coda-export-sheet")));
+}
+
+TEST_F(SchoolDashboardsJourneyTest, HelenSetsAMinimumFindsItOnTheDashboardAndTagsASubmission) {
+    ASSERT_NO_FATAL_FAILURE(signIn("helen.brooks@quorvane.test", 1440, 900));
+    ASSERT_NO_FATAL_FAILURE(openTheDashboard());
+    ASSERT_TRUE(runAdvancing([&] { return nameCells().size() == 4; })) << nameCells().size();
+    auto* dashboard = dynamic_cast<CohortDashboardPage*>(onScreen("cohort-dashboard-page"));
+    ASSERT_NE(dashboard, nullptr);
+    const std::string cohort = "GET /spaces/" + school() + "/cohort_progress";
+    const std::size_t asked = requestsTo(cohort);
+
+    // The framework from the dashboard's tune button: 6 with 2 exams for the
+    // first category, school-wide.
+    press(dashboard->frameworkButton());
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("framework-required")); }));
+    auto* required = dynamic_cast<Gtk::Entry*>(onScreen("framework-required"));
+    auto* exams = dynamic_cast<Gtk::Entry*>(onScreen("framework-exams"));
+    ASSERT_TRUE(required && exams);
+    const std::string category =
+        std::string(atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(required->gobj())))).substr(10);
+    required->set_text("6");
+    exams->set_text("2");
+    shoot("framework_minimums_1440");
+    press(*onScreen("framework-save"));
+    ASSERT_TRUE(runAdvancing([&] { return requestsTo("PUT /spaces/" + school() + "/competency_framework/minimums") == 1; }));
+    ASSERT_TRUE(runAdvancing([&] { return treeHas("Minimums saved"); }));
+
+    // Back on the dashboard, read again, the category's cells are out of 6.
+    AppRouter::authenticatedRouterConfig(*container)->pop();
+    ASSERT_TRUE(runAdvancing([&] { return requestsTo(cohort) > asked && nameCells().size() == 4; }));
+    ASSERT_TRUE(runAdvancing([&] {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "cohort-data-row"))
+            if (std::string(atk_object_get_name(gtk_widget_get_accessible(w->gobj()))).find(category) !=
+                    std::string::npos &&
+                std::string(atk_object_get_name(gtk_widget_get_accessible(w->gobj()))).find("/6") != std::string::npos)
+                return true;
+        return false;
+    })) << category;
+
+    // A student's record from her row, and an EPA domain tagged on a
+    // submission, whose chip shows after the record is read again.
+    Gtk::Widget* aisha = nullptr;
+    for (Gtk::Widget* w : viewtest::findAll(window.get(), "cohort-name-cell"))
+        if (std::string(atk_object_get_name(gtk_widget_get_accessible(w->gobj()))).rfind("Aisha Bello", 0) == 0) aisha = w;
+    ASSERT_NE(aisha, nullptr);
+    press(*aisha);
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("record-edit-epa")); }));
+    EXPECT_TRUE(runAdvancing([&] { return treeHas("Sign-off ledger"); }));
+    shoot("student_record_1440");
+    const std::string record = "GET /spaces/" + school() + "/coda_export";
+    const std::size_t recordReads = requestsTo(record);
+    const std::size_t chips = viewtest::findAll(window.get(), "record-epa-chip").size();
+    press(*onScreen("record-edit-epa"));
+    ASSERT_TRUE(runAdvancing([&] { return mapped(onScreen("epa-tag-box")); }));
+    Gtk::CheckButton* box = nullptr;
+    for (Gtk::Widget* w : viewtest::findAll(window.get(), "epa-tag-box"))
+        if (auto* b = dynamic_cast<Gtk::CheckButton*>(w); b && !box && !b->get_active()) box = b;
+    ASSERT_NE(box, nullptr);
+    press(*box);
+    EXPECT_TRUE(box->get_active());
+    shoot("epa_tag_sheet_1440");
+    press(*onScreen("epa-tag-save"));
+    ASSERT_TRUE(runAdvancing([&] { return !mapped(onScreen("epa-tag-sheet")); }));
+    ASSERT_TRUE(runAdvancing([&] {
+        return requestsTo(record) > recordReads && viewtest::findAll(window.get(), "record-epa-chip").size() > chips;
+    }));
+}
+
+TEST_F(SchoolDashboardsJourneyTest, SamSentToARecordSeesItCouldNotLoad) {
+    ASSERT_NO_FATAL_FAILURE(signIn("sam.okafor@quorvane.test", 1440, 900));
+    AppRouter::authenticatedRouterConfig(*container)
+        ->push("/cbde/schools/" + school() + "/cohort/students/" + devserver::demoMemberId("aisha-bello"))
+        .ignore();
+    ASSERT_TRUE(runAdvancing([&] { return treeHas("Couldn't load this student's record."); }));
 }
 
 TEST_F(SchoolDashboardsJourneyTest, TheDashboardReadsAtANarrowWindow) {

@@ -454,11 +454,15 @@ TEST_F(CalibrationApiTest, AGrpcExportIsNamedSafely) {
 }
 
 TEST_F(CalibrationApiTest, ASixMebibyteExportArrivesOverGrpc) {
-    service.exportBytes = std::string(6 * 1024 * 1024, 'x');
+    std::string file(6 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 7 % 253);
+    service.exportBytes = file;
     auto f = client(GrpcMode::on).exportRound("r1", "pdf");
     ASSERT_TRUE(settle(f));
     ASSERT_FALSE(f.hasError()) << failureOf(f).error;
-    EXPECT_EQ(f.get().bytes.size(), 6u * 1024 * 1024);
+    ASSERT_EQ(f.get().bytes.size(), 6u * 1024 * 1024);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), f.get().bytes.begin(),
+                           [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     EXPECT_EQ(f.get().fileName, "calibration-evidence.pdf");
     EXPECT_EQ(rest.count("/calibration_rounds/r1/export"), 0u);
 }

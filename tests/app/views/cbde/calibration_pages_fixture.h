@@ -28,8 +28,12 @@
 #include "app/views/cbde/calibration/calibration_grade_page.h"
 #include "app/views/cbde/calibration/calibration_photo_gallery.h"
 #include "app/views/cbde/calibration/calibration_providers.h"
+#include "app/views/cbde/calibration/calibration_report_page.h"
+#include "app/views/cbde/calibration/calibration_report_widgets.h"
 #include "app/views/cbde/calibration/calibration_round_page.h"
+#include "app/views/cbde/calibration/calibration_section.h"
 #include "app/views/cbde/calibration/calibration_widgets.h"
+#include "app/views/cbde/calibration/create_calibration_round_page.h"
 #include "app/views/cbde/calibration/my_calibration_page.h"
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/views/cbde/utils/cbde_draft_store.h"
@@ -239,6 +243,7 @@ protected:
         o.overrides.push_back(myCalibrationRoundsProvider.overrideWith(buildMyCalibrationRounds));
         o.overrides.push_back(procedureCategoriesProvider.overrideWithValue(std::vector<ProcedureCategoryModel>{}));
         o.overrides.push_back(exportFileSaverProvider.overrideWithValue(saver));
+        o.overrides.push_back(calibrationCreateClockProvider.overrideWithValue(&clock));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
         platform::notifier(*container, startupWorkReleasedProvider)->setState(true);
         platform::RouterConfig rc;
@@ -252,8 +257,8 @@ protected:
                                 }};
         platform::GoRoute report{.path = "report",
                                  .name = "calibration-report",
-                                 .builder = [](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
-                                     return Gtk::make_managed<Gtk::Label>("the report page");
+                                 .builder = [this, param](platform::RouteContext&, const platform::RouterState& s) -> Gtk::Widget* {
+                                     return Gtk::make_managed<CalibrationReportPage>(*container, param(s, "roundId"));
                                  }};
         platform::GoRoute round{.path = "rounds/:roundId",
                                 .name = "calibration-round",
@@ -261,6 +266,16 @@ protected:
                                     return Gtk::make_managed<CalibrationRoundPage>(*container, param(s, "roundId"));
                                 },
                                 .routes = {grade, report}};
+        platform::GoRoute create{.path = "schools/:schoolId/new",
+                                 .name = "calibration-new-round",
+                                 .builder = [this, param](platform::RouteContext&, const platform::RouterState& s) -> Gtk::Widget* {
+                                     return Gtk::make_managed<CreateCalibrationRoundPage>(*container, param(s, "schoolId"));
+                                 }};
+        platform::GoRoute exemplars{.path = "schools/:schoolId/exemplars",
+                                    .name = "calibration-exemplars",
+                                    .builder = [this, param](platform::RouteContext&, const platform::RouterState& s) -> Gtk::Widget* {
+                                        return Gtk::make_managed<CalibrationExemplarsPage>(*container, param(s, "schoolId"));
+                                    }};
         rc.routes = {{.path = "/",
                       .name = "home",
                       .builder = [](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
@@ -271,7 +286,13 @@ protected:
                       .builder = [this](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
                           return Gtk::make_managed<MyCalibrationPage>(*container);
                       },
-                      .routes = {round}}};
+                      .routes = {round, create, exemplars}},
+                     // The school's calibration tab, as its administration page holds it.
+                     {.path = "/school/:schoolId",
+                      .name = "school-calibration",
+                      .builder = [this, param](platform::RouteContext&, const platform::RouterState& s) -> Gtk::Widget* {
+                          return Gtk::make_managed<CalibrationSection>(*container, param(s, "schoolId"));
+                      }}};
         router = platform::Router::create(std::move(rc));
         router->attachContainer(container.get());
         auto hosted = viewtest::hostedWindow(*container, *platform::createNavigator(router), width, height);
@@ -331,6 +352,7 @@ protected:
     std::shared_ptr<VexoInstance> api;
     ScriptedBackend backend;
     std::shared_ptr<FakeSaver> saver = std::make_shared<FakeSaver>();
+    platform::FixedClock clock{platform::DateTime::local(2025, 9, 1, 10, 0)};
     std::shared_ptr<CbdeDraftStore> drafts;
     std::filesystem::path dir;
     Json detail;

@@ -1,11 +1,14 @@
 // The member's calibration rounds across a change of member: A's list is on
 // the wire when A signs out and B signs in; B's list and rail hold none of it.
+// The same for a round's report: A's administrator view arrives after B has
+// opened the round, and B sees only what B was answered.
 #include "tests/app/session/two_member_harness.h"
 
 #include <algorithm>
 
 #include "app/providers/calibration/my_calibration_rounds.h"
 #include "app/views/cbde/calibration/calibration_providers.h"
+#include "app/views/cbde/calibration/calibration_widgets.h"
 #include "app/views/main/nav/nav_providers.h"
 
 namespace quorvane::two_member {
@@ -29,12 +32,34 @@ protected:
             }
             res.set_content(Json{{"data", std::move(data)}}.dump(), "application/json");
         });
+        server.server().Get("/calibration_rounds/shared/report", [this](const httplib::Request& req,
+                                                                         httplib::Response& res) {
+            const auto member = bearerMemberOf(req);
+            {
+                std::lock_guard<std::mutex> lock(backendMutex);
+                reportBearers.push_back(member.value_or("?"));
+            }
+            if (member == std::string(kMemberA)) {
+                reportHold.pass();
+                Json report{{"view", "admin"},
+                            {"overall", Json{{"graders", 3}}},
+                            {"graders", Json::array({Json{{"name", "A's colleague"}, {"lean", "strict"}}})},
+                            {"items", Json::array()}};
+                res.set_content(Json{{"data", report}}.dump(), "application/json");
+                return;
+            }
+            res.status = 403;
+            res.set_content(Json{{"error", "Submit your own grades to see the group results."}, {"code", "submit_first"}}
+                                .dump(),
+                            "application/json");
+        });
     }
     std::vector<platform::ProviderOverride> wiredOverrides() override {
         return {myCalibrationRoundsProvider.overrideWith(buildMyCalibrationRounds)};
     }
     void TearDown() override {
         roundsHold.release();
+        reportHold.release();
         TwoMemberTest::TearDown();
     }
     std::vector<std::string> bearers() {
@@ -53,8 +78,15 @@ protected:
         return ids;
     }
 
+    std::vector<std::string> reportBearersSeen() {
+        std::lock_guard<std::mutex> lock(backendMutex);
+        return reportBearers;
+    }
+
     WireHold roundsHold;
+    WireHold reportHold;
     std::vector<std::string> roundBearers;
+    std::vector<std::string> reportBearers;
 };
 
 TEST_F(CalibrationTwoMemberTest, AsRoundsOnTheWireNeverReachBsListOrRail) {
@@ -80,6 +112,30 @@ TEST_F(CalibrationTwoMemberTest, AsRoundsOnTheWireNeverReachBsListOrRail) {
     signIn(kMemberA);
     ASSERT_TRUE(settleOpen([&] { return railShowsCalibration(); }));
     EXPECT_EQ(roundIds(), std::vector<std::string>{"round-of-a"});
+}
+
+TEST_F(CalibrationTwoMemberTest, AsReportOnTheWireNeverReachesBsReport) {
+    reportHold.hold();
+    signIn(kMemberA);
+    // A's report page watches the report while its answer is held.
+    auto aPage = std::make_unique<platform::ProviderSubscription>(
+        platform::listen(*container, calibrationReportProvider("shared"), [](auto*, auto&) {}));
+    ASSERT_TRUE(settleOpen([&] { return reportHold.arrived() >= 1; }));
+    // Signing out takes A's pages away.
+    aPage.reset();
+    switchToB();
+    auto bPage = platform::listen(*container, calibrationReportProvider("shared"), [](auto*, auto&) {});
+    reportHold.release();
+    settleFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(settleOpen([&] {
+        const auto b = reportBearersSeen();
+        return !b.empty() && b.back() == kMemberB && !platform::read(*container, calibrationReportProvider("shared")).isLoading();
+    }));
+    settleFor(std::chrono::milliseconds(300));
+    const auto state = platform::read(*container, calibrationReportProvider("shared"));
+    EXPECT_FALSE(state.hasValue()) << "B was refused; A's administrator view is not B's";
+    EXPECT_TRUE(state.hasError());
+    EXPECT_EQ(calibrationErrorText(state.error()), "Submit your own grades to see the group results.");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/views/cbde/dean/dean_providers.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
+#include "platform/time/clock.h"
 #include "tests/app/api/fake_session.h"
 #include "tests/app/repositories/postable/postable_fixture.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -59,8 +60,11 @@ public:
         lastMime = mimeType;
         lastSubject = subject.value_or("");
         lastOrigin = origin;
+        if (late) return late->future();
         return platform::makeReadyFuture(answer);
     }
+    // Set: the share answers when the test says.
+    std::optional<platform::Promise<ExportDelivery>> late;
     ExportDelivery answer = ExportDelivery::shared;
     std::vector<std::string> delivered;
     std::string lastBytes, lastMime, lastSubject;
@@ -79,16 +83,16 @@ protected:
             queries.push_back(q);
             res.status = status;
             if (status != 200) {
-                res.set_content(R"({"error":"Only school faculty can export."})", "application/json");
+                res.set_content(refusal, "application/json");
                 return;
             }
-            res.set_header("x-export-filename", "coda-cohort-summary.csv");
+            if (named) res.set_header("x-export-filename", "coda-cohort-summary.csv");
             res.set_content("a,b\n1,2\n", "text/csv");
         });
         server.start();
         api = postable_test::clientOf(session, server.url());
         platform::ProviderContainer::Options o;
-        o.overrides.push_back(cbdeDeanApiProvider.overrideWithValue(std::make_shared<CbdeDeanApi>(api)));
+        o.overrides.push_back(cbdeDeanApiProvider.overrideWithValue(std::make_shared<CbdeDeanApi>(api, clock)));
         o.overrides.push_back(
             exportFileSaverProvider.overrideWithValue(std::static_pointer_cast<ExportFileSaver>(saver)));
         container = std::make_unique<platform::ProviderContainer>(std::move(o));
@@ -121,6 +125,10 @@ protected:
         loop.runUntilIdle();
     }
 
+    class FixedClock : public platform::Clock {
+    public:
+        platform::DateTime now() const override { return platform::DateTime::local(2026, 3, 5, 23, 30); }
+    } clock;
     platform::TestEventLoop loop;
     testing_http::LoopbackServer server;
     testing_api::FakeSession session;
@@ -133,6 +141,8 @@ protected:
     std::mutex mutex;
     std::vector<std::string> queries;
     int status = 200;
+    std::string refusal = R"({"error":"Only school faculty can export."})";
+    bool named = true;
 };
 
 const CodaExportParams kCohortWithEverything{.schoolId = "umich",
@@ -205,6 +215,64 @@ TEST_F(CodaExportSheetTest, ARefusedDownloadShowsTheServersWords) {
     EXPECT_TRUE(sheet.errorText().get_visible());
     EXPECT_FALSE(sheet.errorText().get_text().empty());
     EXPECT_FALSE(sheet.busy());
+}
+
+TEST_F(CodaExportSheetTest, AFileTheServerDoesNotNameIsNamedByTodaysLocalDate) {
+    named = false;
+    struct Case {
+        CodaExportFormat format;
+        std::optional<std::string> student;
+        std::string name;
+    };
+    const Case cases[] = {
+        {CodaExportFormat::csvSummary, std::nullopt, "coda-cohort-summary-2026-03-05.csv"},
+        {CodaExportFormat::pdf, std::string("s-aisha"), "coda-student-2026-03-05.pdf"},
+    };
+    for (const Case& c : cases) {
+        CodaExportParams params = kCohortWithEverything;
+        params.studentId = c.student;
+        auto& sheet = show(params);
+        sheet.choose(c.format);
+        sheet.exportButton().clicked();
+        settle();
+        ASSERT_FALSE(saver->delivered.empty());
+        EXPECT_EQ(saver->delivered.back(), c.name);
+    }
+}
+
+TEST_F(CodaExportSheetTest, ASheetClosedBeforeTheShareAnswersDropsTheResult) {
+    saver->late.emplace();
+    auto& sheet = show(kCohortWithEverything);
+    sheet.exportButton().clicked();
+    settle();
+    ASSERT_EQ(saver->delivered.size(), 1u);
+    EXPECT_TRUE(sheet.busy());
+    window.reset();
+    view = nullptr;
+    saver->late->setValue(ExportDelivery::shared);
+    settle();
+    EXPECT_EQ(done, 0) << "a sheet that is gone is not closed again";
+}
+
+TEST_F(CodaExportSheetTest, ARefusalReadsAsTheServersSentenceOrAPlainOne) {
+    struct Case {
+        int status;
+        std::string body;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {403, R"({"error":"Only school faculty can export."})", "Only school faculty can export."},
+        {500, R"({"error":"NoMethodError: undefined method for nil\n#0 app/exports.rb:12"})",
+         "Export failed. Please try again."},
+    };
+    for (const Case& c : cases) {
+        status = c.status;
+        refusal = c.body;
+        auto& sheet = show(kCohortWithEverything);
+        sheet.exportButton().clicked();
+        settle();
+        EXPECT_EQ(sheet.errorText().get_text(), c.shown) << c.status;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tests/app/repositories/postable/postable_fixture.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
+#include "tests/app/views/themed_screenshot.h"
 #include "tests/platform/http/loopback_server.h"
 
 namespace quorvane {
@@ -287,7 +288,9 @@ TEST_F(CohortDashboardPageTest, WideWindowDrawsTheGridWithSummaryAndNamedRows) {
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(accessibleName(*cells[0]), "Aisha Bello, 3 signed off") << "the cell of a column not shown is left out";
     EXPECT_EQ(accessibleName(*cells[1]), "Ben Carter, 4 signed off, At risk: No recent activity");
-    EXPECT_EQ(all("cohort-data-row").size(), 2u);
+    auto rows = all("cohort-data-row");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(accessibleName(*rows[1]), "Ben Carter: Crowns 0, Endodontics 4/10") << "the drawn cells read out";
     EXPECT_FALSE(page->pivotControl()->segment("epa")->get_sensitive());
     EXPECT_EQ(page->pivotControl()->segment("epa")->get_tooltip_text(), "No EPA domains configured for this school");
     EXPECT_EQ(readCount(), 1);
@@ -371,6 +374,67 @@ TEST_F(CohortDashboardPageTest, NoTargetsShowsTheCategoriesEmptyState) {
     body = R"({"data":{"school": {"id": "umich"}, "targets": [], "scope": {}, "students": []}})";
     show(1200);
     EXPECT_TRUE(shows("No procedure categories available."));
+}
+
+TEST_F(CohortDashboardPageTest, AContentAreaOf719ShowsCardsAnd720TheGrid) {
+    show(1000);
+    const int frame = 1000 - page->body()->get_allocated_width();
+    for (int wanted : {719, 720}) {
+        show(wanted + frame);
+        ASSERT_EQ(page->body()->get_allocated_width(), wanted);
+        const bool grid = wanted >= kCohortGridMinWidth;
+        EXPECT_EQ(page->showsGrid(), grid) << wanted;
+        EXPECT_EQ(all("cohort-name-cell").size(), grid ? 2u : 0u) << wanted;
+        EXPECT_EQ(all("cohort-student-card").size(), grid ? 0u : 2u) << wanted;
+    }
+}
+
+TEST_F(CohortDashboardPageTest, TabWalksTheFiltersThenEveryRowButNeverACell) {
+    show(1200);
+    std::vector<Gtk::Widget*> walk;
+    for (int i = 0; i < 60; ++i) {
+        window->child_focus(Gtk::DIR_TAB_FORWARD);
+        Gtk::Widget* f = window->get_focus();
+        if (f == nullptr || (!walk.empty() && f == walk.front())) break;
+        walk.push_back(f);
+    }
+    auto firstIn = [&](Gtk::Widget& area) {
+        for (std::size_t i = 0; i < walk.size(); ++i)
+            if (walk[i] == &area || walk[i]->is_ancestor(area)) return static_cast<int>(i);
+        return -1;
+    };
+    const int pivot = firstIn(*page->pivotControl());
+    const int course = firstIn(page->courseBox());
+    const int chip = firstIn(*page->atRiskChip());
+    const int search = firstIn(page->search());
+    auto cells = all<Gtk::Button>("cohort-name-cell");
+    ASSERT_EQ(cells.size(), 2u);
+    const int aisha = firstIn(*cells[0]);
+    const int ben = firstIn(*cells[1]);
+    EXPECT_GE(pivot, 0);
+    EXPECT_GT(course, pivot);
+    EXPECT_GT(chip, course);
+    EXPECT_GT(search, chip);
+    EXPECT_GT(aisha, search);
+    EXPECT_GT(ben, aisha);
+    for (auto* row : all("cohort-data-row")) EXPECT_LT(firstIn(*row), 0) << "the drawn cells take no focus";
+}
+
+
+// Pictures for a person to look at when QUORVANE_SCREENSHOT_DIR is set: the
+// grid, the cards in a 700 px host, light and dark.
+TEST_F(CohortDashboardPageTest, TheGridAndTheCardsAsPictures) {
+    show(1440);
+    window->resize(1440, 900);
+    settle();
+    viewtest::shotLightAndDark(*window, loop, "cohort-grid-1440x900");
+    EXPECT_TRUE(page->showsGrid());
+    window.reset();
+    settle();
+    show(700);
+    settle();
+    viewtest::shotLightAndDark(*window, loop, "cohort-cards-700");
+    EXPECT_FALSE(page->showsGrid());
 }
 
 }  // namespace

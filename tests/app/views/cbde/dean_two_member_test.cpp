@@ -32,9 +32,28 @@ protected:
             }
             res.set_content(body.dump(), "application/json");
         });
+        server.server().Get("/spaces/umich/coda_export", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string member = bearerMemberOf(req).value_or("");
+            {
+                std::lock_guard<std::mutex> lock(backendMutex);
+                recordReaders.push_back(member);
+            }
+            if (member == kMemberA) recordHold.pass();
+            if (member != kMemberA) {
+                res.status = 403;
+                res.set_content(R"({"error":"Only the school's faculty can see this record."})", "application/json");
+                return;
+            }
+            res.set_content(R"({"data":{"school":{"id":"umich"},"students":[{"student_id":"sam",
+                "display_name":"Sam Okafor"}],"ledger":[{"submission_id":"sub-1","case_id":"case-1",
+                "status":"signed_off","submitted_at":"2026-03-01T10:00:00"}]}})",
+                            "application/json");
+        });
     }
 
     WireHold cohortHold;
+    WireHold recordHold;
+    std::vector<std::string> recordReaders;
     std::vector<std::string> cohortReaders;
 };
 
@@ -68,6 +87,32 @@ TEST_F(DeanTwoMemberTest, TheManagersCohortAnswerReachesNothingOfTheNextMember) 
     ASSERT_GE(cohortReaders.size(), 2u);
     EXPECT_EQ(cohortReaders.front(), kMemberA);
     for (std::size_t i = 1; i < cohortReaders.size(); ++i) EXPECT_EQ(cohortReaders[i], kMemberB) << i;
+    watchB.close();
+}
+
+TEST_F(DeanTwoMemberTest, TheManagersStudentRecordReachesNothingOfTheNextMember) {
+    const auto record = studentCompetencyRecordProvider(StudentRecordKey{"umich", "sam", false});
+    recordHold.hold();
+    auto watchA = platform::listen(*container, record, [](const auto*, const auto&) {});
+    ASSERT_TRUE(settleOpen([&] { return recordHold.arrived() == 1; }));
+
+    watchA.close();
+    switchToB();
+    auto watchB = platform::listen(*container, record, [](const auto*, const auto&) {});
+    ASSERT_TRUE(settleOpen([&] {
+        auto v = platform::read(*container, record);
+        return v.hasError() && !v.isLoading();
+    }));
+    recordHold.release();
+    settleFor(500ms);
+
+    const auto shown = platform::read(*container, record);
+    ASSERT_TRUE(shown.hasError()) << "B sees his own refusal, not A's ledger";
+    EXPECT_EQ(shown.valueOrNull(), nullptr);
+    std::lock_guard<std::mutex> lock(backendMutex);
+    ASSERT_GE(recordReaders.size(), 2u);
+    EXPECT_EQ(recordReaders.front(), kMemberA);
+    for (std::size_t i = 1; i < recordReaders.size(); ++i) EXPECT_EQ(recordReaders[i], kMemberB) << i;
     watchB.close();
 }
 

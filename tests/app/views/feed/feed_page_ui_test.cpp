@@ -6,11 +6,23 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/providers/user/relationships/user_relationships_controller.h"
 #include "app/views/feed/feed_page.h"
 #include "app/views/feed/home/home_card_views.h"
 #include "app/views/feed/home/this_week_views.h"
 #include "app/views/feed/postable_feed_view.h"
+#include "app/providers/credentials/vault_providers.h"
+#include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
+#include "app/views/settings/credentials/bulk/ce_capture_flow.h"
+#include "app/views/settings/credentials/bulk/ce_drop_zone.h"
+#include "platform/router/gtk/navigator.h"
+#include "platform/router/router.h"
+#include "platform/ui/overlay_host.h"
+#include "platform/ui/snackbar_host.h"
+#include "tests/app/views/file_drop_support.h"
 #include "platform/state/notifier_provider.h"
 #include "platform/ui/provider_binding.h"
 #include "app/services/product_events/product_events_client.h"
@@ -436,6 +448,143 @@ TEST_F(ThisWeekViewedUiTest, TheCardIsReportedSeenAtMostOnceADayPerMember) {
     EXPECT_EQ(prefs->getString("this_week_viewed_me"), std::optional<std::string>("2026-12-20"));
     ASSERT_NO_FATAL_FAILURE(visit());
     EXPECT_EQ(tracked(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// The CE drop zones of the home page
+
+class CeHomeZonesUiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { quorvane::uitest::ensureGtk(); }
+    std::vector<platform::ProviderOverride> overrides() {
+        std::vector<platform::ProviderOverride> o = pageOverrides();
+        o.push_back(productEventsClientProvider.overrideWith([](platform::Ref) {
+            return std::make_shared<quorvane::ProductEventsClient>(
+                platform::Vexo::create(platform::BaseOptions{.baseUrl = "http://127.0.0.1:9"}),
+                [] { return quorvane::ProductEventsSwitch::unknown; });
+        }));
+        o.push_back(quorvane::ceFrontDoorEnabledProvider.overrideWithValue(true));
+        o.push_back(quorvane::vaultReadinessProvider.overrideWith(
+            [](platform::Ref) { return platform::Promise<quorvane::CredentialReadiness>().future(); }));
+        o.push_back(quorvane::ceBulkPickerProvider.overrideWithValue(
+            quorvane::CeBulkPicker([this](Gtk::Widget&, quorvane::VaultUploadSource) {
+                ++picked;
+                return platform::makeReadyFuture(std::vector<quorvane::CeCaptureFile>{});
+            })));
+        return o;
+    }
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("ce-home-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        platform::RouterConfig cfg;
+        cfg.routes = {platform::GoRoute{
+            .path = "/", .builder = [this](platform::RouteContext&, const platform::RouterState&) -> Gtk::Widget* {
+                page = Gtk::make_managed<FeedPage>(h.container.get());
+                return page;
+            }}};
+        router = platform::Router::create(cfg);
+        router->attachContainer(h.container.get());
+    }
+    void TearDown() override {
+        window.reset();
+        router.reset();
+        platform::read(*h.container, productEventsClientProvider)->dispose();
+        h.idle();
+        std::filesystem::remove_all(dir);
+    }
+    void present(int width) {
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, 800);
+        auto* snackbars = Gtk::make_managed<platform::SnackbarHost>();
+        auto* overlays = Gtk::make_managed<platform::OverlayHost>();
+        overlays->add(*platform::createNavigator(router));
+        snackbars->add(*overlays);
+        window->add(*snackbars);
+        platform::ProviderScope::attach(*window, *h.container);
+        window->show_all();
+        quorvane::viewtest::paintFrames(*window, h.loop, 2);
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 6; ++i) {
+            quorvane::viewtest::settle(h.loop, 2);
+            h.loop.advance(std::chrono::milliseconds(1));
+        }
+    }
+    quorvane::CeDropZone* zoneNamed(const std::string& name) {
+        auto found = quorvane::viewtest::findAll(page, name);
+        return found.empty() ? nullptr : dynamic_cast<quorvane::CeDropZone*>(found[0]);
+    }
+    std::string pdf(const std::string& name) {
+        const auto path = dir / name;
+        std::ofstream(path) << "%PDF-1.4";
+        return path.string();
+    }
+    static quorvane::CeAttestDialog* questionUnder(Gtk::Widget& w) {
+        if (auto* d = dynamic_cast<quorvane::CeAttestDialog*>(&w); d && d->get_mapped()) return d;
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+            for (Gtk::Widget* child : c->get_children())
+                if (auto* d = questionUnder(*child)) return d;
+        return nullptr;
+    }
+    quorvane::CeAttestDialog* question() { return window ? questionUnder(*window) : nullptr; }
+
+    int picked = 0;
+    Harness h{overrides()};
+    std::filesystem::path dir;
+    std::shared_ptr<platform::Router> router;
+    std::unique_ptr<Gtk::Window> window;
+    FeedPage* page = nullptr;
+};
+
+TEST_F(CeHomeZonesUiTest, TheQuickActionIsTheBareZoneThatBrowsesAndTakesDroppedFiles) {
+    quorvane::UserModel member = memberFollowingPeople(0);
+    member.goals = {"ce_license"};
+    platform::notifier(*h.container, pageMember)->setState(member);
+    present(1440);
+    ASSERT_NE(page, nullptr);
+    quorvane::CeDropZone* zone = nullptr;
+    for (Gtk::Widget* w : quorvane::viewtest::findAll(page, "ceDrop"))
+        if (auto* z = dynamic_cast<quorvane::CeDropZone*>(w); z && z->source() == "home") zone = z;
+    ASSERT_NE(zone, nullptr);
+    ASSERT_TRUE(zone->zoneShown());
+    ASSERT_NE(zone->area(), nullptr);
+    EXPECT_TRUE(zone->area()->get_mapped());
+    quorvane::viewtest::screenshotIfAsked(*window, "ce_home_drop_zone_1440");
+    zone->browseButton()->clicked();
+    settle();
+    EXPECT_EQ(picked, 1) << "Browse opens the file dialog";
+
+    quorvane::viewtest::dropFilesOn(*zone->area(), 20, 20, {pdf("a.pdf"), pdf("b.pdf")}, [&] { settle(); });
+    ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return question() != nullptr; }));
+    EXPECT_EQ(question()->title().get_text(), "Read 2 certificates");
+    EXPECT_EQ(picked, 1) << "a drop asks no dialog";
+    question()->cancelButton().clicked();
+    settle();
+}
+
+TEST_F(CeHomeZonesUiTest, TheWeeklyCardWrapsItsAddTileInTheZone) {
+    platform::notifier(*h.container, pageMember)->setState(memberFollowingPeople(0));
+    platform::notifier(*h.container, pageRows)->setState({{"ce", 0}, {"cases", 1}});
+    present(900);
+    ASSERT_NE(page, nullptr);
+    quorvane::CeDropZone* zone = zoneNamed("home.thisWeek.addCe");
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->source(), "this_week");
+    EXPECT_EQ(zone->area(), nullptr) << "the tile is the zone's own content";
+    auto tiles = quorvane::viewtest::findAll(zone, "home.thisWeek.addCe.tile");
+    ASSERT_EQ(tiles.size(), 1u);
+    quorvane::viewtest::paintFrames(*window, h.loop, 4);
+    settle();
+    quorvane::viewtest::screenshotIfAsked(*window, "ce_this_week_zone_900");
+    dynamic_cast<Gtk::Button*>(tiles[0])->clicked();
+    settle();
+    EXPECT_EQ(picked, 1);
+    quorvane::viewtest::dropFilesOn(*tiles[0], 10, 10, {pdf("c.pdf")}, [&] { settle(); });
+    ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return question() != nullptr; }));
+    EXPECT_EQ(question()->title().get_text(), "Read 1 certificate");
+    question()->cancelButton().clicked();
+    settle();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The calibration area over real HTTP and over vorn.v1.CbdeService on real
 // TLS, as the school's administrators, its faculty, its students and
 // hostile members meet it: who sees which round, the grading and submitting
-// rules, the blind slots, the photos and a test's gRPC faults.
+// rules, the blind slots, the photos, the export log and a test's gRPC faults.
 #include "devserver/areas/calibration/calibration_api.h"
 #include "devserver/areas/calibration/calibration_export.h"
 
@@ -70,6 +70,7 @@ TEST_F(CalibrationAreaTest, OnlyMichiganOffersCalibrationAndOnlyToItsFaculty) {
         bool available, admin, staff;
     };
     for (const Case& c : {Case{helen, umich, 200, true, true, true}, Case{dana, umich, 200, true, true, true},
+                          Case{priya, umich, 200, true, false, true},
                           Case{sam, umich, 200, false, false, false}, Case{marcus, umich, 200, false, false, false},
                           Case{helen, ucsf, 404, false, false, false}, Case{dana, "no-such-school", 404, false, false, false}}) {
         Answer a = api().get("/spaces/" + c.school + "/calibration/access", c.token);
@@ -198,7 +199,7 @@ TEST_F(CalibrationAreaTest, AnAdministratorMakesARoundOfSubmittedCasesAndFaculty
     EXPECT_EQ(offered.count(submission("student-composite-chloe")), 0u);
     std::set<std::string> faculty;
     for (const Json& f : candidates.body["data"]["faculty"]) faculty.insert(f["name"].get<std::string>());
-    EXPECT_EQ(faculty, (std::set<std::string>{"Helen Brooks", "Dana Reyes"}));
+    EXPECT_EQ(faculty, (std::set<std::string>{"Helen Brooks", "Dana Reyes", "Priya Natarajan"}));
     std::set<std::string> rubrics;
     for (const Json& r : candidates.body["data"]["rubrics"]) rubrics.insert(r["id"].get<std::string>());
     EXPECT_EQ(rubrics.count(::quorvane::devserver::demoId("rubric", "faculty-crown")), 1u);
@@ -494,6 +495,48 @@ TEST_F(CalibrationExportTest, OnlyTheRoundsAdminExports) {
     ASSERT_TRUE(cbde->ExportCalibrationRound(c.get(), request, &reply).ok());
     EXPECT_EQ(reply.error(), "permission_denied");
     EXPECT_TRUE(reply.file().empty());
+}
+
+TEST_F(CalibrationExportTest, EachExportIsNotedInTheAreasLogAndARefusalIsNot) {
+    ASSERT_TRUE(calibrationStore.exports().empty());
+    clock().advance(std::chrono::seconds(90));
+    auto csv = raw("csv", helen);
+    ASSERT_TRUE(csv);
+    ASSERT_EQ(csv->status, 200);
+    const std::int64_t csvAt = clock().now();
+    clock().advance(std::chrono::seconds(30));
+    v1::ExportCalibrationRoundRequest request;
+    request.set_round_id(roundId("helen-open"));
+    request.set_format("pdf");
+    v1::ExportCalibrationRoundResponse reply;
+    auto c = call(helen);
+    ASSERT_TRUE(cbde->ExportCalibrationRound(c.get(), request, &reply).ok());
+    ASSERT_EQ(reply.error(), "");
+
+    // Refused: a grader, an outsider, no token, another format, over either road.
+    for (const auto& [token, format] : std::vector<std::pair<std::optional<std::string>, std::string>>{
+             {dana, "csv"}, {marcus, "pdf"}, {std::nullopt, "csv"}, {helen, "xlsx"}}) {
+        auto refused = raw(format, token);
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->status, 200);
+    }
+    v1::ExportCalibrationRoundResponse theirs;
+    auto d = call(dana);
+    ASSERT_TRUE(cbde->ExportCalibrationRound(d.get(), request, &theirs).ok());
+    EXPECT_EQ(theirs.error(), "permission_denied");
+
+    const std::vector<StoredCalibrationExport> log = calibrationStore.exports();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].roundId, roundId("helen-open"));
+    EXPECT_EQ(log[0].memberId, demoMemberId("helen-brooks"));
+    EXPECT_EQ(log[0].format, "csv");
+    EXPECT_EQ(log[0].at, csvAt);
+    EXPECT_EQ(log[0].bytes, static_cast<std::int64_t>(csv->body.size()));
+    EXPECT_EQ(log[1].roundId, roundId("helen-open"));
+    EXPECT_EQ(log[1].memberId, demoMemberId("helen-brooks"));
+    EXPECT_EQ(log[1].format, "pdf");
+    EXPECT_EQ(log[1].at, clock().now());
+    EXPECT_EQ(log[1].bytes, static_cast<std::int64_t>(reply.file().size()));
 }
 
 TEST_F(CalibrationExportTest, BothPhotosOfDanasFirstCaseAreWithheldFromOutsideTheSchool) {

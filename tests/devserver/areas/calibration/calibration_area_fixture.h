@@ -6,7 +6,11 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
+#include <functional>
+#include <vector>
+
 #include "devserver/areas/calibration/calibration_api.h"
+#include "devserver/areas/calibration/calibration_book.h"
 #include "devserver/server/demo_seed.h"
 #include "tests/devserver/dev_server_fixture.h"
 #include "vorn/v1/cbde_service.grpc.pb.h"
@@ -15,13 +19,40 @@ namespace quorvane::devserver::testing {
 
 namespace v1 = ::vorn::v1;
 
+// The running server's calibration store as a test holds it, read under the
+// store's lock as a request would: what the area keeps that no route answers
+// (its export log).
+class CalibrationStoreHandle {
+public:
+    // An area of no routes that hands the server's store to this handle.
+    AreaMaker maker() {
+        return AreaMaker([this](AreaContext& context) -> std::unique_ptr<Area> {
+            store_ = &context.store.part<CalibrationStore>();
+            withStore_ = context.withStore;
+            return std::make_unique<Holder>();
+        });
+    }
+    std::vector<StoredCalibrationExport> exports() const {
+        std::vector<StoredCalibrationExport> out;
+        withStore_([&] { out = store_->exports.items(); });
+        return out;
+    }
+
+private:
+    struct Holder final : Area {
+        std::string name() const override { return "test_calibration_store"; }
+    };
+    CalibrationStore* store_ = nullptr;
+    std::function<void(const std::function<void()>&)> withStore_;
+};
+
 class CalibrationAreaTest : public DevServerTest {
 protected:
     void SetUp() override {
         DevServerOptions options = testOptions(clock());
         options.grpcPort = 0;
         options.settings["grpc-areas"] = "cbde";
-        options.extraAreas = {areaMaker<CalibrationFaultsArea>()};
+        options.extraAreas = {areaMaker<CalibrationFaultsArea>(), calibrationStore.maker()};
         startServer(std::move(options));
         grpc::SslCredentialsOptions ssl;
         ssl.pem_root_certs = server_->grpcRootCertificatePem();
@@ -31,6 +62,7 @@ protected:
         helen = api().signIn(memberEmail("helen-brooks")).access;
         sam = api().signIn(memberEmail("sam-okafor")).access;
         marcus = api().signIn(memberEmail("marcus-chen")).access;
+        priya = api().signIn(memberEmail("priya-natarajan")).access;
     }
 
     std::unique_ptr<grpc::ClientContext> call(const std::optional<std::string>& bearer) {
@@ -83,8 +115,10 @@ protected:
 
     const std::string umich = demoSpaceId("umich-dentistry");
     const std::string ucsf = demoSpaceId("ucsf-dentistry");
+    CalibrationStoreHandle calibrationStore;
     std::unique_ptr<v1::CbdeService::Stub> cbde;
-    std::string dana, helen, sam, marcus;
+    // Priya Natarajan teaches a course of the school without administering it.
+    std::string dana, helen, sam, marcus, priya;
 };
 
 }  // namespace quorvane::devserver::testing

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -58,9 +59,18 @@ TEST(CalibrationAgreement, FleissKappaAndTheSharesMatchCasesWorkedByHand) {
 }
 
 TEST(CalibrationAgreement, FleissKappaMatchesStatsmodelsOnGeneratedTables) {
-    if (std::system("python3 -c 'import statsmodels.stats.inter_rater' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3-statsmodels is not installed";
+    // The first interpreter that has the module: the one on the path, or the
+    // system's, where Debian's python3-statsmodels goes.
+    std::string python;
+    for (const char* candidate : {"python3", "/usr/bin/python3"})
+        if (python.empty() && std::system((std::string(candidate) +
+                                           " -c 'import statsmodels.stats.inter_rater' >/dev/null 2>&1")
+                                              .c_str()) == 0)
+            python = candidate;
+    if (python.empty()) GTEST_SKIP() << "python3-statsmodels is not installed";
     std::mt19937 random(20261231);
+    std::vector<std::string> tables;
+    std::vector<double> expected;
     for (int round = 0; round < 20; ++round) {
         const int raters = 2 + static_cast<int>(random() % 5);
         const int subjects = 3 + static_cast<int>(random() % 8);
@@ -84,15 +94,23 @@ TEST(CalibrationAgreement, FleissKappaMatchesStatsmodelsOnGeneratedTables) {
         table << "]";
         const auto ours = fleissKappa(units);
         if (!ours) continue;
-        const std::string command = "python3 -c 'from statsmodels.stats.inter_rater import fleiss_kappa; "
-                                    "print(repr(float(fleiss_kappa(" + table.str() + "))))'";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char line[128] = {};
-        ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
-        pclose(pipe);
-        EXPECT_NEAR(*ours, std::stod(line), 1e-9) << table.str();
+        tables.push_back(table.str());
+        expected.push_back(*ours);
     }
+    // One interpreter for every table: the module takes a while to load.
+    std::string list = "[";
+    for (std::size_t i = 0; i < tables.size(); ++i) list += (i ? "," : "") + tables[i];
+    list += "]";
+    const std::string command = python + " -c 'from statsmodels.stats.inter_rater import fleiss_kappa\n"
+                                         "for t in " + list + ": print(repr(float(fleiss_kappa(t))))'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[128] = {};
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        ASSERT_NE(fgets(line, sizeof line, pipe), nullptr) << tables[i];
+        EXPECT_NEAR(expected[i], std::stod(line), 1e-9) << tables[i];
+    }
+    pclose(pipe);
 }
 
 class CalibrationReportTest : public CalibrationAreaTest {
@@ -185,6 +203,14 @@ TEST_F(CalibrationReportTest, TheAdminReadsTheClosedRoundWithGradersTrendAndAnch
     // The school's rounds carry the same trend.
     Answer school = api().get("/spaces/" + umich + "/calibration/rounds", helen);
     EXPECT_EQ(school.body["data"]["trend"], r["trend"]);
+    // Each closed round counts its flagged items; an open one has no count.
+    std::map<std::string, Json> flaggedOf;
+    for (const Json& round : school.body["data"]["rounds"])
+        flaggedOf[round["name"].get<std::string>()] = round.value("flagged_items", Json());
+    EXPECT_EQ(flaggedOf["Crown preparations, summer"], Json(r["trend"][0]["flagged_items"].size()));
+    EXPECT_EQ(flaggedOf["Crown preparations, winter"], Json(0));
+    for (const Json& round : school.body["data"]["rounds"])
+        if (round["status"] == "open") EXPECT_FALSE(round.contains("flagged_items")) << round.dump();
 }
 
 TEST_F(CalibrationReportTest, AGraderSeesTheirOwnPositionButNoNamesAndNoTrend) {

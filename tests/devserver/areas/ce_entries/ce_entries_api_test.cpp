@@ -24,7 +24,8 @@ TEST_F(DevserverCeEntriesTest, AllYearsOrOneWithItsSummary) {
     const Json& summary = year.body["summary"];
     EXPECT_EQ(summary.value("counted_hours", -1.0), 5.0);
     EXPECT_EQ(summary.value("draft_count", -1), 1);
-    EXPECT_EQ(summary.value("remaining_hours", -1.0), 10.0);
+    EXPECT_EQ(summary.value("required_hours", -1.0), 25.0) << "the demo member's vault asks for 25";
+    EXPECT_EQ(summary.value("remaining_hours", -1.0), 20.0);
     EXPECT_EQ(summary["hours_by_category"].value("clinical", -1.0), 3.0);
     for (const char* bad : {"26", "20x6", "%27", "202612"})
         EXPECT_EQ(api().get(std::string("/api/ce-entries?year=") + bad, token).body.value("field", ""), "year") << bad;

@@ -224,6 +224,26 @@ TEST_F(DevserverCredentialDocumentsTest, ACertificateIsReadAsTheFileItsTitleName
     EXPECT_EQ(read.body["entry"].value("document_id", ""), document.body["document"].value("id", ""));
 }
 
+TEST_F(DevserverCredentialDocumentsTest, ACertificateThatNamesItsCourseIsReadAsThatCourse) {
+    const std::string token = api().signIn().access;
+    const std::string pdf = "%PDF-1.4\n1 0 obj << /Title (Implant update) >> endobj\n%%EOF\n";
+    const std::string bare = "%PDF-1.4\n%%EOF\n";
+    const auto read = [&](const std::string& bytes) {
+        Answer ticket = sign("application/pdf", static_cast<std::int64_t>(bytes.size()), token);
+        EXPECT_EQ(put(ticket.body, bytes)->status, 200);
+        Json body{{"object_path", ticket.body.value("object_path", "")}, {"title", "CE certificate"},
+                  {"no_patient_info", true}};
+        Answer document = api().post("/api/credential-documents/confirm", body, token);
+        EXPECT_EQ(document.status, 201);
+        Answer reading =
+            api().post("/api/ce-entries/extract", Json{{"document_id", document.body["document"]["id"]}}, token);
+        EXPECT_EQ(reading.status, 201) << reading.body.dump();
+        return reading.body["extraction"].value("title", "");
+    };
+    EXPECT_EQ(read(pdf), "Course read from Implant update");
+    EXPECT_EQ(read(bare), "Course read from CE certificate") << "without a course of its own, the title";
+}
+
 TEST_F(DevserverCredentialDocumentsTest, TheProbeCountsTheCaptureSequencesUnderWay) {
     DevServerOptions options = testOptions(clock());
     options.extraAreas.push_back(areaMaker<CeCaptureProbeArea>());

@@ -22,13 +22,69 @@ TEST_F(DevserverCredentialsTest, TheDemoMembersRenewalHasADeadlineAndSeveralGaps
     EXPECT_EQ(a.body.value("jurisdiction", ""), "NC");
     EXPECT_GT(a.body.value("required", 0), a.body.value("satisfied", 0));
     EXPECT_GE(a.body["gaps"].size(), 3u);
-    ASSERT_EQ(a.body["deadlines"].size(), 1u);
-    const Json& d = a.body["deadlines"][0];
-    EXPECT_EQ(d.value("id", ""), "renewal_due");
+    ASSERT_EQ(a.body["deadlines"].size(), 5u);
+    Json d;
+    for (const Json& each : a.body["deadlines"])
+        if (each.value("id", "") == "renewal_due") d = each;
     EXPECT_EQ(d.value("days_until", -1), 24);
     // The date is the deadline's day, counted from the server's clock.
     EXPECT_EQ(d.value("date", ""), utcTimestamp(clock().now() + 24 * 24 * 3600).substr(0, 10));
     EXPECT_TRUE(a.body["ce"].contains("remaining_hours"));
+}
+
+TEST_F(DevserverCredentialsTest, TheDemoMembersReadinessCountsTheLedgersCurrentYear) {
+    const std::string token = api().signIn().access;
+    Answer a = api().get("/api/credentials/readiness?jurisdiction=NC", token);
+    ASSERT_EQ(a.status, 200);
+    const std::string year = utcTimestamp(clock().now()).substr(0, 4);
+    const Json& ce = a.body["ce"];
+    EXPECT_EQ(ce.value("year", 0), std::stoi(year));
+    EXPECT_EQ(ce.value("required_hours", -1.0), 25.0);
+    EXPECT_EQ(ce.value("counted_hours", -1.0), 5.0) << "the ledger's confirmed hours of this year";
+    EXPECT_EQ(ce.value("draft_count", -1), 1);
+    std::vector<std::string> gaps;
+    for (const Json& g : a.body["gaps"]) gaps.push_back(g.value("id", ""));
+    EXPECT_EQ(gaps, (std::vector<std::string>{"license_on_file", "dea_active", "ce_infection_control"}));
+    const Json& ceGap = a.body["gaps"][2];
+    EXPECT_EQ(ceGap.value("hours_needed", -1.0), 1.0);
+    EXPECT_NE(ceGap.value("detail", "").find("1 more hours"), std::string::npos);
+    EXPECT_NE(ceGap.value("detail", "").find("Add it under Credentials & CE."), std::string::npos);
+    ASSERT_EQ(a.body["deadlines"].size(), 5u);
+    std::int64_t last = -1000;
+    for (const Json& d : a.body["deadlines"]) {
+        EXPECT_GE(d.value("days_until", -1000), last) << "soonest first";
+        last = d.value("days_until", -1000);
+    }
+    EXPECT_EQ(a.body["missing_certificates"].size(), 2u);
+    bool promise = false;
+    for (const Json& n : a.body["notes"]) promise = promise || n.get<std::string>().find("Quorvane never submits a renewal.") != std::string::npos;
+    EXPECT_TRUE(promise);
+    EXPECT_FALSE(a.body.value("audit_ready", true));
+
+    // A confirmed entry typed by hand this year counts, and lacks a certificate.
+    Answer made = api().post("/api/ce-entries",
+                             Json{{"title", "Sterilization update"}, {"completed_on", year + "-01-05"}, {"hours", 1.5},
+                                  {"category", "infection_control"}, {"source", "manual"}},
+                             token);
+    ASSERT_EQ(made.status, 201);
+    Answer after = api().get("/api/credentials/readiness?jurisdiction=NC", token);
+    EXPECT_EQ(after.body["ce"].value("counted_hours", -1.0), 6.5);
+    EXPECT_EQ(after.body["ce"].value("remaining_hours", -1.0), 18.5);
+    EXPECT_EQ(after.body["missing_certificates"].size(), 3u);
+    Answer ledger = api().get("/api/ce-entries?year=" + year, token);
+    EXPECT_EQ(ledger.body["summary"].value("required_hours", -1.0), 25.0) << "the ledger and the readiness agree";
+
+    // Another member reads none of it, whatever id is asked for.
+    const std::string marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    Answer m = api().get("/api/credentials/readiness?jurisdiction=NC&memberId=" + demoId(), marcus);
+    ASSERT_EQ(m.status, 200);
+    EXPECT_EQ(m.body["ce"].value("counted_hours", -1.0), 0.0);
+    EXPECT_TRUE(m.body["missing_certificates"].empty());
+    EXPECT_EQ(m.body["ce"].value("required_hours", -1.0), 15.0);
+    const std::string grace = api().signIn(memberEmail("grace-liu"), kTestPassword).access;
+    Answer g = api().get("/api/credentials/readiness", grace);
+    EXPECT_FALSE(g.body["ce"].contains("required_hours")) << "nothing required";
+    EXPECT_TRUE(g.body["notes"].empty());
 }
 
 TEST_F(DevserverCredentialsTest, EachMemberReadsOnlyTheirOwnVault) {
@@ -107,7 +163,7 @@ TEST_F(DevserverCredentialsTest, TheWeeklySummaryCarriesTheRenewalsOpenItems) {
     std::int64_t ce = -1;
     for (const auto& row : week.body["rows"])
         if (row.value("id", "") == "ce") ce = row.value("count", -1);
-    EXPECT_EQ(ce, 4);
+    EXPECT_EQ(ce, 3);
 }
 
 TEST_F(DevserverCredentialsTest, TheHomeSwitchesHaveTheirDefaultsAndAreSetAtStart) {

@@ -489,7 +489,7 @@ TEST_F(SchoolDashboardsTest, TheOverviewCountsTheSchoolsPeopleCoursesAndSetUp) {
     Answer overview = api().get("/spaces/" + school() + "/school_overview", tokens["helen-brooks"]);
     ASSERT_EQ(overview.status, 200) << overview.body.dump();
     const Json& data = overview.body["data"];
-    EXPECT_EQ(data["people"]["faculty"], 2);
+    EXPECT_EQ(data["people"]["faculty"], 3);
     EXPECT_EQ(data["people"]["students"], 4);
     EXPECT_EQ(data["clinics"], 0);
     ASSERT_EQ(data["courses"].size(), 2u);

@@ -475,6 +475,7 @@ platform::Future<int> CeBulkController::saveAll() {
 }
 
 void CeBulkController::discardUnsaved() {
+    if (disposed_) return;
     for (const auto& item : items_)
         if (item->entry && (item->save == CeBulkSave::none || item->save == CeBulkSave::failed))
             deleteDraft(item->entry->id);

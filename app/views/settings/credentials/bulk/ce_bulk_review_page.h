@@ -131,6 +131,7 @@ public:
     void toggleEditor(int id);
 
     // Tests: the parts.
+    const std::shared_ptr<CeBulkController>& controller() const { return controller_; }
     const Gtk::Label& summary() const { return summary_; }
     const Gtk::ProgressBar& progress() const { return progress_; }
     Gtk::Button& lookButton() { return look_; }
@@ -145,6 +146,8 @@ public:
     const std::set<int>& expandedIds() const { return expandedIds_; }
     // Rows bound again since the page opened.
     std::size_t rowBinds() const { return binds_; }
+    // Binds every row again, as a change of the catalog does.
+    void rebindAllRows() { rebuildAll(); }
 
 private:
     friend class CeBulkRow;

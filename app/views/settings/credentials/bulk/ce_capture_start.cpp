@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/providers/credentials/vault_providers.h"
+#include "app/services/auth/session/session_state.h"
 #include "app/services/product_events/product_events_client.h"
 #include "app/services/product_events/product_events_providers.h"
 #include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
@@ -26,6 +27,13 @@ void say(const std::shared_ptr<platform::SnackbarHost*>& host, const std::string
     (*host)->showSnackbar(std::move(o));
 }
 
+constexpr const char* kReviewPage = "ce-bulk-review";
+
+void closeReview(platform::Router& router) {
+    const platform::PageEntry* top = router.top();
+    if (top && top->page && top->page->name == kReviewPage && router.canPop()) router.pop();
+}
+
 }  // namespace
 
 platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& context, CeCaptureOptions options) {
@@ -40,6 +48,9 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
         G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<platform::WidgetLifetime*>(data)->end(); }), pageLife,
         [](gpointer data, GClosure*) { delete static_cast<platform::WidgetLifetime*>(data); }, GConnectFlags(0));
     auto host = platform::watchedSnackbarHost(platform::SnackbarHost::of(context));
+    // Every wait may outlast the member's session.
+    const std::uint64_t session = sessionEndedSignal().value();
+    const auto sameSession = [session] { return sessionEndedSignal().value() == session; };
     const std::string source = options.source;
     CeBulkController::Track track = options.track;
     if (!track) {
@@ -77,11 +88,11 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
         track("certificate_add_started", {{"source", source}});
         files = std::move(*options.files);
     }
-    if (files.empty() || !page) co_return std::nullopt;
+    if (files.empty() || !page || !sameSession()) co_return std::nullopt;
 
     auto asking = options.attest ? options.attest(files.size()) : showCeAttestDialog(context, files.size());
     const bool confirmed = co_await std::move(asking);
-    if (!confirmed) co_return std::nullopt;
+    if (!confirmed || !sameSession()) co_return std::nullopt;
 
     CeBulkVault vault =
         options.vault ? *options.vault : CeBulkVault::over(platform::read(*container, credentialVaultApiProvider));
@@ -90,11 +101,33 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
     const std::size_t accepted = controller->addFiles(std::move(files), method);
     if (accepted < given) say(host, ceBatchCapMessage(accepted));
 
+    // The capture is its member's: when the session ends the review closes
+    // and the controller stops, so nothing of it reaches the next member.
+    auto ended = std::make_shared<bool>(false);
+    std::weak_ptr<CeBulkController> weakController = controller;
+    std::weak_ptr<platform::Router> weakRouter = router->weak_from_this();
+    const std::uint64_t sessionListener =
+        sessionEndedSignal().addListener([ended, weakController, weakRouter](std::uint64_t) {
+            if (*ended) return;
+            *ended = true;
+            if (auto c = weakController.lock()) {
+                c->discardUnsaved();
+                c->dispose();
+            }
+            if (auto r = weakRouter.lock()) closeReview(*r);
+        });
+    struct Unlisten {
+        std::uint64_t id;
+        ~Unlisten() { sessionEndedSignal().removeListener(id); }
+    } unlisten{sessionListener};
+
     platform::PageRoute review;
-    review.name = "ce-bulk-review";
+    review.name = kReviewPage;
     CePickFiles pick = options.pick;
     auto attest = options.attest;
     review.builder = [controller, pick, attest](platform::RouteContext& ctx) -> Gtk::Widget* {
+        // A review built again after its member's session ended shows nothing.
+        if (controller->disposed()) return Gtk::make_managed<Gtk::Box>();
         CeBulkReviewPage::Params p;
         p.controller = controller;
         p.attest = attest;
@@ -108,10 +141,11 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
     };
     auto pushed = router->pushPage(std::move(review));
     co_await std::move(pushed);
+    if (*ended || !sameSession()) co_return std::nullopt;
 
     const int saved = controller->savedCount();
     if (saved <= 0) co_return std::nullopt;
-    if (source == "home") router->pushNamed("settings-credentials").ignore();
+    if (auto r = weakRouter.lock(); r && source == "home") r->pushNamed("settings-credentials").ignore();
     const int year = controller->today().year();
     std::optional<CeSummary> summary;
     try {
@@ -120,6 +154,7 @@ platform::Future<std::optional<CeCaptureResult>> startCeCapture(Gtk::Widget& con
     } catch (...) {
         summary.reset();
     }
+    if (!sameSession()) co_return std::nullopt;
     say(host, ceAddedMessage(saved, summary, year));
     co_return CeCaptureResult{};
 }

@@ -111,11 +111,9 @@ CeYearSwitcher::CeYearSwitcher(const std::map<int, double>& totals, int selected
     chips_ = Gtk::make_managed<platform::ChoiceChips>(std::move(params));
     for (const auto& option : options)
         if (auto* chip = chips_->chip(option.id)) chip->set_name("credentialVault.ceYear." + option.id);
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-    scroller->set_propagate_natural_height(true);
-    scroller->add(*chips_);
-    pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+    // The chips wrap onto more lines; a scroller would ask the height of
+    // its narrowest layout and leave a gap under one line of chips.
+    pack_start(*chips_, Gtk::PACK_EXPAND_WIDGET);
 }
 
 CeLedgerList::CeLedgerList(const CeLedger& ledger, const VaultCatalog* catalog, Actions actions)
@@ -157,7 +155,9 @@ CeLedgerList::CeLedgerList(const CeLedger& ledger, const VaultCatalog* catalog, 
         }
         content->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
         row->add(*content);
-        a11y::setName(*row, entry.title + ", " + detail + (entry.confirmed ? "" : ", Draft - needs confirmation"));
+        // The button stands for its content, the certificate mark among it.
+        a11y::setName(*row, entry.title + ", " + detail + (entry.confirmed ? "" : ", Draft - needs confirmation") +
+                                ", " + iconName);
         row->signal_clicked().connect([shared, entry] {
             if (shared->open) shared->open(entry);
         });
@@ -250,6 +250,9 @@ CeTab::CeTab(platform::ProviderContainer& container, Hooks hooks)
     chipsSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     pack_start(*chipsSlot_, Gtk::PACK_SHRINK);
 
+    // The zone shows only while the CE front door is on.
+    if (hooks_.dropZone)
+        if (Gtk::Widget* zone = hooks_.dropZone("vault_ce_tab")) pack_start(*zone, Gtk::PACK_SHRINK);
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     add_ = Gtk::make_managed<Gtk::Button>();
     add_->set_name("credentialVault.ceAddButton");

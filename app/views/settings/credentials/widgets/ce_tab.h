@@ -73,6 +73,8 @@ public:
         std::function<int()> currentYear;
         // Starts the single CE capture with its source name.
         std::function<void(const std::string& source)> startCeCapture;
+        // The CE drop zone with its source name; none leaves it out.
+        std::function<Gtk::Widget*(const std::string& source)> dropZone;
     };
     CeTab(platform::ProviderContainer& container, Hooks hooks);
     ~CeTab() override;

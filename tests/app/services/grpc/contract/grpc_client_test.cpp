@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/services/grpc/contract/chat_service_client.h"
 #include "app/services/grpc/contract/chat_stream_service_client.h"
@@ -86,7 +87,7 @@ public:
         auto* s = resp->add_rooms();
         s->mutable_room()->set_id("c1");
         s->add_member_user_ids("me");
-        resp->set_next_page_token("t2");
+        resp->set_next_page_token(req->page_token().rfind("echo-", 0) == 0 ? req->page_token() : "t2");
         return grpc::Status::OK;
     }
 };
@@ -283,6 +284,32 @@ TEST_F(GrpcClientTest, AStatusFailureCarriesItsErrorInfo) {
     EXPECT_EQ(errorInfoReason(error, "api.quorvane.test"), "not_found");
 }
 
+// Calls in flight together share the module's one completion queue: each
+// gets its own answer or failure, on the loop's thread.
+TEST_F(GrpcClientTest, CallsInFlightTogetherEachGetTheirOwnAnswer) {
+    auto client = makeFeatureClient<ChatServiceClient>(channel, {});
+    const auto loopThread = std::this_thread::get_id();
+    std::vector<platform::Future<std::string>> answers;
+    for (int i = 0; i < 40; ++i) {
+        vorn::v1::ListChatRoomsRequest req;
+        req.set_page_token(i % 7 == 3 ? "missing" : "echo-" + std::to_string(i));
+        auto f = client.listChatRooms(req).then([loopThread](const vorn::v1::ListChatRoomsResponse& r) {
+            EXPECT_EQ(std::this_thread::get_id(), loopThread);
+            return r.next_page_token();
+        });
+        answers.push_back(std::move(f));
+    }
+    loop.runUntilIdle();
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(answers[i].isReady());
+        if (i % 7 == 3)
+            EXPECT_EQ(failureOf(answers[i]).code(), GrpcStatusCode::notFound);
+        else
+            EXPECT_EQ(answers[i].get(), "echo-" + std::to_string(i));
+    }
+}
+
 TEST_F(GrpcClientTest, AnUnreachableServerFailsAsUnavailable) {
     auto closed = createGrpcChannel({"http://127.0.0.1:" + std::to_string(testing::closedLoopbackPort()), true, ""});
     ASSERT_TRUE(closed);
@@ -315,7 +342,7 @@ TEST_F(GrpcClientTest, WithoutAChannelTheCallFailsAtOnce) {
 class TagInterceptor : public GrpcClientInterceptor {
 public:
     TagInterceptor(std::string tag, std::vector<std::string>* order) : tag_(std::move(tag)), order_(order) {}
-    platform::Future<std::string> interceptUnary(GrpcCall call, const UnaryInvoker& next) override {
+    platform::Future<GrpcReply> interceptUnary(GrpcCall call, const UnaryInvoker& next) override {
         order_->push_back(tag_);
         call.metadata["x-order"] += tag_;
         return next(std::move(call));
@@ -353,9 +380,9 @@ TEST_F(GrpcClientTest, InterceptorsSeeEveryCallInListOrder) {
 // deadline, like the authentication interceptor.
 class RefreshOnce : public GrpcClientInterceptor {
 public:
-    platform::Future<std::string> interceptUnary(GrpcCall call, const UnaryInvoker& next) override {
+    platform::Future<GrpcReply> interceptUnary(GrpcCall call, const UnaryInvoker& next) override {
         call.metadata["authorization"] = "Bearer stale";
-        return next(call).catchError([call, next](std::exception_ptr e) mutable -> platform::Future<std::string> {
+        return next(call).catchError([call, next](std::exception_ptr e) mutable -> platform::Future<GrpcReply> {
             try {
                 std::rethrow_exception(e);
             } catch (const GrpcStatusError& s) {
@@ -388,8 +415,8 @@ TEST_F(GrpcClientTest, AnInterceptorMayReplayACallAfterItsClientIsGone) {
 
 class GarbageInterceptor : public GrpcClientInterceptor {
 public:
-    platform::Future<std::string> interceptUnary(GrpcCall, const UnaryInvoker&) override {
-        return platform::makeReadyFuture(std::string("\xff\xff\xff", 3));
+    platform::Future<GrpcReply> interceptUnary(GrpcCall, const UnaryInvoker&) override {
+        return platform::makeReadyFuture(GrpcReply(std::string("\xff\xff\xff", 3)));
     }
     platform::Stream<std::string> interceptStreaming(GrpcCall, const StreamInvoker&) override {
         platform::StreamController<std::string> c(platform::StreamController<std::string>::Kind::single);

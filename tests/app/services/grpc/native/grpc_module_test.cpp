@@ -49,6 +49,15 @@ struct Answer {
     }
 };
 
+// An answer's pieces joined, as the receiver reads them.
+std::string joined(std::unique_ptr<ReplyPieces> pieces) {
+    std::string out;
+    const char* data = nullptr;
+    std::size_t size = 0;
+    while (pieces && pieces->next(data, size)) out.append(data, size);
+    return out;
+}
+
 CallSpec healthCheck(std::chrono::milliseconds within) {
     CallSpec call;
     call.method = "/grpc.health.v1.Health/Check";
@@ -121,10 +130,11 @@ TEST(GrpcModule, TheModuleCallsTheLocalBackendOverTls) {
 
     {
         Answer answer;
-        auto handle = module->startUnary(channel, healthCheck(std::chrono::seconds(10)),
-                                         [&answer](Status s, std::string b, std::shared_ptr<void> k) {
-                                             answer.set(std::move(s), std::move(b), std::move(k));
-                                         });
+        auto handle = module->startUnary(
+            channel, healthCheck(std::chrono::seconds(10)),
+            [&answer](Status s, std::unique_ptr<ReplyPieces> b, std::shared_ptr<void> k) {
+                answer.set(std::move(s), joined(std::move(b)), std::move(k));
+            });
         ASSERT_TRUE(answer.await());
         EXPECT_EQ(answer.status.code, 0) << answer.status.message;
         EXPECT_EQ(answer.body, std::string("\x08\x01", 2));  // HealthCheckResponse{status: SERVING}
@@ -141,8 +151,9 @@ TEST(GrpcModule, TheModuleCallsTheLocalBackendOverTls) {
         ASSERT_NE(other, nullptr);
         Answer answer;
         module->startUnary(other, healthCheck(std::chrono::seconds(10)),
-                           [&answer](Status s, std::string b, std::shared_ptr<void> k) {
-                               answer.set(std::move(s), std::move(b), std::move(k));
+                           [&answer](Status s, std::unique_ptr<ReplyPieces> b, std::shared_ptr<void> k) {
+                               EXPECT_EQ(b, nullptr);
+                               answer.set(std::move(s), joined(std::move(b)), std::move(k));
                            });
         ASSERT_TRUE(answer.await());
         EXPECT_EQ(answer.status.code, 14) << answer.status.message;  // UNAVAILABLE

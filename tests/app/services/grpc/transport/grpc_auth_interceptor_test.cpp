@@ -277,7 +277,7 @@ TEST(GrpcSessionEnd, CallsAndStreamsOfTheEndingSessionAreCancelled) {
     GrpcAuthInterceptor interceptor(
         RealtimeAuth{}, nullptr, [] { return std::uint64_t(1); }, [&] { return session; });
     std::optional<platform::CancelToken> unaryToken, streamToken, ownToken;
-    platform::Promise<std::string> answer;
+    platform::Promise<GrpcReply> answer;
     GrpcCall withOwn;
     platform::CancelToken own;
     withOwn.cancelToken = own;
@@ -291,7 +291,7 @@ TEST(GrpcSessionEnd, CallsAndStreamsOfTheEndingSessionAreCancelled) {
     });
     auto mine = interceptor.interceptUnary(withOwn, [&](GrpcCall c) {
         ownToken = c.cancelToken;
-        return platform::Future<std::string>::ready("done");
+        return platform::Future<GrpcReply>::ready(GrpcReply("done"));
     });
     ASSERT_TRUE(unaryToken && streamToken && ownToken);
     // The caller's own cancel still reaches its call.
@@ -302,7 +302,7 @@ TEST(GrpcSessionEnd, CallsAndStreamsOfTheEndingSessionAreCancelled) {
     session.cancel("session ended");
     EXPECT_TRUE(unaryToken->isCancelled());
     EXPECT_TRUE(streamToken->isCancelled());
-    answer.setValue("late");
+    answer.setValue(GrpcReply("late"));
     loop.runUntilIdle();
     EXPECT_TRUE(pending.isReady());
 }

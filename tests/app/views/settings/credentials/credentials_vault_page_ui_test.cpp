@@ -22,7 +22,11 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/services/export/export_file_saver.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
+#include "app/views/settings/credentials/widgets/ce_progress_card.h"
+#include "app/views/settings/credentials/widgets/readiness_card.h"
 #include "app/views/settings/credentials/widgets/vault_states.h"
+#include "app/config/theme/app_theme.h"
+#include "app/config/theme/theme_style.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
@@ -113,6 +117,10 @@ protected:
     void SetUp() override {
         gtk_init_check(nullptr, nullptr);
         Gtk::Main::init_gtkmm_internals();
+        // The app's own style sheets, as the program applies them.
+        (void)AppTheme::light();
+        ThemeStyle::instance().setFrameDriven(false);
+        ThemeStyle::instance().apply(Brightness::light, false);
         server.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
             if (req.path == "/api/credentials/catalog") {
@@ -123,6 +131,7 @@ protected:
                 return res.set_content(R"({"ce_categories": {"infection_control": "Infection control"}})",
                                        "application/json");
             }
+            if (req.path == "/api/credentials/readiness") return res.set_content(readiness.dump(), "application/json");
             if (req.path == "/api/ce-entries/transcript") {
                 if (transcriptRefused) {
                     res.status = 500;
@@ -164,6 +173,7 @@ protected:
         hooks.canPop = [this] { return canPop; };
         hooks.currentYear = [] { return 2026; };
         hooks.startCeCapture = [this](const std::string& source) { captures.push_back(source); };
+        hooks.openGap = [this](const ReadinessItem& gap) { gapsOpened.push_back(gap.id); };
         hooks.openCeForm = [this](CeFormMode mode, std::optional<CeEntry> entry, std::optional<CeExtraction>) {
             opened.emplace_back(mode, entry ? entry->id : "");
         };
@@ -198,11 +208,13 @@ protected:
     int catalogStatus = 200;
     std::string catalogBody = "{}";
     Json allEntries = Json::array();
+    Json readiness = Json::object();
     bool frontDoor = false;
     bool transcriptRefused = false;
     std::shared_ptr<HeldSaver> saver = std::make_shared<HeldSaver>();
     bool canPop = false;
     std::vector<std::string> captures;
+    std::vector<std::string> gapsOpened;
     std::vector<std::pair<CeFormMode, std::string>> opened;
     CredentialsVaultHooks hooks;
     std::unique_ptr<platform::ProviderContainer> container;
@@ -286,6 +298,38 @@ TEST_F(CredentialsVaultPageTest, AddCeStartsOneCaptureAfterTheFirstFrameOnlyWith
     open(1440, false);
     viewtest::paintFrames(*window, loop, 4);
     EXPECT_TRUE(captures.empty()) << "the route did not ask";
+}
+
+// The overview places the drop zone once the readiness has loaded, the CE
+// tab before its actions; each with its own capture source.
+TEST_F(CredentialsVaultPageTest, TheOverviewAndTheCeTabPlaceTheDropZoneWithTheirSources) {
+    frontDoor = true;
+    std::vector<std::string> zones;
+    hooks.slots.ceDropZone = [&zones](platform::ProviderContainer&, const std::string& source) -> Gtk::Widget* {
+        zones.push_back(source);
+        auto* zone = Gtk::make_managed<Gtk::Label>("zone");
+        zone->set_name("zone-" + source);
+        return zone;
+    };
+    open(1440);
+    settleOn([this] { return page->overviewTab() && page->overviewTab()->readinessState() != "loading"; });
+    ASSERT_EQ(page->overviewTab()->readinessState(), "data");
+    EXPECT_EQ(viewtest::findAll(page->overviewTab(), "credentialVault.overviewAddCe").size(), 1u);
+    EXPECT_NE(std::find(zones.begin(), zones.end(), "vault_overview"), zones.end());
+    ASSERT_NE(page->ceTab(), nullptr);
+    auto inTab = viewtest::findAll(page->ceTab(), "zone-vault_ce_tab", false);
+    ASSERT_EQ(inTab.size(), 1u);
+    const auto children = page->ceTab()->get_children();
+    const auto zoneAt = std::find(children.begin(), children.end(), inTab[0]);
+    const auto actionsAt = std::find(children.begin(), children.end(), page->ceTab()->addButton().get_parent());
+    ASSERT_NE(zoneAt, children.end());
+    EXPECT_LT(zoneAt - children.begin(), actionsAt - children.begin()) << "the zone comes before the actions";
+
+    // Off, the overview places none.
+    frontDoor = false;
+    platform::invalidate(*container, ceFrontDoorEnabledProvider);
+    viewtest::paintFrames(*window, loop, 2);
+    EXPECT_TRUE(viewtest::findAll(page->overviewTab(), "credentialVault.overviewAddCe").empty());
 }
 
 TEST_F(CredentialsVaultPageTest, AddCeWaitsForTheSwitch) {
@@ -435,6 +479,50 @@ TEST_F(CredentialsVaultPageTest, AddSheetRowsFollowTheSwitchAndOpenTheirForm) {
     tab->uploadCertificate();
     EXPECT_EQ(captures, std::vector<std::string>{"vault_ce_tab"});
     EXPECT_FALSE(tab->busy());
+}
+
+TEST_F(CredentialsVaultPageTest, OverviewShowsTheReadinessAndProgressCardsAndOpensGaps) {
+    readiness = Json{{"jurisdiction", "NC"},
+                     {"score_percent", 60},
+                     {"satisfied", 3},
+                     {"required", 5},
+                     {"gaps",
+                      {{{"id", "ce_infection_control"},
+                        {"label", "Infection control"},
+                        {"status", "gap"},
+                        {"detail", "1 more hours of infection control. Add it under Credentials & CE."},
+                        {"hours_needed", 1}},
+                       {{"id", "dea_active"}, {"label", "DEA registration"}, {"status", "gap"}}}},
+                     {"ce",
+                      {{"year", 2026},
+                       {"counted_hours", 10},
+                       {"required_hours", 25},
+                       {"hours_by_category", {{"infection_control", 1}}}}},
+                     {"notes", {"Quorvane never submits a renewal."}}};
+    open(1440);
+    ASSERT_EQ(page->shownState(), "tabs");
+    VaultOverviewTab* overview = page->overviewTab();
+    ASSERT_NE(overview, nullptr);
+    settleOn([overview] { return overview->readinessState() == "data"; });
+    ASSERT_NE(overview->readinessCard(), nullptr);
+    ASSERT_NE(overview->progressCard(), nullptr);
+    viewtest::paintFrames(*window, loop, 2);
+    viewtest::screenshotIfAsked(*window, "credentials_vault_overview_1440");
+    EXPECT_TRUE(shows("3 of 5 done"));
+    EXPECT_TRUE(shows("10 / 25 h"));
+    EXPECT_TRUE(shows("15 h to go by Dec 31"));
+    EXPECT_TRUE(shows("Infection control 1")) << "the catalog's label";
+    EXPECT_TRUE(shows("NC rules and audits"));
+    auto* ce = viewtest::mappedOf<Gtk::Button>(window.get(), "credentialVault.gap.ce_infection_control");
+    auto* dea = viewtest::mappedOf<Gtk::Button>(window.get(), "credentialVault.gap.dea_active");
+    ASSERT_NE(ce, nullptr);
+    ASSERT_NE(dea, nullptr);
+    ce->clicked();
+    dea->clicked();
+    EXPECT_EQ(gapsOpened, (std::vector<std::string>{"ce_infection_control", "dea_active"}));
+    window->resize(500, 900);
+    viewtest::paintFrames(*window, loop, 3);
+    viewtest::screenshotIfAsked(*window, "credentials_vault_overview_500");
 }
 
 }  // namespace
