@@ -461,7 +461,7 @@ struct DevServer::Impl {
             auto body = readJsonObject(request, error);
             if (!body) return error;
             const auto method = body->find("method"), route = body->find("route"), status = body->find("status"),
-                       count = body->find("count"), delay = body->find("delayMs");
+                       count = body->find("count"), delay = body->find("delayMs"), after = body->find("after");
             if (delay != body->end()) {
                 if (method == body->end() || !method->is_string() || route == body->end() || !route->is_string() ||
                     status != body->end() || !delay->is_number_integer() || *delay < 1 || *delay > 60000 ||
@@ -475,8 +475,10 @@ struct DevServer::Impl {
             }
             if (method == body->end() || !method->is_string() || route == body->end() || !route->is_string() ||
                 status == body->end() || !status->is_number_integer() || *status < 100 || *status > 599 ||
-                (count != body->end() && !count->is_number_integer())) {
-                return invalidRequest("method, route, a status of 100 to 599 and an optional count are needed.");
+                (count != body->end() && !count->is_number_integer()) ||
+                (after != body->end() && (!after->is_number_integer() || *after < 0))) {
+                return invalidRequest(
+                    "method, route, a status of 100 to 599, an optional count and an optional after are needed.");
             }
             const int times = count == body->end() ? 1 : count->get<int>();
             // "bodyMatch": {"spaceId": "<id>"} limits the fault to requests
@@ -488,8 +490,31 @@ struct DevServer::Impl {
                 match = FaultPlan::BodyMatch{m->begin().key(), m->begin().value().get<std::string>()};
             }
             faults.failNext(method->get<std::string>(), route->get<std::string>(), status->get<int>(), times,
-                            std::move(match));
+                            std::move(match), after == body->end() ? 0 : after->get<int>());
             return jsonReply({});
+        });
+        // POST {"route": prefix} keeps, from then on, every request of the
+        // routes whose pattern starts with it; GET lists them in order.
+        router.add("POST", "/test/journal", Access::open(), [this](ApiRequest& request) {
+            ApiReply error;
+            auto body = readJsonObject(request, error);
+            if (!body) return error;
+            BodyFields fields(*body);
+            const std::string prefix = fields.requiredText("route");
+            if (!fields.ok()) return fields.refusal();
+            faults.journalRoutes(prefix);
+            return jsonReply({});
+        });
+        router.add("GET", "/test/journal", Access::open(), [this](ApiRequest&) {
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (const auto& e : faults.journal()) {
+                list.push_back({{"method", e.method},
+                                {"route", e.pattern},
+                                {"path", e.path},
+                                {"body", e.body},
+                                {"fault", e.fault ? nlohmann::ordered_json(*e.fault) : nlohmann::ordered_json(nullptr)}});
+            }
+            return jsonReply({{"requests", list}});
         });
         router.add("DELETE", "/test/faults", Access::open(), [this](ApiRequest&) {
             faults.clear();

@@ -7,13 +7,13 @@
 namespace quorvane::devserver {
 
 void FaultPlan::failNext(const std::string& method, const std::string& pattern, int status, int count,
-                         std::optional<BodyMatch> bodyMatch) {
+                         std::optional<BodyMatch> bodyMatch, int after) {
     std::lock_guard lock(mutex_);
     if (count <= 0) {
         faults_.erase({method, pattern});
         return;
     }
-    faults_[{method, pattern}] = Fault{status, count, std::move(bodyMatch)};
+    faults_[{method, pattern}] = Fault{status, count, std::move(bodyMatch), after > 0 ? after : 0};
 }
 
 void FaultPlan::delayNext(const std::string& method, const std::string& pattern, std::chrono::milliseconds delay,
@@ -30,6 +30,8 @@ void FaultPlan::clear() {
     std::lock_guard lock(mutex_);
     faults_.clear();
     holds_.clear();
+    journalled_.clear();
+    journal_.clear();
     for (auto& [route, gate] : gates_) gate.open = true;
     gateChanged_.notify_all();
 }
@@ -79,6 +81,10 @@ std::optional<int> FaultPlan::take(const std::string& method, const std::string&
         if (value == json->end() || !value->is_string() || value->get<std::string>() != match->second)
             return std::nullopt;
     }
+    if (it->second.skip > 0) {
+        --it->second.skip;
+        return std::nullopt;
+    }
     const int status = it->second.status;
     if (--it->second.left <= 0) faults_.erase(it);
     return status;
@@ -101,6 +107,30 @@ std::optional<std::chrono::milliseconds> FaultPlan::takeDelay(const std::string&
     const std::chrono::milliseconds delay = it->second.delay;
     if (--it->second.left <= 0) holds_.erase(it);
     return delay;
+}
+
+}  // namespace quorvane::devserver
+
+namespace quorvane::devserver {
+
+void FaultPlan::journalRoutes(const std::string& prefix) {
+    std::lock_guard lock(mutex_);
+    journalled_.push_back(prefix);
+}
+
+void FaultPlan::note(const std::string& method, const std::string& pattern, const std::string& path,
+                     const std::string& body, std::optional<int> fault) {
+    std::lock_guard lock(mutex_);
+    for (const std::string& prefix : journalled_) {
+        if (!pattern.starts_with(prefix)) continue;
+        journal_.push_back(JournalEntry{method, pattern, path, body, fault});
+        return;
+    }
+}
+
+std::vector<FaultPlan::JournalEntry> FaultPlan::journal() {
+    std::lock_guard lock(mutex_);
+    return journal_;
 }
 
 }  // namespace quorvane::devserver

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quorvane::devserver {
 
@@ -20,8 +21,10 @@ public:
     // `count` further answers of the route get `status`; 0 clears the route.
     // With `bodyMatch`, only requests whose JSON body holds that text under
     // that key count (POST /cases for one space id).
+    // With `after`, that many answers of the route pass first: the third of
+    // a run of writes fails with after 2.
     void failNext(const std::string& method, const std::string& pattern, int status, int count,
-                  std::optional<BodyMatch> bodyMatch = std::nullopt);
+                  std::optional<BodyMatch> bodyMatch = std::nullopt, int after = 0);
     // `count` further answers of the route leave `delay` late; the handler
     // still answers them as the store stands when they arrive, and a faulted
     // answer is held as well. 0 clears.
@@ -36,7 +39,23 @@ public:
     bool holding(const std::string& method, const std::string& pattern);
     // The server's side: waits while the route has a hold for this answer.
     void waitIfHeld(const std::string& method, const std::string& pattern);
-    // Clears every fault and lets held answers go on.
+    // One request the journal kept: what reached a route past its access
+    // check, with the fault it was given, if any.
+    struct JournalEntry {
+        std::string method;
+        std::string pattern;
+        std::string path;
+        std::string body;
+        std::optional<int> fault;
+    };
+    // From now on, keeps every request of a route whose pattern starts with
+    // `prefix`, in the order they arrive (any method).
+    void journalRoutes(const std::string& prefix);
+    // The server's side: keeps the request when its route is journalled.
+    void note(const std::string& method, const std::string& pattern, const std::string& path, const std::string& body,
+              std::optional<int> fault);
+    std::vector<JournalEntry> journal();
+    // Clears every fault and the journal, and lets held answers go on.
     void clear();
     // The status for this answer of the route, counting it; none when no
     // fault is left for it.
@@ -52,7 +71,10 @@ private:
         int status = 0;
         int left = 0;
         std::optional<BodyMatch> bodyMatch;
+        int skip = 0;
     };
+    std::vector<std::string> journalled_;
+    std::vector<JournalEntry> journal_;
     std::mutex mutex_;
     struct Hold {
         std::chrono::milliseconds delay{0};

@@ -556,9 +556,9 @@ ApiReply Router::dispatch(ApiRequest& request, Resolved resolved) const {
     if (faults_) {
         // A held answer may be a fault too: a failure that comes late.
         if (auto hold = faults_->takeDelay(best->info.method, best->info.pattern)) request.replyDelay = *hold;
-        if (auto status = faults_->take(best->info.method, best->info.pattern, request.body)) {
-            return errorReply(*status, "injected_fault", "A fault set for this test.");
-        }
+        const auto status = faults_->take(best->info.method, best->info.pattern, request.body);
+        faults_->note(best->info.method, best->info.pattern, request.path, request.body, status);
+        if (status) return errorReply(*status, "injected_fault", "A fault set for this test.");
     }
     return best->handler(request);
 }

@@ -5,6 +5,7 @@
 #include "app/config/router/feature_routes.h"
 #include "app/config/router/route_builders.h"
 #include "app/config/router/route_loading_page.h"
+#include "app/config/router/router_hooks.h"
 #include "app/views/settings/credentials/widgets/vault_states.h"
 #include "platform/router/router.h"
 
@@ -70,6 +71,15 @@ private:
 
 }  // namespace
 
+Gtk::Widget* credentialEditLoader(RouteContext& ctx, const std::string& credentialId,
+                                  std::function<Gtk::Widget*(const VaultCredential&)> build, bool builtHasItsBar) {
+    // Only the credential goes on: the full number stays with the detail page.
+    return vaultFormRoute<VaultCredentialDetail>(
+        "Edit credential", [credentialId, loads = vaultFormLoadsOf(ctx)] { return loadCredential(*loads, credentialId); },
+        [build = std::move(build)](const VaultCredentialDetail& detail) { return build(detail.credential); },
+        builtHasItsBar);
+}
+
 std::vector<GoRoute> credentialVaultRoutes() {
     auto ceForm = [](const char* mode) {
         return [mode](const RouterState&) { return PageArguments{{"mode", mode}}; };
@@ -96,12 +106,11 @@ std::vector<GoRoute> credentialVaultRoutes() {
     credentialEdit.path = ":credentialId/edit";
     credentialEdit.name = "credential-edit";
     credentialEdit.builder = [](RouteContext& ctx, const RouterState& s) -> Gtk::Widget* {
+        if (Gtk::Widget* page = arrivedPage(ctx, s, s.name)) return page;
         const std::string id = routeParam(s, "credentialId");
-        return vaultFormRoute<VaultCredentialDetail>(
-            "Edit credential", [id, loads = vaultFormLoadsOf(ctx)] { return loadCredential(*loads, id); },
-            [id](const VaultCredentialDetail& detail) {
-                return placeholderPage("CredentialFormPage", keyedArguments(id, {{"credential", detail.credential.id}}));
-            });
+        return credentialEditLoader(ctx, id, [id](const VaultCredential& credential) {
+            return placeholderPage("CredentialFormPage", keyedArguments(id, {{"credential", credential.id}}));
+        }, false);
     };
     std::vector<GoRoute> children{
         placeholderRoute("new", "credential-new", "CredentialFormPage",

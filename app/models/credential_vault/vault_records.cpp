@@ -289,14 +289,28 @@ SharingConsent SharingConsent::fromJson(const Json& json) {
     return {idOr(at(json, "space_id")), str(at(json, "space_name"))};
 }
 
+bool TrainingSlot::matches(const VaultCredential& credential) const {
+    return credential.kind == kind && (!topic || credential.trainingTopic == topic);
+}
+
+const std::vector<TrainingSlot>& trainingSlots() {
+    static const std::vector<TrainingSlot> slots{
+        {"training", std::string("osha_bbp"), "osha_bbp", "OSHA bloodborne pathogens"},
+        {"training", std::string("osha_hazcom"), "osha_hazcom", "OSHA hazard communication"},
+        {"training", std::string("infection_control"), "infection_control", "Infection control"},
+        {"training", std::string("hipaa"), "hipaa", "HIPAA"},
+        {"life_support", std::nullopt, "life_support", "CPR / BLS"},
+    };
+    return slots;
+}
+
 const TrainingStatus TrainingStatus::kMissing{};
 
 TrainingStatus TrainingStatus::of(const TrainingSlot& slot, const std::vector<VaultCredential>& credentials,
                                   const platform::CivilDate& today) {
     std::optional<TrainingStatus> kept;
     for (const auto& credential : credentials) {
-        if (credential.kind != slot.kind) continue;
-        if (slot.topic && credential.trainingTopic != slot.topic) continue;
+        if (!slot.matches(credential)) continue;
         TrainingStatus candidate{classify(credential, today), credential};
         if (!kept || beats(candidate, *kept)) kept = std::move(candidate);
     }

@@ -196,11 +196,20 @@ enum class TrainingState { missing, lapsed, expiring, current };
 std::string trainingStateLabel(TrainingState state);
 std::string toString(TrainingState state);
 
-// One training requirement: a credential kind and, optionally, its topic.
+// One training requirement: a credential kind and, optionally, its topic;
+// the fixed slots also carry their id and the label shown for them.
 struct TrainingSlot {
     std::string kind;
     std::optional<std::string> topic;
+    std::string id;
+    std::string label;
+
+    // The kind, and the topic when the slot names one.
+    bool matches(const VaultCredential& credential) const;
 };
+
+// The five trainings the credentials tab always shows, in display order.
+const std::vector<TrainingSlot>& trainingSlots();
 
 struct TrainingStatus {
     TrainingState state = TrainingState::missing;

@@ -6,6 +6,7 @@
 
 #include "devserver/areas/ce_entries/ce_entries_api.h"
 #include "devserver/areas/spaces/space_store.h"
+#include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/clock.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/base/ascii.h"
@@ -244,6 +245,7 @@ CredentialsApi::CredentialsApi(AreaContext& context)
     : store_(context.store.part<CredentialsStore>()),
       spaces_(context.store.part<SpaceStore>()),
       ceEntries_(context.store.part<CeEntriesStore>()),
+      documents_(context.store.part<CredentialDocumentsStore>()),
       clock_(context.clock ? context.clock : Clock(systemNow)),
       unavailable_(context.settings.value("credential-vault", "on") == "unavailable") {}
 
@@ -310,6 +312,13 @@ void CredentialsApi::seed(const SeedOptions&) {
           {"name", "Infection control training"},
           {"status", "lapsed"},
           {"expires_on", vaultDay(now - 45 * kDay)}}});
+    // She shares with her own practice, and still with one she has left.
+    dana.consents = Json::array({{{"space_id", demoSpaceId("reyes-dental")},
+                                  {"space_name", "Reyes Dental"},
+                                  {"granted_at", utcTimestamp(now - 30 * kDay)}},
+                                 {{"space_id", demoSpaceId("bright-smiles-aurora")},
+                                  {"space_name", "Bright Smiles Aurora"},
+                                  {"granted_at", utcTimestamp(now - 200 * kDay)}}});
     vaults[demoMemberId(kDemoMemberName)] = dana;
     VaultRecord marcus;
     marcus.jurisdiction = "NC";
@@ -506,8 +515,29 @@ ApiReply CredentialsApi::extract(const ApiRequest& request) const {
     BodyFields fields(*body);
     const std::string documentId = fields.requiredText("document_id", FieldKind::id);
     if (!fields.ok()) return fields.refusal();
+    // The document's title, or an id no document has, stands for the file's
+    // name: words in it steer the reading. Another member's document is 404.
+    std::string source = documentId;
+    if (documents_.documents.contains(documentId)) {
+        const CredentialDocument* stored = documents_.documentOf(documentId, request.memberId);
+        if (stored == nullptr) return notFound();
+        if (!stored->title.empty()) source = stored->title;
+    }
+    const std::string name = platform::asciiLower(source);
+    const auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
+    if (has("invoice") || has("receipt") || has("letter"))
+        return jsonReply({{"extraction", {{"is_training_certificate", false}, {"confidence", 0.2}}}});
     const std::int64_t now = clock_();
-    // The same reading for every document, dated by the server's day.
+    if (has("bls") || has("cpr"))
+        return jsonReply({{"extraction",
+                           {{"is_training_certificate", true},
+                            {"kind", "life_support"},
+                            {"title", "BLS provider"},
+                            {"issuer", "American Heart Association"},
+                            {"completed_on", vaultDay(now)},
+                            {"expires_on", vaultDay(now + 730 * kDay)},
+                            {"confidence", 0.9}}}});
+    // Any other certificate: an infection-control training dated by the server's day.
     return jsonReply({{"extraction",
                        {{"is_training_certificate", true},
                         {"kind", "training"},

@@ -3,10 +3,11 @@
 // jurisdiction, the member's credentials (list, one with its full number,
 // create, change, delete), the rule profile, the sharing of the vault with
 // the member's practices, a deterministic reading of a training
-// certificate, and the catalog (the kinds, training topics, CE categories,
+// certificate steered by its document's title, and the catalog (the kinds, training topics, CE categories,
 // formats and jurisdictions the vault knows, the same for every member).
 // Only the token's member is ever read or written; no route takes a member
 // id, and another member's credential id answers 404.
+#include "devserver/areas/credential_documents/credential_documents_api.h"
 #include "devserver/server/area.h"
 #include "devserver/server/router.h"
 #include "devserver/server/store.h"
@@ -90,6 +91,7 @@ private:
     CredentialsStore& store_;
     SpaceStore& spaces_;
     const CeEntriesStore& ceEntries_;
+    CredentialDocumentsStore& documents_;
     Clock clock_;
     bool unavailable_ = false;
 };

@@ -63,6 +63,11 @@ std::vector<AreaSetting> FlagsApi::settings() {
          "on|off  the remote flag ce_front_door (default off)", [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the CE front door is on or off";
          }},
+        {"pms-practice-setup-url", "QUORVANE_DEVSERVER_PMS_PRACTICE_SETUP_URL", "https://practice.quorvane.test/setup",
+         "URL  the remote flag pms_practice_setup_url, the practice compliance app (an https test address)",
+         [](const std::string& value) -> std::string {
+             return value.find('\n') == std::string::npos ? "" : "the practice setup address is one line";
+         }},
         {"drop-inbox", "QUORVANE_DEVSERVER_DROP_INBOX", "off", "on|off  the remote flag drop_inbox (default off)",
          [](const std::string& value) -> std::string {
              return value == "on" || value == "off" ? "" : "the drop inbox is on or off";
@@ -104,6 +109,7 @@ FlagsApi::FlagsApi(AreaContext& context)
       feedThumbTiersOn_(context.settings.value("feed-thumb-tiers") == "on"),
       ceFrontDoorOn_(context.settings.value("ce-front-door") == "on"),
       dropInboxOn_(context.settings.value("drop-inbox") == "on"),
+      practiceSetupUrl_(context.settings.value("pms-practice-setup-url", "https://practice.quorvane.test/setup")),
       onboardingV2On_(context.settings.value("onboarding-v2") == "on"),
       instagramV2On_(context.settings.value("instagram-v2") == "on"),
       shareReferralsOn_(context.settings.value("share-referrals") == "on"),
@@ -129,6 +135,7 @@ void FlagsApi::seed(const SeedOptions&) {
     flags["feed_thumb_tiers"] = feedThumbTiersOn_ ? "on" : "off";
     flags["ce_front_door"] = ceFrontDoorOn_ ? "on" : "off";
     flags["drop_inbox"] = dropInboxOn_ ? "on" : "off";
+    flags["pms_practice_setup_url"] = practiceSetupUrl_;
     flags["onboarding_v2"] = onboardingV2On_ ? "on" : "off";
     flags["instagram_v2"] = instagramV2On_ ? "on" : "off";
     flags["share_referrals"] = shareReferralsOn_ ? "on" : "off";

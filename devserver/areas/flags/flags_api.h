@@ -48,6 +48,7 @@ private:
     bool feedThumbTiersOn_ = false;
     bool ceFrontDoorOn_ = false;
     bool dropInboxOn_ = false;
+    std::string practiceSetupUrl_;
     bool onboardingV2On_ = false;
     bool instagramV2On_ = false;
     bool shareReferralsOn_ = false;

@@ -56,7 +56,7 @@ void OrganizationLocationsApi::seed(const SeedOptions&) {
     // A weekday template of its own for the main Ann Arbor office; the
     // Ypsilanti office's hours come from a place the places area knows.
     Json weekdays = Json::object();
-    for (const char* day : {"1", "2", "3", "4", "5"}) weekdays[day] = {{"start_time", "08:00"}, {"end_time", "17:00"}};
+    for (const char* day : {"1", "2", "3", "4", "5"}) weekdays[day] = {{"is_open", true}, {"open_time", "08:00"}, {"close_time", "17:00"}};
     std::vector<Json> list;
     for (const auto& s : seeds) {
         const std::string slug = s.slug;

@@ -73,7 +73,9 @@ TEST_F(DevserverFaultsTest, BadFaultsAreRefused) {
                              Json{{"method", "GET"}, {"route", "/app/flags"}, {"delayMs", 10}, {"status", 500}},
                              Json{{"route", "/app/flags"}, {"delayMs", 10}},
                              Json{{"method", "POST"}, {"route", "/cases"}, {"status", 503}, {"bodyMatch", "endo"}},
-                             Json{{"method", "POST"}, {"route", "/cases"}, {"status", 503}, {"bodyMatch", {{"spaceId", 1}}}}}) {
+                             Json{{"method", "POST"}, {"route", "/cases"}, {"status", 503}, {"bodyMatch", {{"spaceId", 1}}}},
+                             Json{{"method", "GET"}, {"route", "/app/flags"}, {"status", 500}, {"after", -1}},
+                             Json{{"method", "GET"}, {"route", "/app/flags"}, {"status", 500}, {"after", "two"}}}) {
         EXPECT_EQ(api().post("/test/faults", body).status, 400) << body.dump();
     }
 }
@@ -163,8 +165,43 @@ TEST_F(DevserverFaultsTest, StorageRoutesTakeFaultsToo) {
     EXPECT_EQ(second->status, 403);
 }
 
+// The third of a run fails with "after" 2: the first two pass untouched.
+TEST_F(DevserverFaultsTest, AFaultAfterSomeAnswersLetsThemPassFirst) {
+    const std::string bearer = api().signIn().access;
+    ASSERT_EQ(api().post("/test/faults", {{"method", "GET"}, {"route", "/app/flags"}, {"status", 503}, {"after", 2}}).status,
+              200);
+    EXPECT_EQ(api().get("/app/flags").status, 401) << "a refused call does not count";
+    EXPECT_EQ(api().get("/app/flags", bearer).status, 200);
+    EXPECT_EQ(api().get("/app/flags", bearer).status, 200);
+    EXPECT_EQ(api().get("/app/flags", bearer).status, 503);
+    EXPECT_EQ(api().get("/app/flags", bearer).status, 200);
+}
+
+// The journal keeps the requests of the routes asked for, in order, with the
+// fault each was given, past their access check; clearing the faults empties it.
+TEST_F(DevserverFaultsTest, TheJournalKeepsTheRequestsOfItsRoutesInOrder) {
+    const std::string bearer = api().signIn().access;
+    EXPECT_EQ(api().post("/test/journal", Json::object()).status, 400);
+    ASSERT_EQ(api().post("/test/journal", {{"route", "/app/"}}).status, 200);
+    api().post("/test/faults", {{"method", "GET"}, {"route", "/app/flags"}, {"status", 500}, {"after", 1}});
+    api().get("/app/flags");
+    api().get("/app/flags", bearer);
+    api().get("/app/flags", bearer);
+    api().get("/photos/parent/" + demoId(), bearer);
+    Answer journal = api().get("/test/journal");
+    ASSERT_EQ(journal.status, 200);
+    const Json& requests = journal.body["requests"];
+    ASSERT_EQ(requests.size(), 2u) << requests.dump();
+    EXPECT_EQ(requests[0]["route"], "/app/flags");
+    EXPECT_TRUE(requests[0]["fault"].is_null());
+    EXPECT_EQ(requests[1]["fault"], 500);
+    EXPECT_EQ(api().del("/test/faults", std::nullopt).status, 200);
+    EXPECT_TRUE(api().get("/test/journal").body["requests"].empty());
+}
+
 TEST_F(DevServerTest, FaultsCannotBeSetOverHttpUnlessAsked) {
     EXPECT_EQ(api().post("/test/faults", {{"method", "GET"}, {"route", "/app/flags"}, {"status", 503}}).status, 404);
+    EXPECT_EQ(api().get("/test/journal").status, 404);
 }
 
 }  // namespace

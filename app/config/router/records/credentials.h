@@ -14,7 +14,8 @@ namespace quorvane {
 // A new credential's starting values (from a training slot).
 struct CredentialFormPreset {
     std::string kind;
-    std::optional<std::string> title;
+    std::optional<std::string> trainingTopic;
+    std::string name;
 };
 
 }  // namespace quorvane

@@ -5,6 +5,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -226,6 +228,10 @@ void AdvancedWorkScheduleDialog::redraw() {
     body_->show_all();
 }
 
+bool AdvancedWorkScheduleDialog::sameMember() const {
+    return platform::read(container_, currentUIDProvider).value_or("") == userId_;
+}
+
 void AdvancedWorkScheduleDialog::notice(const std::string& text, bool error) {
     lastMessage_ = text;
     WidgetSnackBarContext snack(*this);
@@ -234,6 +240,17 @@ void AdvancedWorkScheduleDialog::notice(const std::string& text, bool error) {
     } else {
         SnackBarMessenger::showSuccess(snack, text, std::chrono::seconds(4));
     }
+}
+
+void AdvancedWorkScheduleDialog::reloadPatterns() {
+    auto alive = lifetime_.token();
+    // After the writer's own reload, if it made one; from the loop, not
+    // from inside the answer's handling.
+    Glib::signal_idle().connect_once([this, alive] {
+        if (!alive) return;
+        const auto key = schedulePatternsProvider(SchedulePatternsKey{userId_, membership_.id});
+        if (!platform::read(container_, key).isLoading()) platform::invalidate(container_, key);
+    });
 }
 
 void AdvancedWorkScheduleDialog::reloadExceptions() {
@@ -272,9 +289,15 @@ platform::Future<void> AdvancedWorkScheduleDialog::openPatternEditor(std::option
         } catch (...) {
             thrown = std::current_exception();
         }
-        if (!thrown) co_return;
+        if (!thrown) {
+            // The month shows the saved pattern even when the writer is no
+            // longer held by anyone to reload it.
+            if (alive && sameMember()) reloadPatterns();
+            co_return;
+        }
         logUiError(thrown, "AdvancedWorkSchedule.savePattern");
-        if (!alive) co_return;
+        // Another member signed in meanwhile: nothing of this is theirs.
+        if (!alive || !sameMember()) co_return;
         notice(userMessageFor(thrown, kSaveFailed), true);
         // Open it again with what the member entered.
         draft = std::move(*result);
@@ -299,7 +322,7 @@ platform::Future<void> AdvancedWorkScheduleDialog::addException(platform::CivilD
         thrown = std::current_exception();
     }
     if (thrown) logUiError(thrown, "AdvancedWorkSchedule.addException");
-    if (!alive) co_return;
+    if (!alive || !sameMember()) co_return;
     if (thrown) {
         notice(userMessageFor(thrown, kExceptionFailed), true);
         co_return;
@@ -323,7 +346,7 @@ platform::Future<void> AdvancedWorkScheduleDialog::editException(ScheduleExcepti
         thrown = std::current_exception();
     }
     if (thrown) logUiError(thrown, "AdvancedWorkSchedule.editException");
-    if (!alive) co_return;
+    if (!alive || !sameMember()) co_return;
     if (thrown) {
         notice(userMessageFor(thrown, kExceptionFailed), true);
         co_return;
@@ -343,7 +366,7 @@ platform::Future<void> AdvancedWorkScheduleDialog::deleteException(ScheduleExcep
         thrown = std::current_exception();
     }
     if (thrown) logUiError(thrown, "AdvancedWorkSchedule.deleteException");
-    if (!alive) co_return;
+    if (!alive || !sameMember()) co_return;
     if (thrown) {
         notice(userMessageFor(thrown, kDeleteFailed), true);
         co_return;
@@ -370,11 +393,12 @@ platform::Future<void> AdvancedWorkScheduleDialog::promoteLegacySchedule() {
         thrown = std::current_exception();
     }
     if (thrown) logUiError(thrown, "AdvancedWorkSchedule.promote");
-    if (!alive) co_return;
+    if (!alive || !sameMember()) co_return;
     if (thrown) {
         notice(userMessageFor(thrown, kPromoteFailed), true);
         co_return;
     }
+    reloadPatterns();
     notice("Legacy schedule promoted to advanced weekly pattern", false);
 }
 

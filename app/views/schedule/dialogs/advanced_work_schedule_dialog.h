@@ -91,9 +91,12 @@ private:
     struct Lists;
     void redraw();
     void notice(const std::string& text, bool error);
+    // Whether the member who opened the dialog is still the one signed in.
+    bool sameMember() const;
     std::vector<OrganizationLocationModel> locations() const;
     std::vector<SchedulePatternModel> patterns() const;
     void reloadExceptions();
+    void reloadPatterns();
 
     platform::ProviderContainer& container_;
     OrganizationMembershipModel membership_;

@@ -29,6 +29,7 @@
 #include "app/views/spaces/widgets/space_invite_entries.h"
 #include "app/views/spaces/widgets/space_invites_body.h"
 #include "app/views/profile/providers/profile_seams.h"
+#include "app/views/profile/widgets/schedule_tab_content.h"
 #include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
 #include "app/services/notification_routing/notification_deep_link_bus.h"
 #include "app/providers/notifications/notification_providers.h"
@@ -752,6 +753,27 @@ TEST_F(ProductionWiringTest, TheAdvancedScheduleOpenerIsFilled) {
     EXPECT_TRUE(platform::read(*container, advancedWorkScheduleDialogProvider)) << "the seam is filled";
 }
 
+// The profile shows a member's calendar and the settings' Schedule tab the
+// member's own schedule, as main builds the app.
+TEST_F(ProductionWiringTest, TheProfileScheduleTabsAreFilled) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const ProfileScheduleTabBuilder build = platform::read(*container, profileScheduleTabProvider);
+    ASSERT_TRUE(build) << "the seam is filled";
+    Gtk::Box holder;
+    Gtk::Widget* made = build(devserver::demoMemberId("dana-reyes"));
+    ASSERT_NE(made, nullptr);
+    holder.add(*made);
+    EXPECT_NE(dynamic_cast<ProfileScheduleTab*>(made), nullptr);
+    AppRouter::authenticatedRouterConfig(*container)->go("/account/settings?initial-tab-index=3");
+    EXPECT_TRUE(runAdvancing([&] {
+        for (Gtk::Widget* w : viewtest::findAll(window.get(), "profile-settings-tab-Schedule"))
+            if (dynamic_cast<ScheduleTabContent*>(w)) return true;
+        return false;
+    }));
+}
+
 // "/settings/credentials" opens the vault page itself, in its back scope,
 // with its title; the backend's vault answers or fails on its own.
 TEST_F(ProductionWiringTest, TheCredentialsRouteOpensTheVaultPage) {
@@ -789,6 +811,30 @@ TEST_F(ProductionWiringTest, TheCeEntryRoutesOpenTheEntryForm) {
     };
     EXPECT_TRUE(runAdvancing([&] { return shows("Read confidence: 83%"); }));
     EXPECT_TRUE(shows("Review certificate"));
+}
+
+// The vault's credential pages as main wires them: the tab and the overview's
+// cards in the page's slots, the form and detail pages on their routes, and
+// the hand-off card on a practice's page.
+TEST_F(ProductionWiringTest, TheCredentialRoutesOpenTheFormAndDetailPages) {
+    storeSessionFromBackend(1h);
+    start();
+    ASSERT_TRUE(runAdvancing([&] { return mainPageShown(); }));
+    const auto hooks = platform::read(*container, routerHooksProvider);
+    for (const char* name : {"credential-new", "credential-edit", "credential-detail"})
+        EXPECT_TRUE(hooks->pages.count(name)) << name;
+    EXPECT_TRUE(platform::read(*container, spaceDetailSlotsProvider).practiceHandoff);
+    auto router = AppRouter::authenticatedRouterConfig(*container);
+    router->go("/settings/credentials");
+    ASSERT_TRUE(runAdvancing([&] { return onScreen("credentialVault.page") != nullptr; }));
+    EXPECT_NE(viewtest::findAll(window.get(), "credentialVault.credentialsTab", false).size(), 0u);
+    EXPECT_NE(viewtest::findAll(window.get(), "credentialVault.ruleFacts", false).size(), 0u);
+    EXPECT_NE(viewtest::findAll(window.get(), "credentialVault.sharing", false).size(), 0u);
+    router->push("/settings/credentials/new").ignore();
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("credentialVault.credentialForm") != nullptr; }));
+    router->pop();
+    router->push("/settings/credentials/c7").ignore();
+    EXPECT_TRUE(runAdvancing([&] { return onScreen("credentialVault.credentialDetail") != nullptr; }));
 }
 
 // The invitation registration as the production wiring fills its seams: the

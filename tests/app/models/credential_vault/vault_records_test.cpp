@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <tuple>
 
 #include "app/models/credential_vault/vault_dates.h"
 
@@ -275,6 +277,48 @@ TEST(TrainingStatusTest, PicksTheBestCandidateOfTheSlot) {
     EXPECT_EQ(TrainingStatus::of(cpr, {}, today), TrainingStatus::kMissing);
     EXPECT_EQ(trainingStateLabel(TrainingState::lapsed), "Lapsed");
     EXPECT_EQ(toString(TrainingState::current), "TrainingState.current");
+}
+
+TEST(TrainingStatusTest, TheFiveSlotsAndWhatFillsEach) {
+    const auto& slots = trainingSlots();
+    ASSERT_EQ(slots.size(), 5u);
+    const std::vector<std::tuple<std::string, std::string, std::string, std::optional<std::string>>> table{
+        {"osha_bbp", "OSHA bloodborne pathogens", "training", "osha_bbp"},
+        {"osha_hazcom", "OSHA hazard communication", "training", "osha_hazcom"},
+        {"infection_control", "Infection control", "training", "infection_control"},
+        {"hipaa", "HIPAA", "training", "hipaa"},
+        {"life_support", "CPR / BLS", "life_support", std::nullopt},
+    };
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(slots[i].id, std::get<0>(table[i]));
+        EXPECT_EQ(slots[i].label, std::get<1>(table[i]));
+        EXPECT_EQ(slots[i].kind, std::get<2>(table[i]));
+        EXPECT_EQ(slots[i].topic, std::get<3>(table[i]));
+    }
+    const platform::CivilDate today(2026, 3, 10);
+    VaultCredential cpr = training("cpr", "2027-05-01", {}, std::nullopt);
+    cpr.kind = "life_support";
+    const std::vector<VaultCredential> mine{training("old", "2025-01-01", {}, std::string("osha_bbp")),
+                                            training("new", "2027-01-01", {}, std::string("osha_bbp")),
+                                            training("hip", std::nullopt, {}, std::string("hipaa")),
+                                            training("hip2", "2030-01-01", {}, std::string("hipaa")), cpr};
+    struct Case {
+        std::string slot;
+        TrainingState state;
+        std::optional<std::string> winner;
+    };
+    for (const Case& c : {Case{"osha_bbp", TrainingState::current, "new"}, Case{"osha_hazcom", TrainingState::missing, {}},
+                          Case{"infection_control", TrainingState::missing, {}},
+                          Case{"hipaa", TrainingState::current, "hip"},
+                          Case{"life_support", TrainingState::current, "cpr"}}) {
+        const auto slot = std::find_if(slots.begin(), slots.end(), [&](const TrainingSlot& s) { return s.id == c.slot; });
+        const TrainingStatus s = TrainingStatus::of(*slot, mine, today);
+        EXPECT_EQ(s.state, c.state) << c.slot;
+        EXPECT_EQ(s.credential ? std::optional<std::string>(s.credential->id) : std::nullopt, c.winner) << c.slot;
+    }
+    // The CPR card fills its own slot and no training's.
+    for (const TrainingSlot& slot : slots) EXPECT_EQ(slot.matches(cpr), slot.id == "life_support") << slot.id;
+    EXPECT_FALSE(slots[0].matches(training("x", std::nullopt, {}, std::nullopt)));
 }
 
 TEST(TrainingStatusTest, CountsCalendarDaysAcrossDaylightSaving) {

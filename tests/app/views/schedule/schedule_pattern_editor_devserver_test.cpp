@@ -105,5 +105,43 @@ TEST_F(SchedulePatternEditorDevserverTest, ChoosingAnOfficeWithAPlaceFillsTheDay
     EXPECT_EQ(editor->lastMessage(), "");
 }
 
+TEST_F(SchedulePatternEditorDevserverTest, TheMainOfficesTemplateGivesItsWeekdayHours) {
+    const auto family = organizationLocationsProvider(devserver::practiceId("lakeside-dental"));
+    std::optional<std::vector<OrganizationLocationModel>> offices;
+    auto sub = platform::listen(
+        *container, family,
+        [&](const auto*, const auto& v) {
+            if (!v.isLoading() && v.valueOrNull()) offices = *v.valueOrNull();
+        },
+        /*fireImmediately=*/true);
+    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return offices.has_value(); }));
+    sub.close();
+    ASSERT_FALSE(offices->empty());
+    const OrganizationLocationModel annArbor = offices->at(0);
+    ASSERT_TRUE(annArbor.defaultScheduleTemplate);
+
+    SchedulePatternModel fresh;
+    fresh.membershipId = devserver::demoId("practice-relationship", "dana-reyes-lakeside-dental");
+    window = std::make_unique<Gtk::Window>();
+    auto* host = Gtk::make_managed<platform::OverlayHost>();
+    auto* editor = Gtk::make_managed<SchedulePatternEditor>(fresh, *offices, container.get(),
+                                                           platform::CivilDate(2026, 12, 31),
+                                                           [](SchedulePatternModel) {}, [] {});
+    host->add(*editor);
+    window->add(*host);
+    window->show_all();
+    vt::settle(loop);
+    // Choosing the office fills an empty pattern from its template.
+    editor->selectLocation(annArbor.id);
+    vt::settle(loop);
+    for (int d = 1; d <= 5; ++d) {
+        ASSERT_TRUE(editor->day(d).has_value()) << d;
+        EXPECT_EQ(editor->day(d)->startTime, "08:00") << d;
+        EXPECT_EQ(editor->day(d)->endTime, "17:00") << d;
+    }
+    EXPECT_FALSE(editor->day(6).has_value());
+    EXPECT_FALSE(editor->day(7).has_value());
+}
+
 }  // namespace
 }  // namespace schedule_pattern_editor_devserver_test

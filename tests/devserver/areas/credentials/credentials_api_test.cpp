@@ -280,20 +280,85 @@ TEST_F(DevserverCredentialsTest, TheRuleProfileSharingAndTheTrainingReading) {
     ASSERT_EQ(shared.status, 200) << shared.body.dump();
     EXPECT_TRUE(shared.body.value("sharing", false));
     Answer consents = api().get("/api/credentials/sharing", token);
-    ASSERT_EQ(consents.body["consents"].size(), 1u);
-    EXPECT_EQ(consents.body["consents"][0].value("space_id", ""), club);
+    // The two seeded consents, then the new one.
+    ASSERT_EQ(consents.body["consents"].size(), 3u);
+    EXPECT_EQ(consents.body["consents"][2].value("space_id", ""), club);
     // Not a space of the member's: as if it were not there.
     EXPECT_EQ(api().send("PUT", "/api/credentials/sharing/" + demoSpaceId("ucsf-dentistry"), Json{{"share", true}}.dump(), token).status,
               404);
     EXPECT_EQ(api().send("PUT", "/api/credentials/sharing/" + club, Json{{"share", "yes"}}.dump(), token).status, 400);
     EXPECT_EQ(api().send("PUT", "/api/credentials/sharing/" + club, Json{{"share", false}}.dump(), token).status, 200);
-    EXPECT_TRUE(api().get("/api/credentials/sharing", token).body["consents"].empty());
+    EXPECT_EQ(api().get("/api/credentials/sharing", token).body["consents"].size(), 2u);
 
     Answer read = api().post("/api/credentials/extract", Json{{"document_id", "doc-1"}}, token);
     ASSERT_EQ(read.status, 200);
     EXPECT_EQ(read.body["extraction"].value("kind", ""), "training");
     EXPECT_EQ(api().post("/api/credentials/extract", Json{{"document_id", 4}}, token).body.value("field", ""),
               "document_id");
+}
+
+TEST_F(DevserverCredentialsTest, TheDemoMemberSharesWithHerPracticeAndOneSheLeftAndCanWithdrawIt) {
+    const std::string token = api().signIn().access;
+    Answer consents = api().get("/api/credentials/sharing", token);
+    ASSERT_EQ(consents.status, 200);
+    std::set<std::string> ids;
+    for (const Json& c : consents.body["consents"]) ids.insert(c.value("space_id", ""));
+    EXPECT_EQ(ids, (std::set<std::string>{demoSpaceId("reyes-dental"), demoSpaceId("bright-smiles-aurora")}));
+    // A space she left can still be withdrawn, and then not granted again.
+    const std::string left = demoSpaceId("bright-smiles-aurora");
+    EXPECT_EQ(api().send("PUT", "/api/credentials/sharing/" + left, Json{{"share", false}}.dump(), token).status, 200);
+    EXPECT_EQ(api().send("PUT", "/api/credentials/sharing/" + left, Json{{"share", true}}.dump(), token).status, 404);
+    // Nobody else holds her consents; no token, nothing.
+    const std::string grace = api().signIn(memberEmail("grace-liu"), kTestPassword).access;
+    EXPECT_TRUE(api().get("/api/credentials/sharing", grace).body["consents"].empty());
+    EXPECT_EQ(api().get("/api/credentials/sharing", "").status, 401);
+}
+
+// A practice's administrator reads nothing of a member's numbers or
+// documents, whatever route and whichever of the member's ids is asked.
+TEST_F(DevserverCredentialsTest, NoPracticeAdministratorsReadCarriesANumberOrADocument) {
+    const std::string dana = api().signIn().access;
+    Answer mine = api().get("/api/credentials", dana);
+    ASSERT_EQ(mine.status, 200);
+    std::vector<std::string> ids;
+    for (const Json& c : mine.body["credentials"]) ids.push_back(c.value("id", ""));
+    ASSERT_FALSE(ids.empty());
+    const std::string grace = api().signIn(memberEmail("grace-liu"), kTestPassword).access;
+    std::vector<std::string> paths{"/api/credentials", "/api/credentials?memberId=" + demoId(),
+                                   "/api/credentials/sharing", "/api/credentials/readiness?jurisdiction=NC",
+                                   "/api/credentials/profile"};
+    for (const std::string& id : ids) paths.push_back("/api/credentials/" + id);
+    for (const std::string& path : paths) {
+        Answer a = api().get(path, grace);
+        const std::string text = a.body.dump();
+        for (const char* secret : {"NC-0012345", "AR1234563", "number_masked", "\"number\"", "document_id"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << path << " carries " << secret;
+    }
+    for (const std::string& id : ids) EXPECT_EQ(api().get("/api/credentials/" + id, grace).status, 404) << id;
+}
+
+TEST_F(DevserverCredentialsTest, TheTrainingReadingFollowsTheDocumentsTitle) {
+    const std::string token = api().signIn().access;
+    struct Case {
+        std::string document;
+        bool training;
+        std::string kind;
+    };
+    for (const Case& c : {Case{devserver::demoId("credential-document", "dana-reyes-license-card"), true, "training"},
+                          Case{"scan-invoice-march", false, ""}, Case{"Parking RECEIPT", false, ""},
+                          Case{"bls-card", true, "life_support"}, Case{"osha-course", true, "training"}}) {
+        Answer read = api().post("/api/credentials/extract", Json{{"document_id", c.document}}, token);
+        ASSERT_EQ(read.status, 200) << c.document;
+        EXPECT_EQ(read.body["extraction"].value("is_training_certificate", !c.training), c.training) << c.document;
+        EXPECT_EQ(read.body["extraction"].value("kind", ""), c.kind) << c.document;
+    }
+    // Another member's stored document is not there for Marcus.
+    const std::string marcus = api().signIn(memberEmail("marcus-chen"), kTestPassword).access;
+    EXPECT_EQ(api().post("/api/credentials/extract",
+                         Json{{"document_id", devserver::demoId("credential-document", "dana-reyes-license-card")}}, marcus)
+                  .status,
+              404);
+    EXPECT_EQ(api().post("/api/credentials/extract", Json{{"document_id", "bls-card"}}, "").status, 401);
 }
 
 TEST_F(DevserverCredentialsTest, AnUnavailableVaultAnswers503WithoutAnErrorCode) {

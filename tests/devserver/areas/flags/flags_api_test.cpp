@@ -25,6 +25,17 @@ TEST_F(DevserverFlagsTest, ShareReferralsFollowTheirSettingOffUnlessOn) {
     EXPECT_EQ(api().get("/app/flags", api().signIn().access).body["flags"].value("share_referrals", ""), "on");
 }
 
+TEST_F(DevserverFlagsTest, ThePracticeSetupAddressIsATestHttpsAddressUnlessSet) {
+    const std::string url = api().get("/app/flags", api().signIn().access).body["flags"].value("pms_practice_setup_url", "");
+    EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+    EXPECT_NE(url.find(".test/"), std::string::npos) << url;
+    DevServerOptions options = testOptions(clock_);
+    options.settings["pms-practice-setup-url"] = "http://plain.example/setup";
+    startServer(std::move(options));
+    EXPECT_EQ(api().get("/app/flags", api().signIn().access).body["flags"].value("pms_practice_setup_url", ""),
+              "http://plain.example/setup");
+}
+
 TEST_F(DevserverFlagsTest, TheFlagsNeedASignedInMember) {
     Answer answer = api().get("/app/flags");
     EXPECT_EQ(answer.status, 401);

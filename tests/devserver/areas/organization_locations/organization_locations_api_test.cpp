@@ -33,7 +33,10 @@ TEST_F(DevserverOrganizationLocationsTest, AnyMemberReadsAnOrganizationsOffices)
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0]["location_type"], "main");
     EXPECT_EQ(list[0]["organization_id"], practiceId("lakeside-dental"));
-    EXPECT_TRUE(list[0]["default_schedule_template"]["days"].contains("1"));
+    // The template is a weekly schedule as the editor reads one.
+    const Json& monday = list[0]["default_schedule_template"]["days"]["1"];
+    EXPECT_EQ(monday["open_time"], "08:00") << monday.dump();
+    EXPECT_EQ(monday["close_time"], "17:00");
     EXPECT_EQ(list[1]["google_place_id"], "qv-place-chen-endodontics");
     EXPECT_EQ(list[0]["id"], devserver::demoId("organization-location", "lakeside-dental-ann-arbor"));
     EXPECT_EQ(list[2]["is_active"], false);

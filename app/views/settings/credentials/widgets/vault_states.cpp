@@ -3,6 +3,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 
+#include "app/config/theme/theme_style.h"
 #include "app/core/errors/snack_bar_messenger.h"
 #include "app/repositories/credentials/credential_vault_api.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -57,6 +58,38 @@ std::string vaultErrorText(const std::exception_ptr& error) {
     const auto* e = platform::errorAs<CredentialVaultException>(error);
     return e ? e->message : std::string(kSomethingWentWrong);
 }
+
+Gtk::Label* vaultLine(const std::string& text, const char* styleClass) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_text(text);
+    label->set_xalign(0);
+    label->set_line_wrap(true);
+    if (styleClass) label->get_style_context()->add_class(styleClass);
+    return label;
+}
+
+void paintVaultText(Gtk::Widget& widget, std::vector<std::string> names, Color fallback) {
+    auto provider = Gtk::CssProvider::create();
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+    auto last = std::make_shared<std::string>();
+    auto paint = [&widget, provider, names = std::move(names), fallback, last] {
+        Color colour = fallback;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) colour = AppColorsContext::namedColor(widget, *it, colour);
+        const std::string css = "* { color: " + colour.css() + "; }";
+        // Loading restyles the widget: only a new colour loads again.
+        if (css == *last) return;
+        *last = css;
+        platform::bestEffort("vault text colour", [&] { provider->load_from_data(css); });
+    };
+    paint();
+    widget.signal_style_updated().connect(paint);
+}
+
+void paintVaultWarning(Gtk::Widget& widget) {
+    paintVaultText(widget, {"app_warning_text", "tertiary", "secondary"}, Color(0xFFA34A06));
+}
+
+void paintVaultSuccess(Gtk::Widget& widget) { paintVaultText(widget, {"app_success_text", "primary"}, Color(0xFF2E7D32)); }
 
 VaultUnavailableState::VaultUnavailableState() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("credentialVault.unavailable");
@@ -131,6 +164,25 @@ SmallChip::SmallChip(const std::string& label, const std::string& background, co
     text->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     pack_start(*text, Gtk::PACK_SHRINK);
     show_all_children();
+}
+
+namespace {
+
+std::pair<std::string, std::string> expiryColours(ExpiryStatus status) {
+    switch (status) {
+        case ExpiryStatus::expired: return {"@error_container", "@on_error_container"};
+        case ExpiryStatus::expiring: return {"@tertiary_container", "@on_tertiary_container"};
+        case ExpiryStatus::valid: return {"@primary_container", "@on_primary_container"};
+        case ExpiryStatus::noExpiry: break;
+    }
+    return {"@surface_container_highest", "@on_surface_variant"};
+}
+
+}  // namespace
+
+ExpiryStatusChip::ExpiryStatusChip(ExpiryStatus status)
+    : SmallChip(expiryStatusLabel(status), expiryColours(status).first, expiryColours(status).second) {
+    set_name("credentialVault.expiryChip");
 }
 
 }  // namespace quorvane

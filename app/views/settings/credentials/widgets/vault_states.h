@@ -8,12 +8,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/config/theme/color.h"
+#include "app/models/credential_vault/vault_records.h"
 #include "platform/async/future.h"
 
 namespace Gtk {
+class Label;
 class Widget;
-}
+}  // namespace Gtk
 
 namespace quorvane {
 
@@ -25,6 +29,17 @@ platform::Future<bool> confirmVaultDelete(Gtk::Widget& context, const std::strin
 bool isVaultUnavailable(const std::exception_ptr& error);
 // The vault error's message, else "Something went wrong. Please try again.".
 std::string vaultErrorText(const std::exception_ptr& error);
+
+// A wrapped, start-aligned line of plain text with the style class.
+Gtk::Label* vaultLine(const std::string& text, const char* styleClass);
+
+// Paints `widget`'s text in the first of the theme's named colours that the
+// theme defines, else `fallback`; again whenever the theme changes.
+void paintVaultText(Gtk::Widget& widget, std::vector<std::string> names, Color fallback);
+// The design's warning text, else the theme's tertiary, else its secondary.
+void paintVaultWarning(Gtk::Widget& widget);
+// The design's success text, else the theme's primary.
+void paintVaultSuccess(Gtk::Widget& widget);
 
 class VaultUnavailableState : public Gtk::Box {
 public:
@@ -52,6 +67,14 @@ class SmallChip : public Gtk::Box {
 public:
     SmallChip(const std::string& label, const std::string& background, const std::string& foreground,
               std::optional<std::string> icon = std::nullopt);
+};
+
+// The expiry status's label on its colour: expired on the error container,
+// expiring on the tertiary one, valid on the primary one, none on the
+// neutral surface.
+class ExpiryStatusChip : public SmallChip {
+public:
+    explicit ExpiryStatusChip(ExpiryStatus status);
 };
 
 }  // namespace quorvane
