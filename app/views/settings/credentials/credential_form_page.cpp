@@ -31,7 +31,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kStatuses[] = {"active", "pending", "lapsed", "inactive"};
 
-Json textOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+Json credentialTextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
 Json dateOrNull(const std::optional<std::string>& date) { return date ? Json(*date) : Json(nullptr); }
 
 bool scannable(const std::optional<std::string>& kind) {
@@ -130,8 +130,8 @@ Json credentialFormBody(const CredentialFormValues& values, const VaultCatalog& 
     const bool training = values.kind == std::optional<std::string>("training");
     Json body = Json::object();
     body["kind"] = values.kind.value_or("");
-    body["name"] = textOrNull(platform::asciiTrim(values.name));
-    body["issuer"] = textOrNull(platform::asciiTrim(values.issuer));
+    body["name"] = credentialTextOrNull(platform::asciiTrim(values.name));
+    body["issuer"] = credentialTextOrNull(platform::asciiTrim(values.issuer));
     body["jurisdiction"] = values.jurisdiction;
     if (training || (editing && editing->trainingTopic))
         body["training_topic"] = training ? dateOrNull(values.trainingTopic) : Json(nullptr);

@@ -43,7 +43,7 @@ Gtk::Widget* chevron() {
     return icon;
 }
 
-platform::CivilDate localToday() {
+platform::CivilDate tabLocalToday() {
     const auto now = std::chrono::time_point_cast<platform::DateTime::Microseconds>(std::chrono::system_clock::now());
     return platform::CivilDate::fromDateTime(platform::DateTime::fromWallTime(now, true).toLocal());
 }
@@ -287,7 +287,7 @@ void CredentialsTab::render() {
             actions.addTraining = [this, alive](const TrainingSlot& slot) {
                 if (alive && hooks_.addCredential) hooks_.addCredential(presetFor(slot));
             };
-            list_ = Gtk::make_managed<CredentialsList>(value, hooks_.today ? hooks_.today() : localToday(),
+            list_ = Gtk::make_managed<CredentialsList>(value, hooks_.today ? hooks_.today() : tabLocalToday(),
                                                        std::move(actions));
             list_->set_valign(Gtk::ALIGN_START);
             list_->property_margin() = 16;
