@@ -1,6 +1,8 @@
 #include "shell/my_application.h"
 #include "shell/process_settings.h"
 
+QUORVANE_PREINIT_PROCESS_SETTINGS;
+
 int main(int argc, char** argv) {
     shell::applyProcessSettings();
     MyApplication* app = my_application_new();

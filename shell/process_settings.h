@@ -8,6 +8,33 @@
 
 namespace shell {
 
+// GLib's slice allocator (GLib before 2.76) keeps the small blocks it frees
+// in caches of its own, which give them back only some 15 s later and only to
+// blocks of the same size: GTK's parse of the program's style sheet alone
+// left some 5 MB there at start. As newer GLib does, its blocks come from
+// malloc, unless the user's G_SLICE says how. GLib takes its setting at its
+// first block, which its own initialiser allocates before main, so this runs
+// among the executable's pre-initialisers, before any library initialises:
+// the C library's environment is not set up yet, hence `envp`.
+inline void preferMallocForSlices(char** envp) {
+    for (char** e = envp; e && *e; ++e)
+        if (std::strncmp(*e, "G_SLICE=", 8) == 0) return;
+    // Deprecated with the slice allocator itself; the only way to choose
+    // before GLib reads its environment.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    g_slice_set_config(G_SLICE_CONFIG_ALWAYS_MALLOC, TRUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+inline void preinitProcessSettings(int, char**, char** envp) { preferMallocForSlices(envp); }
+
+// Lists preinitProcessSettings() among the pre-initialisers; in an
+// executable's own source only (a shared library has none).
+#define QUORVANE_PREINIT_PROCESS_SETTINGS                                                          \
+    __attribute__((section(".preinit_array"), used)) static void (*quorvanePreinitSettings)(int, char**, \
+                                                                                       char**) = \
+        &shell::preinitProcessSettings
+
 // The allocator and library settings the program starts with, before GTK or
 // any thread runs. Each keeps a setting of the user's own. The benchmarks
 // that host the program's views in a process of their own start with them

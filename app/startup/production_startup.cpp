@@ -15,6 +15,7 @@
 #include "app/config/root/logger.h"
 #include "app/config/theme/bundled_icons.h"
 #include "app/core/buses/app_buses.h"
+#include "app/core/startup_trace/heap_give_back.h"
 #include "app/core/startup_trace/journey_trace.h"
 #include "app/db/db_helper.h"
 #include "app/flavors.h"
@@ -134,7 +135,10 @@ void reportDamagedDatabase(const DamagedDatabaseReport& report) {
 
 StartupSteps productionStartupSteps() {
     StartupSteps s;
-    s.beginTrace = [] { JourneyTrace::instance().begin(); };
+    s.beginTrace = [] {
+        JourneyTrace::instance().begin();
+        giveBackHeapAfterStartup(JourneyTrace::instance(), std::chrono::seconds(1));
+    };
     s.initBindings = [] { Gtk::Main::init_gtkmm_internals(); };
     s.warmAssets = [] { return warmAssetManifest(loadAssetManifest); };
     s.openTypedPreferences = []() -> Future<void> {

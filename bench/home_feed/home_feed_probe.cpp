@@ -222,6 +222,8 @@ std::vector<UserModel> benchMembers(int n) {
 
 }  // namespace
 
+QUORVANE_PREINIT_PROCESS_SETTINGS;
+
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     // The program's own start: without it GDK sets up GLX here (Mesa's LLVM,

@@ -85,6 +85,8 @@ BENCHMARK(BM_SplitLongLine)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+QUORVANE_PREINIT_PROCESS_SETTINGS;
+
 int main(int argc, char** argv) {
     // The review runs in the program under its allocator settings (two
     // arenas, large blocks handed back when freed); the split measured

@@ -17,27 +17,48 @@ platform::Future<Json> PlatformChannel::invokeMethod(const std::string& method) 
     return invokeMethod(method, Json());
 }
 
-platform::Future<Json> PlatformChannel::invokeMethod(const std::string& method, const Json& args) const {
-    platform::Promise<Json> promise;
+template <class T, class Missing>
+platform::Future<T> PlatformChannel::call(const std::string& method, const Json& args, Missing missing) const {
+    platform::Promise<T> promise;
     BinaryMessenger* m = messenger_ ? messenger_ : BinaryMessenger::instanceOrNull();
     if (!m) {
-        promise.setException(MissingPluginError(name_, method));
+        missing(promise, name_, method);
         return promise.future();
     }
     std::string channel = name_;
-    m->send(channel, encodeMethodCall(method, args), [promise, channel, method](std::optional<std::string> data) mutable {
-        if (!data) {
-            promise.setException(MissingPluginError(channel, method));
-            return;
-        }
-        DecodedReply reply = decodeReply(*data);
-        if (reply.ok) {
-            promise.setValue(*reply.payload);
-        } else {
-            promise.setException(PlatformError(reply.code, reply.message, reply.payload));
-        }
-    });
+    m->send(channel, encodeMethodCall(method, args),
+            [promise, channel, method, missing](std::optional<std::string> data) mutable {
+                if (!data) {
+                    missing(promise, channel, method);
+                    return;
+                }
+                DecodedReply reply = decodeReply(*data);
+                if (reply.ok) {
+                    promise.setValue(T(std::move(*reply.payload)));
+                } else {
+                    promise.setException(PlatformError(reply.code, reply.message, reply.payload));
+                }
+            });
     return promise.future();
+}
+
+platform::Future<Json> PlatformChannel::invokeMethod(const std::string& method, const Json& args) const {
+    return call<Json>(method, args, [](platform::Promise<Json>& promise, const std::string& channel,
+                                       const std::string& name) {
+        promise.setException(MissingPluginError(channel, name));
+    });
+}
+
+platform::Future<std::optional<Json>> PlatformChannel::invokeMethodIfHandled(const std::string& method) const {
+    return invokeMethodIfHandled(method, Json());
+}
+
+platform::Future<std::optional<Json>> PlatformChannel::invokeMethodIfHandled(const std::string& method,
+                                                                             const Json& args) const {
+    return call<std::optional<Json>>(
+        method, args, [](platform::Promise<std::optional<Json>>& promise, const std::string&, const std::string&) {
+            promise.setValue(std::nullopt);
+        });
 }
 
 void PlatformChannel::setMethodCallHandler(MethodHandler handler) const {

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 namespace embedding {
 
@@ -78,6 +78,9 @@ struct Range {
     std::size_t size;
 };
 
+// Relocations (two kinds), names, symbols, versions and two hash tables.
+constexpr std::size_t kMostTables = 7;
+
 int releaseOne(dl_phdr_info* info, size_t, void* data) {
     const std::uintptr_t page = *static_cast<std::uintptr_t*>(data);
     // The kernel's own library is no file mapping.
@@ -111,9 +114,13 @@ int releaseOne(dl_phdr_info* info, size_t, void* data) {
     rela = absolute(rela), relr = absolute(relr), symtab = absolute(symtab), strtab = absolute(strtab);
     versym = absolute(versym), hash = absolute(hash), gnuHash = absolute(gnuHash);
 
-    std::vector<Range> tables;
+    // Nothing here may allocate: the loader's lock is held while this runs,
+    // and an allocator that walks the stack (heaptrack's) takes it too.
+    std::array<Range, kMostTables> tables{};
+    std::size_t count = 0;
     auto add = [&](std::uintptr_t start, std::size_t size) {
-        if (start && size && inReadOnlySegment(*info, start, size)) tables.push_back({start, size});
+        if (start && size && count < tables.size() && inReadOnlySegment(*info, start, size))
+            tables[count++] = {start, size};
     };
     add(rela, relaSize);
     add(relr, relrSize);
@@ -130,17 +137,21 @@ int releaseOne(dl_phdr_info* info, size_t, void* data) {
     }
     // Tables a page apart or less go as one: what lies between them is in
     // the same read-only segment, so it too can only be read back unchanged.
-    std::sort(tables.begin(), tables.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
-    std::vector<Range> merged;
-    for (const Range& t : tables) {
-        if (!merged.empty() && t.start <= merged.back().start + merged.back().size + page &&
-            inReadOnlySegment(*info, merged.back().start, t.start + t.size - merged.back().start)) {
-            merged.back().size = std::max(merged.back().size, t.start + t.size - merged.back().start);
+    std::sort(tables.begin(), tables.begin() + count,
+              [](const Range& a, const Range& b) { return a.start < b.start; });
+    std::array<Range, kMostTables> merged{};
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Range& t = tables[i];
+        Range* last = kept ? &merged[kept - 1] : nullptr;
+        if (last && t.start <= last->start + last->size + page &&
+            inReadOnlySegment(*info, last->start, t.start + t.size - last->start)) {
+            last->size = std::max(last->size, t.start + t.size - last->start);
         } else {
-            merged.push_back(t);
+            merged[kept++] = t;
         }
     }
-    for (const Range& r : merged) releasePages(r.start, r.size, page);
+    for (std::size_t i = 0; i < kept; ++i) releasePages(merged[i].start, merged[i].size, page);
     return 0;
 }
 

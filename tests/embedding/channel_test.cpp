@@ -113,6 +113,39 @@ TEST_F(ChannelTest, UnknownMethodAndDroppedResultAreMissingPlugins) {
     }
 }
 
+// The call for which nothing native is the usual case: the answer, or
+// nullopt where invokeMethod fails with a MissingPluginError; a native
+// error still fails the call.
+TEST_F(ChannelTest, CallIfHandledAnswersNothingWhereNothingNativeHandlesIt) {
+    embedding::MethodChannel channel(native, "test/some");
+    channel.setMethodCallHandler([](const std::string& method, const Json& args, embedding::MethodResult result) {
+        if (method == "echo") result.success(args);
+        if (method == "unknown") result.notImplemented();
+        if (method == "fail") result.error("denied", "not allowed", Json());
+        // "dropped": the result goes out of scope unanswered.
+    });
+    embedding::PlatformChannel some("test/some", app.get());
+    auto echoed = some.invokeMethodIfHandled("echo", Json{{"n", 3}});
+    ASSERT_TRUE(wait(echoed).has_value());
+    EXPECT_EQ(*wait(echoed), (Json{{"n", 3}}));
+
+    struct Case {
+        const char* channel;
+        const char* method;
+    };
+    for (const Case& c : {Case{"test/nobody", "hello"}, Case{"test/some", "unknown"}, Case{"test/some", "dropped"}}) {
+        auto f = embedding::PlatformChannel(c.channel, app.get()).invokeMethodIfHandled(c.method);
+        EXPECT_EQ(wait(f), std::nullopt) << c.channel << " " << c.method;
+        EXPECT_FALSE(f.hasError()) << c.channel << " " << c.method;
+    }
+
+    auto failed = some.invokeMethodIfHandled("fail");
+    gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!failed.isReady() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(failed.hasError());
+    EXPECT_THROW(failed.get(), embedding::PlatformError);
+}
+
 TEST_F(ChannelTest, LaterAnswerStillArrives) {
     embedding::MethodChannel channel(native, "test/later");
     std::optional<embedding::MethodResult> held;

@@ -10,13 +10,29 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "embedding/native/loader_tables.h"
+
+namespace {
+// Allocations this thread made while counting.
+thread_local bool tCounting = false;
+thread_local int tAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (tCounting) ++tAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -119,6 +135,17 @@ TEST(LoaderTablesRelease, LibrariesStillWorkAfterward) {
     EXPECT_STREQ(text, "quorvane-21");
     g_free(text);
     EXPECT_GE(gtk_get_major_version(), 3u);
+}
+
+// The release runs under the loader's lock; an allocator that walks the
+// stack to record each allocation (heaptrack) takes that lock as well, so
+// an allocation there hung the program at its start.
+TEST(LoaderTablesRelease, AllocatesNothingWhileTheLoaderIsLocked) {
+    tAllocations = 0;
+    tCounting = true;
+    embedding::releaseLoaderTables();
+    tCounting = false;
+    EXPECT_EQ(tAllocations, 0);
 }
 
 TEST(LoaderTablesRelease, LookupsByNameReadTheTablesBack) {

@@ -96,6 +96,13 @@ void listenForLocations() {
 void recordingMain() {
     auto& host = embedding::AppHost::instance();
     report["probe"] = quorvane_shell_probe();
+    // The program's choice of GLib's slice allocation (G_SLICE adds to it);
+    // deprecated with the setting itself.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    report["slicesFromMalloc"] = static_cast<bool>(g_slice_get_config(G_SLICE_CONFIG_ALWAYS_MALLOC));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const char* slice = std::getenv("G_SLICE");
+    report["sliceVariable"] = slice ? nlohmann::ordered_json(slice) : nlohmann::ordered_json(nullptr);
     report["arguments"] = host.entryPointArguments();
     report["dataDirectory"] = host.dataDirectory();
     report["viewHasFocus"] = gtk_widget_has_focus(host.view()) || gtk_widget_is_focus(host.view());

@@ -459,6 +459,32 @@ TEST_F(ShellTest, APreloadedLibraryStandsInForTheApplicationsLibraries) {
     EXPECT_EQ(preloaded.report("probe").value("probe", ""), "preloaded");
 }
 
+// The program has GLib's small blocks come from malloc unless the user's
+// G_SLICE says how (which GLib then reads), and leaves the environment as the
+// user gave it.
+TEST_F(ShellTest, GlibSlicesComeFromMallocUnlessTheUserSetsThemUp) {
+    struct Case {
+        const char* variable;  // null: not set
+        bool fromMalloc;
+    };
+    const Case cases[] = {{nullptr, true}, {"", false}, {"always-malloc", false}};
+    for (const auto& c : cases) {
+        g_unsetenv("G_SLICE");
+        std::vector<std::string> env;
+        if (c.variable) env.push_back(std::string("G_SLICE=") + c.variable);
+        Program program(RECORDING_BUNDLE, {}, env);
+        Json report = program.report("sliceVariable");
+        const std::string label = c.variable ? c.variable : "(unset)";
+        ASSERT_TRUE(report.contains("sliceVariable")) << label;
+        EXPECT_EQ(report["slicesFromMalloc"], c.fromMalloc) << label;
+        EXPECT_EQ(report["sliceVariable"], c.variable ? Json(c.variable) : Json(nullptr)) << label;
+        Window w = findWindow(program.pid());
+        ASSERT_NE(w, 0u) << label;
+        close(w);
+        EXPECT_EQ(program.waitExit(), 0) << label;
+    }
+}
+
 TEST_F(ShellTest, TheBundleOpensItsPlaceholder) {
     Program program(PRODUCTION_BUNDLE, {});
     Window w = findWindow(program.pid());

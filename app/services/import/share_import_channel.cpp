@@ -92,14 +92,14 @@ platform::Future<void> ShareImportChannel::attach() {
     });
     const bool enabled = actions_.enabled && actions_.enabled();
     std::optional<embedding::Json> initial;
+    // No native side answers nullopt (the desktop shell registers none).
     try {
-        auto telling = channel_.invokeMethod("setShareTargetEnabled", embedding::Json{{"enabled", enabled}});
-        co_await std::move(telling);
-        auto taking = channel_.invokeMethod("takeInitialShare");
+        auto telling =
+            channel_.invokeMethodIfHandled("setShareTargetEnabled", embedding::Json{{"enabled", enabled}});
+        auto told = co_await std::move(telling);
+        if (!told) co_return;
+        auto taking = channel_.invokeMethodIfHandled("takeInitialShare");
         initial = co_await std::move(taking);
-    } catch (const embedding::MissingPluginError&) {
-        // No native side (the desktop shell registers none).
-        co_return;
     } catch (const embedding::PlatformError&) {
         co_return;
     }
@@ -111,11 +111,9 @@ platform::Future<void> ShareImportChannel::attach() {
 
 platform::Future<void> clearSharedImportFiles(const embedding::PlatformChannel& channel) {
     try {
-        auto clearing = channel.invokeMethod("clearSharedFiles");
+        // No native side kept any when nothing answers.
+        auto clearing = channel.invokeMethodIfHandled("clearSharedFiles");
         co_await std::move(clearing);
-    } catch (const embedding::MissingPluginError&) {
-        // No native side kept any.
-        co_return;
     } catch (const embedding::PlatformError&) {
         // Its files are its own to clear; nothing more to do here.
         co_return;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/startup_trace/heap_give_back.h"
 #include "app/core/startup_trace/journey_trace.h"
 #include "app/core/startup_trace/startup_api_counter.h"
 #include "app/core/startup_trace/startup_gate.h"
@@ -132,6 +133,35 @@ TEST_F(JourneyTraceTest, ReleaseHappensInAMicrotaskEvenWhenFinished) {
     trace().releaseStartupWork();
     loop.runUntilIdle();
     EXPECT_EQ(heard, 1);
+}
+
+// The heap's free pages go back once, `after` past the release, whether the
+// release comes before or after the give-back is asked for; the released
+// listener leaves the trace once it has been heard.
+TEST_F(JourneyTraceTest, TheHeapGoesBackOnceASecondAfterTheRelease) {
+    for (const bool releasedFirst : {false, true}) {
+        trace().reset();
+        trace().begin();
+        int givenBack = 0;
+        if (releasedFirst) {
+            trace().mark(JourneyMark::feedRows);
+            loop.runUntilIdle();
+        }
+        giveBackHeapAfterStartup(trace(), 1s, [&] { ++givenBack; });
+        loop.advance(5s);
+        EXPECT_EQ(givenBack, releasedFirst ? 1 : 0) << releasedFirst;
+        if (!releasedFirst) {
+            trace().mark(JourneyMark::feedRows);
+            loop.advance(999ms);
+            EXPECT_EQ(givenBack, 0);
+            loop.advance(1ms);
+            EXPECT_EQ(givenBack, 1);
+        }
+        trace().releaseStartupWork();
+        trace().mark(JourneyMark::feedRows);
+        loop.advance(40s);
+        EXPECT_EQ(givenBack, 1) << releasedFirst;
+    }
 }
 
 TEST_F(JourneyTraceTest, GateOpensEightSecondsAfterItWasFirstReadWhenTheFeedNeverLoads) {
