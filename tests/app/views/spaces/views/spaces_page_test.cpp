@@ -22,6 +22,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/services/error_reporting/error_kinds.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/spaces/utils/space_tree_providers.h"
 #include "app/views/spaces/views/spaces_page.h"
@@ -33,6 +34,7 @@
 #include "app/widgets/shared/state_views.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
+#include "platform/http/vexo_exception.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
@@ -48,6 +50,26 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 constexpr const char* kSigningKey = "a signing key for the spaces page test, 32+ bytes";
+
+// A failed load as a failure message shows it: the page's log names the type only.
+std::string describeFailure(const std::exception_ptr& error) {
+    if (!error) return "no error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::VexoException& e) {
+        std::string out = std::string("VexoException ") + platform::toString(e.type);
+        if (e.statusCode() != 0) out += " status " + std::to_string(e.statusCode());
+        if (e.response && e.response->data.json()) out += " body " + e.response->data.json()->dump();
+        if (e.response && e.response->data.text()) out += " body " + *e.response->data.text();
+        if (!e.message.empty()) out += ": " + e.message;
+        if (const std::string under = e.errorText(); !under.empty()) out += " (" + under + ")";
+        return out;
+    } catch (const std::exception& e) {
+        return runtimeTypeNameOf(error) + ": " + e.what();
+    } catch (...) {
+        return runtimeTypeNameOf(error);
+    }
+}
 
 class SpacesPageTest : public ::testing::Test {
 protected:
@@ -65,9 +87,12 @@ protected:
         child = std::make_unique<devserver_program::Child>();
         ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(
             *child, {"--port", std::to_string(fixedPort), "--ephemeral", "--quiet", "--test-faults"}, env));
+        // A start that fails prints the address too (the bind it could not
+        // make), so only the listening line counts.
         const std::string listening = child->readLine();
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(listening, m, std::regex(R"(127\.0\.0\.1:(\d+))"))) << listening;
+        ASSERT_TRUE(std::regex_search(listening, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))")))
+            << listening;
         port = std::stoi(m[1]);
     }
     void stopBackend() {
@@ -279,7 +304,9 @@ TEST_F(SpacesPageTest, AStoppedBackendShowsTheErrorAndRetryRecovers) {
             shownError->state()->retryButton()->clicked();
         await([&] { return loaded(); });
     }
-    ASSERT_TRUE(awaitLong([&] { return loaded(); }));
+    ASSERT_TRUE(awaitLong([&] { return loaded(); }))
+        << page->openView()->shownState() << ": "
+        << describeFailure(platform::read(*container, mySpaceTreeProvider).error());
     EXPECT_NE(named("your-spaces-title"), nullptr);
 }
 
