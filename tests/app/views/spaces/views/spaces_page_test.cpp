@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <netinet/in.h>
 #include <regex>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/api/api_config.h"
 #include "app/api/poll_etag_interceptor.h"
@@ -71,6 +74,39 @@ std::string describeFailure(const std::exception_ptr& error) {
     }
 }
 
+// A loopback port bound for as long as this lives, never listening. The
+// backend binds it beside this socket (both reuse the address), and while
+// the backend is down nobody else on the machine is handed the port, not a
+// server asking for any free port nor a client's outgoing connection, so
+// the restart gets it back; a connection to it is refused meanwhile, as to
+// any stopped server.
+class HeldPort {
+public:
+    HeldPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) return;
+        const int yes = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~HeldPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 class SpacesPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { viewtest::startGtk(); }
@@ -85,8 +121,14 @@ protected:
         auto env = devserver_program::cleanEnvironment("/nonexistent");
         env.push_back(std::string("QUORVANE_DEVSERVER_SIGNING_KEY=") + kSigningKey);
         child = std::make_unique<devserver_program::Child>();
-        ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(
-            *child, {"--port", std::to_string(fixedPort), "--ephemeral", "--quiet", "--test-faults"}, env));
+        // Beside a fixed port the program would take the two after it for
+        // gRPC and storage, which nothing holds for this test: those pick
+        // free ones.
+        ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(*child,
+                                                         {"--port", std::to_string(fixedPort), "--grpc-port", "0",
+                                                          "--storage-port", "0", "--ephemeral", "--quiet",
+                                                          "--test-faults"},
+                                                         env));
         // A start that fails prints the address too (the bind it could not
         // make), so only the listening line counts.
         const std::string listening = child->readLine();
@@ -278,11 +320,13 @@ TEST_F(SpacesPageTest, AJoinKeepsDiscoverWhereTheMemberScrolledTo) {
 }
 
 TEST_F(SpacesPageTest, AStoppedBackendShowsTheErrorAndRetryRecovers) {
-    ASSERT_NO_FATAL_FAILURE(startBackend());
+    // The app keeps its address, so the restart comes back on the same port.
+    const HeldPort fixed;
+    ASSERT_GT(fixed.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(startBackend(fixed.port()));
     ASSERT_NO_FATAL_FAILURE(signInAs("dana-reyes", "demo@quorvane.test"));
     showPage();
     ASSERT_TRUE(await([&] { return loaded(); }));
-    const int fixed = port;
     stopBackend();
     auto refreshing = page->openView()->refresh();
     const bool failed = awaitLong([&] { return page->openView()->shownState() == "error" && refreshing.isReady(); });
@@ -295,15 +339,13 @@ TEST_F(SpacesPageTest, AStoppedBackendShowsTheErrorAndRetryRecovers) {
     ASSERT_NE(state->state()->retryButton(), nullptr);
     viewtest::shotLightAndDark(*window, loop, "spaces-my-error");
 
-    ASSERT_NO_FATAL_FAILURE(startBackend(fixed));
-    // A loaded machine may still refuse the first try after the restart; the
-    // member presses Retry again while the error shows.
-    for (int attempt = 0; attempt < 3 && !loaded(); ++attempt) {
-        auto* shownError = named<ErrorStateView>("spaces-error-state");
-        if (shownError && shownError->state() && shownError->state()->retryButton())
-            shownError->state()->retryButton()->clicked();
-        await([&] { return loaded(); });
-    }
+    ASSERT_NO_FATAL_FAILURE(startBackend(fixed.port()));
+    // The backend listens before it says so: the first Retry finds it.
+    auto* shownError = named<ErrorStateView>("spaces-error-state");
+    ASSERT_NE(shownError, nullptr);
+    ASSERT_NE(shownError->state(), nullptr);
+    ASSERT_NE(shownError->state()->retryButton(), nullptr);
+    shownError->state()->retryButton()->clicked();
     ASSERT_TRUE(awaitLong([&] { return loaded(); }))
         << page->openView()->shownState() << ": "
         << describeFailure(platform::read(*container, mySpaceTreeProvider).error());
