@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <netinet/in.h>
 #include <regex>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/api/api_config.h"
 #include "app/api/poll_etag_interceptor.h"
@@ -22,6 +25,7 @@
 #include "app/config/root/root_providers.h"
 #include "app/providers/user/current_uid_provider.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/services/error_reporting/error_kinds.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/spaces/utils/space_tree_providers.h"
 #include "app/views/spaces/views/spaces_page.h"
@@ -33,6 +37,7 @@
 #include "app/widgets/shared/state_views.h"
 #include "devserver/areas/spaces/spaces_api.h"
 #include "devserver/server/demo_seed.h"
+#include "platform/http/vexo_exception.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
@@ -49,6 +54,59 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr const char* kSigningKey = "a signing key for the spaces page test, 32+ bytes";
 
+// A failed load as a failure message shows it: the page's log names the type only.
+std::string describeFailure(const std::exception_ptr& error) {
+    if (!error) return "no error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::VexoException& e) {
+        std::string out = std::string("VexoException ") + platform::toString(e.type);
+        if (e.statusCode() != 0) out += " status " + std::to_string(e.statusCode());
+        if (e.response && e.response->data.json()) out += " body " + e.response->data.json()->dump();
+        if (e.response && e.response->data.text()) out += " body " + *e.response->data.text();
+        if (!e.message.empty()) out += ": " + e.message;
+        if (const std::string under = e.errorText(); !under.empty()) out += " (" + under + ")";
+        return out;
+    } catch (const std::exception& e) {
+        return runtimeTypeNameOf(error) + ": " + e.what();
+    } catch (...) {
+        return runtimeTypeNameOf(error);
+    }
+}
+
+// A loopback port bound for as long as this lives, never listening. The
+// backend binds it beside this socket (both reuse the address), and while
+// the backend is down nobody else on the machine is handed the port, not a
+// server asking for any free port nor a client's outgoing connection, so
+// the restart gets it back; a connection to it is refused meanwhile, as to
+// any stopped server.
+class HeldPort {
+public:
+    HeldPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) return;
+        const int yes = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~HeldPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 class SpacesPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { viewtest::startGtk(); }
@@ -63,11 +121,20 @@ protected:
         auto env = devserver_program::cleanEnvironment("/nonexistent");
         env.push_back(std::string("QUORVANE_DEVSERVER_SIGNING_KEY=") + kSigningKey);
         child = std::make_unique<devserver_program::Child>();
-        ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(
-            *child, {"--port", std::to_string(fixedPort), "--ephemeral", "--quiet", "--test-faults"}, env));
+        // Beside a fixed port the program would take the two after it for
+        // gRPC and storage, which nothing holds for this test: those pick
+        // free ones.
+        ASSERT_NO_FATAL_FAILURE(devserver_program::spawn(*child,
+                                                         {"--port", std::to_string(fixedPort), "--grpc-port", "0",
+                                                          "--storage-port", "0", "--ephemeral", "--quiet",
+                                                          "--test-faults"},
+                                                         env));
+        // A start that fails prints the address too (the bind it could not
+        // make), so only the listening line counts.
         const std::string listening = child->readLine();
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(listening, m, std::regex(R"(127\.0\.0\.1:(\d+))"))) << listening;
+        ASSERT_TRUE(std::regex_search(listening, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))")))
+            << listening;
         port = std::stoi(m[1]);
     }
     void stopBackend() {
@@ -253,11 +320,13 @@ TEST_F(SpacesPageTest, AJoinKeepsDiscoverWhereTheMemberScrolledTo) {
 }
 
 TEST_F(SpacesPageTest, AStoppedBackendShowsTheErrorAndRetryRecovers) {
-    ASSERT_NO_FATAL_FAILURE(startBackend());
+    // The app keeps its address, so the restart comes back on the same port.
+    const HeldPort fixed;
+    ASSERT_GT(fixed.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(startBackend(fixed.port()));
     ASSERT_NO_FATAL_FAILURE(signInAs("dana-reyes", "demo@quorvane.test"));
     showPage();
     ASSERT_TRUE(await([&] { return loaded(); }));
-    const int fixed = port;
     stopBackend();
     auto refreshing = page->openView()->refresh();
     const bool failed = awaitLong([&] { return page->openView()->shownState() == "error" && refreshing.isReady(); });
@@ -270,16 +339,16 @@ TEST_F(SpacesPageTest, AStoppedBackendShowsTheErrorAndRetryRecovers) {
     ASSERT_NE(state->state()->retryButton(), nullptr);
     viewtest::shotLightAndDark(*window, loop, "spaces-my-error");
 
-    ASSERT_NO_FATAL_FAILURE(startBackend(fixed));
-    // A loaded machine may still refuse the first try after the restart; the
-    // member presses Retry again while the error shows.
-    for (int attempt = 0; attempt < 3 && !loaded(); ++attempt) {
-        auto* shownError = named<ErrorStateView>("spaces-error-state");
-        if (shownError && shownError->state() && shownError->state()->retryButton())
-            shownError->state()->retryButton()->clicked();
-        await([&] { return loaded(); });
-    }
-    ASSERT_TRUE(awaitLong([&] { return loaded(); }));
+    ASSERT_NO_FATAL_FAILURE(startBackend(fixed.port()));
+    // The backend listens before it says so: the first Retry finds it.
+    auto* shownError = named<ErrorStateView>("spaces-error-state");
+    ASSERT_NE(shownError, nullptr);
+    ASSERT_NE(shownError->state(), nullptr);
+    ASSERT_NE(shownError->state()->retryButton(), nullptr);
+    shownError->state()->retryButton()->clicked();
+    ASSERT_TRUE(awaitLong([&] { return loaded(); }))
+        << page->openView()->shownState() << ": "
+        << describeFailure(platform::read(*container, mySpaceTreeProvider).error());
     EXPECT_NE(named("your-spaces-title"), nullptr);
 }
 
