@@ -3,8 +3,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +15,6 @@
 #include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
-#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
@@ -171,12 +168,7 @@ void CredentialDetailPage::render() {
     auto alive = lifetime_.token();
     if (loading_) {
         state_ = "loading";
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
-        a11y::setName(*spinner, "Loading");
-        body_.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+        body_.pack_start(*vaultLoadingSpinner(), Gtk::PACK_EXPAND_WIDGET);
         body_.show_all();
         return;
     }
@@ -290,13 +282,7 @@ void CredentialDetailPage::render() {
     for (Gtk::Widget* child : buttons->get_children()) child->set_can_focus(false);
     column->pack_start(*buttons, Gtk::PACK_SHRINK);
 
-    auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scrolled->set_vexpand(true);
-    auto* width = Gtk::make_managed<MPageWidth>(720, column);
-    width->set_valign(Gtk::ALIGN_START);
-    scrolled->add(*width);
-    body_.pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
+    packVaultScrolledColumn(body_, column, 720);
     body_.show_all();
 }
 
