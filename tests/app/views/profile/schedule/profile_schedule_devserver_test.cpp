@@ -83,6 +83,12 @@ protected:
             }
         });
     }
+    // The tab has loaded, settled and holds at least two organizations.
+    bool showsTwoOrganizations(ScheduleTabContent& tab) {
+        return until([&] {
+            return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
+        });
+    }
 
 };
 
@@ -96,9 +102,7 @@ std::vector<ComputedScheduleEntry> on(const std::vector<ComputedScheduleEntry>& 
 TEST_F(ProfileScheduleTest, TheTabShowsTheMembershipsFilterAndLegend) {
     ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana));
     auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
-    ASSERT_TRUE(until([&] {
-        return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
-    }));
+    ASSERT_TRUE(showsTwoOrganizations(tab));
     EXPECT_FALSE(tab.hintShown());
     EXPECT_GE(tab.affiliations().size(), 2u);
     ASSERT_NE(tab.calendar(), nullptr);
@@ -127,9 +131,7 @@ TEST_F(ProfileScheduleTest, TheTabShowsTheMembershipsFilterAndLegend) {
 TEST_F(ProfileScheduleTest, ADayMarkedOffInTheSheetReadsOffInTheCellAndOnTheProfile) {
     ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana));
     auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
-    ASSERT_TRUE(until([&] {
-        return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
-    }));
+    ASSERT_TRUE(showsTwoOrganizations(tab));
     const CivilDate day(2026, 1, 5);
     tab.openDay(day, on(tab.monthEntries(), day));
     vt::settle(loop);
@@ -210,9 +212,7 @@ TEST_F(ProfileScheduleTest, TheSheetsEditorLinkOpensTheMembershipsEditor) {
                                            return platform::Future<bool>::ready(true);
                                        }))}));
     auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
-    ASSERT_TRUE(until([&] {
-        return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
-    }));
+    ASSERT_TRUE(showsTwoOrganizations(tab));
     const CivilDate day(2026, 1, 5);
     tab.openDay(day, on(tab.monthEntries(), day));
     vt::settle(loop);
