@@ -26,6 +26,21 @@ namespace {
 
 std::string kindLabelOf(const VaultCredential& c) { return c.kindLabel.empty() ? c.kind : c.kindLabel; }
 
+// Waits for a write to the vault and reloads the vault after it went
+// through; the failure as the member reads it, else none.
+template <class T>
+platform::Future<std::optional<std::string>> vaultWritten(platform::ProviderContainer& container,
+                                                          platform::Future<T> writing) {
+    std::optional<std::string> failure;
+    try {
+        co_await std::move(writing);
+        invalidateVault(container);
+    } catch (...) {
+        failure = vaultErrorText(std::current_exception());
+    }
+    co_return failure;
+}
+
 std::string orDash(const std::optional<std::string>& value) { return value && !value->empty() ? *value : "-"; }
 
 Gtk::Box* labelRow(const std::string& label, Gtk::Widget& value) {
@@ -309,15 +324,9 @@ void CredentialDetailPage::attach() {
         self->render();
         platform::ProviderContainer& container = self->container_;
         std::shared_ptr<CredentialVaultApi> api = platform::read(container, credentialVaultApiProvider);
-        std::optional<std::string> failure;
-        try {
-            nlohmann::ordered_json body{{"document_id", document->id}, {"verification_source", "document"}};
-            auto updating = api->updateCredential(self->id_, std::move(body));
-            co_await std::move(updating);
-            invalidateVault(container);
-        } catch (...) {
-            failure = vaultErrorText(std::current_exception());
-        }
+        nlohmann::ordered_json body{{"document_id", document->id}, {"verification_source", "document"}};
+        auto updating = vaultWritten(container, api->updateCredential(self->id_, std::move(body)));
+        const std::optional<std::string> failure = co_await std::move(updating);
         if (!alive) co_return;
         self->busy_ = false;
         if (failure) {
@@ -351,14 +360,8 @@ void CredentialDetailPage::remove() {
         self->render();
         platform::ProviderContainer& container = self->container_;
         std::shared_ptr<CredentialVaultApi> api = platform::read(container, credentialVaultApiProvider);
-        std::optional<std::string> failure;
-        try {
-            auto removing = api->deleteCredential(self->id_);
-            co_await std::move(removing);
-            invalidateVault(container);
-        } catch (...) {
-            failure = vaultErrorText(std::current_exception());
-        }
+        auto removing = vaultWritten(container, api->deleteCredential(self->id_));
+        const std::optional<std::string> failure = co_await std::move(removing);
         if (!alive) co_return;
         if (!failure) {
             self->forgetNumber();
