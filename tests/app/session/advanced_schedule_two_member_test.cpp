@@ -1,7 +1,7 @@
 // A's advanced schedule dialog has a pattern save on the wire when A signs
 // out and B signs in: the dialog is gone, and the late answer shows B
 // nothing and leaves B's patterns as the server gives them to B.
-#include "tests/app/session/two_member_harness.h"
+#include "tests/app/session/two_member_window.h"
 
 #include <gtkmm/window.h>
 
@@ -9,9 +9,6 @@
 
 #include "app/views/schedule/dialogs/advanced_work_schedule_dialog.h"
 #include "app/views/schedule/providers/schedule_providers.h"
-#include "platform/ui/overlay_host.h"
-#include "platform/ui/provider_binding.h"
-#include "platform/ui/snackbar_host.h"
 #include "tests/app/session/wire_hold.h"
 #include "tests/app/views/view_test_support.h"
 
@@ -20,8 +17,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class AdvancedScheduleTwoMemberTest : public TwoMemberTest {
+class AdvancedScheduleTwoMemberTest : public TwoMemberWindowTest {
 protected:
+    AdvancedScheduleTwoMemberTest() { eventsPerPump = 20; }
     void addRoutes() override {
         for (const char* member : {"member-a", "member-b"}) {
             const std::string who = member;
@@ -53,14 +51,9 @@ protected:
         window.reset();
         TwoMemberTest::TearDown();
     }
-    void pumpGtk() {
-        for (int i = 0; i < 20 && gtk_events_pending(); ++i) gtk_main_iteration_do(false);
-    }
 
     WireHold wireHold;
     std::atomic<int> saves{0};
-    std::unique_ptr<Gtk::Window> window;
-    platform::SnackbarHost* snackbars = nullptr;
 };
 
 TEST_F(AdvancedScheduleTwoMemberTest, AsPatternSaveAnsweredAfterTheSwitchShowsAndChangesNothingOfBs) {
@@ -71,16 +64,10 @@ TEST_F(AdvancedScheduleTwoMemberTest, AsPatternSaveAnsweredAfterTheSwitchShowsAn
     seat.userId = kMemberA;
     seat.organizationId = "org-a";
     std::optional<std::optional<bool>> closed;
-    window = std::make_unique<Gtk::Window>();
-    auto* host = Gtk::make_managed<platform::OverlayHost>();
-    snackbars = Gtk::make_managed<platform::SnackbarHost>();
     auto* dialog = Gtk::make_managed<AdvancedWorkScheduleDialog>(*container, seat, std::nullopt,
                                                                  platform::CivilDate(2026, 1, 1),
                                                                  [&](std::optional<bool> r) { closed = r; });
-    snackbars->add(*dialog);
-    host->add(*snackbars);
-    window->add(*host);
-    platform::ProviderScope::attach(*host, *container);
+    placeInWindow(*dialog);
     window->show_all();
     ASSERT_TRUE(settleOpen([&] {
         pumpGtk();

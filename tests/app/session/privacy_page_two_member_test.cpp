@@ -4,7 +4,7 @@
 // opens the page. A's answers then arrive as the server would give them to
 // A. B's page shows B's own values, nothing pending, no word of A's export,
 // and B stays the current member.
-#include "tests/app/session/two_member_harness.h"
+#include "tests/app/session/two_member_window.h"
 
 #include <gtkmm/switch.h>
 #include <gtkmm/window.h>
@@ -18,9 +18,6 @@
 #include "app/views/settings/privacy/privacy_data_rows.h"
 #include "app/views/settings/privacy/privacy_security_page.h"
 #include "app/widgets/quorvane/m_rows.h"
-#include "platform/ui/overlay_host.h"
-#include "platform/ui/provider_binding.h"
-#include "platform/ui/snackbar_host.h"
 #include "tests/app/views/settings/privacy/privacy_window_reads.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -30,7 +27,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class PrivacyPageTwoMemberTest : public TwoMemberTest {
+class PrivacyPageTwoMemberTest : public TwoMemberWindowTest {
 protected:
     // A's record has values of its own; B's has none stored.
     static Json recordOf(const std::string& member, bool schedule) {
@@ -95,27 +92,10 @@ protected:
         std::lock_guard<std::mutex> lock(backendMutex);
         return writes;
     }
-    void pumpGtk() {
-        for (int i = 0; i < 50 && gtk_events_pending(); ++i) gtk_main_iteration_do(false);
-    }
-    template <class P>
-    bool shownWhen(P done) {
-        return settleOpen([&] {
-            pumpGtk();
-            return done();
-        });
-    }
     // The page in the window, as the router shows it at "/settings/privacy".
     void openPage() {
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(900, 900);
-        auto* host = Gtk::make_managed<platform::OverlayHost>();
-        snackbars = Gtk::make_managed<platform::SnackbarHost>();
         holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-        snackbars->add(*holder);
-        host->add(*snackbars);
-        window->add(*host);
-        platform::ProviderScope::attach(*host, *container);
+        placeInWindow(*holder, 900, 900);
         page = Gtk::make_managed<PrivacySecurityPage>(*container);
         holder->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
         window->show_all();
@@ -149,8 +129,6 @@ protected:
     WireHold saveHold;
     WireHold exportHold;
     std::vector<std::string> writes;
-    std::unique_ptr<Gtk::Window> window;
-    platform::SnackbarHost* snackbars = nullptr;
     Gtk::Box* holder = nullptr;
     PrivacySecurityPage* page = nullptr;
 };

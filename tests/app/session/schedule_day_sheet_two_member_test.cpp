@@ -1,24 +1,22 @@
 // A's day sheet has sent a day off that is still on the wire when A signs
 // out and B signs in: the sheet is gone, and the late answer has nothing
 // reloaded and nothing shown to B.
-#include "tests/app/session/two_member_harness.h"
+#include "tests/app/session/two_member_window.h"
 
 #include <gtkmm/window.h>
 
 #include <nlohmann/json.hpp>
 
 #include "app/views/profile/dialogs/day_details_sheet.h"
-#include "platform/ui/overlay_host.h"
-#include "platform/ui/provider_binding.h"
-#include "platform/ui/snackbar_host.h"
 #include "tests/app/session/wire_hold.h"
 #include "tests/app/views/view_test_support.h"
 
 namespace quorvane::two_member {
 namespace {
 
-class ScheduleDaySheetTwoMemberTest : public TwoMemberTest {
+class ScheduleDaySheetTwoMemberTest : public TwoMemberWindowTest {
 protected:
+    ScheduleDaySheetTwoMemberTest() { eventsPerPump = 20; }
     void addRoutes() override {
         server.server().Post("/api/users/member-a/memberships/by-id/seat-of-a/schedule-exceptions",
                              [this](const httplib::Request&, httplib::Response& res) {
@@ -32,13 +30,8 @@ protected:
         window.reset();
         TwoMemberTest::TearDown();
     }
-    void pumpGtk() {
-        for (int i = 0; i < 20 && gtk_events_pending(); ++i) gtk_main_iteration_do(false);
-    }
 
     WireHold wireHold;
-    std::unique_ptr<Gtk::Window> window;
-    platform::SnackbarHost* snackbars = nullptr;
 };
 
 TEST_F(ScheduleDaySheetTwoMemberTest, AsDayOffAnsweredAfterTheSwitchReloadsAndShowsNothingToB) {
@@ -57,14 +50,8 @@ TEST_F(ScheduleDaySheetTwoMemberTest, AsDayOffAnsweredAfterTheSwitchReloadsAndSh
     int reloads = 0;
     input.onChanged = [&] { ++reloads; };
     bool closed = false;
-    window = std::make_unique<Gtk::Window>();
-    auto* host = Gtk::make_managed<platform::OverlayHost>();
-    snackbars = Gtk::make_managed<platform::SnackbarHost>();
     auto* sheet = Gtk::make_managed<DayDetailsSheet>(*container, input, [&] { closed = true; });
-    snackbars->add(*sheet);
-    host->add(*snackbars);
-    window->add(*host);
-    platform::ProviderScope::attach(*host, *container);
+    placeInWindow(*sheet);
     window->show_all();
 
     wireHold.hold();

@@ -3,7 +3,7 @@
 // and B signs in and opens the card; A's refusal then arrives. B's card
 // shows B's practice alone, no word of A's change, every switch free. A's
 // hand-off dismissal is A's: B still sees the card's value unset.
-#include "tests/app/session/two_member_harness.h"
+#include "tests/app/session/two_member_window.h"
 
 #include <gtkmm/switch.h>
 #include <gtkmm/window.h>
@@ -16,9 +16,6 @@
 #include "app/views/settings/credentials/widgets/practice_handoff_card.h"
 #include "app/views/settings/credentials/widgets/sharing_card.h"
 #include "platform/prefs/preferences.h"
-#include "platform/ui/overlay_host.h"
-#include "platform/ui/provider_binding.h"
-#include "platform/ui/snackbar_host.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
@@ -27,7 +24,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class VaultCardsTwoMemberTest : public TwoMemberTest {
+class VaultCardsTwoMemberTest : public TwoMemberWindowTest {
 protected:
     void SetUp() override {
         viewtest::startGtk();
@@ -62,26 +59,9 @@ protected:
                 return platform::makeReadyFuture(std::vector<SpaceModel>{s});
             })};
     }
-    void pumpGtk() {
-        for (int i = 0; i < 50 && gtk_events_pending(); ++i) gtk_main_iteration_do(false);
-    }
-    template <class P>
-    bool shownWhen(P done) {
-        return settleOpen([&] {
-            pumpGtk();
-            return done();
-        });
-    }
     void openCard() {
-        window = std::make_unique<Gtk::Window>();
-        window->set_default_size(900, 600);
-        auto* host = Gtk::make_managed<platform::OverlayHost>();
-        snackbars = Gtk::make_managed<platform::SnackbarHost>();
         holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-        snackbars->add(*holder);
-        host->add(*snackbars);
-        window->add(*host);
-        platform::ProviderScope::attach(*host, *container);
+        placeInWindow(*holder, 900, 600);
         card = Gtk::make_managed<SharingCard>(*container);
         holder->pack_start(*card, Gtk::PACK_SHRINK);
         window->show_all();
@@ -95,8 +75,6 @@ protected:
 
     WireHold shareHold;
     std::vector<std::string> puts;
-    std::unique_ptr<Gtk::Window> window;
-    platform::SnackbarHost* snackbars = nullptr;
     Gtk::Box* holder = nullptr;
     SharingCard* card = nullptr;
 };

@@ -38,14 +38,6 @@ constexpr const char* kChanged = "Changed from calendar";
 constexpr const char* kDaySwap = "Day swap";
 constexpr const char* kWeekSwap = "Week swap";
 
-Gtk::Label* sheetText(const std::string& value, const char* cssClass = nullptr) {
-    auto* l = Gtk::make_managed<Gtk::Label>(value);
-    l->set_xalign(0);
-    l->set_line_wrap(true);
-    if (cssClass) l->get_style_context()->add_class(cssClass);
-    return l;
-}
-
 Gtk::Button* wideButton(const std::string& icon, const std::string& label) {
     auto* b = Gtk::make_managed<Gtk::Button>();
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -207,7 +199,7 @@ void DayDetailsSheet::build() {
     }
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    header->pack_start(*sheetText(scheduleDateLabel(input_.date), "schedule-sheet-title"), Gtk::PACK_SHRINK);
+    header->pack_start(*scheduleText(scheduleDateLabel(input_.date), "schedule-sheet-title"), Gtk::PACK_SHRINK);
     spinner_ = Gtk::make_managed<Gtk::Spinner>();
     spinner_->set_no_show_all(true);
     a11y::setName(*spinner_, "Saving");
@@ -226,7 +218,7 @@ void DayDetailsSheet::build() {
         empty->set_name("schedule-day-empty");
         auto* glyph = Gtk::make_managed<MIcon>("event_available", 32);
         empty->pack_start(*glyph, Gtk::PACK_SHRINK);
-        auto* line = sheetText("No schedule for this day", "schedule-row-subtitle");
+        auto* line = scheduleText("No schedule for this day", "schedule-row-subtitle");
         line->set_halign(Gtk::ALIGN_CENTER);
         empty->pack_start(*line, Gtk::PACK_SHRINK);
         list_->pack_start(*empty, Gtk::PACK_SHRINK);
@@ -236,7 +228,7 @@ void DayDetailsSheet::build() {
 
     auto alive = lifetime_.token();
     if (patternOrganizations(input_.patterns).size() >= 2) {
-        list_->pack_start(*sheetText("Actions", "schedule-section-heading"), Gtk::PACK_SHRINK);
+        list_->pack_start(*scheduleText("Actions", "schedule-section-heading"), Gtk::PACK_SHRINK);
         swapDay_ = wideButton("swap_horiz", "Swap this day's schedule");
         swapDay_->signal_clicked().connect([this, alive] {
             if (alive) swapDay().ignore();
@@ -285,15 +277,15 @@ Gtk::Widget* DayDetailsSheet::workingTile(const ComputedScheduleEntry& entry, st
     row->pack_start(*bar, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     const std::string name = resolveOrgName(entry);
-    texts->pack_start(*sheetText(name, "schedule-row-title"), Gtk::PACK_SHRINK);
-    if (entry.locationName) texts->pack_start(*sheetText(*entry.locationName, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
+    texts->pack_start(*scheduleText(name, "schedule-row-title"), Gtk::PACK_SHRINK);
+    if (entry.locationName) texts->pack_start(*scheduleText(*entry.locationName, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
     auto* hours = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     hours->pack_start(*Gtk::make_managed<MIcon>("schedule", 14), Gtk::PACK_SHRINK);
     const std::string range = formatHoursRange(entry.startTime, entry.endTime, entry.hoursDisplay());
-    hours->pack_start(*sheetText(range, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
+    hours->pack_start(*scheduleText(range, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
     texts->pack_start(*hours, Gtk::PACK_SHRINK);
     if (entry.isException) {
-        auto* badge = sheetText(entry.exceptionType ? std::string(entry.exceptionType->label()) : "Modified",
+        auto* badge = scheduleText(entry.exceptionType ? std::string(entry.exceptionType->label()) : "Modified",
                            "schedule-entry-badge");
         badge->set_halign(Gtk::ALIGN_START);
         texts->pack_start(*badge, Gtk::PACK_SHRINK);
@@ -326,8 +318,8 @@ Gtk::Widget* DayDetailsSheet::offTile(const ComputedScheduleEntry& entry) {
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     const std::string name = resolveOrgName(entry);
     const std::string reason = entry.exceptionReason.value_or("Day off");
-    texts->pack_start(*sheetText(name, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
-    texts->pack_start(*sheetText(reason, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
+    texts->pack_start(*scheduleText(name, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
+    texts->pack_start(*scheduleText(reason, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     a11y::setName(*row, name + ", " + reason);
     return row;
@@ -358,7 +350,7 @@ Gtk::Widget* DayDetailsSheet::advancedControls() {
         box->pack_start(*b, Gtk::PACK_SHRINK);
         return box;
     }
-    box->pack_start(*sheetText("Edit schedule for:", "schedule-row-subtitle"), Gtk::PACK_SHRINK);
+    box->pack_start(*scheduleText("Edit schedule for:", "schedule-row-subtitle"), Gtk::PACK_SHRINK);
     for (const auto& m : input_.memberships) {
         auto* b = Gtk::make_managed<Gtk::Button>();
         b->set_relief(Gtk::RELIEF_NONE);
@@ -366,7 +358,7 @@ Gtk::Widget* DayDetailsSheet::advancedControls() {
         auto* glyph = Gtk::make_managed<MIcon>("edit_calendar", 18);
         glyph->get_style_context()->add_class("schedule-heading-icon");
         row->pack_start(*glyph, Gtk::PACK_SHRINK);
-        auto* name = sheetText("Organization");
+        auto* name = scheduleText("Organization");
         row->pack_start(*name, Gtk::PACK_EXPAND_WIDGET);
         row->pack_end(*Gtk::make_managed<MIcon>("chevron_right", 18), Gtk::PACK_SHRINK);
         b->add(*row);
@@ -408,6 +400,24 @@ void DayDetailsSheet::notice(const std::string& message, bool error) {
 
 bool DayDetailsSheet::sameMember() const {
     return platform::read(container_, currentUIDProvider).value_or("") == input_.userId;
+}
+
+platform::Future<std::optional<std::pair<platform::TimeOfDay, platform::TimeOfDay>>> DayDetailsSheet::pickHours(
+    platform::TimeOfDay initialStart, std::string startHelp, platform::TimeOfDay initialEnd, std::string endHelp) {
+    auto alive = lifetime_.token();
+    platform::TimePickerOptions startOptions;
+    startOptions.initialTime = initialStart;
+    startOptions.helpText = std::move(startHelp);
+    auto pickingStart = pickTime_(*this, startOptions);
+    const std::optional<platform::TimeOfDay> start = co_await std::move(pickingStart);
+    if (!start || !alive) co_return std::nullopt;
+    platform::TimePickerOptions endOptions;
+    endOptions.initialTime = initialEnd;
+    endOptions.helpText = std::move(endHelp);
+    auto pickingEnd = pickTime_(*this, endOptions);
+    const std::optional<platform::TimeOfDay> end = co_await std::move(pickingEnd);
+    if (!end) co_return std::nullopt;
+    co_return std::make_pair(*start, *end);
 }
 
 platform::Future<bool> DayDetailsSheet::run(std::vector<Write> writes, std::string tag, std::string fallback,
@@ -504,21 +514,12 @@ platform::Future<void> DayDetailsSheet::quickChangeHours(ComputedScheduleEntry e
         parseScheduleTime(entry.startTime.value_or("09:00")).value_or(platform::TimeOfDay{9, 0});
     const platform::TimeOfDay initialEnd =
         parseScheduleTime(entry.endTime.value_or("17:00")).value_or(platform::TimeOfDay{17, 0});
-    platform::TimePickerOptions startOptions;
-    startOptions.initialTime = initialStart;
-    startOptions.helpText = "New start time";
-    auto pickingStart = pickTime_(*this, startOptions);
-    const std::optional<platform::TimeOfDay> start = co_await std::move(pickingStart);
-    if (!start || !alive) co_return;
-    platform::TimePickerOptions endOptions;
-    endOptions.initialTime = initialEnd;
-    endOptions.helpText = "New end time";
-    auto pickingEnd = pickTime_(*this, endOptions);
-    const std::optional<platform::TimeOfDay> end = co_await std::move(pickingEnd);
-    if (!end || !alive) co_return;
+    auto picking = pickHours(initialStart, "New start time", initialEnd, "New end time");
+    const auto hours = co_await std::move(picking);
+    if (!hours || !alive) co_return;
     std::vector<Write> writes{exceptionWrite(entry.membershipId, entry.patternId, true, date,
-                                             ExceptionType::modifiedHours, twentyFourHourTime(*start),
-                                             twentyFourHourTime(*end), kChanged)};
+                                             ExceptionType::modifiedHours, twentyFourHourTime(hours->first),
+                                             twentyFourHourTime(hours->second), kChanged)};
     auto running = run(std::move(writes), "ScheduleTab.updateHours", "Couldn't update the hours. Please try again.");
     const bool ok = co_await std::move(running);
     if (!ok || !alive) co_return;
@@ -560,18 +561,10 @@ platform::Future<void> DayDetailsSheet::swapDay() {
             dayStart = parseScheduleTime(day->startTime);
             dayEnd = parseScheduleTime(day->endTime);
         }
-    platform::TimePickerOptions startOptions;
-    startOptions.initialTime = dayStart.value_or(platform::TimeOfDay{8, 0});
-    startOptions.helpText = "Start time at " + chosen->orgName;
-    auto pickingStart = pickTime_(*this, startOptions);
-    const std::optional<platform::TimeOfDay> start = co_await std::move(pickingStart);
-    if (!start || !alive) co_return;
-    platform::TimePickerOptions endOptions;
-    endOptions.initialTime = dayEnd.value_or(platform::TimeOfDay{17, 0});
-    endOptions.helpText = "End time at " + chosen->orgName;
-    auto pickingEnd = pickTime_(*this, endOptions);
-    const std::optional<platform::TimeOfDay> end = co_await std::move(pickingEnd);
-    if (!end || !alive) co_return;
+    auto picking = pickHours(dayStart.value_or(platform::TimeOfDay{8, 0}), "Start time at " + chosen->orgName,
+                             dayEnd.value_or(platform::TimeOfDay{17, 0}), "End time at " + chosen->orgName);
+    const auto hours = co_await std::move(picking);
+    if (!hours || !alive) co_return;
 
     // Only the swap exceptions of the memberships taking part are replaced.
     std::vector<std::string> taking{chosen->membershipId};
@@ -585,7 +578,7 @@ platform::Future<void> DayDetailsSheet::swapDay() {
         writes.push_back(exceptionWrite(e.membershipId, std::nullopt, false, date, ExceptionType::dayOff, std::nullopt,
                                         std::nullopt, kDaySwap));
     writes.push_back(exceptionWrite(chosen->membershipId, std::nullopt, false, date, ExceptionType::addedDay,
-                                    twentyFourHourTime(*start), twentyFourHourTime(*end), kDaySwap));
+                                    twentyFourHourTime(hours->first), twentyFourHourTime(hours->second), kDaySwap));
     auto running = run(std::move(writes), "ScheduleTab.swapDay", "Couldn't swap the schedule. Please try again.");
     const bool ok = co_await std::move(running);
     if (!ok || !alive) co_return;

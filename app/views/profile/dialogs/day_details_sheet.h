@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/models/organization/organization_membership_model.h"
@@ -139,6 +140,10 @@ private:
     platform::Future<bool> run(std::vector<Write> writes, std::string tag, std::string fallback,
                                std::function<void(std::size_t)> written = {});
     bool sameMember() const;
+    // A start and then an end time from the picker; none once either is
+    // cancelled or the sheet has gone.
+    platform::Future<std::optional<std::pair<platform::TimeOfDay, platform::TimeOfDay>>> pickHours(
+        platform::TimeOfDay initialStart, std::string startHelp, platform::TimeOfDay initialEnd, std::string endHelp);
     std::string resolveOrgName(const ComputedScheduleEntry& entry) const;
     Gtk::Widget* workingTile(const ComputedScheduleEntry& entry, std::size_t index);
     Gtk::Widget* offTile(const ComputedScheduleEntry& entry);

@@ -14,20 +14,12 @@ namespace quorvane {
 
 namespace {
 
-Gtk::Label* swapText(const std::string& value, const char* cssClass = nullptr) {
-    auto* l = Gtk::make_managed<Gtk::Label>(value);
-    l->set_xalign(0);
-    l->set_line_wrap(true);
-    if (cssClass) l->get_style_context()->add_class(cssClass);
-    return l;
-}
-
 Gtk::Box* dialogBox(const std::string& title) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
     box->set_border_width(20);
     box->set_size_request(360, -1);
     box->get_style_context()->add_class("schedule-swap-dialog");
-    box->pack_start(*swapText(title, "schedule-sheet-title"), Gtk::PACK_SHRINK);
+    box->pack_start(*scheduleText(title, "schedule-sheet-title"), Gtk::PACK_SHRINK);
     return box;
 }
 
@@ -37,8 +29,8 @@ Gtk::Widget* currentBox(const std::string& icon, const std::string& caption, con
     box->get_style_context()->add_class("schedule-hint-box");
     box->pack_start(*Gtk::make_managed<MIcon>(icon, 20), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    texts->pack_start(*swapText(caption), Gtk::PACK_SHRINK);
-    texts->pack_start(*swapText(name, "schedule-row-title"), Gtk::PACK_SHRINK);
+    texts->pack_start(*scheduleText(caption), Gtk::PACK_SHRINK);
+    texts->pack_start(*scheduleText(name, "schedule-row-title"), Gtk::PACK_SHRINK);
     box->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     return box;
 }
@@ -53,7 +45,7 @@ platform::Future<std::optional<SchedulePatternOrganization>> DayDetailsSheet::sh
             std::weak_ptr<platform::DialogHandle<SchedulePatternOrganization>> weak = handle;
             auto* box = dialogBox(offer.week ? "Swap Week" : "Swap Day");
             if (!offer.current) {
-                box->pack_start(*swapText(offer.week ? "Pick the organization to schedule this week:"
+                box->pack_start(*scheduleText(offer.week ? "Pick the organization to schedule this week:"
                                                  : "No schedule for " + scheduleDateLabel(offer.date) +
                                                        ".\nPick the organization to work at:"),
                                 Gtk::PACK_SHRINK);
@@ -63,7 +55,7 @@ platform::Future<std::optional<SchedulePatternOrganization>> DayDetailsSheet::sh
                                                        : scheduleDateLabel(offer.date) + ":",
                                             offer.current->orgName),
                                 Gtk::PACK_SHRINK);
-                box->pack_start(*swapText("Replace with:", "schedule-section-heading"), Gtk::PACK_SHRINK);
+                box->pack_start(*scheduleText("Replace with:", "schedule-section-heading"), Gtk::PACK_SHRINK);
             }
             for (std::size_t i = 0; i < offer.candidates.size(); ++i) {
                 const SchedulePatternOrganization candidate = offer.candidates[i];
@@ -79,9 +71,9 @@ platform::Future<std::optional<SchedulePatternOrganization>> DayDetailsSheet::sh
                 paintScheduleColor(*badge, color, 0.15);
                 row->pack_start(*badge, Gtk::PACK_SHRINK);
                 auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-                texts->pack_start(*swapText(candidate.orgName, "schedule-row-title"), Gtk::PACK_SHRINK);
+                texts->pack_start(*scheduleText(candidate.orgName, "schedule-row-title"), Gtk::PACK_SHRINK);
                 const std::string line = i < offer.lines.size() ? offer.lines[i] : "";
-                if (!line.empty()) texts->pack_start(*swapText(line, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
+                if (!line.empty()) texts->pack_start(*scheduleText(line, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
                 row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
                 b->add(*row);
                 a11y::setName(*b, line.empty() ? candidate.orgName : candidate.orgName + ", " + line);
@@ -108,20 +100,20 @@ platform::Future<bool> DayDetailsSheet::showSwapConfirmation(Gtk::Widget& from, 
         [confirmation](std::shared_ptr<platform::DialogHandle<bool>> handle) -> Gtk::Widget* {
             std::weak_ptr<platform::DialogHandle<bool>> weak = handle;
             auto* box = dialogBox("Confirm Swap");
-            box->pack_start(*swapText("Week of " + confirmation.weekRange), Gtk::PACK_SHRINK);
+            box->pack_start(*scheduleText("Week of " + confirmation.weekRange), Gtk::PACK_SHRINK);
             auto line = [&](const char* icon, const char* cssClass, const std::string& words) {
                 auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
                 auto* glyph = Gtk::make_managed<MIcon>(icon, 18);
                 glyph->get_style_context()->add_class(cssClass);
                 row->pack_start(*glyph, Gtk::PACK_SHRINK);
-                row->pack_start(*swapText(words), Gtk::PACK_EXPAND_WIDGET);
+                row->pack_start(*scheduleText(words), Gtk::PACK_EXPAND_WIDGET);
                 box->pack_start(*row, Gtk::PACK_SHRINK);
                 return row;
             };
             line("close", "schedule-swap-remove", "Remove " + confirmation.removing);
             line("check", "schedule-swap-add", "Add " + confirmation.adding);
             if (!confirmation.summary.empty()) {
-                auto* summary = swapText(confirmation.summary, "schedule-row-subtitle");
+                auto* summary = scheduleText(confirmation.summary, "schedule-row-subtitle");
                 summary->set_margin_start(26);
                 box->pack_start(*summary, Gtk::PACK_SHRINK);
             }

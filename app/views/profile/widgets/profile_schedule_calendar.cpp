@@ -1,7 +1,6 @@
 #include "app/views/profile/widgets/profile_schedule_calendar.h"
 
 #include <gtkmm/label.h>
-#include <gtkmm/progressbar.h>
 #include <gtkmm/spinner.h>
 
 #include <glibmm/main.h>
@@ -18,14 +17,6 @@
 namespace quorvane {
 
 namespace {
-
-Gtk::Label* calendarText(const std::string& value, const char* cssClass = nullptr) {
-    auto* l = Gtk::make_managed<Gtk::Label>(value);
-    l->set_xalign(0);
-    l->set_line_wrap(true);
-    if (cssClass) l->get_style_context()->add_class(cssClass);
-    return l;
-}
 
 Gtk::Box* panel() {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
@@ -49,8 +40,8 @@ Gtk::Widget* tile(const std::string& icon, const std::string& title, const std::
     glyph->set_valign(Gtk::ALIGN_START);
     row->pack_start(*glyph, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    texts->pack_start(*calendarText(title, "schedule-row-title"), Gtk::PACK_SHRINK);
-    for (const auto& line : lines) texts->pack_start(*calendarText(line, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
+    texts->pack_start(*scheduleText(title, "schedule-row-title"), Gtk::PACK_SHRINK);
+    for (const auto& line : lines) texts->pack_start(*scheduleText(line, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     std::string name = title;
     for (const auto& line : lines) name += ", " + line;
@@ -154,15 +145,7 @@ void ProfileScheduleCalendar::showMonth(int month, int year) {
 }
 
 void ProfileScheduleCalendar::queueRedraw() {
-    if (redrawQueued_) return;
-    redrawQueued_ = true;
-    auto alive = lifetime_.token();
-    // Never inside a handler of a widget the redraw replaces.
-    Glib::signal_idle().connect_once([this, alive] {
-        if (!alive) return;
-        redrawQueued_ = false;
-        redraw();
-    });
+    queueScheduleRedraw(redrawQueued_, lifetime_, [this] { redraw(); });
 }
 
 void ProfileScheduleCalendar::redraw() {
@@ -230,12 +213,12 @@ void ProfileScheduleCalendar::redraw() {
         auto* glyph = Gtk::make_managed<MIcon>("calendar_today", 32);
         glyph->set_halign(Gtk::ALIGN_CENTER);
         card->pack_start(*glyph, Gtk::PACK_SHRINK);
-        auto* title = calendarText("No schedule available", "schedule-row-title");
+        auto* title = scheduleText("No schedule available", "schedule-row-title");
         title->set_halign(Gtk::ALIGN_CENTER);
         card->pack_start(*title, Gtk::PACK_SHRINK);
         pack_start(*card, Gtk::PACK_SHRINK);
         if (own_) {
-            auto* hint = calendarText("Set up your practice schedule in profile settings.", "schedule-row-subtitle");
+            auto* hint = scheduleText("Set up your practice schedule in profile settings.", "schedule-row-subtitle");
             hint->set_halign(Gtk::ALIGN_CENTER);
             hint->set_justify(Gtk::JUSTIFY_CENTER);
             pack_start(*hint, Gtk::PACK_SHRINK);
@@ -248,7 +231,7 @@ void ProfileScheduleCalendar::redraw() {
     auto* glyph = Gtk::make_managed<MIcon>("calendar_month", 22);
     glyph->get_style_context()->add_class("schedule-heading-icon");
     heading->pack_start(*glyph, Gtk::PACK_SHRINK);
-    heading->pack_start(*calendarText("Availability", "schedule-section-heading"), Gtk::PACK_SHRINK);
+    heading->pack_start(*scheduleText("Availability", "schedule-section-heading"), Gtk::PACK_SHRINK);
     pack_start(*heading, Gtk::PACK_SHRINK);
 
     if (auto* chips = organizationFilterChips(organizations_, filter_, [this, alive](std::optional<std::string> f) {
@@ -256,13 +239,6 @@ void ProfileScheduleCalendar::redraw() {
         }))
         pack_start(*chips, Gtk::PACK_SHRINK);
 
-    auto* card = panel();
-    if (busy_) {
-        auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
-        bar->pulse();
-        a11y::setName(*bar, "Loading availability");
-        card->pack_start(*bar, Gtk::PACK_SHRINK);
-    }
     calendar_ = Gtk::make_managed<MonthlyCalendarView>(
         month_, year_, today_,
         [this, alive](const platform::CivilDate& date, const std::vector<ComputedScheduleEntry>& entries) {
@@ -276,9 +252,7 @@ void ProfileScheduleCalendar::redraw() {
             });
         });
     calendar_->setEntries(entries_);
-    card->pack_start(*calendar_, Gtk::PACK_SHRINK);
-    pack_start(*card, Gtk::PACK_SHRINK);
-    if (!organizations_.empty()) pack_start(*organizationLegend(organizations_), Gtk::PACK_SHRINK);
+    packScheduleMonth(*this, *calendar_, 8, busy_, "Loading availability", organizations_);
     show_all();
 }
 
@@ -288,7 +262,7 @@ Gtk::Widget* ProfileScheduleCalendar::buildDayInfo(const platform::CivilDate& da
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     box->set_name("profile-schedule-day");
     box->set_border_width(16);
-    auto* title = calendarText(scheduleDateLabel(date), "schedule-sheet-title");
+    auto* title = scheduleText(scheduleDateLabel(date), "schedule-sheet-title");
     box->pack_start(*title, Gtk::PACK_SHRINK);
     if (entries.empty()) {
         box->pack_start(*tile("event", "No schedule for this day", {}, std::nullopt), Gtk::PACK_SHRINK);

@@ -3,6 +3,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
 
 #include <glibmm/main.h>
 
@@ -17,6 +18,7 @@
 #include "app/views/schedule/widgets/monthly_calendar_view.h"
 #include "platform/async/lifetime.h"
 #include "platform/state/providers.h"
+#include "app/widgets/quorvane/accessibility.h"
 #include "platform/ui/selection_controls.h"
 
 namespace quorvane {
@@ -86,6 +88,40 @@ void paintScheduleColor(Gtk::Widget& widget, std::uint32_t rgb, double alpha, bo
     auto provider = Gtk::CssProvider::create();
     provider->load_from_data(css);
     widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+}
+
+Gtk::Label* scheduleText(const std::string& value, const char* cssClass) {
+    auto* l = Gtk::make_managed<Gtk::Label>(value);
+    l->set_xalign(0);
+    l->set_line_wrap(true);
+    if (cssClass) l->get_style_context()->add_class(cssClass);
+    return l;
+}
+
+void packScheduleMonth(Gtk::Box& into, Gtk::Widget& calendar, int spacing, bool busy, const std::string& busyName,
+                       const ScheduleOrganizations& organizations) {
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, spacing);
+    card->get_style_context()->add_class("schedule-section-card");
+    if (busy) {
+        auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
+        bar->pulse();
+        a11y::setName(*bar, busyName);
+        card->pack_start(*bar, Gtk::PACK_SHRINK);
+    }
+    card->pack_start(calendar, Gtk::PACK_SHRINK);
+    into.pack_start(*card, Gtk::PACK_SHRINK);
+    if (!organizations.empty()) into.pack_start(*organizationLegend(organizations), Gtk::PACK_SHRINK);
+}
+
+void queueScheduleRedraw(bool& queued, const platform::WidgetLifetime& lifetime, std::function<void()> redraw) {
+    if (queued) return;
+    queued = true;
+    auto alive = lifetime.token();
+    Glib::signal_idle().connect_once([&queued, alive, redraw = std::move(redraw)] {
+        if (!alive) return;
+        queued = false;
+        redraw();
+    });
 }
 
 Gtk::Widget* organizationFilterChips(const ScheduleOrganizations& organizations,

@@ -4,6 +4,7 @@
 // organization filter chips and colour legend, and the texts of dates and
 // times they show.
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "app/models/organization/organization_membership_model.h"
 #include "app/models/schedule/schedule_pattern.h"
+#include "platform/async/lifetime.h"
 #include "platform/state/provider_container.h"
 #include "platform/time/civil_date.h"
 #include "platform/time/time_of_day.h"
@@ -49,6 +51,18 @@ Gtk::Widget* organizationFilterChips(const ScheduleOrganizations& organizations,
 Gtk::Widget* organizationLegend(const ScheduleOrganizations& organizations);
 // Paints `widget`'s background (or text) in an organization colour.
 void paintScheduleColor(Gtk::Widget& widget, std::uint32_t rgb, double alpha, bool text = false);
+
+// A left-aligned wrapping label, with `cssClass` when given.
+Gtk::Label* scheduleText(const std::string& value, const char* cssClass = nullptr);
+// Packs the month grid into `into` in a card `spacing` apart, under a
+// pulsing bar named `busyName` while `busy`, and the organizations' legend
+// after it when there are any.
+void packScheduleMonth(Gtk::Box& into, Gtk::Widget& calendar, int spacing, bool busy, const std::string& busyName,
+                       const ScheduleOrganizations& organizations);
+// Runs `redraw` on a later idle turn, once however often it is queued
+// before then and never after `lifetime` ends: never inside a handler of a
+// widget the redraw replaces.
+void queueScheduleRedraw(bool& queued, const platform::WidgetLifetime& lifetime, std::function<void()> redraw);
 
 // The patterns and exceptions of each of a member's memberships, as the
 // shared keyed lists hold them: a list still loading or failed adds nothing,

@@ -2,7 +2,6 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/progressbar.h>
 #include <gtkmm/spinner.h>
 
 #include <glibmm/main.h>
@@ -27,14 +26,6 @@
 namespace quorvane {
 
 namespace {
-
-Gtk::Label* tabText(const std::string& value, const char* cssClass = nullptr) {
-    auto* l = Gtk::make_managed<Gtk::Label>(value);
-    l->set_xalign(0);
-    l->set_line_wrap(true);
-    if (cssClass) l->get_style_context()->add_class(cssClass);
-    return l;
-}
 
 std::string iconForRole(std::string_view role) {
     if (role == "owner" || role == "partner") return "business";
@@ -176,12 +167,12 @@ Gtk::Widget* ScheduleTabContent::membershipCard(const OrganizationMembershipMode
     tile->set_center_widget(*glyph);
     row->pack_start(*tile, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    auto* title = tabText("Loading...", "schedule-row-title");
+    auto* title = scheduleText("Loading...", "schedule-row-title");
     title->set_line_wrap(false);
     title->set_ellipsize(Pango::ELLIPSIZE_END);
     texts->pack_start(*title, Gtk::PACK_SHRINK);
     const std::string role(membership.roleType.label());
-    texts->pack_start(*tabText(role, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
+    texts->pack_start(*scheduleText(role, "schedule-row-subtitle"), Gtk::PACK_SHRINK);
     auto* display = Gtk::make_managed<SmartScheduleDisplay>(container_, memberId_, membership.id,
                                                             membership.workSchedule(), true);
     texts->pack_start(*display, Gtk::PACK_SHRINK);
@@ -206,15 +197,7 @@ Gtk::Widget* ScheduleTabContent::membershipCard(const OrganizationMembershipMode
 }
 
 void ScheduleTabContent::queueRedraw() {
-    if (redrawQueued_) return;
-    redrawQueued_ = true;
-    auto alive = lifetime_.token();
-    // Never inside a handler of a widget the redraw replaces.
-    Glib::signal_idle().connect_once([this, alive] {
-        if (!alive) return;
-        redrawQueued_ = false;
-        redraw();
-    });
+    queueScheduleRedraw(redrawQueued_, lifetime_, [this] { redraw(); });
 }
 
 void ScheduleTabContent::redraw() {
@@ -263,7 +246,7 @@ void ScheduleTabContent::redraw() {
         column->set_margin_top(48);
         auto* glyph = Gtk::make_managed<MIcon>("error_outline", 40);
         column->pack_start(*glyph, Gtk::PACK_SHRINK);
-        auto* line = tabText("Failed to load schedule data");
+        auto* line = scheduleText("Failed to load schedule data");
         line->set_halign(Gtk::ALIGN_CENTER);
         column->pack_start(*line, Gtk::PACK_SHRINK);
         auto* retry = Gtk::make_managed<Gtk::Button>("Retry");
@@ -296,14 +279,6 @@ void ScheduleTabContent::redraw() {
             if (alive) setFilter(std::move(f));
         }))
         pack_start(*chips, Gtk::PACK_SHRINK);
-    auto* panel = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    panel->get_style_context()->add_class("schedule-section-card");
-    if (busy_) {
-        auto* bar = Gtk::make_managed<Gtk::ProgressBar>();
-        bar->pulse();
-        a11y::setName(*bar, "Loading schedule");
-        panel->pack_start(*bar, Gtk::PACK_SHRINK);
-    }
     calendar_ = Gtk::make_managed<MonthlyCalendarView>(
         month_, year_, today_,
         [this, alive](const platform::CivilDate& date, const std::vector<ComputedScheduleEntry>& entries) {
@@ -317,13 +292,11 @@ void ScheduleTabContent::redraw() {
             if (calendar_) calendar_->setEntries(entries_);
         });
     calendar_->setEntries(entries_);
-    panel->pack_start(*calendar_, Gtk::PACK_SHRINK);
-    pack_start(*panel, Gtk::PACK_SHRINK);
-    if (!organizations_.empty()) pack_start(*organizationLegend(organizations_), Gtk::PACK_SHRINK);
+    packScheduleMonth(*this, *calendar_, 6, busy_, "Loading schedule", organizations_);
 
     auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     heading->pack_start(*Gtk::make_managed<MIcon>("business", 20), Gtk::PACK_SHRINK);
-    heading->pack_start(*tabText("Your Affiliations", "schedule-section-heading"), Gtk::PACK_SHRINK);
+    heading->pack_start(*scheduleText("Your Affiliations", "schedule-section-heading"), Gtk::PACK_SHRINK);
     pack_start(*heading, Gtk::PACK_SHRINK);
     for (const auto& m : affiliations_) pack_start(*membershipCard(m), Gtk::PACK_SHRINK);
     if (hintShown_) {
@@ -331,7 +304,7 @@ void ScheduleTabContent::redraw() {
         hint->set_name("schedule-setup-hint");
         hint->get_style_context()->add_class("schedule-hint-box");
         hint->pack_start(*Gtk::make_managed<MIcon>("info_outline", 18), Gtk::PACK_SHRINK);
-        hint->pack_start(*tabText("Tap an affiliation above to set up your schedule. Once configured, the calendar will "
+        hint->pack_start(*scheduleText("Tap an affiliation above to set up your schedule. Once configured, the calendar will "
                                "show where you are each day."),
                          Gtk::PACK_EXPAND_WIDGET);
         pack_start(*hint, Gtk::PACK_SHRINK);

@@ -1,8 +1,6 @@
 #include "app/views/settings/credentials/ce_entry_form_page.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
 
 #include <any>
 #include <exception>
@@ -19,7 +17,6 @@
 #include "app/widgets/credentials/vault_date_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
-#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/async/best_effort.h"
 #include "platform/router/gtk/navigator.h"
@@ -108,29 +105,18 @@ void CeEntryFormPage::render() {
         body_.pack_start(*error, Gtk::PACK_EXPAND_WIDGET);
     } else {
         state_ = "loading";
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
-        a11y::setName(*spinner, "Loading");
-        body_.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+        body_.pack_start(*vaultLoadingSpinner(), Gtk::PACK_EXPAND_WIDGET);
     }
     body_.show_all();
 }
 
 void CeEntryFormPage::buildForm(const VaultCatalog& catalog) {
-    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroll->set_vexpand(true);
     column_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     column_->set_margin_top(16);
     column_->set_margin_bottom(24);
     column_->set_margin_start(16);
     column_->set_margin_end(16);
-    auto* width = Gtk::make_managed<MPageWidth>(840, column_);
-    width->set_valign(Gtk::ALIGN_START);
-    scroll->add(*width);
-    body_.pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
+    packVaultScrolledColumn(body_, column_, 840);
     auto alive = lifetime_.token();
 
     if (mode_ == CeFormMode::confirmDraft) {

@@ -3,8 +3,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +15,6 @@
 #include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
-#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/async/event_loop.h"
 #include "platform/state/providers.h"
@@ -28,6 +25,21 @@ namespace quorvane {
 namespace {
 
 std::string kindLabelOf(const VaultCredential& c) { return c.kindLabel.empty() ? c.kind : c.kindLabel; }
+
+// Waits for a write to the vault and reloads the vault after it went
+// through; the failure as the member reads it, else none.
+template <class T>
+platform::Future<std::optional<std::string>> vaultWritten(platform::ProviderContainer& container,
+                                                          platform::Future<T> writing) {
+    std::optional<std::string> failure;
+    try {
+        co_await std::move(writing);
+        invalidateVault(container);
+    } catch (...) {
+        failure = vaultErrorText(std::current_exception());
+    }
+    co_return failure;
+}
 
 std::string orDash(const std::optional<std::string>& value) { return value && !value->empty() ? *value : "-"; }
 
@@ -171,12 +183,7 @@ void CredentialDetailPage::render() {
     auto alive = lifetime_.token();
     if (loading_) {
         state_ = "loading";
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
-        a11y::setName(*spinner, "Loading");
-        body_.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+        body_.pack_start(*vaultLoadingSpinner(), Gtk::PACK_EXPAND_WIDGET);
         body_.show_all();
         return;
     }
@@ -290,13 +297,7 @@ void CredentialDetailPage::render() {
     for (Gtk::Widget* child : buttons->get_children()) child->set_can_focus(false);
     column->pack_start(*buttons, Gtk::PACK_SHRINK);
 
-    auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scrolled->set_vexpand(true);
-    auto* width = Gtk::make_managed<MPageWidth>(720, column);
-    width->set_valign(Gtk::ALIGN_START);
-    scrolled->add(*width);
-    body_.pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
+    packVaultScrolledColumn(body_, column, 720);
     body_.show_all();
 }
 
@@ -323,15 +324,9 @@ void CredentialDetailPage::attach() {
         self->render();
         platform::ProviderContainer& container = self->container_;
         std::shared_ptr<CredentialVaultApi> api = platform::read(container, credentialVaultApiProvider);
-        std::optional<std::string> failure;
-        try {
-            nlohmann::ordered_json body{{"document_id", document->id}, {"verification_source", "document"}};
-            auto updating = api->updateCredential(self->id_, std::move(body));
-            co_await std::move(updating);
-            invalidateVault(container);
-        } catch (...) {
-            failure = vaultErrorText(std::current_exception());
-        }
+        nlohmann::ordered_json body{{"document_id", document->id}, {"verification_source", "document"}};
+        auto updating = vaultWritten(container, api->updateCredential(self->id_, std::move(body)));
+        const std::optional<std::string> failure = co_await std::move(updating);
         if (!alive) co_return;
         self->busy_ = false;
         if (failure) {
@@ -365,14 +360,8 @@ void CredentialDetailPage::remove() {
         self->render();
         platform::ProviderContainer& container = self->container_;
         std::shared_ptr<CredentialVaultApi> api = platform::read(container, credentialVaultApiProvider);
-        std::optional<std::string> failure;
-        try {
-            auto removing = api->deleteCredential(self->id_);
-            co_await std::move(removing);
-            invalidateVault(container);
-        } catch (...) {
-            failure = vaultErrorText(std::current_exception());
-        }
+        auto removing = vaultWritten(container, api->deleteCredential(self->id_));
+        const std::optional<std::string> failure = co_await std::move(removing);
         if (!alive) co_return;
         if (!failure) {
             self->forgetNumber();

@@ -3,8 +3,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
 
 #include <algorithm>
 
@@ -16,7 +14,6 @@
 #include "app/widgets/credentials/vault_date_field.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
-#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/async/event_loop.h"
 #include "platform/base/ascii.h"
@@ -251,12 +248,7 @@ void CredentialFormPage::render() {
         },
         [&] {
             state_ = "loading";
-            auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-            spinner->start();
-            spinner->set_halign(Gtk::ALIGN_CENTER);
-            spinner->set_valign(Gtk::ALIGN_CENTER);
-            a11y::setName(*spinner, "Loading");
-            body_.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+            body_.pack_start(*vaultLoadingSpinner(), Gtk::PACK_EXPAND_WIDGET);
         });
     body_.show_all();
 }
@@ -451,13 +443,7 @@ void CredentialFormPage::renderForm(const VaultCatalog& catalog) {
     save_ = save;
     column->pack_start(*save, Gtk::PACK_SHRINK);
 
-    auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scrolled->set_vexpand(true);
-    auto* width = Gtk::make_managed<MPageWidth>(640, column);
-    width->set_valign(Gtk::ALIGN_START);
-    scrolled->add(*width);
-    body_.pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
+    packVaultScrolledColumn(body_, column, 640);
 }
 
 void CredentialFormPage::chooseKind(std::optional<std::string> kind) {

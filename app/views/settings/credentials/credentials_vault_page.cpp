@@ -2,7 +2,6 @@
 
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
@@ -12,7 +11,6 @@
 #include "app/views/settings/credentials/widgets/ce_progress_card.h"
 #include "app/views/settings/credentials/widgets/readiness_card.h"
 #include "app/views/settings/credentials/widgets/vault_states.h"
-#include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/page_bar.h"
 #include "platform/async/event_loop.h"
@@ -26,15 +24,6 @@ namespace {
 
 constexpr const char* kTitle = "Credentials & CE";
 constexpr const char* kFallback = "/?tab=feed";
-
-Gtk::Widget* centredSpinner() {
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->start();
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    a11y::setName(*spinner, "Loading");
-    return spinner;
-}
 
 void placeSlot(Gtk::Box& column, const VaultPageSlots::Build& build, platform::ProviderContainer& container) {
     if (!build) return;
@@ -114,7 +103,7 @@ void VaultOverviewTab::render() {
     const auto readiness = platform::read(container_, vaultReadinessProvider);
     if (readiness.isLoading()) {
         readinessState_ = "loading";
-        readinessSlot_->pack_start(*centredSpinner(), Gtk::PACK_SHRINK);
+        readinessSlot_->pack_start(*vaultLoadingSpinner(), Gtk::PACK_SHRINK);
     } else if (readiness.hasError() && isVaultUnavailable(readiness.error())) {
         readinessState_ = "unavailable";
         readinessSlot_->pack_start(*Gtk::make_managed<VaultUnavailableState>(), Gtk::PACK_SHRINK);
@@ -214,7 +203,7 @@ void CredentialsVaultPage::render() {
     overview_ = nullptr;
     auto alive = lifetime_.token();
     if (state_ == "loading") {
-        body_.pack_start(*centredSpinner(), Gtk::PACK_EXPAND_WIDGET);
+        body_.pack_start(*vaultLoadingSpinner(), Gtk::PACK_EXPAND_WIDGET);
     } else if (state_ == "error") {
         auto* error = Gtk::make_managed<VaultErrorState>(catalog.error(), [this, alive] {
             if (alive) platform::invalidate(container_, vaultCatalogProvider);

@@ -21,6 +21,7 @@
 #include "app/views/settings/credentials/widgets/practice_handoff_card.h"
 #include "devserver/server/demo_seed.h"
 #include "platform/prefs/preferences.h"
+#include "tests/app/views/settings/credentials/vault_window_reads.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;
@@ -39,11 +40,7 @@ protected:
     W* shown(const char* name) {
         return viewtest::mappedOf<W>(window.get(), name);
     }
-    bool showsText(const std::string& text) {
-        for (const auto& t : viewtest::labelTextsUnder(window.get()))
-            if (t.find(text) != std::string::npos) return true;
-        return false;
-    }
+    bool showsText(const std::string& text) { return vaulttest::showsText(window.get(), text); }
     void shot(const std::string& name) {
         int rounds = 0;
         waitFor([&] { return ++rounds > 25; });
@@ -64,15 +61,7 @@ protected:
     }
     // The shown button labelled `text` (a dialog's own buttons).
     Gtk::Button* dialogButton(const std::string& text) {
-        std::vector<Gtk::Widget*> todo{window.get()};
-        while (!todo.empty()) {
-            Gtk::Widget* w = todo.back();
-            todo.pop_back();
-            if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_mapped() && b->get_label() == text) return b;
-            if (auto* c = dynamic_cast<Gtk::Container*>(w))
-                for (Gtk::Widget* child : c->get_children()) todo.push_back(child);
-        }
-        return nullptr;
+        return vaulttest::shownButtonLabelled(window.get(), text);
     }
     // Scrolls the page holding `name` to its end, where the widget shows whole.
     void scrollToTheEnd(const char* name) {

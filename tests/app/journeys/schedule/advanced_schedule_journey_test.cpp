@@ -4,7 +4,7 @@
 // Schedule", adds a Monday-to-Wednesday pattern and sees it in the month,
 // adds an exception on a day, presses Done, and the position's line shows
 // the new pattern beside the old.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/journeys/schedule/schedule_journey.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -29,17 +29,7 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-template <class W>
-W* mappedUnder(Gtk::Widget* w) {
-    if (!w || !w->get_mapped()) return nullptr;
-    if (auto* found = dynamic_cast<W*>(w)) return found;
-    if (auto* c = dynamic_cast<Gtk::Container*>(w))
-        for (Gtk::Widget* child : c->get_children())
-            if (auto* found = mappedUnder<W>(child)) return found;
-    return nullptr;
-}
-
-class AdvancedScheduleJourneyTest : public AppJourneyTest {
+class AdvancedScheduleJourneyTest : public ScheduleJourneyTest {
 protected:
     void SetUp() override {
         tuneBackend = [this](devserver::DevServerOptions& options) {
@@ -51,11 +41,6 @@ protected:
         AuthViewTest::SetUp();
         wireAsTheStartUp(true);
     }
-    Gtk::Widget* mapped(const std::string& name) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
     std::mutex bodiesMutex;
     std::vector<std::string> sent;
     std::string sentText() {
@@ -64,7 +49,6 @@ protected:
         for (const auto& s : sent) out += s.substr(0, 300) + "\n";
         return out;
     }
-    bool wait(const std::function<bool()>& done) { return viewtest::runUntil(loop, done) || viewtest::runUntil(loop, done); }
     // The editor of the position whose schedule line is `line`, open.
     SmartScheduleDisplay* openPositionShowing(const std::string& line) {
         for (Gtk::Widget* w : viewtest::findAll(window.get(), "work-history-stint")) {

@@ -6,7 +6,7 @@
 // Grace Liu signs in within the same process, opens the demo member's
 // profile from the members of the practice they share and reads "Out" for
 // that day, with no reason anywhere in what the window exposes.
-#include "tests/app/config/quorvane_app/app_journey.h"
+#include "tests/app/journeys/schedule/schedule_journey.h"
 
 #include <gtkmm/button.h>
 
@@ -34,16 +34,6 @@ using namespace quorvane::authviewtest;
 
 namespace {
 
-template <class W>
-W* mappedUnder(Gtk::Widget* w) {
-    if (!w || !w->get_mapped()) return nullptr;
-    if (auto* found = dynamic_cast<W*>(w)) return found;
-    if (auto* c = dynamic_cast<Gtk::Container*>(w))
-        for (Gtk::Widget* child : c->get_children())
-            if (auto* found = mappedUnder<W>(child)) return found;
-    return nullptr;
-}
-
 // Every name and text the window exposes.
 void exposedTexts(Gtk::Widget* w, std::vector<std::string>& out) {
     if (!w || !w->get_mapped()) return;
@@ -53,49 +43,43 @@ void exposedTexts(Gtk::Widget* w, std::vector<std::string>& out) {
         for (Gtk::Widget* child : c->get_children()) exposedTexts(child, out);
 }
 
-class ProfileScheduleJourneyTest : public AppJourneyTest {
+class ProfileScheduleJourneyTest : public ScheduleJourneyTest {
 protected:
     void SetUp() override {
         AuthViewTest::SetUp();
         wireAsTheStartUp(true);
     }
     platform::Router& router() { return *AppRouter::authenticatedRouterConfig(*container); }
-    bool wait(const std::function<bool()>& done) { return viewtest::runUntil(loop, done) || viewtest::runUntil(loop, done); }
     ProfilePage* profile() { return mappedUnder<ProfilePage>(window.get()); }
-    Gtk::Widget* onScreen(const std::string& name) {
-        for (Gtk::Widget* w : viewtest::findAll(window.get(), name))
-            if (w->get_mapped()) return w;
-        return nullptr;
-    }
     // As she would: the account card's menu, then "Me".
     void openTheMeHub() {
         ASSERT_TRUE(wait([&] {
-            auto* card = dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account"));
+            auto* card = dynamic_cast<ProfileCardMenu*>(mapped("desktop-rail-account"));
             return card && card->header().memberBlock().shows() == ProfileDrawerHeader::Shows::member;
         }));
-        dynamic_cast<ProfileCardMenu*>(onScreen("desktop-rail-account"))->header().activate();
-        ASSERT_TRUE(wait([&] { return onScreen("desktop-rail-me") != nullptr; }));
-        dynamic_cast<Gtk::Button*>(onScreen("desktop-rail-me"))->clicked();
-        ASSERT_TRUE(wait([&] { return onScreen("me-view-profile") != nullptr; }));
+        dynamic_cast<ProfileCardMenu*>(mapped("desktop-rail-account"))->header().activate();
+        ASSERT_TRUE(wait([&] { return mapped("desktop-rail-me") != nullptr; }));
+        dynamic_cast<Gtk::Button*>(mapped("desktop-rail-me"))->clicked();
+        ASSERT_TRUE(wait([&] { return mapped("me-view-profile") != nullptr; }));
     }
     // The me hub's "View profile", then the profile's "Schedule".
     void openOwnProfileFromTheMeHub() {
-        ASSERT_TRUE(wait([&] { return onScreen("me-view-profile") != nullptr; }));
-        dynamic_cast<Gtk::Button*>(onScreen("me-view-profile"))->clicked();
+        ASSERT_TRUE(wait([&] { return mapped("me-view-profile") != nullptr; }));
+        dynamic_cast<Gtk::Button*>(mapped("me-view-profile"))->clicked();
         ASSERT_TRUE(wait([&] { return profile() && profile()->shown() == ProfilePage::Shown::profile; }));
         ASSERT_NO_FATAL_FAILURE(openScheduleTab());
     }
     // As a colleague would: the Spaces tab, the practice's row, its members
     // and the member's row, then the profile's "Schedule".
     void openScheduleTabFromThePractice(const std::string& spaceId, const std::string& member) {
-        ASSERT_TRUE(wait([&] { return onScreen("desktop-rail-spaces") != nullptr; }));
-        dynamic_cast<CNavItem*>(onScreen("desktop-rail-spaces"))->activate();
-        ASSERT_TRUE(wait([&] { return dynamic_cast<MTappable*>(onScreen(spaceId)) != nullptr; }));
-        dynamic_cast<MTappable*>(onScreen(spaceId))->activate();
-        ASSERT_TRUE(wait([&] { return dynamic_cast<Gtk::Button*>(onScreen("space-tab-members")) != nullptr; }));
-        dynamic_cast<Gtk::Button*>(onScreen("space-tab-members"))->clicked();
+        ASSERT_TRUE(wait([&] { return mapped("desktop-rail-spaces") != nullptr; }));
+        dynamic_cast<CNavItem*>(mapped("desktop-rail-spaces"))->activate();
+        ASSERT_TRUE(wait([&] { return dynamic_cast<MTappable*>(mapped(spaceId)) != nullptr; }));
+        dynamic_cast<MTappable*>(mapped(spaceId))->activate();
+        ASSERT_TRUE(wait([&] { return dynamic_cast<Gtk::Button*>(mapped("space-tab-members")) != nullptr; }));
+        dynamic_cast<Gtk::Button*>(mapped("space-tab-members"))->clicked();
         Gtk::Button* row = nullptr;
-        ASSERT_TRUE(wait([&] { return (row = mappedUnder<Gtk::Button>(onScreen("member-row-" + member))) != nullptr; }));
+        ASSERT_TRUE(wait([&] { return (row = mappedUnder<Gtk::Button>(mapped("member-row-" + member))) != nullptr; }));
         row->clicked();
         ASSERT_TRUE(wait([&] { return profile() && profile()->shown() == ProfilePage::Shown::profile; }));
         EXPECT_EQ(profile()->uid(), std::optional<std::string>(member));
@@ -118,9 +102,9 @@ TEST_F(ProfileScheduleJourneyTest, ADayMarkedOffInTheSettingsReadsOffThereAndOut
 
     // The me hub's "Edit profile", then its "Schedule" tab.
     ASSERT_NO_FATAL_FAILURE(openTheMeHub());
-    dynamic_cast<Gtk::Button*>(onScreen("me-edit-profile"))->clicked();
-    ASSERT_TRUE(wait([&] { return onScreen("profile_settings_tab_Schedule") != nullptr; }));
-    dynamic_cast<Gtk::Button*>(onScreen("profile_settings_tab_Schedule"))->clicked();
+    dynamic_cast<Gtk::Button*>(mapped("me-edit-profile"))->clicked();
+    ASSERT_TRUE(wait([&] { return mapped("profile_settings_tab_Schedule") != nullptr; }));
+    dynamic_cast<Gtk::Button*>(mapped("profile_settings_tab_Schedule"))->clicked();
     ScheduleTabContent* tab = nullptr;
     ASSERT_TRUE(wait([&] {
         tab = mappedUnder<ScheduleTabContent>(window.get());
@@ -156,7 +140,7 @@ TEST_F(ProfileScheduleJourneyTest, ADayMarkedOffInTheSettingsReadsOffThereAndOut
 
     // Back to the me hub from the settings' own back button.
     Gtk::Button* back = nullptr;
-    if (auto* bar = dynamic_cast<Gtk::Container*>(onScreen("profile-settings-bar")))
+    if (auto* bar = dynamic_cast<Gtk::Container*>(mapped("profile-settings-bar")))
         back = dynamic_cast<Gtk::Button*>(bar->get_children().front());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(uitest::accessibleOf(*back).name, "Back");

@@ -30,6 +30,7 @@
 #include "tests/app/api/fake_session.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/devserver/devserver_session.h"
+#include "tests/app/views/schedule/schedule_devserver_fixture.h"
 
 namespace advanced_work_schedule_dialog_devserver_test {
 namespace {
@@ -42,34 +43,11 @@ using platform::CivilDate;
 const std::string kDana = devserver::demoMemberId("dana-reyes");
 const std::string kReyes = devserver::demoId("practice-relationship", "dana-reyes-reyes-family-dentistry");
 
-class AdvancedWorkScheduleDialogTest : public ::testing::Test {
+class AdvancedWorkScheduleDialogTest : public scheduletest::ScheduleDevserverTest {
 protected:
     void SetUp() override {
-        vt::startGtk();
-        ThemeStyle::instance().apply(Brightness::light, false);
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--test-faults"}, port));
-        reader = std::thread([this] {
-            for (std::string line = child.readLine(); !line.empty(); line = child.readLine()) {
-            }
-        });
-        session.bearer = devserver_session::signIn(port, "demo@quorvane.test");
-        ASSERT_FALSE(session.bearer->empty());
-        PollEtagInterceptor::instance()->clear();
-        platform::ProviderContainer::Options o;
-        o.overrides.push_back(apiConfigProvider.overrideWithValue(devserver_session::apiConfig(port)));
-        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
-        o.overrides.push_back(currentUIDProvider.overrideWithValue(std::optional<std::string>(kDana)));
-        container = std::make_unique<platform::ProviderContainer>(std::move(o));
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        loop.runUntilIdle();
-        if (child.pid > 0) {
-            ::kill(child.pid, SIGKILL);
-            child.wait();
-        }
-        if (reader.joinable()) reader.join();
+        ASSERT_NO_FATAL_FAILURE(startProgram({"--port", "0", "--ephemeral", "--test-faults"}));
+        ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana));
     }
 
     void fail(const std::string& method, const std::string& route, int status) {
@@ -113,29 +91,11 @@ protected:
     }
 
     std::vector<SchedulePatternModel> patterns(const std::string& membership = kReyes) {
-        std::optional<std::vector<SchedulePatternModel>> last;
-        platform::invalidate(*container, schedulePatternsProvider(SchedulePatternsKey{kDana, membership}));
-        auto sub = platform::listen(
-            *container, schedulePatternsProvider(SchedulePatternsKey{kDana, membership}),
-            [&](const auto*, const auto& v) {
-                if (!v.isLoading() && v.valueOrNull()) last = *v.valueOrNull();
-            },
-            true);
-        EXPECT_TRUE(devserver_session::awaitOn(loop, [&] { return last.has_value(); }));
-        return last.value_or(std::vector<SchedulePatternModel>{});
+        return loaded<std::vector<SchedulePatternModel>>(schedulePatternsProvider(SchedulePatternsKey{kDana, membership}));
     }
 
     std::vector<ScheduleExceptionModel> exceptions() {
-        std::optional<std::vector<ScheduleExceptionModel>> last;
-        platform::invalidate(*container, scheduleExceptionsProvider(SchedulePatternsKey{kDana, kReyes}));
-        auto sub = platform::listen(
-            *container, scheduleExceptionsProvider(SchedulePatternsKey{kDana, kReyes}),
-            [&](const auto*, const auto& v) {
-                if (!v.isLoading() && v.valueOrNull()) last = *v.valueOrNull();
-            },
-            true);
-        EXPECT_TRUE(devserver_session::awaitOn(loop, [&] { return last.has_value(); }));
-        return last.value_or(std::vector<ScheduleExceptionModel>{});
+        return loaded<std::vector<ScheduleExceptionModel>>(scheduleExceptionsProvider(SchedulePatternsKey{kDana, kReyes}));
     }
 
     static WorkScheduleModel sundayOnly() {
@@ -146,13 +106,6 @@ protected:
         return legacy;
     }
 
-    platform::TestEventLoop loop;
-    devserver_program::Child child;
-    std::thread reader;
-    int port = 0;
-    testing_api::FakeSession session;
-    std::unique_ptr<platform::ProviderContainer> container;
-    std::unique_ptr<Gtk::Window> window;
     AdvancedWorkScheduleDialog* dialog = nullptr;
     std::optional<std::optional<bool>> closed;
 };

@@ -22,6 +22,7 @@
 #include "tests/app/api/fake_session.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/devserver/devserver_session.h"
+#include "tests/app/views/schedule/schedule_devserver_fixture.h"
 
 namespace schedule_pattern_editor_devserver_test {
 namespace {
@@ -29,70 +30,52 @@ namespace {
 using namespace quorvane;
 namespace vt = quorvane::viewtest;
 
-class SchedulePatternEditorDevserverTest : public ::testing::Test {
+class SchedulePatternEditorDevserverTest : public scheduletest::ScheduleDevserverTest {
 protected:
     void SetUp() override {
-        vt::startGtk();
-        ThemeStyle::instance().apply(Brightness::light, false);
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral"}, port));
-        // Drained, so the program never waits on a full pipe.
-        reader = std::thread([this] {
-            for (std::string line = child.readLine(); !line.empty(); line = child.readLine()) {
-            }
-        });
-        session.bearer = devserver_session::signIn(port, "demo@quorvane.test");
-        ASSERT_FALSE(session.bearer->empty());
-        PollEtagInterceptor::instance()->clear();
-        platform::ProviderContainer::Options o;
-        o.overrides.push_back(apiConfigProvider.overrideWithValue(devserver_session::apiConfig(port)));
-        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
-        container = std::make_unique<platform::ProviderContainer>(std::move(o));
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        loop.runUntilIdle();
-        if (child.pid > 0) {
-            ::kill(child.pid, SIGKILL);
-            child.wait();
-        }
-        if (reader.joinable()) reader.join();
+        ASSERT_NO_FATAL_FAILURE(startProgram({"--port", "0", "--ephemeral"}));
+        ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test"));
     }
 
-    platform::TestEventLoop loop;
-    devserver_program::Child child;
-    std::thread reader;
-    int port = 0;
-    testing_api::FakeSession session;
-    std::unique_ptr<platform::ProviderContainer> container;
-    std::unique_ptr<Gtk::Window> window;
+    // The practice's offices once they have loaded; none if they never do.
+    std::optional<std::vector<OrganizationLocationModel>> officesOf(const std::string& practice) {
+        std::optional<std::vector<OrganizationLocationModel>> offices;
+        auto sub = platform::listen(
+            *container, organizationLocationsProvider(practice),
+            [&](const auto*, const auto& v) {
+                if (!v.isLoading() && v.valueOrNull()) offices = *v.valueOrNull();
+            },
+            /*fireImmediately=*/true);
+        (void)devserver_session::awaitOn(loop, [&] { return offices.has_value(); });
+        sub.close();
+        return offices;
+    }
+
+    // The editor of `fresh` among `offices`, in a window of its own.
+    SchedulePatternEditor* showEditor(const SchedulePatternModel& fresh,
+                                      const std::vector<OrganizationLocationModel>& offices) {
+        window = std::make_unique<Gtk::Window>();
+        auto* host = Gtk::make_managed<platform::OverlayHost>();
+        auto* editor = Gtk::make_managed<SchedulePatternEditor>(fresh, offices, container.get(),
+                                                               platform::CivilDate(2026, 12, 31),
+                                                               [](SchedulePatternModel) {}, [] {});
+        host->add(*editor);
+        window->add(*host);
+        window->show_all();
+        vt::settle(loop);
+        return editor;
+    }
 };
 
 TEST_F(SchedulePatternEditorDevserverTest, ChoosingAnOfficeWithAPlaceFillsTheDaysFromItsHours) {
-    const auto family = organizationLocationsProvider(devserver::practiceId("lakeside-dental-ypsilanti"));
-    std::optional<std::vector<OrganizationLocationModel>> offices;
-    auto sub = platform::listen(
-        *container, family,
-        [&](const auto*, const auto& v) {
-            if (!v.isLoading() && v.valueOrNull()) offices = *v.valueOrNull();
-        },
-        /*fireImmediately=*/true);
-    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return offices.has_value(); }));
-    sub.close();
+    const auto offices = officesOf(devserver::practiceId("lakeside-dental-ypsilanti"));
+    ASSERT_TRUE(offices.has_value());
     ASSERT_EQ(offices->size(), 1u);
     ASSERT_TRUE(offices->at(0).googlePlaceId);
 
     SchedulePatternModel fresh;
     fresh.membershipId = devserver::demoId("practice-relationship", "dana-reyes-lakeside-dental-ypsilanti");
-    window = std::make_unique<Gtk::Window>();
-    auto* host = Gtk::make_managed<platform::OverlayHost>();
-    auto* editor = Gtk::make_managed<SchedulePatternEditor>(fresh, *offices, container.get(),
-                                                           platform::CivilDate(2026, 12, 31),
-                                                           [](SchedulePatternModel) {}, [] {});
-    host->add(*editor);
-    window->add(*host);
-    window->show_all();
-    vt::settle(loop);
+    auto* editor = showEditor(fresh, *offices);
     editor->selectLocation(offices->at(0).id);
     EXPECT_TRUE(editor->isLoadingLocationHours());
     EXPECT_FALSE(editor->locationHoursButton()->get_sensitive());
@@ -106,31 +89,15 @@ TEST_F(SchedulePatternEditorDevserverTest, ChoosingAnOfficeWithAPlaceFillsTheDay
 }
 
 TEST_F(SchedulePatternEditorDevserverTest, TheMainOfficesTemplateGivesItsWeekdayHours) {
-    const auto family = organizationLocationsProvider(devserver::practiceId("lakeside-dental"));
-    std::optional<std::vector<OrganizationLocationModel>> offices;
-    auto sub = platform::listen(
-        *container, family,
-        [&](const auto*, const auto& v) {
-            if (!v.isLoading() && v.valueOrNull()) offices = *v.valueOrNull();
-        },
-        /*fireImmediately=*/true);
-    ASSERT_TRUE(devserver_session::awaitOn(loop, [&] { return offices.has_value(); }));
-    sub.close();
+    const auto offices = officesOf(devserver::practiceId("lakeside-dental"));
+    ASSERT_TRUE(offices.has_value());
     ASSERT_FALSE(offices->empty());
     const OrganizationLocationModel annArbor = offices->at(0);
     ASSERT_TRUE(annArbor.defaultScheduleTemplate);
 
     SchedulePatternModel fresh;
     fresh.membershipId = devserver::demoId("practice-relationship", "dana-reyes-lakeside-dental");
-    window = std::make_unique<Gtk::Window>();
-    auto* host = Gtk::make_managed<platform::OverlayHost>();
-    auto* editor = Gtk::make_managed<SchedulePatternEditor>(fresh, *offices, container.get(),
-                                                           platform::CivilDate(2026, 12, 31),
-                                                           [](SchedulePatternModel) {}, [] {});
-    host->add(*editor);
-    window->add(*host);
-    window->show_all();
-    vt::settle(loop);
+    auto* editor = showEditor(fresh, *offices);
     // Choosing the office fills an empty pattern from its template.
     editor->selectLocation(annArbor.id);
     vt::settle(loop);
@@ -139,6 +106,7 @@ TEST_F(SchedulePatternEditorDevserverTest, TheMainOfficesTemplateGivesItsWeekday
         EXPECT_EQ(editor->day(d)->startTime, "08:00") << d;
         EXPECT_EQ(editor->day(d)->endTime, "17:00") << d;
     }
+
     EXPECT_FALSE(editor->day(6).has_value());
     EXPECT_FALSE(editor->day(7).has_value());
 }

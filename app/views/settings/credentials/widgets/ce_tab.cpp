@@ -374,12 +374,7 @@ void CeTab::renderLedger() {
         ledgerSlot_->pack_start(*error, Gtk::PACK_SHRINK);
     } else {
         state_ = "loading";
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
-        a11y::setName(*spinner, "Loading");
-        ledgerSlot_->pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+        ledgerSlot_->pack_start(*vaultLoadingSpinner(), Gtk::PACK_EXPAND_WIDGET);
     }
     ledgerSlot_->show_all();
 }

@@ -3,7 +3,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
 
 #include <chrono>
 
@@ -308,12 +307,7 @@ void CredentialsTab::render() {
         },
         [&] {
             state_ = "loading";
-            auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-            spinner->start();
-            spinner->set_halign(Gtk::ALIGN_CENTER);
-            spinner->set_valign(Gtk::ALIGN_CENTER);
-            a11y::setName(*spinner, "Loading");
-            pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+            pack_start(*vaultLoadingSpinner(), Gtk::PACK_EXPAND_WIDGET);
         });
     show_all_children();
 }

@@ -2,6 +2,8 @@
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
 
 #include "app/config/theme/theme_style.h"
 #include "app/core/errors/snack_bar_messenger.h"
@@ -9,6 +11,7 @@
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/quorvane/m_page_width.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
@@ -67,6 +70,25 @@ Gtk::Label* vaultLine(const std::string& text, const char* styleClass) {
     label->set_line_wrap(true);
     if (styleClass) label->get_style_context()->add_class(styleClass);
     return label;
+}
+
+Gtk::Widget* vaultLoadingSpinner() {
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->start();
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    a11y::setName(*spinner, "Loading");
+    return spinner;
+}
+
+void packVaultScrolledColumn(Gtk::Box& into, Gtk::Widget* column, double maxWidth) {
+    auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scrolled->set_vexpand(true);
+    auto* width = Gtk::make_managed<MPageWidth>(maxWidth, column);
+    width->set_valign(Gtk::ALIGN_START);
+    scrolled->add(*width);
+    into.pack_start(*scrolled, Gtk::PACK_EXPAND_WIDGET);
 }
 
 void paintVaultText(Gtk::Widget& widget, std::vector<std::string> names, Color fallback) {

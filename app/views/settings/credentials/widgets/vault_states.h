@@ -34,6 +34,11 @@ platform::CivilDate vaultLocalToday();
 
 // A wrapped, start-aligned line of plain text with the style class.
 Gtk::Label* vaultLine(const std::string& text, const char* styleClass);
+// The started spinner of a screen still loading, centred, named "Loading".
+Gtk::Widget* vaultLoadingSpinner();
+// Packs `column` into `into` to fill it and scroll up and down, from the
+// top and at most `maxWidth` wide.
+void packVaultScrolledColumn(Gtk::Box& into, Gtk::Widget* column, double maxWidth);
 
 // Paints `widget`'s text in the first of the theme's named colours that the
 // theme defines, else `fallback`; again whenever the theme changes.

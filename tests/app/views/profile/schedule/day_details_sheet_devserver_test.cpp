@@ -30,6 +30,7 @@
 #include "tests/app/api/fake_session.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/devserver/devserver_session.h"
+#include "tests/app/views/schedule/schedule_devserver_fixture.h"
 
 namespace day_details_sheet_devserver_test {
 namespace {
@@ -46,34 +47,11 @@ const std::string kYpsilanti = devserver::demoId("practice-relationship", "dana-
 const std::string kAlumni = devserver::demoId("organization-membership", "dana-reyes-harvard-alumni");
 const std::string kExceptions = "/api/users/:id/memberships/by-id/:mid/schedule-exceptions";
 
-class DayDetailsSheetTest : public ::testing::Test {
+class DayDetailsSheetTest : public scheduletest::ScheduleDevserverTest {
 protected:
     void SetUp() override {
-        vt::startGtk();
-        ThemeStyle::instance().apply(Brightness::light, false);
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--test-faults"}, port));
-        reader = std::thread([this] {
-            for (std::string line = child.readLine(); !line.empty(); line = child.readLine()) {
-            }
-        });
-        session.bearer = devserver_session::signIn(port, "demo@quorvane.test");
-        ASSERT_FALSE(session.bearer->empty());
-        PollEtagInterceptor::instance()->clear();
-        platform::ProviderContainer::Options o;
-        o.overrides.push_back(apiConfigProvider.overrideWithValue(devserver_session::apiConfig(port)));
-        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
-        o.overrides.push_back(currentUIDProvider.overrideWithValue(std::optional<std::string>(kDana)));
-        container = std::make_unique<platform::ProviderContainer>(std::move(o));
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        loop.runUntilIdle();
-        if (child.pid > 0) {
-            ::kill(child.pid, SIGKILL);
-            child.wait();
-        }
-        if (reader.joinable()) reader.join();
+        ASSERT_NO_FATAL_FAILURE(startProgram({"--port", "0", "--ephemeral", "--test-faults"}));
+        ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana));
     }
 
     Json post(const std::string& path, const Json& body) {
@@ -105,20 +83,6 @@ protected:
         return out;
     }
     void startJournal() { test("/test/journal", {{"route", kExceptions}}); }
-
-    template <class T>
-    T loaded(const auto& provider) {
-        std::optional<T> last;
-        platform::invalidate(*container, provider);
-        auto sub = platform::listen(
-            *container, provider,
-            [&](const auto*, const auto& v) {
-                if (!v.isLoading() && v.valueOrNull()) last = *v.valueOrNull();
-            },
-            true);
-        EXPECT_TRUE(devserver_session::awaitOn(loop, [&] { return last.has_value(); }));
-        return last.value_or(T{});
-    }
 
     // The member's lists as the tab holds them, and the sheet of `date`.
     DayDetailsSheet& open(CivilDate date, std::optional<std::vector<ComputedScheduleEntry>> entries = std::nullopt) {
@@ -178,13 +142,6 @@ protected:
         return e;
     }
 
-    platform::TestEventLoop loop;
-    devserver_program::Child child;
-    std::thread reader;
-    int port = 0;
-    testing_api::FakeSession session;
-    std::unique_ptr<platform::ProviderContainer> container;
-    std::unique_ptr<Gtk::Window> window;
     DayDetailsInput input;
     DayDetailsSheet* sheet = nullptr;
     bool closed = false;

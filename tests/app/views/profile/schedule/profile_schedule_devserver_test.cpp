@@ -37,6 +37,7 @@
 #include "tests/app/api/fake_session.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/devserver/devserver_session.h"
+#include "tests/app/views/schedule/schedule_devserver_fixture.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
 namespace profile_schedule_devserver_test {
@@ -51,40 +52,16 @@ const std::string kGrace = devserver::demoMemberId("grace-liu");
 const std::string kReyes = devserver::demoId("practice-relationship", "dana-reyes-reyes-family-dentistry");
 const std::string kYpsilanti = devserver::demoId("practice-relationship", "dana-reyes-lakeside-dental-ypsilanti");
 
-class ProfileScheduleTest : public ::testing::Test {
+class ProfileScheduleTest : public scheduletest::ScheduleDevserverTest {
 protected:
-    void SetUp() override {
-        vt::startGtk();
-        ThemeStyle::instance().apply(Brightness::light, false);
-        ASSERT_NO_FATAL_FAILURE(devserver_session::start(child, {"--port", "0", "--ephemeral", "--test-faults"}, port));
-        reader = std::thread([this] {
-            for (std::string line = child.readLine(); !line.empty(); line = child.readLine()) {
-            }
-        });
-    }
-    void TearDown() override {
-        window.reset();
-        container.reset();
-        loop.runUntilIdle();
-        if (child.pid > 0) {
-            ::kill(child.pid, SIGKILL);
-            child.wait();
-        }
-        if (reader.joinable()) reader.join();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startProgram({"--port", "0", "--ephemeral", "--test-faults"})); }
 
     void signIn(const std::string& email, const std::string& id, std::vector<platform::ProviderOverride> extra = {}) {
-        session.bearer = devserver_session::signIn(port, email);
-        ASSERT_FALSE(session.bearer->empty());
-        PollEtagInterceptor::instance()->clear();
-        platform::ProviderContainer::Options o;
-        o.overrides.push_back(apiConfigProvider.overrideWithValue(devserver_session::apiConfig(port)));
-        o.overrides.push_back(restSessionHooksProvider.overrideWithValue(session.hooks()));
-        o.overrides.push_back(currentUIDProvider.overrideWithValue(std::optional<std::string>(id)));
-        o.overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(id)));
-        o.overrides.push_back(userMembershipsProvider.overrideWith(loadUserMemberships));
-        for (auto& e : extra) o.overrides.push_back(std::move(e));
-        container = std::make_unique<platform::ProviderContainer>(std::move(o));
+        std::vector<platform::ProviderOverride> overrides;
+        overrides.push_back(currentUserIdProvider.overrideWithValue(std::optional<std::string>(id)));
+        overrides.push_back(userMembershipsProvider.overrideWith(loadUserMemberships));
+        for (auto& e : extra) overrides.push_back(std::move(e));
+        ScheduleDevserverTest::signIn(email, id, std::move(overrides));
     }
 
     template <class W>
@@ -106,14 +83,13 @@ protected:
             }
         });
     }
+    // The tab has loaded, settled and holds at least two organizations.
+    bool showsTwoOrganizations(ScheduleTabContent& tab) {
+        return until([&] {
+            return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
+        });
+    }
 
-    platform::TestEventLoop loop;
-    devserver_program::Child child;
-    std::thread reader;
-    int port = 0;
-    testing_api::FakeSession session;
-    std::unique_ptr<platform::ProviderContainer> container;
-    std::unique_ptr<Gtk::Window> window;
 };
 
 std::vector<ComputedScheduleEntry> on(const std::vector<ComputedScheduleEntry>& entries, const CivilDate& date) {
@@ -126,9 +102,7 @@ std::vector<ComputedScheduleEntry> on(const std::vector<ComputedScheduleEntry>& 
 TEST_F(ProfileScheduleTest, TheTabShowsTheMembershipsFilterAndLegend) {
     ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana));
     auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
-    ASSERT_TRUE(until([&] {
-        return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
-    }));
+    ASSERT_TRUE(showsTwoOrganizations(tab));
     EXPECT_FALSE(tab.hintShown());
     EXPECT_GE(tab.affiliations().size(), 2u);
     ASSERT_NE(tab.calendar(), nullptr);
@@ -157,9 +131,7 @@ TEST_F(ProfileScheduleTest, TheTabShowsTheMembershipsFilterAndLegend) {
 TEST_F(ProfileScheduleTest, ADayMarkedOffInTheSheetReadsOffInTheCellAndOnTheProfile) {
     ASSERT_NO_FATAL_FAILURE(signIn("demo@quorvane.test", kDana));
     auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
-    ASSERT_TRUE(until([&] {
-        return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
-    }));
+    ASSERT_TRUE(showsTwoOrganizations(tab));
     const CivilDate day(2026, 1, 5);
     tab.openDay(day, on(tab.monthEntries(), day));
     vt::settle(loop);
@@ -203,6 +175,7 @@ TEST_F(ProfileScheduleTest, AnotherMembersCalendarReadsOutAndCarriesNoReason) {
         const auto shown = vt::labelTextsUnder(ProfileScheduleCalendar::buildDayInfo(e.date, {e}, false));
         EXPECT_NE(std::find(shown.begin(), shown.end(), "Out"), shown.end());
     }
+
     EXPECT_TRUE(sawOff) << "the seeded day off";
     EXPECT_GE(calendar.organizations().size(), 2u);
 }
@@ -239,9 +212,7 @@ TEST_F(ProfileScheduleTest, TheSheetsEditorLinkOpensTheMembershipsEditor) {
                                            return platform::Future<bool>::ready(true);
                                        }))}));
     auto& tab = show(Gtk::make_managed<ScheduleTabContent>(*container, CivilDate(2026, 1, 1)));
-    ASSERT_TRUE(until([&] {
-        return tab.state() == ScheduleTabContent::State::data && !tab.busy() && tab.organizations().size() >= 2;
-    }));
+    ASSERT_TRUE(showsTwoOrganizations(tab));
     const CivilDate day(2026, 1, 5);
     tab.openDay(day, on(tab.monthEntries(), day));
     vt::settle(loop);

@@ -23,6 +23,7 @@
 #include "platform/ui/overlay_host.h"
 #include "platform/ui/provider_binding.h"
 #include "tests/app/api/fake_session.h"
+#include "tests/app/views/settings/credentials/vault_window_reads.h"
 #include "tests/app/views/view_test_support.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/platform/http/loopback_server.h"
@@ -120,23 +121,11 @@ protected:
         return done();
     }
     std::vector<std::string> shownTexts() { return viewtest::labelTextsUnder(window.get()); }
-    bool shows(const std::string& text) {
-        for (const auto& t : shownTexts())
-            if (t.find(text) != std::string::npos) return true;
-        return false;
-    }
+    bool shows(const std::string& text) { return showsText(window.get(), text); }
 
     // The shown button whose label reads `text`, anywhere in the window.
     Gtk::Button* buttonLabelled(const std::string& text) {
-        std::vector<Gtk::Widget*> todo{window.get()};
-        while (!todo.empty()) {
-            Gtk::Widget* w = todo.back();
-            todo.pop_back();
-            if (auto* b = dynamic_cast<Gtk::Button*>(w); b && b->get_mapped() && b->get_label() == text) return b;
-            if (auto* c = dynamic_cast<Gtk::Container*>(w))
-                for (Gtk::Widget* child : c->get_children()) todo.push_back(child);
-        }
-        return nullptr;
+        return shownButtonLabelled(window.get(), text);
     }
 
     platform::TestEventLoop loop;
