@@ -144,9 +144,35 @@ std::string_view trimmedView(std::string_view text) {
 
 enum class Phase { connecting, sending, receiving };
 
+// What a plain GET sets on its handle besides its own address, header list
+// and callbacks' data. A handle kept unreset after one goes on to a next GET
+// of the same profile with only those set again, as a caller of
+// curl_easy_perform reuses its handle.
+struct HandleProfile {
+    bool https = false;
+    bool httpsOnly = false;
+    bool plainHeaders = false;
+    bool followRedirects = false;
+    int maxRedirects = 0;
+    std::int64_t connectTimeoutMs = 0;
+    bool operator==(const HandleProfile&) const = default;
+
+    // None for a transfer that sets more (a body, a method of its own,
+    // resolved hosts, its own roots).
+    static std::optional<HandleProfile> of(const TransferSpec& s) {
+        if (s.method != "GET" || s.body != TransferSpec::Body::none || !s.hostMappings.empty() ||
+            !s.trustedRootsFile.empty())
+            return std::nullopt;
+        return HandleProfile{s.url.rfind("https://", 0) == 0, s.httpsOnly, s.plainHeaders, s.followRedirects,
+                             s.maxRedirects, s.connectTimeoutMs};
+    }
+};
+
 struct Transfer {
     std::uint64_t id = 0;
     CURL* easy = nullptr;
+    // What the handle was last set up with when kept unreset.
+    std::optional<HandleProfile> kept;
     curl_slist* headerList = nullptr;
     curl_slist* resolveList = nullptr;
     curl_mime* mime = nullptr;
@@ -537,18 +563,79 @@ struct WireOps {
 
     // --- I/O thread ---
 
-    // Uses the handle the transfer was given, if any (a reset one kept by
-    // the wire), or a new one.
+    // The callbacks' data: this transfer.
+    static void setTransferData(Transfer& t) {
+        CURL* e = t.easy;
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, &t);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    }
+
+    // Calls `line` with each header line the request sends, in order.
+    template <class F>
+    static void forEachHeaderLine(const TransferSpec& s, F line) {
+        for (const auto& l : s.headerLines) line(l.c_str());
+        // No "Expect: 100-continue" wait before bodies.
+        line("Expect:");
+        if (!s.plainHeaders) return;
+        // "Name:" keeps libcurl from adding its own field of that name.
+        auto given = [&](const char* name) {
+            std::size_t len = std::strlen(name);
+            for (const auto& l : s.headerLines)
+                if (l.size() > len && strncasecmp(l.c_str(), name, len) == 0 && (l[len] == ':' || l[len] == ';'))
+                    return true;
+            return false;
+        };
+        if (!given("Accept")) line("Accept:");
+        // A multipart body's type carries its boundary: libcurl's own.
+        if (!given("Content-Type") && s.body != TransferSpec::Body::multipart) line("Content-Type:");
+    }
+
+    // The list a kept handle came with serves again when it holds the same
+    // lines; otherwise a new one is built.
+    static void setHeaderList(Transfer& t) {
+        if (t.headerList) {
+            curl_slist* at = t.headerList;
+            bool same = true;
+            forEachHeaderLine(t.spec, [&](const char* line) {
+                if (!same) return;
+                if (!at || std::strcmp(at->data, line) != 0)
+                    same = false;
+                else
+                    at = at->next;
+            });
+            if (!same || at) {
+                curl_slist_free_all(t.headerList);
+                t.headerList = nullptr;
+            }
+        }
+        if (!t.headerList)
+            forEachHeaderLine(t.spec, [&](const char* line) { t.headerList = curl_slist_append(t.headerList, line); });
+        curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.headerList);
+    }
+
+    // Uses the handle the transfer was given, if any (one kept by the wire,
+    // reset unless its last transfer was a plain GET), or a new one.
     static bool setUp(Transfer& t) {
         CURL* e = t.easy ? t.easy : curl_easy_init();
         if (!e) return false;
         t.easy = e;
         const TransferSpec& s = t.spec;
         t.method = s.method;
+        const std::optional<HandleProfile> profile = HandleProfile::of(s);
+        const bool same = t.kept && profile && *t.kept == *profile;
+        if (t.kept && !same) curl_easy_reset(e);
+        t.kept = profile;
         curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
         curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+        if (same) {
+            setTransferData(t);
+            setHeaderList(t);
+            return true;
+        }
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
         // Wait for a connection that may multiplex only where HTTP/2 can be
         // offered (TLS); plain HTTP/1.1 would queue behind a slow request.
@@ -575,34 +662,12 @@ struct WireOps {
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(s.maxRedirects));
         curl_easy_setopt(e, CURLOPT_POSTREDIR, 0L);
         curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &WireOps::prereq);
-        curl_easy_setopt(e, CURLOPT_PREREQDATA, &t);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &WireOps::xferinfo);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WireOps::onHeaderLine);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WireOps::onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-
-        for (const auto& line : s.headerLines) t.headerList = curl_slist_append(t.headerList, line.c_str());
-        // No "Expect: 100-continue" wait before bodies.
-        t.headerList = curl_slist_append(t.headerList, "Expect:");
-        if (s.plainHeaders) {
-            // "Name:" keeps libcurl from adding its own field of that name.
-            auto given = [&](const char* name) {
-                std::size_t len = std::strlen(name);
-                for (const auto& line : s.headerLines)
-                    if (line.size() > len && strncasecmp(line.c_str(), name, len) == 0 &&
-                        (line[len] == ':' || line[len] == ';'))
-                        return true;
-                return false;
-            };
-            if (!given("Accept")) t.headerList = curl_slist_append(t.headerList, "Accept:");
-            // A multipart body's type carries its boundary: libcurl's own.
-            if (!given("Content-Type") && s.body != TransferSpec::Body::multipart)
-                t.headerList = curl_slist_append(t.headerList, "Content-Type:");
-        }
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
+        setTransferData(t);
+        setHeaderList(t);
 
         std::string method = s.method;
         switch (s.body) {
@@ -757,18 +822,30 @@ struct MultiCore : WireOps {
     void remove(std::uint64_t id) {
         auto it = transfers.find(id);
         if (it == transfers.end()) return;
-        curl_multi_remove_handle(multi, it->second->easy);
+        Transfer& t = *it->second;
+        curl_multi_remove_handle(multi, t.easy);
         if (spares && spares->size() < maxSpares) {
-            // Reset before the transfer's lists and buffers it points at go.
-            CURL* e = std::exchange(it->second->easy, nullptr);
-            curl_easy_reset(e);
-            spares->push_back(e);
+            SpareHandle spare{std::exchange(t.easy, nullptr), nullptr, t.kept};
+            if (spare.profile) {
+                // Kept as set up, its header list with it; what it points at
+                // in the transfer is set again before it is used.
+                spare.headerList = std::exchange(t.headerList, nullptr);
+            } else {
+                // Reset before the transfer's lists and buffers it points at go.
+                curl_easy_reset(spare.easy);
+            }
+            spares->push_back(spare);
         }
         transfers.erase(it);
     }
 
-    // Handles of finished transfers, reset, for the next ones (a loop's wire).
-    std::vector<CURL*>* spares = nullptr;
+    // Handles of finished transfers for the next ones (a loop's wire).
+    struct SpareHandle {
+        CURL* easy;
+        curl_slist* headerList;
+        std::optional<HandleProfile> profile;  // none: reset
+    };
+    std::vector<SpareHandle>* spares = nullptr;
     static constexpr std::size_t maxSpares = 8;
 
     // Hands on the transfers libcurl reports finished.
@@ -937,7 +1014,7 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
     TimerHandle checkTimer;
     std::optional<Clock::time_point> checkDue;
     bool closing = false;
-    std::vector<CURL*> spareHandles;
+    std::vector<SpareHandle> spareHandles;
 
     explicit LoopWire(EventLoop& l) : loop(l) {
         spares = &spareHandles;
@@ -966,7 +1043,10 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
             curl_multi_remove_handle(multi, t->easy);
         }
         transfers.clear();
-        for (CURL* e : spareHandles) curl_easy_cleanup(e);
+        for (SpareHandle& h : spareHandles) {
+            curl_easy_cleanup(h.easy);
+            curl_slist_free_all(h.headerList);
+        }
         spareHandles.clear();
         curl_multi_cleanup(multi);
         watches.clear();
@@ -999,7 +1079,10 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
     // turn of the loop later.
     void start(std::unique_ptr<Transfer> t) {
         if (!spareHandles.empty()) {
-            t->easy = spareHandles.back();
+            SpareHandle& h = spareHandles.back();
+            t->easy = h.easy;
+            t->headerList = h.headerList;
+            t->kept = h.profile;
             spareHandles.pop_back();
         }
         adding = true;

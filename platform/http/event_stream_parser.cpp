@@ -162,25 +162,37 @@ std::size_t EventStreamParser::scan(std::string_view chunk, EventBatch& out) {
         skipLf_ = false;
         if (chunk[0] == '\n') pos = 1;
     }
-    const char* const end = chunk.data() + n;
-    // Most streams end their lines in LF alone: one search per line then.
-    const bool hasCr = n > pos && std::memchr(chunk.data() + pos, '\r', n - pos) != nullptr;
+    const char* const data = chunk.data();
+    // The next LF and CR at or after pos (n: none in the chunk), each searched
+    // for again only once passed, so a chunk is searched once for each
+    // whatever its line ends. What a feed that stopped early had searched
+    // holds for the bytes it left, which begin the next chunk.
+    auto find = [&](char c, Ahead& known) -> std::size_t {
+        std::size_t from = pos + std::min(known.clear, n - pos);
+        if (known.found && from < n) return from;
+        const void* hit = std::memchr(data + from, c, n - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : n;
+    };
+    std::size_t lf = find('\n', lfAhead_);
+    std::size_t cr = find('\r', crAhead_);
+    lfAhead_ = crAhead_ = Ahead{};
     while (pos < n) {
-        if (full_ || tooLarge_) return pos;
-        const char* begin = chunk.data() + pos;
-        const std::size_t left = static_cast<std::size_t>(end - begin);
-        const void* lf = std::memchr(begin, '\n', left);
-        const char* stop = lf ? static_cast<const char*>(lf) : end;
-        if (hasCr) {
-            const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(stop - begin));
-            if (cr) stop = static_cast<const char*>(cr);
+        Ahead none;
+        if (lf < pos) lf = find('\n', none);
+        if (cr < pos) cr = find('\r', none);
+        if (full_ || tooLarge_) {
+            // Left for the next feed: how far its bytes are known.
+            lfAhead_ = Ahead{lf - pos, lf < n};
+            crAhead_ = Ahead{cr - pos, cr < n};
+            return pos;
         }
-        if (stop == end) {
-            line_.append(begin, end);
+        const std::size_t stop = std::min(lf, cr);
+        if (stop == n) {
+            line_.append(data + pos, n - pos);
             if (maxEventBytes_ > 0 && pendingBytes() > maxEventBytes_) tooLarge_ = true;
             return n;
         }
-        std::string_view text(begin, static_cast<std::size_t>(stop - begin));
+        std::string_view text(data + pos, stop - pos);
         if (line_.empty()) {
             line(text, out);
         } else {
@@ -189,10 +201,10 @@ std::size_t EventStreamParser::scan(std::string_view chunk, EventBatch& out) {
             line_.clear();
             line(whole, out);
         }
-        pos = static_cast<std::size_t>(stop - chunk.data()) + 1;
-        if (*stop == '\r') {
+        pos = stop + 1;
+        if (stop == cr) {
             if (pos < n) {
-                if (chunk[pos] == '\n') ++pos;
+                if (data[pos] == '\n') ++pos;
             } else {
                 skipLf_ = true;
             }

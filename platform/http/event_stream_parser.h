@@ -122,6 +122,7 @@ public:
     void feed(std::string_view chunk, std::vector<ServerSentEvent>& out);
     // Parses `chunk` until it ends, the room is used up or the event being
     // read passes maxEventBytes; returns how many of its bytes were taken.
+    // The bytes not taken begin the next chunk fed.
     std::size_t feed(std::string_view chunk, EventBatch& out, FeedRoom room);
 
     // A larger event (its id counted) stops the parse: tooLarge() says so.
@@ -143,6 +144,14 @@ private:
     void field(std::string_view name, std::string_view value);
     void dispatch(EventBatch& out);
 
+    // How far the bytes a feed left are searched for one line end: `clear`
+    // bytes hold none, and if `found` the byte after them is one.
+    struct Ahead {
+        std::size_t clear = 0;
+        bool found = false;
+    };
+    Ahead lfAhead_;
+    Ahead crAhead_;
     std::string line_;          // a line split over chunks
     bool skipLf_ = false;       // the last chunk ended in CR
     bool started_ = false;      // a byte-order mark is dropped only at the start

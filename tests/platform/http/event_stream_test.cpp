@@ -210,6 +210,67 @@ TEST(EventStreamParserTest, AFeedStopsRightAfterTheEventThatFillsItsRoom) {
     EXPECT_EQ(got, (std::vector<ServerSentEvent>{sse("1"), sse("2"), sse("3"), sse("4")}));
 }
 
+TEST(EventStreamParserTest, ALargeBufferReadOneEventAtATimeGivesTheEventsOfOneBatchRead) {
+    // Every kind of line end, comments, multi-line data and ids, and lines
+    // long and short, so that the next line end of one kind often lies far
+    // past the next of another.
+    const char* const ends[] = {"\n", "\r", "\r\n"};
+    std::string wire;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string eol = ends[i % 3];
+        const std::string other = ends[(i / 3) % 3];
+        if (i % 7 == 0) wire += ": comment " + std::to_string(i) + other;
+        if (i % 5 == 0) wire += "id: " + std::to_string(i) + eol;
+        if (i % 11 == 0) wire += "event: kind" + other;
+        wire += "data: " + std::string(static_cast<std::size_t>(i % 97), 'x') + std::to_string(i) + eol;
+        if (i % 4 == 0) wire += "data:" + other + "data: more" + eol;
+        wire += i % 13 == 0 ? "\r\n" : eol;
+    }
+    auto owned = [](const EventBatch& b) {
+        std::vector<ServerSentEvent> v;
+        for (ServerSentEventView ev : b) v.push_back(ev.owned());
+        return v;
+    };
+    EventStreamParser whole;
+    EventBatch batch;
+    whole.feed(wire, batch);
+    const std::vector<ServerSentEvent> want = owned(batch);
+    ASSERT_EQ(want.size(), 4000u);
+    EXPECT_EQ(want[4], sse("xxxx4\n\nmore", "message", "0"));
+    EXPECT_EQ(want[11], sse(std::string(11, 'x') + "11", "kind", "10"));
+
+    // The whole buffer at hand, one event per feed.
+    EventStreamParser single;
+    EventBatch singles;
+    std::size_t taken = 0;
+    while (taken < wire.size()) {
+        const std::size_t before = singles.size();
+        taken += single.feed(std::string_view(wire).substr(taken), singles, FeedRoom{1, SIZE_MAX});
+        ASSERT_LE(singles.size(), before + 1);
+    }
+    EXPECT_EQ(owned(singles), want);
+
+    // As a reader behind the wire sees it: chunks, many ending in a CR,
+    // join the bytes still waiting while one event is taken per chunk.
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = wire.find('\r'), k = 0; at != std::string::npos; at = wire.find('\r', at + 1), ++k)
+        if (k % 37 == 0) cuts.push_back(at + 1);
+    cuts.push_back(wire.size());
+    EventStreamParser behind;
+    EventBatch late;
+    std::string waiting;
+    std::size_t at = 0, from = 0;
+    for (std::size_t cut : cuts) {
+        for (; from < cut; from += 1500) {
+            waiting.append(wire, from, std::min<std::size_t>(1500, cut - from));
+            at += behind.feed(std::string_view(waiting).substr(at), late, FeedRoom{1, SIZE_MAX});
+        }
+        from = cut;
+    }
+    while (at < waiting.size()) at += behind.feed(std::string_view(waiting).substr(at), late, FeedRoom{1, SIZE_MAX});
+    EXPECT_EQ(owned(late), want);
+}
+
 TEST(EventStreamParserTest, ReadsRetryOnlyWhenItIsDigits) {
     EventStreamParser p;
     std::vector<ServerSentEvent> out;

@@ -1176,6 +1176,60 @@ TEST_F(VexoTest, EachRequestInTurnIsSentAsItsOwnAlone) {
     EXPECT_EQ(seen[6].method, "GET");
 }
 
+// GETs one after another reuse a kept handle as it was set up: each still
+// sends its own header fields and keeps its own choice on redirects.
+TEST_F(VexoTest, GetsInTurnEachSendTheirOwnFieldsAndRedirectChoice) {
+    server.server().Get("/a", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"get":1})", "application/json");
+    });
+    server.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/a");
+    });
+    server.start();
+    auto c = client();
+    struct Step {
+        const char* path;
+        const char* tag;  // nullptr: no X-Tag field
+        bool follow;
+        int status;
+    };
+    const std::vector<Step> steps = {
+        {"/a", "one", false, 200},    {"/a", "two", false, 200},    {"/a", "two", false, 200},
+        {"/a", nullptr, false, 200},  {"/moved", "one", true, 200}, {"/moved", "one", false, 302},
+        {"/moved", nullptr, true, 200}, {"/a", "three", false, 200},
+    };
+    for (const Step& step : steps) {
+        Options o;
+        if (step.tag) o.headers.set("X-Tag", step.tag);
+        o.followRedirects = step.follow;
+        auto sent = c->get(step.path, {}, o);
+        loop.runUntilIdle();
+        ASSERT_TRUE(sent.isReady()) << step.path;
+        if (step.status == 200) {
+            ASSERT_TRUE(sent.hasValue()) << step.path;
+            EXPECT_EQ((*sent.get().data.json())["get"], 1) << step.path;
+        } else {
+            auto failed = failureOf(loop, std::move(sent));
+            ASSERT_TRUE(failed.response) << step.path;
+            EXPECT_EQ(failed.response->statusCode, step.status) << step.path;
+        }
+    }
+    const auto seen = server.requests();
+    std::size_t at = 0;
+    for (const Step& step : steps) {
+        for (int hop = 0; hop < (step.follow ? 2 : 1); ++hop, ++at) {
+            ASSERT_LT(at, seen.size());
+            EXPECT_EQ(seen[at].method, "GET") << at;
+            if (step.tag)
+                EXPECT_EQ(seen[at].header("X-Tag"), step.tag) << at;
+            else
+                EXPECT_FALSE(seen[at].hasHeader("X-Tag")) << at;
+        }
+    }
+    EXPECT_EQ(at, seen.size());
+}
+
 // A large JSON answer is parsed away from the loop and still reaches the
 // caller whole; a small one and a large text answer beside it too.
 TEST_F(VexoTest, LargeAndSmallAnswersArriveDecodedTogether) {
