@@ -122,8 +122,9 @@ TEST_F(VaultCardsTwoMemberTest, AsHandoffDismissalIsAsAloneAndKeptForHer) {
     EXPECT_FALSE(platform::read(*container, practiceHandoffDismissedProvider)) << "A's dismissal hid B's card";
     EXPECT_EQ(prefs->getBool(practiceHandoffKey(kMemberB)), std::nullopt);
     EXPECT_FALSE(prefs->containsKey("practice_handoff_dismissed_"));
-    // Back to A: hers is still there.
+    // Back to A: hers is still there, kept on the device through both sign-outs.
     signOut();
+    EXPECT_EQ(prefs->getBool(practiceHandoffKey(kMemberA)), std::optional<bool>(true));
     signIn(kMemberA);
     ASSERT_TRUE(settleOpen([&] { return platform::read(*container, practiceHandoffDismissedProvider); }));
     watching.close();

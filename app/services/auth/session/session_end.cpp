@@ -121,7 +121,7 @@ void beginSessionEnd(ProviderContainer& container) {
 bool survives(const std::string& key) {
     const auto& keys = signOutSurvivingKeys();
     if (std::find(keys.begin(), keys.end(), key) != keys.end()) return true;
-    if (key.rfind(kSurvivingKeyPrefix, 0) == 0) return true;
+    if (key.rfind(kSurvivingKeyPrefix, 0) == 0 || key.rfind(kPracticeHandoffKeyPrefix, 0) == 0) return true;
     return key == kUnsentWorkOwnerKey;
 }
 

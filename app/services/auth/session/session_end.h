@@ -32,9 +32,12 @@ inline constexpr const char* kDisplacedSessionMessage =
     "You signed in to a different account in another tab. Sign in again to continue here.";
 
 // The preference keys a sign-out leaves: these and every key beginning with
-// kSurvivingKeyPrefix.
+// kSurvivingKeyPrefix or kPracticeHandoffKeyPrefix.
 const std::vector<std::string>& signOutSurvivingKeys();
 inline constexpr const char* kSurvivingKeyPrefix = "pendingInviteDismissed:";
+// A member's dismissal of the practice hand-off card, kept on the device for
+// her next sign-in; the member id follows the prefix.
+inline constexpr const char* kPracticeHandoffKeyPrefix = "practice_handoff_dismissed_";
 // The members whose unsent work was kept when their session ended by expiry
 // or idle log-off, one id a line.
 inline constexpr const char* kUnsentWorkOwnerKey = "SESSION_UNSENT_WORK_OWNER";

@@ -5,6 +5,7 @@
 #include "app/api/grpc_remote_flags.h"
 #include "app/config/root/root_providers.h"
 #include "app/providers/user/user_lookups.h"
+#include "app/services/auth/session/session_end.h"
 #include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/views/shared/npi/npi_links.h"
 #include "app/views/spaces/utils/space_tree_providers.h"
@@ -47,7 +48,7 @@ bool isPracticeAdminSpace(const SpaceModel& space) {
     return *space.currentUserRole == SpaceRole::Value::owner || *space.currentUserRole == SpaceRole::Value::admin;
 }
 
-std::string practiceHandoffKey(const std::string& memberId) { return "practice_handoff_dismissed_" + memberId; }
+std::string practiceHandoffKey(const std::string& memberId) { return kPracticeHandoffKeyPrefix + memberId; }
 
 const platform::Provider<std::string> practiceHandoffUrlProvider("practiceHandoffUrlProvider", [](platform::Ref ref) {
     const auto flags = ref.watch(grpcRemoteFlagsProvider);
