@@ -169,6 +169,16 @@ MInlineError::MInlineError(const std::string& message, std::function<void()> onR
     a11y::setLiveRegion(*this);
 }
 
+Gtk::Spinner* mLoadingSpinner(const std::string& accessibleName, int size) {
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    if (size > 0) spinner->set_size_request(size, size);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    a11y::setName(*spinner, accessibleName);
+    spinner->start();
+    return spinner;
+}
+
 MLoadingState::MLoadingState(const std::string& label, int rows)
     : Glib::ObjectBase("QuorvaneMLoadingState"), Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     get_style_context()->add_class("m-loading-state");

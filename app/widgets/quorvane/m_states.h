@@ -1,6 +1,7 @@
 #pragma once
 // The empty, failed and loading states of screens.
 #include <gtkmm/box.h>
+#include <gtkmm/spinner.h>
 
 #include <exception>
 #include <functional>
@@ -73,6 +74,10 @@ public:
 private:
     MButton* retry_ = nullptr;
 };
+
+// A started spinner centred in the room it is given, named for screen
+// readers by what is loading; `size` 0 keeps the spinner's own size.
+Gtk::Spinner* mLoadingSpinner(const std::string& accessibleName, int size = 32);
 
 class MLoadingState : public Gtk::Box {
 public:

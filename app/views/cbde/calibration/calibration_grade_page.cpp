@@ -35,16 +35,6 @@ const CalibrationCase* caseOf(const CalibrationRoundDetail& d, const std::string
     return nullptr;
 }
 
-Gtk::Widget* spinnerBox() {
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->start();
-    spinner->set_size_request(32, 32);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    a11y::setName(*spinner, "Loading");
-    return spinner;
-}
-
 }  // namespace
 
 std::optional<std::string> calibrationDraftKey(const std::optional<std::string>& memberId, const std::string& roundId,
@@ -304,7 +294,7 @@ void CalibrationGradePage::render() {
         message_ = Gtk::make_managed<CalibrationMessage>("search_off", "This case is not part of the round.");
     } else {
         state_ = "loading";
-        message_ = spinnerBox();
+        message_ = calibrationSpinner();
     }
     frame_.pack_start(*message_, Gtk::PACK_EXPAND_WIDGET);
     message_->show_all();

@@ -13,6 +13,7 @@
 #include "app/views/shared/images/image_request_headers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/quorvane/m_states.h"
 #include "platform/image/image_memory_cache.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
@@ -126,12 +127,7 @@ CalibrationPhotoPage::CalibrationPhotoPage(const CalibrationPhotoLoader& load, s
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), url_(std::move(url)) {
     set_hexpand(true);
     set_vexpand(true);
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->start();
-    spinner->set_size_request(32, 32);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    a11y::setName(*spinner, "Loading photo");
+    auto* spinner = mLoadingSpinner("Loading photo");
     pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
     auto alive = lifetime_.token();
     auto loaded = load(url_, width);
@@ -395,12 +391,7 @@ void CalibrationPhotoGallery::render() {
         state_ = "loading";
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         box->set_size_request(-1, height_);
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        spinner->set_size_request(32, 32);
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
-        a11y::setName(*spinner, "Loading photos");
+        auto* spinner = mLoadingSpinner("Loading photos");
         box->pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
         shown_ = box;
     }

@@ -10,6 +10,7 @@
 #include "app/views/cbde/providers/cbde_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
 #include "app/widgets/quorvane/m_icon.h"
+#include "app/widgets/quorvane/m_states.h"
 #include "platform/async/errors.h"
 #include "platform/http/url.h"
 #include "platform/time/date_format.h"
@@ -70,15 +71,7 @@ Gtk::Widget* calibrationTopAligned(Gtk::Widget* widget) {
     return widget;
 }
 
-Gtk::Widget* calibrationSpinner() {
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->start();
-    spinner->set_size_request(32, 32);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    a11y::setName(*spinner, "Loading");
-    return spinner;
-}
+Gtk::Widget* calibrationSpinner() { return mLoadingSpinner("Loading"); }
 
 CalibrationMessage::CalibrationMessage(const std::string& icon, const std::string& message, std::function<void()> retry)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {

@@ -124,13 +124,7 @@ void MyCalibrationPage::render() {
         content_.pack_start(*message_, Gtk::PACK_EXPAND_WIDGET);
     } else if (!rounds) {
         state_ = "loading";
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->start();
-        spinner->set_size_request(32, 32);
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
-        a11y::setName(*spinner, "Loading");
-        content_.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+        content_.pack_start(*calibrationSpinner(), Gtk::PACK_EXPAND_WIDGET);
     } else if (rounds->empty()) {
         // The list reads a failed load as no rounds; this page says what went wrong.
         if (std::exception_ptr failure = myCalibrationRoundsFailure(container_)) {

@@ -26,6 +26,7 @@
 #include "app/views/cbde/dean/competency_framework_page.h"
 #include "app/views/cbde/dean/student_competency_record_page.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/page_bar.h"
 #include "app/widgets/shared/state_views.h"
 #include "platform/async/best_effort.h"
@@ -586,14 +587,9 @@ void CohortDashboardPage::render() {
     if (!last_) {
         pull_->hide();
         export_->set_sensitive(false);
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        auto* spinner = mLoadingSpinner("Loading the cohort");
         spinner->set_name("cohort-loading");
-        spinner->set_size_request(32, 32);
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
         spinner->set_vexpand(true);
-        a11y::setName(*spinner, "Loading the cohort");
-        spinner->start();
         frame_.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
         spinner->show();
         return;

@@ -982,14 +982,9 @@ void CompetencyFrameworkPage::render() {
         return;
     }
     if (!f) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        auto* spinner = mLoadingSpinner("Loading the competency framework");
         spinner->set_name("framework-loading");
-        spinner->set_size_request(32, 32);
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
         spinner->set_vexpand(true);
-        a11y::setName(*spinner, "Loading the competency framework");
-        spinner->start();
         frame_.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
         spinner->show();
         return;

@@ -11,6 +11,7 @@
 #include "app/api/cbde_api.h"
 #include "app/views/cbde/dean/dean_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_states.h"
 #include "platform/state/providers.h"
 #include "platform/ui/discard_child.h"
 #include "platform/ui/draggable_sheet.h"
@@ -119,12 +120,8 @@ void EpaDomainTagSheetView::renderBody() {
     auto alive = lifetime_.token();
     if (!tags_) {
         if (!errorText_) {
-            auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+            auto* spinner = mLoadingSpinner("Loading the EPA domains");
             spinner->set_name("epa-tag-loading");
-            spinner->set_size_request(32, 32);
-            spinner->set_halign(Gtk::ALIGN_CENTER);
-            a11y::setName(*spinner, "Loading the EPA domains");
-            spinner->start();
             body_.pack_start(*spinner, Gtk::PACK_SHRINK);
         }
     } else if (tags_->available.empty()) {

@@ -311,14 +311,9 @@ void StudentCompetencyRecordPage::render() {
     if (!shown_) {
         pull_->hide();
         export_->set_sensitive(false);
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        auto* spinner = mLoadingSpinner("Loading the record");
         spinner->set_name("record-loading");
-        spinner->set_size_request(32, 32);
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
         spinner->set_vexpand(true);
-        a11y::setName(*spinner, "Loading the record");
-        spinner->start();
         frame_.pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
         spinner->show();
         return;

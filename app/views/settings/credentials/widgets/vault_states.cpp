@@ -12,6 +12,7 @@
 #include "app/widgets/quorvane/m_button.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/quorvane/m_page_width.h"
+#include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/shared/widget_snack_bar_context.h"
 #include "platform/async/best_effort.h"
 #include "platform/async/errors.h"
@@ -72,14 +73,7 @@ Gtk::Label* vaultLine(const std::string& text, const char* styleClass) {
     return label;
 }
 
-Gtk::Widget* vaultLoadingSpinner() {
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-    spinner->start();
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    a11y::setName(*spinner, "Loading");
-    return spinner;
-}
+Gtk::Widget* vaultLoadingSpinner() { return mLoadingSpinner("Loading", 0); }
 
 void packVaultScrolledColumn(Gtk::Box& into, Gtk::Widget* column, double maxWidth) {
     auto* scrolled = Gtk::make_managed<Gtk::ScrolledWindow>();
