@@ -11,19 +11,6 @@
 
 namespace quorvane {
 
-namespace {
-
-std::string extraText(const platform::RouterState& s, const char* key, const char* fallback) {
-    if (auto map = extraIf<NamedExtra>(s)) {
-        auto it = map->find(key);
-        if (it != map->end())
-            if (const auto* text = std::any_cast<std::string>(&it->second)) return *text;
-    }
-    return fallback;
-}
-
-}  // namespace
-
 // A dental school's space page: the school at a glance on its home block
 // (the page asks only for its managers) and the competency dashboard's entry
 // on its members tab; the dashboard, the framework and a student's record on
@@ -39,7 +26,7 @@ void wireSchoolDashboards(FeatureWiring& wiring) {
                                                         const platform::RouterState& s) -> Gtk::Widget* {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<CohortDashboardPage>(ctx.container(), routeParam(s, "schoolId"),
-                                                      extraText(s, "schoolName", "School"));
+                                                      namedExtraText(s, "schoolName", "School"));
     };
     wiring.router.pages["cbde-competency-framework"] = [](platform::RouteContext& ctx,
                                                           const platform::RouterState& s) -> Gtk::Widget* {
@@ -51,7 +38,7 @@ void wireSchoolDashboards(FeatureWiring& wiring) {
         if (!ctx.hasContainer()) return nullptr;
         return Gtk::make_managed<StudentCompetencyRecordPage>(ctx.container(), routeParam(s, "schoolId"),
                                                               routeParam(s, "studentId"),
-                                                              extraText(s, "studentName", "Student"));
+                                                              namedExtraText(s, "studentName", "Student"));
     };
 }
 

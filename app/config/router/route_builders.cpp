@@ -26,6 +26,15 @@ GoRoute placeholderRoute(std::string path, std::string name, std::string page, R
 std::string orNone(const std::optional<std::string>& v) { return v ? *v : "(none)"; }
 std::string queryOrNone(const RouterState& s, const char* key) { return orNone(s.queryParameter(key)); }
 
+std::string namedExtraText(const RouterState& s, const char* key, const char* fallback) {
+    if (const auto* map = std::any_cast<std::map<std::string, std::any>>(&s.extra)) {
+        auto it = map->find(key);
+        if (it != map->end())
+            if (const auto* text = std::any_cast<std::string>(&it->second)) return *text;
+    }
+    return fallback;
+}
+
 GoRoute plainRoute(std::string path, std::string name, std::string page) {
     return placeholderRoute(std::move(path), std::move(name), std::move(page));
 }

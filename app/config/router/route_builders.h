@@ -4,6 +4,7 @@
 // the page shell; path parameters, query values and extras read leniently.
 #include <any>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,6 +52,10 @@ platform::GoRoute typedRoute(std::string path, std::vector<platform::GoRoute> ch
 // The query value, or "(none)" when it is missing.
 std::string queryOrNone(const platform::RouterState& s, const char* key);
 std::string orNone(const std::optional<std::string>& v);
+
+// The text under `key` when the navigation's extra is a map of named values
+// (the dean's pages pass names so); `fallback` otherwise.
+std::string namedExtraText(const platform::RouterState& s, const char* key, const char* fallback);
 
 // The navigation's extra when it is a T; nothing for none or another type.
 template <class T>
