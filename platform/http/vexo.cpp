@@ -416,7 +416,10 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
         }
         if (s.kind == RequestStep::Kind::resolve) {
             if (!s.callFollowing) {
-                if (!later) co_await makeReadyFuture();
+                if (!later) {
+                    auto turn = makeReadyFuture();
+                    co_await std::move(turn);
+                }
                 out.setValue(std::move(*s.response));
                 co_return;
             }
@@ -495,7 +498,10 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
                 continue;
             }
             if (s.kind == ResponseStep::Kind::resolve) {
-                if (!later) co_await makeReadyFuture();
+                if (!later) {
+                    auto turn = makeReadyFuture();
+                    co_await std::move(turn);
+                }
                 out.setValue(std::move(*s.response));
                 co_return;
             }
@@ -505,7 +511,10 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
             break;
         }
         if (stage == Stage::response) {
-            if (!later) co_await makeReadyFuture();
+            if (!later) {
+                auto turn = makeReadyFuture();
+                co_await std::move(turn);
+            }
             out.setValue(std::move(*response));
             co_return;
         }
@@ -529,7 +538,10 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
             continue;
         }
         if (s.kind == ErrorStep::Kind::resolve) {
-            if (!later) co_await makeReadyFuture();
+            if (!later) {
+                auto turn = makeReadyFuture();
+                co_await std::move(turn);
+            }
             out.setValue(std::move(*s.response));
             co_return;
         }
