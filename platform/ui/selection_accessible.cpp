@@ -18,8 +18,29 @@ GQuark selectedQuark() {
 constexpr int kOurs = 1, kSelected = 2, kChecked = 4;
 int selectionOf(GtkWidget* w) { return GPOINTER_TO_INT(g_object_get_qdata(G_OBJECT(w), selectedQuark())); }
 
+// Marks the accessible types made here.
+GQuark ourTypeQuark() {
+    static GQuark q = g_quark_from_static_string("platform-selection-accessible");
+    return q;
+}
+
+// On a widget type: the accessible type its class was given.
+GQuark givenTypeQuark() {
+    static GQuark q = g_quark_from_static_string("platform-selection-given");
+    return q;
+}
+
+// The class our own type derives from, however far below it the object's
+// type is: another layer may derive from ours, and chaining up from the
+// object's own class would then land back here.
+AtkObjectClass* classAboveOurs(AtkObject* obj) {
+    GType t = G_OBJECT_TYPE(obj);
+    while (t && !g_type_get_qdata(t, ourTypeQuark())) t = g_type_parent(t);
+    return ATK_OBJECT_CLASS(t ? g_type_class_peek(g_type_parent(t)) : g_type_class_peek_parent(G_OBJECT_GET_CLASS(obj)));
+}
+
 AtkStateSet* refStateSet(AtkObject* obj) {
-    auto* parent = ATK_OBJECT_CLASS(g_type_class_peek_parent(G_OBJECT_GET_CLASS(obj)));
+    auto* parent = classAboveOurs(obj);
     AtkStateSet* set = parent->ref_state_set(obj);
     GtkWidget* w = GTK_IS_ACCESSIBLE(obj) ? gtk_accessible_get_widget(GTK_ACCESSIBLE(obj)) : nullptr;
     if (!set) {
@@ -55,6 +76,7 @@ GType derivedFrom(GType parent) {
         info.instance_size = static_cast<guint16>(q.instance_size);
         t = g_type_register_static(parent, name.c_str(), &info, GTypeFlags(0));
     }
+    g_type_set_qdata(t, ourTypeQuark(), GINT_TO_POINTER(1));
     made[parent] = t;
     return t;
 }
@@ -66,8 +88,18 @@ void useSelectionAccessible(GtkWidget* widget, GType parentAccessible) {
     const GType wanted = derivedFrom(parentAccessible);
     // Only a class of our own: changing a type gtkmm shares would change every button.
     if (!g_str_has_prefix(G_OBJECT_CLASS_NAME(klass), "gtkmm__CustomObject_")) return;
-    gtk_widget_class_set_accessible_type(klass, wanted);
+    // Once per class: a later layer may have given the class a type derived
+    // from ours, which setting ours again would refuse.
+    const GType widgetType = G_OBJECT_CLASS_TYPE(klass);
+    if (!g_type_get_qdata(widgetType, givenTypeQuark())) {
+        gtk_widget_class_set_accessible_type(klass, wanted);
+        g_type_set_qdata(widgetType, givenTypeQuark(), GSIZE_TO_POINTER(wanted));
+    }
     if (!selectionOf(widget)) g_object_set_qdata(G_OBJECT(widget), selectedQuark(), GINT_TO_POINTER(kOurs));
+}
+
+GType selectionAccessibleTypeOf(GType widgetType) {
+    return GPOINTER_TO_SIZE(g_type_get_qdata(widgetType, givenTypeQuark()));
 }
 
 void setAccessibleSelected(GtkWidget* widget, bool selected, bool checkedToo) {

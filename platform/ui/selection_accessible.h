@@ -10,6 +10,8 @@ namespace platform {
 // accessible derived from `parentAccessible` that reports the states below.
 // Call before the accessible is first asked for.
 void useSelectionAccessible(GtkWidget* widget, GType parentAccessible);
+// The accessible type useSelectionAccessible gave `widgetType`'s class, or 0.
+GType selectionAccessibleTypeOf(GType widgetType);
 // Selectable always; selected when `selected`, and with `checkedToo` (a
 // menu item that stands for the current choice) checked as well.
 void setAccessibleSelected(GtkWidget* widget, bool selected, bool checkedToo = false);

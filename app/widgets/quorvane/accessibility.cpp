@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/selection_accessible.h"
+
 namespace quorvane::a11y {
 
 namespace {
@@ -297,7 +299,9 @@ void ensureOurAccessible(GtkWidget* w) {
     // The accessible type the class uses now: ask a throw-away instance of
     // the nearest GTK type (our C++ widgets share the GTK type's accessible).
     GType probeType = type;
-    GType current = 0;
+    // A selection control's class already has an accessible of its own, which
+    // ours must derive from.
+    GType current = platform::selectionAccessibleTypeOf(type);
     AtkRole role = ATK_ROLE_INVALID;
     while (probeType && !current) {
         const char* name = g_type_name(probeType);

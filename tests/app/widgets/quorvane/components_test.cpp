@@ -36,6 +36,7 @@
 #include "app/widgets/quorvane/m_rows.h"
 #include "app/widgets/quorvane/m_states.h"
 #include "app/widgets/quorvane/m_text_field.h"
+#include "platform/ui/selection_controls.h"
 #include "tests/app/widgets/gtk_test_support.h"
 #include "tests/app/widgets/quorvane/widget_tree.h"
 
@@ -490,6 +491,34 @@ TEST_F(Components, ANamedControlKeepsTheToolkitsRole) {
             EXPECT_STREQ(atk_object_get_name(node), "Named");
         }
     }
+}
+
+// A selection chip has an accessible of its own before a key or name is
+// given: ours derives from it, so the chips made after still say selected.
+TEST_F(Components, AKeyedSelectionChipKeepsItsSelectedStateForTheChipsAfterIt) {
+    int criticals = 0;
+    const guint handler = g_log_set_handler(
+        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer n) { ++*static_cast<int*>(n); }, &criticals);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Gtk::Box holder;
+        auto* chip = Gtk::make_managed<platform::SelectableButton>(
+            platform::SelectableButton::Params{.label = "Near me", .selected = round != 1});
+        holder.pack_start(*chip);
+        a11y::setKey(*chip, "jobs-near-me");
+        a11y::setName(*chip, "Near me");
+        AtkObject* node = gtk_widget_get_accessible(GTK_WIDGET(chip->gobj()));
+        AtkStateSet* set = atk_object_ref_state_set(node);
+        EXPECT_TRUE(atk_state_set_contains_state(set, ATK_STATE_SELECTABLE));
+        EXPECT_EQ(bool(atk_state_set_contains_state(set, ATK_STATE_SELECTED)), round != 1);
+        g_object_unref(set);
+        EXPECT_EQ(atk_object_get_role(node), ATK_ROLE_TOGGLE_BUTTON);
+        EXPECT_STREQ(atk_object_get_accessible_id(node), "jobs-near-me");
+        EXPECT_STREQ(atk_object_get_name(node), "Near me");
+    }
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(criticals, 0);
 }
 
 // A tappable surface is clicked by assistive technology as by the pointer.
