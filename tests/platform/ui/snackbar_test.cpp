@@ -78,16 +78,23 @@ TEST_F(SnackbarTest, ClosingRepaintsWhereItsShadowFell) {
     int x = 0, y = 0;
     const Gtk::Allocation a = bar->get_allocation();
     ASSERT_TRUE(bar->translate_coordinates(*window, a.get_width() / 2, a.get_height() + 8, x, y));
-    const guchar* p = gdk_pixbuf_get_pixels(before) + y * gdk_pixbuf_get_rowstride(before) +
-                      x * gdk_pixbuf_get_n_channels(before);
-    const unsigned clear = (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+    const auto pixelBefore = [&](int px, int py) {
+        const guchar* p = gdk_pixbuf_get_pixels(before) + py * gdk_pixbuf_get_rowstride(before) +
+                          px * gdk_pixbuf_get_n_channels(before);
+        return (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];
+    };
+    // A point of the same row far from the bar: the background as it is at
+    // each moment. Another program's window taking the display's focus
+    // changes the whole window's look between two pictures.
+    const int farX = 1;
+    ASSERT_EQ(pixelBefore(farX, y), pixelBefore(x, y)) << "the far point should show the same background";
     g_object_unref(before);
-    ASSERT_NE(pixelOnScreen(*window, x, y), clear) << "the shadow should fall below the bar";
+    ASSERT_NE(pixelOnScreen(*window, x, y), pixelOnScreen(*window, farX, y)) << "the shadow should fall below the bar";
 
     loop.advance(std::chrono::seconds(4));
     EXPECT_EQ(reason(c), SnackbarClosedReason::timeout);
     paintInvalid(*window, loop);
-    EXPECT_EQ(pixelOnScreen(*window, x, y), clear);
+    EXPECT_EQ(pixelOnScreen(*window, x, y), pixelOnScreen(*window, farX, y));
     Gtk::StyleContext::remove_provider_for_screen(window->get_screen(), css);
 }
 
