@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include "app/providers/credentials/vault_providers.h"
+#include "app/views/roadmap/widgets/launcher_room.h"
 #include "app/views/shared/widgets/c_tab_bar.h"
 #include "app/views/shared/widgets/small_views.h"
 #include "app/views/settings/credentials/widgets/ce_progress_card.h"
@@ -50,6 +51,8 @@ VaultOverviewTab::VaultOverviewTab(platform::ProviderContainer& container, bool 
     scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
     scrolled->set_vexpand(true);
     scrolled->add(*column);
+    // The last card's switches stay clear of the floating launcher.
+    keepLauncherRoom(*scrolled, *column, 16);
     auto alive = lifetime_.token();
     auto* pull = Gtk::make_managed<platform::PullToRefresh>(*scrolled, [this, alive]() -> platform::Future<void> {
         if (!alive) return platform::makeReadyFuture();

@@ -108,6 +108,14 @@ TEST_F(CredentialsJourneyTest, DanaAddsALicenceAndDismissesTheHandoffGraceStillS
         window->resize(width, 900);
         ASSERT_NO_FATAL_FAILURE(scrollToTheEnd("credentialVault.sharing"));
         shot("vault_overview_lower_" + std::to_string(width));
+        // At the end the last card's switches are clear of the floating launcher.
+        Gtk::Widget* sharing = shown<Gtk::Widget>("credentialVault.sharing");
+        Gtk::Widget* launcher = shown<Gtk::Widget>("floating_launcher_pill");
+        ASSERT_NE(launcher, nullptr);
+        int x = 0, cardBottom = 0, launcherTop = 0;
+        ASSERT_TRUE(sharing->translate_coordinates(*window, 0, sharing->get_allocated_height(), x, cardBottom));
+        ASSERT_TRUE(launcher->translate_coordinates(*window, 0, 0, x, launcherTop));
+        EXPECT_LE(cardBottom, launcherTop) << "at " << width << " px";
     }
     window->resize(1440, 900);
     shown<Gtk::Button>("credentialVault.practiceHandoffDismiss")->clicked();

@@ -17,6 +17,7 @@
 #include "app/providers/credentials/vault_providers.h"
 #include "app/repositories/credentials/credential_vault_api.h"
 #include "app/services/export/export_file_saver.h"
+#include "app/views/roadmap/widgets/launcher_room.h"
 #include "app/views/settings/credentials/vault_refresh.h"
 #include "app/views/settings/credentials/widgets/credential_document_upload.h"
 #include "app/views/settings/credentials/widgets/vault_documents.h"
@@ -359,6 +360,7 @@ void CeTab::renderLedger() {
         scrolled->set_vexpand(true);
         list->set_valign(Gtk::ALIGN_START);
         scrolled->add(*list);
+        keepLauncherRoom(*scrolled, *list, list->get_margin_bottom());
         auto* pull = Gtk::make_managed<platform::PullToRefresh>(*scrolled, [this, alive, year]() -> platform::Future<void> {
             if (!alive) return platform::makeReadyFuture();
             platform::invalidate(container_, ceLedgerProvider(year));

@@ -8,6 +8,7 @@
 
 #include "app/models/credential_vault/vault_dates.h"
 #include "app/providers/credentials/vault_providers.h"
+#include "app/views/roadmap/widgets/launcher_room.h"
 #include "app/views/settings/credentials/vault_refresh.h"
 #include "app/views/settings/credentials/widgets/vault_states.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -289,6 +290,7 @@ void CredentialsTab::render() {
             scrolled->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
             scrolled->set_vexpand(true);
             scrolled->add(*list_);
+            keepLauncherRoom(*scrolled, *list_, 16);
             auto* pull = Gtk::make_managed<platform::PullToRefresh>(*scrolled, [this, alive]() -> platform::Future<void> {
                 if (!alive) return platform::makeReadyFuture();
                 invalidateVault(container_);
