@@ -17,6 +17,7 @@
 #include "app/repositories/space/space_repository.h"
 #include "app/repositories/space/space_repository_provider.h"
 #include "app/utils/semantic_labels.h"
+#include "app/views/roadmap/widgets/launcher_room.h"
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/spaces/widgets/spaces_styles.h"
 #include "app/widgets/quorvane/accessibility.h"
@@ -108,8 +109,9 @@ Gtk::Widget* portfolioCaseTile(const CaseModel& c) {
         square->get_style_context()->add_class("portfolio-case-placeholder");
         square->set_size_request(48, 48);
         auto* icon = Gtk::make_managed<MIcon>("medical_services", 24);
+        // Centred by the square alone: an icon asking to expand would make the
+        // whole tile expand and float a short list in the page's middle.
         icon->set_valign(Gtk::ALIGN_CENTER);
-        icon->set_vexpand(true);
         square->pack_start(*icon, Gtk::PACK_EXPAND_WIDGET);
         row->pack_start(*square, Gtk::PACK_SHRINK);
     }
@@ -436,6 +438,8 @@ void StudentPortfolioPage::render() {
     scroll_->set_name("portfolio-scroll");
     scroll_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroll_->add(*content);
+    // The last case's chevron scrolls clear of the floating launcher.
+    if (list_) keepLauncherRoom(*scroll_, *list_, list_->get_margin_bottom());
     auto alive = lifetime_.token();
     scroll_->get_vadjustment()->signal_value_changed().connect([this, alive] {
         if (alive) onScrolled();

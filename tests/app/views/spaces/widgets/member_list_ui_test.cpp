@@ -894,6 +894,31 @@ TEST_F(MemberListUiTest, APortfolioOfFortyFiveLoadsByScrollingToItsEndAndNoFurth
     EXPECT_EQ((*asked)[0], 2);
 }
 
+// A short portfolio lists its cases from the top at their own height; the
+// page's free room stays below them.
+TEST_F(MemberListUiTest, AOneCasePortfolioShowsItsCaseAtTheTopAtItsOwnHeight) {
+    signIn({studentPortfolioProvider(PortfolioParams{"course", "student", 20, 0}).overrideWith([](platform::Ref) {
+        return platform::makeReadyFuture(portfolioPage(0, 1, 1));
+    })});
+    auto* page = Gtk::make_managed<StudentPortfolioPage>(*container, "course", "student");
+    snackbars->remove();
+    holder = nullptr;
+    snackbars->add(*page);
+    window->resize(900, 900);
+    window->show_all();
+    ASSERT_TRUE(until([&] { return page->cases().size() == 1u; }));
+    vt::paintFrames(*window, loop, 3);
+    const auto placeholders = vt::findAll(window.get(), "portfolio-case-placeholder");
+    ASSERT_EQ(placeholders.size(), 1u);
+    Gtk::Widget* tile = placeholders.front();
+    while (tile->get_parent() && tile->get_parent()->get_name() != "portfolio-cases") tile = tile->get_parent();
+    ASSERT_NE(tile->get_parent(), nullptr);
+    int x = 0, top = 0;
+    ASSERT_TRUE(tile->translate_coordinates(*page->scroller(), 0, 0, x, top));
+    EXPECT_LT(top, 24) << "the case should start at the list's top";
+    EXPECT_LT(tile->get_allocated_height(), 120) << "the case should keep its own height";
+}
+
 TEST_F(MemberListUiTest, AClassmateSeesThePrivateViewWhereTheInstructorSeesThePortfolio) {
     const std::string course = demoSpaceId("umich-fixed-pros-3");
     const std::string sam = demoMemberId("sam-okafor");
