@@ -55,6 +55,12 @@ if(QUORVANE_LLD16)
   file(MAKE_DIRECTORY ${_quorvane_lld_dir})
   file(CREATE_LINK ${QUORVANE_LLD16} ${_quorvane_lld_dir}/ld.lld SYMBOLIC)
   target_link_options(app PRIVATE -B${_quorvane_lld_dir} -fuse-ld=lld)
+  # Identical sections are kept once: functions whose address nothing takes
+  # and read-only data. Most of the data are the construction vtables every
+  # class derived from a gtkmm widget carries, one per base; bases laid out
+  # alike in two classes have byte-identical ones, and the loader dirties
+  # each page of them at load (some 1.3 MB of the 5.9 MB).
+  target_link_options(app PRIVATE -Wl,--icf=safe -Wl,--ignore-data-address-equality)
   # The code the start-up, a sign-in and the idle time after it run is laid
   # out first, together, in the order scripts/startup-symbol-order found
   # (names it lists that are gone are skipped): scattered through the library

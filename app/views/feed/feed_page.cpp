@@ -145,6 +145,7 @@ FeedPage::FeedPage(platform::ProviderContainer* container)
         if (!alive) return;
         if (byTap) animatedChange_ = true;
         stack_.set_visible_child(index == 1 ? "following" : "global");
+        if (feedsBuilt_ && !tabShown_[index == 1]) buildFeed(index == 1);
         // Each tab keeps its place; the header follows the one shown.
         Gtk::ScrolledWindow* scroll = currentScroll();
         onFeedScrolled(scroll ? scroll->get_vadjustment()->get_value() : 0);
@@ -196,25 +197,31 @@ PostableFeedView* FeedPage::feedOf(int tab) const {
 void FeedPage::buildFeeds() {
     if (!container_) return;
     feedsWithSide_ = layout_ == FeedPageLayout::withSideColumn;
-    auto alive = lifetime_.token();
-    for (int tab = 0; tab < 2; ++tab) {
-        auto* slot = dynamic_cast<Gtk::Box*>(stack_.get_child_by_name(tab == 1 ? "following" : "global"));
-        for (Gtk::Widget* c : slot->get_children()) gtk_widget_destroy(GTK_WIDGET(c->gobj()));
-        PostableFeedView::Params p;
-        p.feedType = tab == 1 ? FeedType::following : FeedType::global;
-        p.inNestedScroll = true;
-        p.listOnly = true;
-        p.inlineModules.push_back(Gtk::make_managed<FirstWeekChecklistCard>(container_));
-        if (!feedsWithSide_) p.inlineModules.push_back(Gtk::make_managed<PeopleSuggestionsCard>(false, container_));
-        p.inlineModules.push_back(Gtk::make_managed<ForYouStrip>(container_));
-        p.onScrollOffset = [this, alive, tab](double offset) {
-            if (alive && tab == tabs_.current()) onFeedScrolled(offset);
-        };
-        auto* feed = Gtk::make_managed<PostableFeedView>(std::move(p), container_);
-        slot->pack_start(*feed, Gtk::PACK_EXPAND_WIDGET);
-        slot->show_all();
-    }
+    feedsBuilt_ = true;
+    tabShown_[tabs_.current() == 1] = true;
+    for (int tab = 0; tab < 2; ++tab)
+        if (tabShown_[tab]) buildFeed(tab);
     stack_.set_visible_child(tabs_.current() == 1 ? "following" : "global");
+}
+
+void FeedPage::buildFeed(int tab) {
+    tabShown_[tab] = true;
+    auto alive = lifetime_.token();
+    auto* slot = dynamic_cast<Gtk::Box*>(stack_.get_child_by_name(tab == 1 ? "following" : "global"));
+    for (Gtk::Widget* c : slot->get_children()) gtk_widget_destroy(GTK_WIDGET(c->gobj()));
+    PostableFeedView::Params p;
+    p.feedType = tab == 1 ? FeedType::following : FeedType::global;
+    p.inNestedScroll = true;
+    p.listOnly = true;
+    p.inlineModules.push_back(Gtk::make_managed<FirstWeekChecklistCard>(container_));
+    if (!feedsWithSide_) p.inlineModules.push_back(Gtk::make_managed<PeopleSuggestionsCard>(false, container_));
+    p.inlineModules.push_back(Gtk::make_managed<ForYouStrip>(container_));
+    p.onScrollOffset = [this, alive, tab](double offset) {
+        if (alive && tab == tabs_.current()) onFeedScrolled(offset);
+    };
+    auto* feed = Gtk::make_managed<PostableFeedView>(std::move(p), container_);
+    slot->pack_start(*feed, Gtk::PACK_EXPAND_WIDGET);
+    slot->show_all();
 }
 
 Gtk::ScrolledWindow* FeedPage::currentScroll() const {

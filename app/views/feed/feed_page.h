@@ -3,6 +3,8 @@
 // and the tab bar above the posts and, from 1016 pixels, a side column
 // that follows the feed; and the member's own posts ("Cases", "Saved",
 // "Featured").
+#include <array>
+
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -92,7 +94,10 @@ private:
     void start(platform::ProviderContainer& container);
     void onMember(const std::optional<UserModel>& member);
     void applyLayout(FeedPageLayout layout, double width);
+    // Each tab's feed is built when the tab first shows, then kept; a new
+    // layout builds again those already built.
     void buildFeeds();
+    void buildFeed(int tab);
     void followFeed(double innerOffset);
 
     platform::ProviderContainer* container_ = nullptr;
@@ -102,6 +107,8 @@ private:
     bool layoutKnown_ = false;
     double width_ = -1;
     bool feedsWithSide_ = false;
+    bool feedsBuilt_ = false;
+    std::array<bool, 2> tabShown_{};
     double outerOffset_ = 0;
     double innerOffset_ = 0;
     Gtk::Box column_;

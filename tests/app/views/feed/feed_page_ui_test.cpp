@@ -193,6 +193,8 @@ TEST_F(FeedPageUiTest, LayoutsOnEachSideOf550And1016WithTheModulesInTheirPlaces)
         EXPECT_EQ(page->title().get_visible(), c.title) << c.width;
         EXPECT_EQ(page->sideColumn() != nullptr, c.side) << c.width;
         for (int tab = 0; tab < 2; ++tab) {
+            page->swipeTab(tab);
+            settle();
             auto* feed = page->feedOf(tab);
             ASSERT_NE(feed, nullptr);
             EXPECT_EQ(peopleModules(feed), c.inlinePeople) << c.width;
@@ -204,6 +206,36 @@ TEST_F(FeedPageUiTest, LayoutsOnEachSideOf550And1016WithTheModulesInTheirPlaces)
         }
         if (c.width >= 550 && !c.side) EXPECT_LE(page->get_children().front()->get_allocated_width(), 640) << c.width;
     }
+}
+
+// The tab not shown has no feed until it first shows; once built it is kept
+// when the member goes back, and a new layout builds it again with its
+// modules for that layout.
+TEST_F(FeedPageUiTest, TheFollowingFeedIsBuiltWhenItsTabFirstShowsAndKeptAfter) {
+    setMember(memberFollowingPeople(0));
+    FeedPage* page = present<FeedPage>(800);
+    ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return page->layout() == FeedPageLayout::centred; }));
+    settle();
+    ASSERT_NE(page->feedOf(0), nullptr);
+    EXPECT_EQ(page->feedOf(1), nullptr);
+    page->tapTab(1);
+    settle();
+    quorvane::PostableFeedView* following = page->feedOf(1);
+    ASSERT_NE(following, nullptr);
+    EXPECT_EQ(following->params().feedType, FeedType::following);
+    EXPECT_EQ(peopleModules(following), 1);
+    page->tapTab(0);
+    settle();
+    EXPECT_EQ(page->feedOf(1), following);
+
+    window->resize(1100, 700);
+    ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return page->layout() == FeedPageLayout::withSideColumn; }));
+    settle();
+    ASSERT_NE(page->feedOf(0), nullptr);
+    ASSERT_NE(page->feedOf(1), nullptr);
+    EXPECT_EQ(peopleModules(page->feedOf(0)), 0);
+    EXPECT_EQ(peopleModules(page->feedOf(1)), 0);
+    EXPECT_EQ(page->currentTab(), 0);
 }
 
 TEST_F(FeedPageUiTest, TheWeeklyCardShowsItsTilesInOrderAndItsCasesTileMovesToFollowing) {
