@@ -127,11 +127,12 @@ struct TransferHandle::Channel {
 namespace {
 
 bool isJsonContentType(const std::string& contentType) {
-    std::string mime = asciiLower(contentType.substr(0, contentType.find(';')));
-    while (!mime.empty() && mime.back() == ' ') mime.pop_back();
-    while (!mime.empty() && mime.front() == ' ') mime.erase(mime.begin());
-    return mime == "application/json" || mime == "text/json" ||
-           (mime.size() > 5 && mime.compare(mime.size() - 5, 5, "+json") == 0);
+    std::string_view mime(contentType);
+    mime = mime.substr(0, mime.find(';'));
+    while (!mime.empty() && mime.back() == ' ') mime.remove_suffix(1);
+    while (!mime.empty() && mime.front() == ' ') mime.remove_prefix(1);
+    return Headers::nameEquals(mime, "application/json") || Headers::nameEquals(mime, "text/json") ||
+           (mime.size() > 5 && Headers::nameEquals(mime.substr(mime.size() - 5), "+json"));
 }
 
 std::string_view trimmedView(std::string_view text) {
@@ -311,16 +312,26 @@ struct WireOps {
     }
 
     static void postDone(Transfer& t, DoneEvent ev) {
-        std::lock_guard<std::mutex> lock(t.channel->mutex);
+        std::unique_lock<std::mutex> lock(t.channel->mutex);
         EventLoop* loop = t.channel->loop;
         if (!loop) return;
         std::weak_ptr<TransferSink> sink = t.channel->sink;
+        if (t.channel->wire && answersInPlace(*t.channel->wire)) {
+            // Already on the loop, between libcurl's calls: a task would
+            // only bring the answer back here a turn later.
+            t.channel->loop = nullptr;
+            t.channel->endWork(loop);
+            lock.unlock();
+            if (auto s = sink.lock()) s->onDone(std::move(ev));
+            return;
+        }
         t.channel->deliver([sink, ev = std::move(ev)]() mutable {
             if (auto s = sink.lock()) s->onDone(std::move(ev));
         });
         t.channel->loop = nullptr;
         t.channel->endWork(loop);
     }
+    static bool answersInPlace(const LoopWire& wire);
 
     // --- libcurl callbacks (I/O thread) ---
 
@@ -1085,14 +1096,19 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
             t->kept = h.profile;
             spareHandles.pop_back();
         }
+        starting = true;
         adding = true;
         add(std::move(t));
         adding = false;
         act(CURL_SOCKET_TIMEOUT, 0);
+        starting = false;
     }
     // While a transfer is being added: libcurl asks to be called at once,
     // which the call right after does, so no timer is set for it.
     bool adding = false;
+    // While a caller starts a transfer, answers wait for a later turn: the
+    // caller has not yet set up what an answer reaches.
+    bool starting = false;
 
     void abort(std::uint64_t id) {
         remove(id);
@@ -1164,6 +1180,8 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
             });
     }
 };
+
+bool WireOps::answersInPlace(const LoopWire& wire) { return !wire.starting && !wire.closing; }
 
 void WireOps::decodeAway(Transfer& t, DoneEvent ev) {
     std::shared_ptr<EventLoop::ThreadLink> link;

@@ -156,13 +156,26 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
     explicit Impl(BaseOptions o) : options(std::move(o)) {}
     ~Impl();
 
+    using Chain = std::vector<std::shared_ptr<Interceptor>>;
+
     BaseOptions options;
-    std::vector<std::shared_ptr<Interceptor>> interceptors;
+    Chain interceptors;
+    // What the requests in flight run through: the list as it was when each
+    // was sent, shared until the list changes (an added or removed step
+    // shows in the next request).
+    std::shared_ptr<const Chain> chainSnapshot;
     std::map<std::uint64_t, std::shared_ptr<Pending>> pending;
     std::uint64_t nextPending = 1;
 
-    Future<Response> dispatch(RequestOptions options);
+    // Sends the request. Once it is on its way the options are the
+    // transfer's (`sent` is set); a request that cannot go leaves them.
+    Future<Response> dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent);
     void closeAll(const std::string& reason);
+
+    std::shared_ptr<const Chain> chain() {
+        if (!chainSnapshot || *chainSnapshot != interceptors) chainSnapshot = std::make_shared<const Chain>(interceptors);
+        return chainSnapshot;
+    }
 };
 
 // One transfer in flight, as the loop sees it.
@@ -174,6 +187,10 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
     std::shared_ptr<TransferHandle> handle;
     int listenerId = 0;
     bool finished = false;
+
+    // A whole valid answer leaves the request's options here for the chain,
+    // which hands them on with it: the transfer is done with them then.
+    bool optionsForAnswer = false;
 
     bool streaming = false;
     std::optional<StreamController<std::string>> controller;
@@ -293,7 +310,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         else
             r.data = std::move(ev.data);
         if (options.isStatusValid(ev.status)) {
-            r.requestOptions = std::move(options);
+            optionsForAnswer = true;
             promise.setValue(std::move(r));
         } else {
             r.requestOptions = options;
@@ -343,7 +360,7 @@ void Vexo::Impl::closeAll(const std::string& reason) {
     for (auto& [id, p] : all) p->cancel(reason);
 }
 
-Future<Response> Vexo::Impl::dispatch(RequestOptions options) {
+Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent) {
     if (options.cancelToken && options.cancelToken->isCancelled())
         return makeFailedFuture<Response>(
             VexoException::cancel(options, options.cancelToken->reason().value_or("cancelled")));
@@ -353,6 +370,7 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions options) {
             VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(*problem)), *problem));
 
     auto p = std::make_shared<Pending>();
+    sent = p;
     p->options = std::move(options);
     p->owner = weak_from_this();
     p->key = nextPending++;
@@ -383,8 +401,9 @@ enum class Stage { request, response, error };
 // a cache looked at): such an answer is taken in place, sparing a turn of
 // the microtask queue and a continuation on every request. The answer goes
 // straight to `out`; a failure is what the returned future carries.
-Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_ptr<Interceptor>> chain,
-                          RequestOptions options, Promise<Response> out) {
+Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Impl::Chain> steps,
+                      RequestOptions options, Promise<Response> out) {
+    const Vexo::Impl::Chain& chain = *steps;
     std::optional<Response> response;
     std::optional<VexoException> failure;
     Stage stage = Stage::request;
@@ -433,14 +452,17 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
         break;
     }
 
-    // From here on a cancellation answers the caller at once.
-    // The options stay as they are from here on, and the guard below removes
-    // the listener before they go: it reads them in place.
+    // From here on a cancellation answers the caller at once, with the
+    // options as sent: read in place wherever they are held (here, then by
+    // the transfer, then with its answer), or from a copy while a step holds
+    // the answer. The guard below removes the listener before they go.
+    const RequestOptions* current = &options;
+    std::optional<RequestOptions> held;
+    std::shared_ptr<Vexo::Impl::Pending> transfer;
     int listener = 0;
     if (options.cancelToken) {
-        const RequestOptions* sent = &options;
-        listener = options.cancelToken->onCancel([out, sent](const std::string& reason) mutable {
-            out.setException(VexoException::cancel(*sent, reason));
+        listener = options.cancelToken->onCancel([out, &current](const std::string& reason) mutable {
+            out.setException(VexoException::cancel(*current, reason));
         });
     }
     struct ListenerGuard {
@@ -457,17 +479,24 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
             failure = VexoException::cancel(options, "client closed");
             stage = Stage::error;
         } else {
-            Future<Response> sent = impl->dispatch(options);
+            Future<Response> sent = impl->dispatch(options, transfer);
             impl.reset();
+            if (transfer) current = &transfer->options;
             try {
                 response = co_await std::move(sent);
                 later = true;
                 stage = Stage::response;
+                // The transfer is done with them: they go on with its answer.
+                if (transfer && transfer->optionsForAnswer) {
+                    response->requestOptions = std::move(transfer->options);
+                    current = &response->requestOptions;
+                    transfer.reset();
+                }
             } catch (const VexoException& e) {
                 failure = e;
                 stage = Stage::error;
             } catch (...) {
-                failure = VexoException::unknown(options, std::current_exception());
+                failure = VexoException::unknown(*current, std::current_exception());
                 stage = Stage::error;
             }
         }
@@ -478,6 +507,10 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
             ResponseStep s;
             try {
                 if (step->passResponse(*response)) continue;
+                if (current == &response->requestOptions) {
+                    held = response->requestOptions;
+                    current = &*held;
+                }
                 // Each step hands the answer on (or ends with one of its own).
                 auto pendingStep = step->onResponse(std::move(*response));
                 if (!pendingStep.takeSoleAnswer(s)) {
@@ -487,7 +520,7 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
             } catch (const VexoException& e) {
                 failure = e;
             } catch (...) {
-                failure = VexoException::unknown(options, std::current_exception(), "response step failed");
+                failure = VexoException::unknown(*current, std::current_exception(), "response step failed");
             }
             if (failure) {
                 stage = Stage::error;
@@ -599,7 +632,7 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
 
 Future<Response> Vexo::fetch(RequestOptions options) {
     Promise<Response> out;
-    auto chain = runChain(impl_, impl_->interceptors, std::move(options), out);
+    auto chain = runChain(impl_, impl_->chain(), std::move(options), out);
     chain.onResult([out](std::monostate*, std::exception_ptr error) mutable {
         if (error) out.setError(std::move(error));
     });

@@ -958,6 +958,99 @@ TEST_F(VexoTest, ErrorStepRetriesThroughTheWholeChainKeepingExtras) {
     EXPECT_EQ(requestSteps, 3);
 }
 
+// The chain a request runs through is the list as it was when it was sent:
+// a step added, removed or replaced shows in the next request, never in one
+// already on its way.
+TEST_F(VexoTest, StepsChangedBetweenRequestsTakeEffectForTheNextOnly) {
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    auto c = client();
+    std::vector<std::string> trace;
+    auto step = [&trace](std::string name) {
+        return std::make_shared<InterceptorsWrapper>(
+            [&trace, name](RequestOptions o) {
+                trace.push_back("req " + name);
+                return makeReadyFuture(RequestStep::next(std::move(o)));
+            },
+            [&trace, name](Response r) {
+                trace.push_back("res " + name);
+                return makeReadyFuture(ResponseStep::next(std::move(r)));
+            });
+    };
+    auto run = [&](const std::string& path) {
+        trace.clear();
+        settle(loop, c->get(path));
+        return trace;
+    };
+    using Trace = std::vector<std::string>;
+    EXPECT_EQ(run("/ok"), Trace{});
+    c->interceptors().push_back(step("a"));
+    EXPECT_EQ(run("/ok"), (Trace{"req a", "res a"}));
+    c->interceptors().push_back(step("b"));
+    EXPECT_EQ(run("/ok"), (Trace{"req a", "req b", "res a", "res b"}));
+    c->interceptors().erase(c->interceptors().begin());
+    EXPECT_EQ(run("/ok"), (Trace{"req b", "res b"}));
+    c->interceptors()[0] = step("c");
+    EXPECT_EQ(run("/ok"), (Trace{"req c", "res c"}));
+
+    // Changed while a request is on its way: that request keeps its steps.
+    trace.clear();
+    auto inFlight = c->get("/slow");
+    c->interceptors().push_back(step("late"));
+    c->interceptors().erase(c->interceptors().begin());
+    loop.post([this] { server.openGate(); });
+    settle(loop, inFlight);
+    EXPECT_EQ(trace, (Trace{"req c", "res c"}));
+    EXPECT_EQ(run("/ok"), (Trace{"req late", "res late"}));
+}
+
+// A cancellation answers with the request as it was sent, whether it comes
+// while the request is on the wire or while a response step holds its answer.
+TEST_F(VexoTest, ACancellationCarriesTheRequestAsSentAtEveryStage) {
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    struct Case {
+        const char* path;
+        bool responseStepWaits;
+    };
+    for (const Case& k : {Case{"/slow", false}, Case{"/ok", true}}) {
+        SCOPED_TRACE(k.path);
+        auto c = client();
+        CancelToken token;
+        std::optional<Promise<ResponseStep>> held;
+        c->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+            [](RequestOptions o) {
+                o.headers.set("X-Stage", "sent");
+                o.extra["mark"] = std::string("m");
+                return makeReadyFuture(RequestStep::next(std::move(o)));
+            },
+            [&](Response r) -> Future<ResponseStep> {
+                if (!k.responseStepWaits) return makeReadyFuture(ResponseStep::next(std::move(r)));
+                // Holds the answer and never gives it back; the cancellation ends the wait.
+                held.emplace();
+                loop.post([token]() mutable { token.cancel("left"); });
+                return held->future();
+            }));
+        auto f = c->get(k.path, {}, {}, token);
+        if (!k.responseStepWaits) loop.post([token]() mutable { token.cancel("left"); });
+        auto e = failureOf(loop, f);
+        EXPECT_EQ(e.type, VexoExceptionType::cancel);
+        EXPECT_EQ(e.cancelReason(), "left");
+        EXPECT_EQ(e.requestOptions.path, k.path);
+        EXPECT_EQ(e.requestOptions.headers.value("X-Stage"), "sent");
+        EXPECT_EQ(extraString(e.requestOptions.extra, "mark"), "m");
+        EXPECT_EQ(k.responseStepWaits, held.has_value());
+    }
+}
+
 TEST_F(VexoTest, CloseCancelsTransfersInFlight) {
     server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
         server.waitGate();
