@@ -469,6 +469,8 @@ struct WireOps {
         const std::string_view line(buffer, n);
         if (line.substr(0, 5) == "HTTP/") {
             t->headers = Headers();
+            // Most answers carry a handful of fields: room for them at once.
+            t->headers.reserve(12);
             t->statusMessage.clear();
             auto sp = line.find(' ');
             if (sp != std::string_view::npos) {
@@ -673,7 +675,6 @@ struct WireOps {
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(s.maxRedirects));
         curl_easy_setopt(e, CURLOPT_POSTREDIR, 0L);
         curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &WireOps::prereq);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &WireOps::xferinfo);
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WireOps::onHeaderLine);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WireOps::onBody);
@@ -735,6 +736,9 @@ struct WireOps {
                 break;
             }
         }
+        // Progress is read for an upload's end and for a caller's figures; a
+        // request without either moves on its header and body callbacks.
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, t.hasBody || s.wantProgress ? 0L : 1L);
         return true;
     }
 

@@ -396,13 +396,74 @@ namespace {
 
 enum class Stage { request, response, error };
 
+// The chain's coroutine. Nobody awaits it, so it has no future of its own:
+// an answer goes to the caller's promise, and so does what it throws, on a
+// later turn (a failure may come before the caller's call has returned).
+struct ChainRun {
+    struct promise_type {
+        // A frame is some kilobytes, past what malloc keeps at hand: the last
+        // few a thread freed serve its next requests.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size);
+
+        Promise<Response> out;
+        template <class Weak, class Steps>
+        promise_type(Weak&, Steps&, RequestOptions&, Promise<Response>& caller) : out(caller) {}
+        ChainRun get_return_object() { return {}; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_never final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {
+            EventLoop::current().postMicrotask(
+                Task([out = out, error = std::current_exception()]() mutable { out.setError(std::move(error)); }));
+        }
+    };
+};
+
+namespace {
+struct FrameCache {
+    static constexpr std::size_t keep = 4;
+    std::size_t size = 0;
+    std::size_t count = 0;
+    void* frames[keep];
+    bool closed = false;  // the thread is ending: frames go back to malloc
+};
+// Plain storage, so a frame freed while the thread ends still finds it.
+thread_local FrameCache frameCache;
+struct FrameCacheCloser {
+    bool armed = false;
+    ~FrameCacheCloser() {
+        frameCache.closed = true;
+        while (frameCache.count) ::operator delete(frameCache.frames[--frameCache.count]);
+    }
+};
+thread_local FrameCacheCloser frameCacheCloser;
+}  // namespace
+
+void* ChainRun::promise_type::operator new(std::size_t size) {
+    FrameCache& c = frameCache;
+    if (c.count && c.size == size) return c.frames[--c.count];
+    frameCacheCloser.armed = true;  // its first use registers it with the thread
+    return ::operator new(size);
+}
+
+void ChainRun::promise_type::operator delete(void* frame, std::size_t size) {
+    FrameCache& c = frameCache;
+    if (!c.closed && c.count < FrameCache::keep && (c.count == 0 || c.size == size)) {
+        c.size = size;
+        c.frames[c.count++] = frame;
+        return;
+    }
+    ::operator delete(frame);
+}
+
 // The whole chain for one request. Holds the client only weakly, so a
 // dropped client ends its requests. Most steps answer at once (a header set,
 // a cache looked at): such an answer is taken in place, sparing a turn of
-// the microtask queue and a continuation on every request. The answer goes
-// straight to `out`; a failure is what the returned future carries.
-Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Impl::Chain> steps,
-                      RequestOptions options, Promise<Response> out) {
+// the microtask queue and a continuation on every request. The answer and
+// a failure go straight to `out`.
+ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Impl::Chain> steps,
+                  RequestOptions options, Promise<Response> out) {
     const Vexo::Impl::Chain& chain = *steps;
     std::optional<Response> response;
     std::optional<VexoException> failure;
@@ -632,10 +693,7 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
 
 Future<Response> Vexo::fetch(RequestOptions options) {
     Promise<Response> out;
-    auto chain = runChain(impl_, impl_->chain(), std::move(options), out);
-    chain.onResult([out](std::monostate*, std::exception_ptr error) mutable {
-        if (error) out.setError(std::move(error));
-    });
+    runChain(impl_, impl_->chain(), std::move(options), out);
     return out.future();
 }
 
