@@ -422,7 +422,7 @@ struct ChainRun {
 
 namespace {
 struct FrameCache {
-    static constexpr std::size_t keep = 4;
+    static constexpr std::size_t keep = 2;
     std::size_t size = 0;
     std::size_t count = 0;
     void* frames[keep];
