@@ -185,7 +185,10 @@ struct Transfer {
     Phase phase = Phase::connecting;
     bool hasBody = false;
     bool uploadDone = false;
-    Clock::time_point lastActivity = Clock::now();
+    // Set by the callbacks as bytes move; the inactivity check turns it into
+    // a time, reading the clock once rather than on every header line.
+    bool active = true;
+    Clock::time_point lastActivity;
     curl_off_t lastUp = -1, lastDown = -1, lastUpTotal = -1, lastDownTotal = -1;
 
     // The header block being read.
@@ -214,7 +217,7 @@ struct Transfer {
         if (file) std::fclose(file);
     }
 
-    void touch() { lastActivity = Clock::now(); }
+    void touch() { active = true; }
 
     void fail(TransferFailure failure, std::string message) {
         if (localFailure != TransferFailure::none) return;
@@ -895,6 +898,10 @@ struct MultiCore : WireOps {
         std::vector<std::pair<std::uint64_t, TransferFailure>> expired;
         for (auto& [id, tp] : transfers) {
             Transfer& t = *tp;
+            if (t.active) {
+                t.lastActivity = now;
+                t.active = false;
+            }
             // A transfer paused for its reader is not silent on its own account.
             if (t.paused) continue;
             std::int64_t limitMs = 0;
@@ -1024,8 +1031,15 @@ struct CurlTransport::Impl : MultiCore {
 struct LoopWire final : MultiCore, EventLoop::Attachment {
     EventLoop& loop;
     std::map<curl_socket_t, std::unique_ptr<FdWatch>> watches;
+    // libcurl's timer. It is set again only when it would come too late for
+    // what libcurl asks: one that comes early finds what is asked by then, so
+    // requests in turn reuse one timer instead of setting and cancelling one
+    // each.
     TimerHandle curlTimer;
-    // The inactivity check, armed for the earliest limit that may be reached.
+    Clock::time_point curlTimerAt;
+    std::optional<Clock::time_point> curlDue;
+    // The inactivity check, armed for the earliest limit that may be reached;
+    // left to come when the last transfer ends, it then finds nothing to do.
     TimerHandle checkTimer;
     std::optional<Clock::time_point> checkDue;
     bool closing = false;
@@ -1140,10 +1154,31 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
     // libcurl asks to be called back in `ms` (0: as soon as possible, -1: not).
     static int onTimer(CURLM*, long ms, void* userp) {
         auto* w = static_cast<LoopWire*>(userp);
-        w->curlTimer.cancel();
-        if (ms < 0 || w->closing || (ms == 0 && w->adding)) return 0;
-        w->curlTimer = w->loop.postDelayedOnRealClock(std::chrono::milliseconds(ms), [w] { w->act(CURL_SOCKET_TIMEOUT, 0); });
+        if (ms < 0 || w->closing || (ms == 0 && w->adding)) {
+            w->curlDue.reset();
+            return 0;
+        }
+        const auto due = Clock::now() + std::chrono::milliseconds(ms);
+        w->curlDue = due;
+        if (!w->curlTimer.isActive() || w->curlTimerAt > due) w->armCurlTimer(due);
         return 0;
+    }
+
+    void armCurlTimer(Clock::time_point due) {
+        curlTimer.cancel();
+        curlTimerAt = due;
+        const auto wait = std::chrono::duration_cast<Duration>(due - Clock::now());
+        curlTimer = loop.postDelayedOnRealClock(std::max(wait, Duration::zero()), [this] { curlTimerCame(); });
+    }
+
+    void curlTimerCame() {
+        if (!curlDue || closing) return;
+        if (Clock::now() < *curlDue) {
+            armCurlTimer(*curlDue);
+            return;
+        }
+        curlDue.reset();
+        act(CURL_SOCKET_TIMEOUT, 0);
     }
 
     void socketReady(curl_socket_t s, unsigned ready) {
@@ -1165,12 +1200,7 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
     }
 
     void armCheck() {
-        if (closing) return;
-        if (transfers.empty()) {
-            checkTimer.cancel();
-            checkDue.reset();
-            return;
-        }
+        if (closing || transfers.empty()) return;
         const auto wait = checkInactivity();
         const auto due = Clock::now() + wait;
         if (checkDue && *checkDue <= due && checkTimer.isActive()) return;

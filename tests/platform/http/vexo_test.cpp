@@ -470,6 +470,52 @@ TEST_F(VexoTest, UnansweredHandshakeGivesConnectionTimeout) {
     EXPECT_EQ(e.type, VexoExceptionType::connectionTimeout);
 }
 
+// The wire keeps its timers set from one request to the next: limits far
+// off left by earlier requests neither hide nor delay a shorter one's.
+TEST_F(VexoTest, ShortLimitsHoldAfterRequestsInTurnWithLongerOnes) {
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    SilentListener silent;
+    auto c = client();
+    Options longer;
+    longer.connectTimeout = 20s;
+    longer.receiveTimeout = 30s;
+    auto warm = [&] {
+        for (int i = 0; i < 3; ++i) settle(loop, c->get("/ok", {}, longer));
+    };
+    struct Case {
+        const char* what;
+        std::function<Future<Response>()> send;
+        VexoExceptionType expected;
+    };
+    const Case cases[] = {
+        {"receive", [&] {
+             Options o;
+             o.receiveTimeout = 200ms;
+             return c->get("/slow", {}, o);
+         },
+         VexoExceptionType::receiveTimeout},
+        {"connect", [&] {
+             Options o;
+             o.connectTimeout = 300ms;
+             return c->get("https://127.0.0.1:" + std::to_string(silent.port()) + "/x", {}, o);
+         },
+         VexoExceptionType::connectionTimeout},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        warm();
+        const auto began = std::chrono::steady_clock::now();
+        auto e = failureOf(loop, k.send());
+        EXPECT_EQ(e.type, k.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    }
+}
+
 TEST_F(VexoTest, UploadThatStopsMovingGivesSendTimeout) {
     SilentListener silent;
     auto c = Vexo::create(BaseOptions{});
