@@ -820,6 +820,10 @@ struct WireOps {
 struct MultiCore : WireOps {
     CURLM* multi = nullptr;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    // Told when libcurl closes a socket (a loop's wire, which keeps watching
+    // the sockets of kept connections).
+    curl_closesocket_callback closeSocket = nullptr;
+    void* closeSocketData = nullptr;
 
     // Sets the transfer up and hands it to libcurl; one that cannot start
     // is answered at once.
@@ -832,6 +836,10 @@ struct MultiCore : WireOps {
             return;
         }
         t.touch();
+        if (closeSocket) {
+            curl_easy_setopt(t.easy, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+            curl_easy_setopt(t.easy, CURLOPT_CLOSESOCKETDATA, closeSocketData);
+        }
         std::uint64_t id = t.id;
         curl_multi_add_handle(multi, t.easy);
         transfers.emplace(id, std::move(transfer));
@@ -1030,7 +1038,14 @@ struct CurlTransport::Impl : MultiCore {
 // timer, so an answer reaches its sink without crossing threads.
 struct LoopWire final : MultiCore, EventLoop::Attachment {
     EventLoop& loop;
-    std::map<curl_socket_t, std::unique_ptr<FdWatch>> watches;
+    // A socket's watch stays while the socket lives: a kept connection is
+    // watched for nothing between its transfers rather than dropped and
+    // watched again by the next one.
+    struct Watch {
+        std::unique_ptr<FdWatch> fd;
+        bool idle = false;  // libcurl waits on nothing from it
+    };
+    std::map<curl_socket_t, Watch> watches;
     // libcurl's timer. It is set again only when it would come too late for
     // what libcurl asks: one that comes early finds what is asked by then, so
     // requests in turn reuse one timer instead of setting and cancelling one
@@ -1053,6 +1068,8 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
         curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &LoopWire::onTimer);
         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        closeSocket = &LoopWire::onCloseSocket;
+        closeSocketData = this;
     }
 
     // With the loop, while it is still whole: transfers still open end
@@ -1135,20 +1152,24 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
 
     static int onSocket(CURL*, curl_socket_t s, int what, void* userp, void*) {
         auto* w = static_cast<LoopWire*>(userp);
-        if (what == CURL_POLL_REMOVE) {
-            w->watches.erase(s);
-            return 0;
-        }
-        unsigned events = ((what & CURL_POLL_IN) ? fdReadable : 0u) | ((what & CURL_POLL_OUT) ? fdWritable : 0u);
+        const unsigned events = what == CURL_POLL_REMOVE ? 0u
+                                                         : ((what & CURL_POLL_IN) ? fdReadable : 0u) |
+                                                               ((what & CURL_POLL_OUT) ? fdWritable : 0u);
         if (auto it = w->watches.find(s); it != w->watches.end()) {
-            it->second->setEvents(events);
+            it->second.fd->setEvents(events);
+            it->second.idle = what == CURL_POLL_REMOVE;
             return 0;
         }
-        if (w->closing) return 0;
+        if (w->closing || what == CURL_POLL_REMOVE) return 0;
         auto watch = w->loop.watchFd(s, events, [w, s](unsigned ready) { w->socketReady(s, ready); });
         if (!watch) return -1;
-        w->watches.emplace(s, std::move(watch));
+        w->watches.emplace(s, Watch{std::move(watch), false});
         return 0;
+    }
+
+    static int onCloseSocket(void* userp, curl_socket_t s) {
+        static_cast<LoopWire*>(userp)->watches.erase(s);
+        return ::close(s);
     }
 
     // libcurl asks to be called back in `ms` (0: as soon as possible, -1: not).
@@ -1182,6 +1203,13 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
     }
 
     void socketReady(curl_socket_t s, unsigned ready) {
+        // A kept connection hung up or failed between transfers: libcurl
+        // finds it dead when it would reuse it; the watch goes, or it would
+        // be reported again on every turn.
+        if (auto it = watches.find(s); it != watches.end() && it->second.idle) {
+            watches.erase(it);
+            return;
+        }
         int mask = 0;
         if (ready & fdReadable) mask |= CURL_CSELECT_IN;
         if (ready & fdWritable) mask |= CURL_CSELECT_OUT;

@@ -108,9 +108,12 @@ private:
 
 // Answers every request with an empty JSON object and keeps each one's
 // header lines as they came, in order (the test server's own map sorts them).
+// Each connection is closed after its answer; with `claimKeepAlive` the
+// answer does not say so and the connection is reset, so the client keeps
+// one that is gone.
 class RawRecorder {
 public:
-    RawRecorder() {
+    explicit RawRecorder(bool claimKeepAlive = false) : claimKeepAlive_(claimKeepAlive) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -128,6 +131,12 @@ public:
                     return;
                 }
                 serve(c);
+                if (claimKeepAlive_) {
+                    // Reset rather than closed: the client's idle socket
+                    // then reads as hung up.
+                    linger reset{1, 0};
+                    ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                }
                 ::close(c);
             }
         });
@@ -174,11 +183,12 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.push_back(std::move(lines));
         }
-        const std::string answer =
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+        const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n") +
+                                   (claimKeepAlive_ ? "" : "Connection: close\r\n") + "\r\n{}";
         ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
     }
 
+    bool claimKeepAlive_;
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -1428,6 +1438,42 @@ TEST_F(VexoTest, CancellingALargeAnswerOnItsWayEndsWithTheCancellation) {
 
 // The production loop: the wire runs on the loop's own descriptor watches
 // and timers, and several answers in flight at once each reach their caller.
+// The loop's wire keeps watching a kept connection's socket between
+// requests: requests in turn share the connection, and one the server drops
+// while it is idle neither keeps the loop busy nor fails the next request.
+TEST_F(VexoTest, RequestsInTurnShareAKeptConnectionAndOutliveItsLoss) {
+    server.server().set_keep_alive_max_count(100);
+    server.server().Get("/n", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+    server.start();
+    auto kept = client();
+    std::vector<int> ports;
+    for (int i = 0; i < 3; ++i) {
+        // The last one closes it: a stopped server would wait on it.
+        Options last;
+        if (i == 2) last.headers.set("Connection", "close");
+        Response r = settle(loop, kept->get("/n", {}, last));
+        EXPECT_EQ(r.statusCode, 200) << i;
+        ports.push_back(r.connection.localPort);
+    }
+    EXPECT_EQ(ports, std::vector<int>(3, ports.front()));
+
+    RawRecorder dropping(/*claimKeepAlive=*/true);
+    BaseOptions o;
+    o.baseUrl = dropping.url();
+    auto lost = client(o);
+    for (int i = 0; i < 3; ++i) {
+        auto f = lost->get("/n");
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.isReady()) << i;
+        EXPECT_FALSE(f.hasError()) << i;
+        // Its end reaches the loop while nothing waits on the socket.
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(dropping.requests().size(), 3u);
+}
+
 TEST_F(VexoTest, RequestsOnTheGLibLoopAreAnsweredThroughItsOwnWatches) {
     server.server().Get("/ping", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(R"({"n":)" + req.get_param_value("n") + "}", "application/json");
