@@ -591,17 +591,18 @@ struct WireOps {
     // Calls `line` with each header line the request sends, in order.
     template <class F>
     static void forEachHeaderLine(const TransferSpec& s, F line) {
-        for (const auto& l : s.headerLines) line(l.c_str());
+        s.headerLines.forEach(line);
         // No "Expect: 100-continue" wait before bodies.
         line("Expect:");
         if (!s.plainHeaders) return;
         // "Name:" keeps libcurl from adding its own field of that name.
         auto given = [&](const char* name) {
             std::size_t len = std::strlen(name);
-            for (const auto& l : s.headerLines)
-                if (l.size() > len && strncasecmp(l.c_str(), name, len) == 0 && (l[len] == ':' || l[len] == ';'))
-                    return true;
-            return false;
+            bool found = false;
+            s.headerLines.forEach([&](const char* l) {
+                found = found || (strncasecmp(l, name, len) == 0 && (l[len] == ':' || l[len] == ';'));
+            });
+            return found;
         };
         if (!given("Accept")) line("Accept:");
         // A multipart body's type carries its boundary: libcurl's own.

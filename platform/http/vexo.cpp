@@ -103,19 +103,20 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
             break;
     }
     if (typeGiven || o.wire.plainHeaders) addedType = nullptr;
-    spec.headerLines.reserve(o.headers.size() + 2);
+    std::size_t room = 64;
+    for (const auto& [name, value] : o.headers) room += name.size() + value.size() + 3;
+    spec.headerLines.reserve(room);
+    std::string& lines = spec.headerLines.buffer;
     auto addLine = [&](std::string_view name, std::string_view value) {
         // "Name;" sends an empty value; "Name:" would remove the field.
-        std::string line;
-        line.reserve(name.size() + value.size() + 2);
-        line.append(name);
+        lines.append(name);
         if (value.empty()) {
-            line += ';';
+            lines += ';';
         } else {
-            line += ": ";
-            line.append(value);
+            lines += ": ";
+            lines.append(value);
         }
-        spec.headerLines.push_back(std::move(line));
+        lines.push_back('\0');
     };
     for (const auto& [name, value] : o.headers) {
         if (dropType && Headers::nameEquals(name, "Content-Type")) continue;
@@ -125,7 +126,7 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
         addLine(name, value);
     }
     if (addedType) addLine("Content-Type", addedType);
-    if (suppressed) spec.headerLines.emplace_back(suppressed);
+    if (suppressed) spec.headerLines.add(suppressed);
     // What a hop to another origin would hand over with the request.
     spec.sameOriginHops = spec.body != TransferSpec::Body::none || o.headers.has("Authorization") ||
                           o.headers.has("Cookie") || o.headers.has("Proxy-Authorization");
