@@ -38,14 +38,18 @@ std::optional<std::string> authorizationOf(const platform::Headers& headers) {
 std::string upper(const std::string& s) { return platform::asciiUpper(s); }
 
 // The session a request started in; its re-sends carry it along.
-constexpr const char* kSessionGeneration = "sessionGeneration";
+// Looked up on every request: one string, not a new one per lookup.
+const std::string& sessionGenerationKey() {
+    static const std::string key = "sessionGeneration";
+    return key;
+}
 
 std::uint64_t generationNow(const RestSessionHooks& hooks) {
     return hooks.sessionGeneration ? hooks.sessionGeneration() : 0;
 }
 
 std::optional<std::uint64_t> generationOf(const RequestOptions& options) {
-    auto n = platform::extraInt(options.extra, kSessionGeneration);
+    auto n = platform::extraInt(options.extra, sessionGenerationKey());
     if (!n) return std::nullopt;
     return static_cast<std::uint64_t>(*n);
 }
@@ -76,7 +80,7 @@ std::vector<std::string> bodyKeys(const RequestOptions& options) {
 
 platform::Options boundToSession(std::optional<std::uint64_t> generation) {
     platform::Options options;
-    if (generation) options.extra[kSessionGeneration] = static_cast<std::int64_t>(*generation);
+    if (generation) options.extra[sessionGenerationKey()] = static_cast<std::int64_t>(*generation);
     return options;
 }
 
@@ -126,8 +130,10 @@ void AuthRetryInterceptor::prepare(VexoInstance& owner, RequestOptions& options)
     bool latched = hooks.displacedSessionLatched && hooks.displacedSessionLatched();
     const bool withBearer = bearer && !bearer->empty() && !latched && takesCredentials(config, options);
 
+    // The fields below go in at once rather than growing the list by each.
+    options.headers.reserve(options.headers.size() + 3 + config.ssoHeaders.size());
     if (!resent) {
-        options.extra[kSessionGeneration] = static_cast<std::int64_t>(generation);
+        options.extra[sessionGenerationKey()] = static_cast<std::int64_t>(generation);
     } else {
         // A retry or replay is authorised afresh, never with what it carried.
         options.headers.remove("Authorization");

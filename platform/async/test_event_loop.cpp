@@ -115,7 +115,12 @@ bool TestEventLoop::serviceIo(std::optional<std::chrono::steady_clock::time_poin
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - SteadyClock::now()).count();
         timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 60 * 60 * 1000));
     }
-    std::vector<pollfd> polled;
+    // The scratch lists are the loop's own, taken for this call (a callback
+    // may run the loop again) and handed back after.
+    std::vector<pollfd> polled = std::move(polledScratch_);
+    std::vector<std::pair<std::shared_ptr<FdEntry>, unsigned>> ready = std::move(readyScratch_);
+    polled.clear();
+    ready.clear();
     polled.reserve(fds_.size() + 1);
     for (const auto& e : fds_) {
         short ev = 0;
@@ -138,7 +143,6 @@ bool TestEventLoop::serviceIo(std::optional<std::chrono::steady_clock::time_poin
         }
         if (n > 0) {
             // Taken before any runs: a callback may drop or add watches.
-            std::vector<std::pair<std::shared_ptr<FdEntry>, unsigned>> ready;
             for (std::size_t i = 0; i < fds_.size() && i < polled.size(); ++i) {
                 const short r = polled[i].revents;
                 unsigned got = 0;
@@ -160,6 +164,9 @@ bool TestEventLoop::serviceIo(std::optional<std::chrono::steady_clock::time_poin
             }
         }
     }
+    ready.clear();
+    polledScratch_ = std::move(polled);
+    readyScratch_ = std::move(ready);
     const auto now = SteadyClock::now();
     for (std::size_t i = 0; i < realTimers_.size();) {
         if (realTimers_[i].due > now) {

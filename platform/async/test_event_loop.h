@@ -1,12 +1,16 @@
 #pragma once
 // An event loop on virtual time, for tests: nothing waits on real time for a
 // timer. Time moves only through advance(); frames are pumped on demand.
+#include <poll.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/async/event_loop.h"
@@ -128,6 +132,8 @@ private:
 
     std::vector<std::shared_ptr<FdEntry>> fds_;
     std::vector<RealTimer> realTimers_;
+    std::vector<pollfd> polledScratch_;
+    std::vector<std::pair<std::shared_ptr<FdEntry>, unsigned>> readyScratch_;
     // Written by other threads (under externalMutex_) while the loop polls.
     int wakeFd_ = -1;
     bool polling_ = false;

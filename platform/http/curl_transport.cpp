@@ -127,11 +127,12 @@ struct TransferHandle::Channel {
 namespace {
 
 bool isJsonContentType(const std::string& contentType) {
-    std::string mime = asciiLower(contentType.substr(0, contentType.find(';')));
-    while (!mime.empty() && mime.back() == ' ') mime.pop_back();
-    while (!mime.empty() && mime.front() == ' ') mime.erase(mime.begin());
-    return mime == "application/json" || mime == "text/json" ||
-           (mime.size() > 5 && mime.compare(mime.size() - 5, 5, "+json") == 0);
+    std::string_view mime(contentType);
+    mime = mime.substr(0, mime.find(';'));
+    while (!mime.empty() && mime.back() == ' ') mime.remove_suffix(1);
+    while (!mime.empty() && mime.front() == ' ') mime.remove_prefix(1);
+    return Headers::nameEquals(mime, "application/json") || Headers::nameEquals(mime, "text/json") ||
+           (mime.size() > 5 && Headers::nameEquals(mime.substr(mime.size() - 5), "+json"));
 }
 
 std::string_view trimmedView(std::string_view text) {
@@ -184,7 +185,10 @@ struct Transfer {
     Phase phase = Phase::connecting;
     bool hasBody = false;
     bool uploadDone = false;
-    Clock::time_point lastActivity = Clock::now();
+    // Set by the callbacks as bytes move; the inactivity check turns it into
+    // a time, reading the clock once rather than on every header line.
+    bool active = true;
+    Clock::time_point lastActivity;
     curl_off_t lastUp = -1, lastDown = -1, lastUpTotal = -1, lastDownTotal = -1;
 
     // The header block being read.
@@ -213,7 +217,7 @@ struct Transfer {
         if (file) std::fclose(file);
     }
 
-    void touch() { lastActivity = Clock::now(); }
+    void touch() { active = true; }
 
     void fail(TransferFailure failure, std::string message) {
         if (localFailure != TransferFailure::none) return;
@@ -311,16 +315,26 @@ struct WireOps {
     }
 
     static void postDone(Transfer& t, DoneEvent ev) {
-        std::lock_guard<std::mutex> lock(t.channel->mutex);
+        std::unique_lock<std::mutex> lock(t.channel->mutex);
         EventLoop* loop = t.channel->loop;
         if (!loop) return;
         std::weak_ptr<TransferSink> sink = t.channel->sink;
+        if (t.channel->wire && answersInPlace(*t.channel->wire)) {
+            // Already on the loop, between libcurl's calls: a task would
+            // only bring the answer back here a turn later.
+            t.channel->loop = nullptr;
+            t.channel->endWork(loop);
+            lock.unlock();
+            if (auto s = sink.lock()) s->onDone(std::move(ev));
+            return;
+        }
         t.channel->deliver([sink, ev = std::move(ev)]() mutable {
             if (auto s = sink.lock()) s->onDone(std::move(ev));
         });
         t.channel->loop = nullptr;
         t.channel->endWork(loop);
     }
+    static bool answersInPlace(const LoopWire& wire);
 
     // --- libcurl callbacks (I/O thread) ---
 
@@ -458,6 +472,8 @@ struct WireOps {
         const std::string_view line(buffer, n);
         if (line.substr(0, 5) == "HTTP/") {
             t->headers = Headers();
+            // Most answers carry a handful of fields: room for them at once.
+            t->headers.reserve(12);
             t->statusMessage.clear();
             auto sp = line.find(' ');
             if (sp != std::string_view::npos) {
@@ -575,17 +591,18 @@ struct WireOps {
     // Calls `line` with each header line the request sends, in order.
     template <class F>
     static void forEachHeaderLine(const TransferSpec& s, F line) {
-        for (const auto& l : s.headerLines) line(l.c_str());
+        s.headerLines.forEach(line);
         // No "Expect: 100-continue" wait before bodies.
         line("Expect:");
         if (!s.plainHeaders) return;
         // "Name:" keeps libcurl from adding its own field of that name.
         auto given = [&](const char* name) {
             std::size_t len = std::strlen(name);
-            for (const auto& l : s.headerLines)
-                if (l.size() > len && strncasecmp(l.c_str(), name, len) == 0 && (l[len] == ':' || l[len] == ';'))
-                    return true;
-            return false;
+            bool found = false;
+            s.headerLines.forEach([&](const char* l) {
+                found = found || (strncasecmp(l, name, len) == 0 && (l[len] == ':' || l[len] == ';'));
+            });
+            return found;
         };
         if (!given("Accept")) line("Accept:");
         // A multipart body's type carries its boundary: libcurl's own.
@@ -662,7 +679,6 @@ struct WireOps {
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(s.maxRedirects));
         curl_easy_setopt(e, CURLOPT_POSTREDIR, 0L);
         curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &WireOps::prereq);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &WireOps::xferinfo);
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &WireOps::onHeaderLine);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WireOps::onBody);
@@ -724,6 +740,9 @@ struct WireOps {
                 break;
             }
         }
+        // Progress is read for an upload's end and for a caller's figures; a
+        // request without either moves on its header and body callbacks.
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, t.hasBody || s.wantProgress ? 0L : 1L);
         return true;
     }
 
@@ -802,6 +821,10 @@ struct WireOps {
 struct MultiCore : WireOps {
     CURLM* multi = nullptr;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    // Told when libcurl closes a socket (a loop's wire, which keeps watching
+    // the sockets of kept connections).
+    curl_closesocket_callback closeSocket = nullptr;
+    void* closeSocketData = nullptr;
 
     // Sets the transfer up and hands it to libcurl; one that cannot start
     // is answered at once.
@@ -814,6 +837,10 @@ struct MultiCore : WireOps {
             return;
         }
         t.touch();
+        if (closeSocket) {
+            curl_easy_setopt(t.easy, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+            curl_easy_setopt(t.easy, CURLOPT_CLOSESOCKETDATA, closeSocketData);
+        }
         std::uint64_t id = t.id;
         curl_multi_add_handle(multi, t.easy);
         transfers.emplace(id, std::move(transfer));
@@ -880,6 +907,10 @@ struct MultiCore : WireOps {
         std::vector<std::pair<std::uint64_t, TransferFailure>> expired;
         for (auto& [id, tp] : transfers) {
             Transfer& t = *tp;
+            if (t.active) {
+                t.lastActivity = now;
+                t.active = false;
+            }
             // A transfer paused for its reader is not silent on its own account.
             if (t.paused) continue;
             std::int64_t limitMs = 0;
@@ -1008,9 +1039,23 @@ struct CurlTransport::Impl : MultiCore {
 // timer, so an answer reaches its sink without crossing threads.
 struct LoopWire final : MultiCore, EventLoop::Attachment {
     EventLoop& loop;
-    std::map<curl_socket_t, std::unique_ptr<FdWatch>> watches;
+    // A socket's watch stays while the socket lives: a kept connection is
+    // watched for nothing between its transfers rather than dropped and
+    // watched again by the next one.
+    struct Watch {
+        std::unique_ptr<FdWatch> fd;
+        bool idle = false;  // libcurl waits on nothing from it
+    };
+    std::map<curl_socket_t, Watch> watches;
+    // libcurl's timer. It is set again only when it would come too late for
+    // what libcurl asks: one that comes early finds what is asked by then, so
+    // requests in turn reuse one timer instead of setting and cancelling one
+    // each.
     TimerHandle curlTimer;
-    // The inactivity check, armed for the earliest limit that may be reached.
+    Clock::time_point curlTimerAt;
+    std::optional<Clock::time_point> curlDue;
+    // The inactivity check, armed for the earliest limit that may be reached;
+    // left to come when the last transfer ends, it then finds nothing to do.
     TimerHandle checkTimer;
     std::optional<Clock::time_point> checkDue;
     bool closing = false;
@@ -1024,6 +1069,8 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
         curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &LoopWire::onTimer);
         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        closeSocket = &LoopWire::onCloseSocket;
+        closeSocketData = this;
     }
 
     // With the loop, while it is still whole: transfers still open end
@@ -1085,14 +1132,19 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
             t->kept = h.profile;
             spareHandles.pop_back();
         }
+        starting = true;
         adding = true;
         add(std::move(t));
         adding = false;
         act(CURL_SOCKET_TIMEOUT, 0);
+        starting = false;
     }
     // While a transfer is being added: libcurl asks to be called at once,
     // which the call right after does, so no timer is set for it.
     bool adding = false;
+    // While a caller starts a transfer, answers wait for a later turn: the
+    // caller has not yet set up what an answer reaches.
+    bool starting = false;
 
     void abort(std::uint64_t id) {
         remove(id);
@@ -1101,32 +1153,64 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
 
     static int onSocket(CURL*, curl_socket_t s, int what, void* userp, void*) {
         auto* w = static_cast<LoopWire*>(userp);
-        if (what == CURL_POLL_REMOVE) {
-            w->watches.erase(s);
-            return 0;
-        }
-        unsigned events = ((what & CURL_POLL_IN) ? fdReadable : 0u) | ((what & CURL_POLL_OUT) ? fdWritable : 0u);
+        const unsigned events = what == CURL_POLL_REMOVE ? 0u
+                                                         : ((what & CURL_POLL_IN) ? fdReadable : 0u) |
+                                                               ((what & CURL_POLL_OUT) ? fdWritable : 0u);
         if (auto it = w->watches.find(s); it != w->watches.end()) {
-            it->second->setEvents(events);
+            it->second.fd->setEvents(events);
+            it->second.idle = what == CURL_POLL_REMOVE;
             return 0;
         }
-        if (w->closing) return 0;
+        if (w->closing || what == CURL_POLL_REMOVE) return 0;
         auto watch = w->loop.watchFd(s, events, [w, s](unsigned ready) { w->socketReady(s, ready); });
         if (!watch) return -1;
-        w->watches.emplace(s, std::move(watch));
+        w->watches.emplace(s, Watch{std::move(watch), false});
         return 0;
+    }
+
+    static int onCloseSocket(void* userp, curl_socket_t s) {
+        static_cast<LoopWire*>(userp)->watches.erase(s);
+        return ::close(s);
     }
 
     // libcurl asks to be called back in `ms` (0: as soon as possible, -1: not).
     static int onTimer(CURLM*, long ms, void* userp) {
         auto* w = static_cast<LoopWire*>(userp);
-        w->curlTimer.cancel();
-        if (ms < 0 || w->closing || (ms == 0 && w->adding)) return 0;
-        w->curlTimer = w->loop.postDelayedOnRealClock(std::chrono::milliseconds(ms), [w] { w->act(CURL_SOCKET_TIMEOUT, 0); });
+        if (ms < 0 || w->closing || (ms == 0 && w->adding)) {
+            w->curlDue.reset();
+            return 0;
+        }
+        const auto due = Clock::now() + std::chrono::milliseconds(ms);
+        w->curlDue = due;
+        if (!w->curlTimer.isActive() || w->curlTimerAt > due) w->armCurlTimer(due);
         return 0;
     }
 
+    void armCurlTimer(Clock::time_point due) {
+        curlTimer.cancel();
+        curlTimerAt = due;
+        const auto wait = std::chrono::duration_cast<Duration>(due - Clock::now());
+        curlTimer = loop.postDelayedOnRealClock(std::max(wait, Duration::zero()), [this] { curlTimerCame(); });
+    }
+
+    void curlTimerCame() {
+        if (!curlDue || closing) return;
+        if (Clock::now() < *curlDue) {
+            armCurlTimer(*curlDue);
+            return;
+        }
+        curlDue.reset();
+        act(CURL_SOCKET_TIMEOUT, 0);
+    }
+
     void socketReady(curl_socket_t s, unsigned ready) {
+        // A kept connection hung up or failed between transfers: libcurl
+        // finds it dead when it would reuse it; the watch goes, or it would
+        // be reported again on every turn.
+        if (auto it = watches.find(s); it != watches.end() && it->second.idle) {
+            watches.erase(it);
+            return;
+        }
         int mask = 0;
         if (ready & fdReadable) mask |= CURL_CSELECT_IN;
         if (ready & fdWritable) mask |= CURL_CSELECT_OUT;
@@ -1145,12 +1229,7 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
     }
 
     void armCheck() {
-        if (closing) return;
-        if (transfers.empty()) {
-            checkTimer.cancel();
-            checkDue.reset();
-            return;
-        }
+        if (closing || transfers.empty()) return;
         const auto wait = checkInactivity();
         const auto due = Clock::now() + wait;
         if (checkDue && *checkDue <= due && checkTimer.isActive()) return;
@@ -1164,6 +1243,8 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
             });
     }
 };
+
+bool WireOps::answersInPlace(const LoopWire& wire) { return !wire.starting && !wire.closing; }
 
 void WireOps::decodeAway(Transfer& t, DoneEvent ev) {
     std::shared_ptr<EventLoop::ThreadLink> link;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/async/event_loop.h"
@@ -45,7 +46,20 @@ struct TransferPart {
 struct TransferSpec {
     std::string method = "GET";
     std::string url;
-    std::vector<std::string> headerLines;  // "Name: value"
+    // "Name: value" lines, each ending in a NUL, in one buffer: a request's
+    // handful of fields cost one allocation.
+    struct HeaderLines {
+        std::string buffer;
+        void reserve(std::size_t n) { buffer.reserve(n); }
+        void add(std::string_view line) {
+            buffer.append(line);
+            buffer.push_back('\0');
+        }
+        template <class F>
+        void forEach(F f) const {
+            for (std::size_t at = 0; at < buffer.size(); at = buffer.find('\0', at) + 1) f(buffer.c_str() + at);
+        }
+    } headerLines;
     enum class Body { none, memory, file, multipart } body = Body::none;
     std::string memoryBody;
     // A bytes body, shared with the request rather than copied (a photo's

@@ -16,10 +16,10 @@ Headers::Headers(std::initializer_list<Entry> entries) {
     for (const auto& e : entries) set(e.first, e.second);
 }
 
-void Headers::set(const std::string& name, std::string value) {
+void Headers::set(std::string_view name, std::string value) {
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return nameEquals(e.first, name); });
     if (it == entries_.end()) {
-        entries_.emplace_back(name, std::move(value));
+        entries_.emplace_back(std::string(name), std::move(value));
         return;
     }
     it->second = std::move(value);

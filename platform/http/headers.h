@@ -17,7 +17,7 @@ public:
     Headers(std::initializer_list<Entry> entries);
 
     // Replaces every field of that name with one field.
-    void set(const std::string& name, std::string value);
+    void set(std::string_view name, std::string value);
     // Adds a field, keeping existing ones of the same name.
     void add(std::string name, std::string value);
     void remove(std::string_view name);
@@ -32,6 +32,8 @@ public:
 
     const std::vector<Entry>& entries() const { return entries_; }
     bool empty() const { return entries_.empty(); }
+    // Room for `n` fields, for a caller about to add several.
+    void reserve(std::size_t n) { entries_.reserve(n); }
     std::size_t size() const { return entries_.size(); }
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }

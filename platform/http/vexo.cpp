@@ -103,19 +103,20 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
             break;
     }
     if (typeGiven || o.wire.plainHeaders) addedType = nullptr;
-    spec.headerLines.reserve(o.headers.size() + 2);
+    std::size_t room = 64;
+    for (const auto& [name, value] : o.headers) room += name.size() + value.size() + 3;
+    spec.headerLines.reserve(room);
+    std::string& lines = spec.headerLines.buffer;
     auto addLine = [&](std::string_view name, std::string_view value) {
         // "Name;" sends an empty value; "Name:" would remove the field.
-        std::string line;
-        line.reserve(name.size() + value.size() + 2);
-        line.append(name);
+        lines.append(name);
         if (value.empty()) {
-            line += ';';
+            lines += ';';
         } else {
-            line += ": ";
-            line.append(value);
+            lines += ": ";
+            lines.append(value);
         }
-        spec.headerLines.push_back(std::move(line));
+        lines.push_back('\0');
     };
     for (const auto& [name, value] : o.headers) {
         if (dropType && Headers::nameEquals(name, "Content-Type")) continue;
@@ -125,7 +126,7 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
         addLine(name, value);
     }
     if (addedType) addLine("Content-Type", addedType);
-    if (suppressed) spec.headerLines.emplace_back(suppressed);
+    if (suppressed) spec.headerLines.add(suppressed);
     // What a hop to another origin would hand over with the request.
     spec.sameOriginHops = spec.body != TransferSpec::Body::none || o.headers.has("Authorization") ||
                           o.headers.has("Cookie") || o.headers.has("Proxy-Authorization");
@@ -156,13 +157,26 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
     explicit Impl(BaseOptions o) : options(std::move(o)) {}
     ~Impl();
 
+    using Chain = std::vector<std::shared_ptr<Interceptor>>;
+
     BaseOptions options;
-    std::vector<std::shared_ptr<Interceptor>> interceptors;
+    Chain interceptors;
+    // What the requests in flight run through: the list as it was when each
+    // was sent, shared until the list changes (an added or removed step
+    // shows in the next request).
+    std::shared_ptr<const Chain> chainSnapshot;
     std::map<std::uint64_t, std::shared_ptr<Pending>> pending;
     std::uint64_t nextPending = 1;
 
-    Future<Response> dispatch(RequestOptions options);
+    // Sends the request. Once it is on its way the options are the
+    // transfer's (`sent` is set); a request that cannot go leaves them.
+    Future<Response> dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent);
     void closeAll(const std::string& reason);
+
+    std::shared_ptr<const Chain> chain() {
+        if (!chainSnapshot || *chainSnapshot != interceptors) chainSnapshot = std::make_shared<const Chain>(interceptors);
+        return chainSnapshot;
+    }
 };
 
 // One transfer in flight, as the loop sees it.
@@ -174,6 +188,10 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
     std::shared_ptr<TransferHandle> handle;
     int listenerId = 0;
     bool finished = false;
+
+    // A whole valid answer leaves the request's options here for the chain,
+    // which hands them on with it: the transfer is done with them then.
+    bool optionsForAnswer = false;
 
     bool streaming = false;
     std::optional<StreamController<std::string>> controller;
@@ -293,7 +311,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         else
             r.data = std::move(ev.data);
         if (options.isStatusValid(ev.status)) {
-            r.requestOptions = std::move(options);
+            optionsForAnswer = true;
             promise.setValue(std::move(r));
         } else {
             r.requestOptions = options;
@@ -343,7 +361,7 @@ void Vexo::Impl::closeAll(const std::string& reason) {
     for (auto& [id, p] : all) p->cancel(reason);
 }
 
-Future<Response> Vexo::Impl::dispatch(RequestOptions options) {
+Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent) {
     if (options.cancelToken && options.cancelToken->isCancelled())
         return makeFailedFuture<Response>(
             VexoException::cancel(options, options.cancelToken->reason().value_or("cancelled")));
@@ -353,6 +371,7 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions options) {
             VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(*problem)), *problem));
 
     auto p = std::make_shared<Pending>();
+    sent = p;
     p->options = std::move(options);
     p->owner = weak_from_this();
     p->key = nextPending++;
@@ -378,13 +397,75 @@ namespace {
 
 enum class Stage { request, response, error };
 
+// The chain's coroutine. Nobody awaits it, so it has no future of its own:
+// an answer goes to the caller's promise, and so does what it throws, on a
+// later turn (a failure may come before the caller's call has returned).
+struct ChainRun {
+    struct promise_type {
+        // A frame is some kilobytes, past what malloc keeps at hand: the last
+        // few a thread freed serve its next requests.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size);
+
+        Promise<Response> out;
+        template <class Weak, class Steps>
+        promise_type(Weak&, Steps&, RequestOptions&, Promise<Response>& caller) : out(caller) {}
+        ChainRun get_return_object() { return {}; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_never final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {
+            EventLoop::current().postMicrotask(
+                Task([out = out, error = std::current_exception()]() mutable { out.setError(std::move(error)); }));
+        }
+    };
+};
+
+namespace {
+struct FrameCache {
+    static constexpr std::size_t keep = 2;
+    std::size_t size = 0;
+    std::size_t count = 0;
+    void* frames[keep];
+    bool closed = false;  // the thread is ending: frames go back to malloc
+};
+// Plain storage, so a frame freed while the thread ends still finds it.
+thread_local FrameCache frameCache;
+struct FrameCacheCloser {
+    bool armed = false;
+    ~FrameCacheCloser() {
+        frameCache.closed = true;
+        while (frameCache.count) ::operator delete(frameCache.frames[--frameCache.count]);
+    }
+};
+thread_local FrameCacheCloser frameCacheCloser;
+}  // namespace
+
+void* ChainRun::promise_type::operator new(std::size_t size) {
+    FrameCache& c = frameCache;
+    if (c.count && c.size == size) return c.frames[--c.count];
+    frameCacheCloser.armed = true;  // its first use registers it with the thread
+    return ::operator new(size);
+}
+
+void ChainRun::promise_type::operator delete(void* frame, std::size_t size) {
+    FrameCache& c = frameCache;
+    if (!c.closed && c.count < FrameCache::keep && (c.count == 0 || c.size == size)) {
+        c.size = size;
+        c.frames[c.count++] = frame;
+        return;
+    }
+    ::operator delete(frame);
+}
+
 // The whole chain for one request. Holds the client only weakly, so a
 // dropped client ends its requests. Most steps answer at once (a header set,
 // a cache looked at): such an answer is taken in place, sparing a turn of
-// the microtask queue and a continuation on every request. The answer goes
-// straight to `out`; a failure is what the returned future carries.
-Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_ptr<Interceptor>> chain,
-                          RequestOptions options, Promise<Response> out) {
+// the microtask queue and a continuation on every request. The answer and
+// a failure go straight to `out`.
+ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Impl::Chain> steps,
+                  RequestOptions options, Promise<Response> out) {
+    const Vexo::Impl::Chain& chain = *steps;
     std::optional<Response> response;
     std::optional<VexoException> failure;
     Stage stage = Stage::request;
@@ -433,14 +514,17 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
         break;
     }
 
-    // From here on a cancellation answers the caller at once.
-    // The options stay as they are from here on, and the guard below removes
-    // the listener before they go: it reads them in place.
+    // From here on a cancellation answers the caller at once, with the
+    // options as sent: read in place wherever they are held (here, then by
+    // the transfer, then with its answer), or from a copy while a step holds
+    // the answer. The guard below removes the listener before they go.
+    const RequestOptions* current = &options;
+    std::optional<RequestOptions> held;
+    std::shared_ptr<Vexo::Impl::Pending> transfer;
     int listener = 0;
     if (options.cancelToken) {
-        const RequestOptions* sent = &options;
-        listener = options.cancelToken->onCancel([out, sent](const std::string& reason) mutable {
-            out.setException(VexoException::cancel(*sent, reason));
+        listener = options.cancelToken->onCancel([out, &current](const std::string& reason) mutable {
+            out.setException(VexoException::cancel(*current, reason));
         });
     }
     struct ListenerGuard {
@@ -457,17 +541,24 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
             failure = VexoException::cancel(options, "client closed");
             stage = Stage::error;
         } else {
-            Future<Response> sent = impl->dispatch(options);
+            Future<Response> sent = impl->dispatch(options, transfer);
             impl.reset();
+            if (transfer) current = &transfer->options;
             try {
                 response = co_await std::move(sent);
                 later = true;
                 stage = Stage::response;
+                // The transfer is done with them: they go on with its answer.
+                if (transfer && transfer->optionsForAnswer) {
+                    response->requestOptions = std::move(transfer->options);
+                    current = &response->requestOptions;
+                    transfer.reset();
+                }
             } catch (const VexoException& e) {
                 failure = e;
                 stage = Stage::error;
             } catch (...) {
-                failure = VexoException::unknown(options, std::current_exception());
+                failure = VexoException::unknown(*current, std::current_exception());
                 stage = Stage::error;
             }
         }
@@ -478,6 +569,10 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
             ResponseStep s;
             try {
                 if (step->passResponse(*response)) continue;
+                if (current == &response->requestOptions) {
+                    held = response->requestOptions;
+                    current = &*held;
+                }
                 // Each step hands the answer on (or ends with one of its own).
                 auto pendingStep = step->onResponse(std::move(*response));
                 if (!pendingStep.takeSoleAnswer(s)) {
@@ -487,7 +582,7 @@ Future<void> runChain(std::weak_ptr<Vexo::Impl> weak, std::vector<std::shared_pt
             } catch (const VexoException& e) {
                 failure = e;
             } catch (...) {
-                failure = VexoException::unknown(options, std::current_exception(), "response step failed");
+                failure = VexoException::unknown(*current, std::current_exception(), "response step failed");
             }
             if (failure) {
                 stage = Stage::error;
@@ -599,10 +694,7 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
 
 Future<Response> Vexo::fetch(RequestOptions options) {
     Promise<Response> out;
-    auto chain = runChain(impl_, impl_->interceptors, std::move(options), out);
-    chain.onResult([out](std::monostate*, std::exception_ptr error) mutable {
-        if (error) out.setError(std::move(error));
-    });
+    runChain(impl_, impl_->chain(), std::move(options), out);
     return out.future();
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/http/stream_flow.h"
@@ -17,8 +18,24 @@ namespace platform {
 inline constexpr std::int64_t kDefaultMaxJsonBodyBytes = 32 * 1024 * 1024;
 
 // Whether a redirect may be followed to `uri` (absolute). Runs on the
-// transport's thread: it may only read what it holds.
-using RedirectRule = std::function<bool(const std::string& uri)>;
+// transport's thread: it may only read what it holds. Shared, not copied:
+// every request of a client carries its client's rule to the wire.
+class RedirectRule {
+public:
+    using Fn = std::function<bool(const std::string& uri)>;
+    RedirectRule() = default;
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, RedirectRule> && std::is_invocable_r_v<bool, F&, const std::string&>)
+    RedirectRule(F f) {  // NOLINT(google-explicit-constructor)
+        Fn fn(std::move(f));
+        if (fn) fn_ = std::make_shared<const Fn>(std::move(fn));
+    }
+    bool operator()(const std::string& uri) const { return (*fn_)(uri); }
+    explicit operator bool() const { return fn_ != nullptr; }
+
+private:
+    std::shared_ptr<const Fn> fn_;
+};
 
 struct WireOptions {
     // Only the caller's headers go out: no Accept, Accept-Encoding or

@@ -108,9 +108,12 @@ private:
 
 // Answers every request with an empty JSON object and keeps each one's
 // header lines as they came, in order (the test server's own map sorts them).
+// Each connection is closed after its answer; with `claimKeepAlive` the
+// answer does not say so and the connection is reset, so the client keeps
+// one that is gone.
 class RawRecorder {
 public:
-    RawRecorder() {
+    explicit RawRecorder(bool claimKeepAlive = false) : claimKeepAlive_(claimKeepAlive) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -128,6 +131,12 @@ public:
                     return;
                 }
                 serve(c);
+                if (claimKeepAlive_) {
+                    // Reset rather than closed: the client's idle socket
+                    // then reads as hung up.
+                    linger reset{1, 0};
+                    ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                }
                 ::close(c);
             }
         });
@@ -174,11 +183,12 @@ private:
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.push_back(std::move(lines));
         }
-        const std::string answer =
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+        const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n") +
+                                   (claimKeepAlive_ ? "" : "Connection: close\r\n") + "\r\n{}";
         ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
     }
 
+    bool claimKeepAlive_;
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -468,6 +478,52 @@ TEST_F(VexoTest, UnansweredHandshakeGivesConnectionTimeout) {
     o.connectTimeout = 300ms;
     auto e = failureOf(loop, c->get("https://127.0.0.1:" + std::to_string(silent.port()) + "/x", {}, o));
     EXPECT_EQ(e.type, VexoExceptionType::connectionTimeout);
+}
+
+// The wire keeps its timers set from one request to the next: limits far
+// off left by earlier requests neither hide nor delay a shorter one's.
+TEST_F(VexoTest, ShortLimitsHoldAfterRequestsInTurnWithLongerOnes) {
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    SilentListener silent;
+    auto c = client();
+    Options longer;
+    longer.connectTimeout = 20s;
+    longer.receiveTimeout = 30s;
+    auto warm = [&] {
+        for (int i = 0; i < 3; ++i) settle(loop, c->get("/ok", {}, longer));
+    };
+    struct Case {
+        const char* what;
+        std::function<Future<Response>()> send;
+        VexoExceptionType expected;
+    };
+    const Case cases[] = {
+        {"receive", [&] {
+             Options o;
+             o.receiveTimeout = 200ms;
+             return c->get("/slow", {}, o);
+         },
+         VexoExceptionType::receiveTimeout},
+        {"connect", [&] {
+             Options o;
+             o.connectTimeout = 300ms;
+             return c->get("https://127.0.0.1:" + std::to_string(silent.port()) + "/x", {}, o);
+         },
+         VexoExceptionType::connectionTimeout},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        warm();
+        const auto began = std::chrono::steady_clock::now();
+        auto e = failureOf(loop, k.send());
+        EXPECT_EQ(e.type, k.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+    }
 }
 
 TEST_F(VexoTest, UploadThatStopsMovingGivesSendTimeout) {
@@ -958,6 +1014,99 @@ TEST_F(VexoTest, ErrorStepRetriesThroughTheWholeChainKeepingExtras) {
     EXPECT_EQ(requestSteps, 3);
 }
 
+// The chain a request runs through is the list as it was when it was sent:
+// a step added, removed or replaced shows in the next request, never in one
+// already on its way.
+TEST_F(VexoTest, StepsChangedBetweenRequestsTakeEffectForTheNextOnly) {
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    auto c = client();
+    std::vector<std::string> trace;
+    auto step = [&trace](std::string name) {
+        return std::make_shared<InterceptorsWrapper>(
+            [&trace, name](RequestOptions o) {
+                trace.push_back("req " + name);
+                return makeReadyFuture(RequestStep::next(std::move(o)));
+            },
+            [&trace, name](Response r) {
+                trace.push_back("res " + name);
+                return makeReadyFuture(ResponseStep::next(std::move(r)));
+            });
+    };
+    auto run = [&](const std::string& path) {
+        trace.clear();
+        settle(loop, c->get(path));
+        return trace;
+    };
+    using Trace = std::vector<std::string>;
+    EXPECT_EQ(run("/ok"), Trace{});
+    c->interceptors().push_back(step("a"));
+    EXPECT_EQ(run("/ok"), (Trace{"req a", "res a"}));
+    c->interceptors().push_back(step("b"));
+    EXPECT_EQ(run("/ok"), (Trace{"req a", "req b", "res a", "res b"}));
+    c->interceptors().erase(c->interceptors().begin());
+    EXPECT_EQ(run("/ok"), (Trace{"req b", "res b"}));
+    c->interceptors()[0] = step("c");
+    EXPECT_EQ(run("/ok"), (Trace{"req c", "res c"}));
+
+    // Changed while a request is on its way: that request keeps its steps.
+    trace.clear();
+    auto inFlight = c->get("/slow");
+    c->interceptors().push_back(step("late"));
+    c->interceptors().erase(c->interceptors().begin());
+    loop.post([this] { server.openGate(); });
+    settle(loop, inFlight);
+    EXPECT_EQ(trace, (Trace{"req c", "res c"}));
+    EXPECT_EQ(run("/ok"), (Trace{"req late", "res late"}));
+}
+
+// A cancellation answers with the request as it was sent, whether it comes
+// while the request is on the wire or while a response step holds its answer.
+TEST_F(VexoTest, ACancellationCarriesTheRequestAsSentAtEveryStage) {
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    server.start();
+    struct Case {
+        const char* path;
+        bool responseStepWaits;
+    };
+    for (const Case& k : {Case{"/slow", false}, Case{"/ok", true}}) {
+        SCOPED_TRACE(k.path);
+        auto c = client();
+        CancelToken token;
+        std::optional<Promise<ResponseStep>> held;
+        c->interceptors().push_back(std::make_shared<InterceptorsWrapper>(
+            [](RequestOptions o) {
+                o.headers.set("X-Stage", "sent");
+                o.extra["mark"] = std::string("m");
+                return makeReadyFuture(RequestStep::next(std::move(o)));
+            },
+            [&](Response r) -> Future<ResponseStep> {
+                if (!k.responseStepWaits) return makeReadyFuture(ResponseStep::next(std::move(r)));
+                // Holds the answer and never gives it back; the cancellation ends the wait.
+                held.emplace();
+                loop.post([token]() mutable { token.cancel("left"); });
+                return held->future();
+            }));
+        auto f = c->get(k.path, {}, {}, token);
+        if (!k.responseStepWaits) loop.post([token]() mutable { token.cancel("left"); });
+        auto e = failureOf(loop, f);
+        EXPECT_EQ(e.type, VexoExceptionType::cancel);
+        EXPECT_EQ(e.cancelReason(), "left");
+        EXPECT_EQ(e.requestOptions.path, k.path);
+        EXPECT_EQ(e.requestOptions.headers.value("X-Stage"), "sent");
+        EXPECT_EQ(extraString(e.requestOptions.extra, "mark"), "m");
+        EXPECT_EQ(k.responseStepWaits, held.has_value());
+    }
+}
+
 TEST_F(VexoTest, CloseCancelsTransfersInFlight) {
     server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
         server.waitGate();
@@ -1289,6 +1438,42 @@ TEST_F(VexoTest, CancellingALargeAnswerOnItsWayEndsWithTheCancellation) {
 
 // The production loop: the wire runs on the loop's own descriptor watches
 // and timers, and several answers in flight at once each reach their caller.
+// The loop's wire keeps watching a kept connection's socket between
+// requests: requests in turn share the connection, and one the server drops
+// while it is idle neither keeps the loop busy nor fails the next request.
+TEST_F(VexoTest, RequestsInTurnShareAKeptConnectionAndOutliveItsLoss) {
+    server.server().set_keep_alive_max_count(100);
+    server.server().Get("/n", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"ok":true})", "application/json");
+    });
+    server.start();
+    auto kept = client();
+    std::vector<int> ports;
+    for (int i = 0; i < 3; ++i) {
+        // The last one closes it: a stopped server would wait on it.
+        Options last;
+        if (i == 2) last.headers.set("Connection", "close");
+        Response r = settle(loop, kept->get("/n", {}, last));
+        EXPECT_EQ(r.statusCode, 200) << i;
+        ports.push_back(r.connection.localPort);
+    }
+    EXPECT_EQ(ports, std::vector<int>(3, ports.front()));
+
+    RawRecorder dropping(/*claimKeepAlive=*/true);
+    BaseOptions o;
+    o.baseUrl = dropping.url();
+    auto lost = client(o);
+    for (int i = 0; i < 3; ++i) {
+        auto f = lost->get("/n");
+        loop.runUntilIdle();
+        ASSERT_TRUE(f.isReady()) << i;
+        EXPECT_FALSE(f.hasError()) << i;
+        // Its end reaches the loop while nothing waits on the socket.
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(dropping.requests().size(), 3u);
+}
+
 TEST_F(VexoTest, RequestsOnTheGLibLoopAreAnsweredThroughItsOwnWatches) {
     server.server().Get("/ping", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content(R"({"n":)" + req.get_param_value("n") + "}", "application/json");
