@@ -179,6 +179,11 @@ public:
     bool setValue(std::type_identity_t<U> value) {
         return state_->completeWith(std::move(value));
     }
+    // The value built in place from `args`: a moved answer is moved once.
+    template <class... A>
+    bool emplaceValue(A&&... args) {
+        return state_->completeWith(std::forward<A>(args)...);
+    }
     template <class U = T, class = std::enable_if_t<std::is_void_v<U>>>
     bool setValue() {
         return state_->completeWith(std::monostate{});

@@ -223,7 +223,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
         r.connection = ev.connection;
         r.data = ResponseData::fromStream(controller->stream());
-        promise.setValue(std::move(r));
+        promise.emplaceValue(std::move(r));
     }
 
     void onChunk(std::string chunk) override {
@@ -312,7 +312,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
             r.data = std::move(ev.data);
         if (options.isStatusValid(ev.status)) {
             optionsForAnswer = true;
-            promise.setValue(std::move(r));
+            promise.emplaceValue(std::move(r));
         } else {
             r.requestOptions = options;
             promise.setException(VexoException::badResponse(options, std::move(r)));
@@ -501,7 +501,7 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
                     auto turn = makeReadyFuture();
                     co_await std::move(turn);
                 }
-                out.setValue(std::move(*s.response));
+                out.emplaceValue(std::move(*s.response));
                 co_return;
             }
             response = std::move(*s.response);
@@ -597,7 +597,7 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
                     auto turn = makeReadyFuture();
                     co_await std::move(turn);
                 }
-                out.setValue(std::move(*s.response));
+                out.emplaceValue(std::move(*s.response));
                 co_return;
             }
             if (!s.callFollowing) throw std::move(*s.error);
@@ -610,7 +610,7 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
                 auto turn = makeReadyFuture();
                 co_await std::move(turn);
             }
-            out.setValue(std::move(*response));
+            out.emplaceValue(std::move(*response));
             co_return;
         }
     }
@@ -637,7 +637,7 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
                 auto turn = makeReadyFuture();
                 co_await std::move(turn);
             }
-            out.setValue(std::move(*s.response));
+            out.emplaceValue(std::move(*s.response));
             co_return;
         }
         throw std::move(*s.error);

@@ -189,6 +189,14 @@ TEST(Future, AValueGoesInWithoutCopiesAndWithAtMostOneMoveBeyondItsArgument) {
              return f;
          },
          1, "set"},
+        {"promise given a moved local in place", [&] {
+             promise.emplace();
+             auto f = promise->future();
+             MoveCounted v("placed");
+             promise->emplaceValue(std::move(v));
+             return f;
+         },
+         1, "placed"},
         {"ready future", [] { return makeReadyFuture(MoveCounted("ready")); }, 2, "ready"},
         {"co_return of a temporary", [] { return answerBuilt(); }, 1, "built"},
         {"co_return of a moved local", [] { return answerNamed(); }, 1, "named"},
