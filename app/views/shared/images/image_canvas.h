@@ -27,6 +27,8 @@ public:
     void setShownOpacity(double opacity);
     void setFit(ImageFit fit);
     ImageFit fit() const { return fit_; }
+    ImageShape shape() const { return shape_; }
+    double cornerRadius() const { return cornerRadius_; }
     // Where the picture is drawn, in the canvas's own coordinates, within
     // its allocation; none before a picture is set or the canvas has a size.
     std::optional<Gdk::Rectangle> drawnArea() const;

@@ -10,6 +10,7 @@
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/images/image_request_headers.h"
 #include "app/views/shared/images/progressive_feed_photo.h"
+#include "app/views/shared/images/image_canvas.h"
 #include "app/views/shared/images/signed_network_image.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"
@@ -318,6 +319,50 @@ TEST_F(ImageViewsUiTest, AFeedPhotoWithoutItsOwnThumbShowsTheErrorIconWhenTheMed
     storage.openGate();
     ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady(); }));
     EXPECT_FALSE(feed->shimmerShown());
+}
+
+// A kept feed tile shows the next post's photo in the layers it has: the last
+// photo is gone at once, the shimmer is back until the new frames come, and
+// they come into the same layers and canvases.
+TEST_F(ImageViewsUiTest, AFeedPhotoShowsAnotherPhotoInTheLayersItHas) {
+    auto* feed = Gtk::make_managed<quorvane::ProgressiveFeedPhoto>(quorvane::ProgressiveFeedPhoto::Params{
+        photoWith("k1", signedAt("t", 900, "a"), signedAt("m", 900, "b")), false, fresh});
+    present(*feed, false);
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().thumbReady() && feed->flags().mediumReady(); }));
+    SignedNetworkImage* thumb = feed->thumbLayer();
+    SignedNetworkImage* medium = feed->mediumLayer();
+    ASSERT_TRUE(thumb && medium && thumb->canvas() && medium->canvas());
+    quorvane::ImageCanvas* thumbCanvas = thumb->canvas();
+    quorvane::ImageCanvas* mediumCanvas = medium->canvas();
+    const auto lastThumb = thumbCanvas->image();
+
+    feed->setParams({photoWith("k2", signedAt("t2", 900, "c"), signedAt("slow", 900, "d")), false, fresh});
+    EXPECT_EQ(feed->thumbLayer(), thumb);
+    EXPECT_EQ(feed->mediumLayer(), medium);
+    EXPECT_TRUE(feed->shimmerShown());
+    for (SignedNetworkImage* layer : {thumb, medium})
+        if (layer->canvas()) EXPECT_EQ(layer->canvas()->image(), nullptr) << "the last photo still shows";
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().thumbReady(); }));
+    EXPECT_FALSE(feed->shimmerShown());
+    EXPECT_EQ(thumb->canvas(), thumbCanvas);
+    ASSERT_NE(thumbCanvas->image(), nullptr);
+    EXPECT_NE(thumbCanvas->image(), lastThumb);
+    EXPECT_NE(thumb->requestedUrl().find("/bucket/t2.jpg"), std::string::npos);
+    EXPECT_FALSE(feed->flags().mediumReady());
+    storage.openGate();
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady(); }));
+    EXPECT_EQ(medium->canvas(), mediumCanvas);
+    EXPECT_LT(mediumCanvas->shownOpacity(), 1.0) << "the next medium fades in as the first did";
+    for (int i = 0; i < 20; ++i) loop.advance(std::chrono::milliseconds(16));
+    EXPECT_DOUBLE_EQ(mediumCanvas->shownOpacity(), 1.0);
+
+    // A photo without a thumb of its own has no thumb layer.
+    const std::string only = signedAt("m3", 900, "e");
+    feed->setParams({photoWith("k3", only, only), false, fresh});
+    EXPECT_EQ(feed->thumbLayer(), nullptr);
+    EXPECT_EQ(feed->mediumLayer(), medium);
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady(); }));
+    EXPECT_NE(medium->requestedUrl().find("/bucket/m3.jpg"), std::string::npos);
 }
 
 TEST_F(ImageViewsUiTest, PrecachingAThumbLetsTheLayerPaintFromMemory) {
