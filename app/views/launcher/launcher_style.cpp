@@ -181,6 +181,30 @@ void LauncherPill::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 bool LauncherPill::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    // The disc's drawing reaches as far out as the clip set at allocation.
+    constexpr int out = 16;
+    const int w = get_allocated_width(), h = get_allocated_height();
+    cairo_t* c = cr->cobj();
+    const bool same = kept_.fits(c, w + 2 * out, h + 2 * out) && keptDiameter_ == diameter_ &&
+                      keptFocused_ == focused_ && keptStyle_ == params_.style;
+    if (!same) {
+        if (cairo_t* painting = kept_.remake(c, w + 2 * out, h + 2 * out)) {
+            auto disc = Cairo::RefPtr<Cairo::Context>(new Cairo::Context(painting, true));
+            disc->translate(out, out);
+            drawDisc(disc);
+            keptDiameter_ = diameter_;
+            keptFocused_ = focused_;
+            keptStyle_ = params_.style;
+            ++discsMade_;
+        }
+    }
+    if (kept_.empty()) drawDisc(cr);
+    else kept_.paint(c, -out, -out);
+    propagate_draw(*markBin_, cr);
+    return true;
+}
+
+void LauncherPill::drawDisc(const Cairo::RefPtr<Cairo::Context>& cr) const {
     const auto& st = params_.style;
     const Gdk::Rectangle c = circle();
     const double r = c.get_width() / 2.0;
@@ -208,8 +232,6 @@ bool LauncherPill::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         setSource(cr, st.focusRing);
         cr->stroke();
     }
-    propagate_draw(*markBin_, cr);
-    return true;
 }
 
 void LauncherPill::on_clicked() {
