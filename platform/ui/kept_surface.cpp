@@ -1,6 +1,7 @@
 #include "platform/ui/kept_surface.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -46,6 +47,12 @@ cairo_t* KeptSurface::remake(cairo_t* cr, int width, int height) {
     width_ = width;
     height_ = height;
     return cairo_create(surface_);
+}
+
+bool KeptSurface::paintsAsDrawn(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
 }
 
 void KeptSurface::paint(cairo_t* cr, double x, double y, double alpha) const {

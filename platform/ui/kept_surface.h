@@ -25,6 +25,10 @@ public:
     void paint(cairo_t* cr, double x, double y, double alpha = 1.0) const;
     void reset();
     bool empty() const { return !surface_; }
+    // Whether `cr` draws unscaled on whole pixels, where a copy painted as
+    // it is looks as the drawing would (a scaled or shifted drawing draws
+    // directly instead).
+    static bool paintsAsDrawn(cairo_t* cr);
 
 private:
     cairo_surface_t* surface_ = nullptr;

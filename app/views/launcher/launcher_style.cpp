@@ -91,7 +91,22 @@ void LauncherMark::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, 
 }
 
 bool LauncherMark::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    paint(cr, get_allocated_width(), get_allocated_height(), color_);
+    const int w = get_allocated_width(), h = get_allocated_height();
+    cairo_t* c = cr->cobj();
+    // Pressed, the mark shrinks: drawn directly while scaled.
+    if (!platform::KeptSurface::paintsAsDrawn(c)) {
+        paint(cr, w, h, color_);
+        return true;
+    }
+    if (!kept_.fits(c, w, h) || keptColor_ != color_) {
+        if (cairo_t* painting = kept_.remake(c, w, h)) {
+            paint(Cairo::RefPtr<Cairo::Context>(new Cairo::Context(painting, true)), w, h, color_);
+            keptColor_ = color_;
+            ++marksMade_;
+        }
+    }
+    if (kept_.empty()) paint(cr, w, h, color_);
+    else kept_.paint(c, 0, 0);
     return true;
 }
 

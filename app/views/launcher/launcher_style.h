@@ -54,11 +54,19 @@ public:
     static const char* toothPath();
     static const char* sparklePath();
 
+    // How many times the mark was drawn rather than painted from its copy.
+    int marksMade() const { return marksMade_; }
+
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
     Color color_;
+    // Its many-sided shapes drawn once per colour and size: the mark stands
+    // over the feed with the pill.
+    platform::KeptSurface kept_;
+    Color keptColor_;
+    int marksMade_ = 0;
 };
 
 // The round button: 48 across (36 compact) at the bottom-right corner of

@@ -77,13 +77,8 @@ bool ImageCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     const int w = get_allocated_width();
     const int h = get_allocated_height();
     if (w <= 0 || h <= 0) return true;
-    // The copy is painted as it is: only where the drawing lands on whole
-    // pixels unscaled (a tile lifting under the pointer is drawn directly).
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    const bool plain = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) &&
-                       m.y0 == std::floor(m.y0);
-    if (!plain) {
+    // A tile lifting under the pointer is drawn directly.
+    if (!platform::KeptSurface::paintsAsDrawn(cr)) {
         drawPicture(cr, w, h, opacity_);
         return true;
     }

@@ -344,3 +344,42 @@ TEST_F(PanelTest, TheButtonDrawsItsDiscOncePerLook) {
     EXPECT_NE(uitest::drawnPixels(*pill, 16), unfocused);
     EXPECT_GT(pill->discsMade(), beforeFocus);
 }
+
+// The mark's shapes are drawn once per colour and size and painted from that
+// copy: the same pixels as drawing them, a new colour drawn again, and a
+// pressed (scaled) mark drawn directly.
+TEST_F(PanelTest, TheMarkPaintsItsShapesFromOneCopyPerColour) {
+    const LauncherStyle light = LauncherStyle::fromTheme(ColorScheme::light());
+    auto* mark = Gtk::make_managed<LauncherMark>(light.onAccent, 24);
+    show(*mark);
+    auto drawnDirectly = [&](Color color) {
+        const int w = mark->get_allocated_width(), h = mark->get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        LauncherMark::paint(Cairo::Context::create(surface), w, h, color);
+        surface->flush();
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride());
+            out.insert(out.end(), row, row + w);
+        }
+        return out;
+    };
+    const auto first = uitest::drawnPixels(*mark);
+    EXPECT_EQ(first, drawnDirectly(light.onAccent));
+    const int made = mark->marksMade();
+    EXPECT_GE(made, 1);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(uitest::drawnPixels(*mark), first);
+    EXPECT_EQ(mark->marksMade(), made);
+
+    mark->setColor(light.accent);
+    const auto recoloured = uitest::drawnPixels(*mark);
+    EXPECT_EQ(recoloured, drawnDirectly(light.accent));
+    EXPECT_NE(recoloured, first);
+    EXPECT_GT(mark->marksMade(), made);
+
+    cairo_matrix_t pressed;
+    cairo_matrix_init_scale(&pressed, 0.88, 0.88);
+    const int beforePressed = mark->marksMade();
+    EXPECT_NE(uitest::drawnPixels(*mark, 0, &pressed), recoloured);
+    EXPECT_EQ(mark->marksMade(), beforePressed);
+}
