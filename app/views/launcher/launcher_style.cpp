@@ -91,7 +91,22 @@ void LauncherMark::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, 
 }
 
 bool LauncherMark::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    paint(cr, get_allocated_width(), get_allocated_height(), color_);
+    const int w = get_allocated_width(), h = get_allocated_height();
+    cairo_t* c = cr->cobj();
+    // Pressed, the mark shrinks: drawn directly while scaled.
+    if (!platform::KeptSurface::paintsAsDrawn(c)) {
+        paint(cr, w, h, color_);
+        return true;
+    }
+    if (!kept_.fits(c, w, h) || keptColor_ != color_) {
+        if (cairo_t* painting = kept_.remake(c, w, h)) {
+            paint(Cairo::RefPtr<Cairo::Context>(new Cairo::Context(painting, true)), w, h, color_);
+            keptColor_ = color_;
+            ++marksMade_;
+        }
+    }
+    if (kept_.empty()) paint(cr, w, h, color_);
+    else kept_.paint(c, 0, 0);
     return true;
 }
 
@@ -181,6 +196,30 @@ void LauncherPill::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 bool LauncherPill::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    // The disc's drawing reaches as far out as the clip set at allocation.
+    constexpr int out = 16;
+    const int w = get_allocated_width(), h = get_allocated_height();
+    cairo_t* c = cr->cobj();
+    const bool same = kept_.fits(c, w + 2 * out, h + 2 * out) && keptDiameter_ == diameter_ &&
+                      keptFocused_ == focused_ && keptStyle_ == params_.style;
+    if (!same) {
+        if (cairo_t* painting = kept_.remake(c, w + 2 * out, h + 2 * out)) {
+            auto disc = Cairo::RefPtr<Cairo::Context>(new Cairo::Context(painting, true));
+            disc->translate(out, out);
+            drawDisc(disc);
+            keptDiameter_ = diameter_;
+            keptFocused_ = focused_;
+            keptStyle_ = params_.style;
+            ++discsMade_;
+        }
+    }
+    if (kept_.empty()) drawDisc(cr);
+    else kept_.paint(c, -out, -out);
+    propagate_draw(*markBin_, cr);
+    return true;
+}
+
+void LauncherPill::drawDisc(const Cairo::RefPtr<Cairo::Context>& cr) const {
     const auto& st = params_.style;
     const Gdk::Rectangle c = circle();
     const double r = c.get_width() / 2.0;
@@ -208,8 +247,6 @@ bool LauncherPill::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         setSource(cr, st.focusRing);
         cr->stroke();
     }
-    propagate_draw(*markBin_, cr);
-    return true;
 }
 
 void LauncherPill::on_clicked() {

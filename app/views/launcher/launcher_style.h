@@ -12,6 +12,7 @@
 
 #include "app/config/theme/color_scheme.h"
 #include "app/views/launcher/launcher_model.h"
+#include "platform/ui/kept_surface.h"
 #include "platform/ui/transform_bin.h"
 #include "platform/ui/tween.h"
 #include "platform/async/lifetime.h"
@@ -53,11 +54,19 @@ public:
     static const char* toothPath();
     static const char* sparklePath();
 
+    // How many times the mark was drawn rather than painted from its copy.
+    int marksMade() const { return marksMade_; }
+
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
     Color color_;
+    // Its many-sided shapes drawn once per colour and size: the mark stands
+    // over the feed with the pill.
+    platform::KeptSurface kept_;
+    Color keptColor_;
+    int marksMade_ = 0;
 };
 
 // The round button: 48 across (36 compact) at the bottom-right corner of
@@ -81,6 +90,8 @@ public:
     bool focusRingShown() const { return focused_; }
     // The circle in this widget's coordinates.
     Gdk::Rectangle circle() const;
+    // How many times the disc was drawn rather than painted from its copy.
+    int discsMade() const { return discsMade_; }
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -90,6 +101,14 @@ protected:
 private:
     void setDiameter(double d);
     void stateChanged();
+    void drawDisc(const Cairo::RefPtr<Cairo::Context>& cr) const;
+    // The disc with its shadow and focus ring, drawn once per look and size:
+    // the pill stands over the feed and is drawn with every scrolled frame.
+    platform::KeptSurface kept_;
+    double keptDiameter_ = 0;
+    bool keptFocused_ = false;
+    LauncherStyle keptStyle_;
+    int discsMade_ = 0;
     Params params_;
     double diameter_;
     double from_ = 0, to_ = 0;

@@ -2,14 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
-
 namespace quorvane {
-
-KeptBackgroundBox::Kept::~Kept() {
-    if (surface) cairo_surface_destroy(surface);
-    if (device) cairo_device_destroy(device);
-}
 
 KeptBackgroundBox::KeptBackgroundBox(Gtk::Orientation orientation, int spacing) : Gtk::Box(orientation, spacing) {}
 
@@ -33,47 +26,24 @@ bool KeptBackgroundBox::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int left = clip.get_x() - allocation.get_x(), top = clip.get_y() - allocation.get_y();
     const int areaWidth = clip.get_width(), areaHeight = clip.get_height();
     cairo_t* c = cr->cobj();
-    cairo_surface_t* target = cairo_get_group_target(c);
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(target, &sx, &sy);
-    const double scale = std::max(1.0, sx);
-    cairo_device_t* device = cairo_surface_get_device(target);
-    const cairo_surface_type_t type = cairo_surface_get_type(target);
     // A look changed since the last frame may not have been told yet (the
     // style is looked at afresh when read): its colour is part of the key.
     GdkRGBA* colour = nullptr;
     gtk_style_context_get(style, state, GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &colour, nullptr);
     const GdkRGBA background = colour ? *colour : GdkRGBA{};
     if (colour) gdk_rgba_free(colour);
-    const bool same = kept_ && gdk_rgba_equal(&kept_->background, &background) && kept_->device == device && kept_->type == type && kept_->scale == scale &&
-                      kept_->width == w && kept_->height == h && kept_->left == left && kept_->top == top &&
-                      kept_->areaWidth == areaWidth && kept_->areaHeight == areaHeight && kept_->state == state;
+    const bool same = kept_.fits(c, areaWidth, areaHeight) && gdk_rgba_equal(&look_.background, &background) &&
+                      look_.width == w && look_.height == h && look_.left == left && look_.top == top &&
+                      look_.state == state;
     if (!same) {
-        auto fresh = std::make_unique<Kept>();
-        fresh->surface = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, areaWidth, areaHeight);
-        if (cairo_surface_status(fresh->surface) != CAIRO_STATUS_SUCCESS) return Gtk::Box::on_draw(cr);
-        cairo_t* painting = cairo_create(fresh->surface);
+        cairo_t* painting = kept_.remake(c, areaWidth, areaHeight);
+        if (!painting) return Gtk::Box::on_draw(cr);
         gtk_render_background(style, painting, margin.left - left, margin.top - top, w, h);
         cairo_destroy(painting);
-        fresh->device = device ? cairo_device_reference(device) : nullptr;
-        fresh->type = type;
-        fresh->scale = scale;
-        fresh->width = w;
-        fresh->height = h;
-        fresh->left = left;
-        fresh->top = top;
-        fresh->areaWidth = areaWidth;
-        fresh->areaHeight = areaHeight;
-        fresh->state = state;
-        fresh->background = background;
-        kept_ = std::move(fresh);
+        look_ = Look{w, h, left, top, state, background};
         ++made_;
     }
-    cairo_save(c);
-    cairo_set_source_surface(c, kept_->surface, left, top);
-    cairo_rectangle(c, left, top, areaWidth, areaHeight);
-    cairo_fill(c);
-    cairo_restore(c);
+    kept_.paint(c, left, top);
     gtk_render_frame(style, c, margin.left, margin.top, w, h);
     for (Gtk::Widget* child : get_children()) propagate_draw(*child, cr);
     return false;

@@ -6,7 +6,7 @@
 #include <cairo.h>
 #include <gtkmm/box.h>
 
-#include <memory>
+#include "platform/ui/kept_surface.h"
 
 namespace quorvane {
 
@@ -22,18 +22,15 @@ protected:
     void on_style_updated() override;
 
 private:
-    struct Kept {
-        cairo_surface_t* surface = nullptr;
-        cairo_device_t* device = nullptr;
-        cairo_surface_type_t type = CAIRO_SURFACE_TYPE_IMAGE;
-        double scale = 1;
+    // The look the kept copy was drawn for.
+    struct Look {
         int width = 0, height = 0;
-        int left = 0, top = 0, areaWidth = 0, areaHeight = 0;
+        int left = 0, top = 0;
         GtkStateFlags state = GTK_STATE_FLAG_NORMAL;
         GdkRGBA background{};
-        ~Kept();
     };
-    std::unique_ptr<Kept> kept_;
+    platform::KeptSurface kept_;
+    Look look_;
     int made_ = 0;
 };
 

@@ -88,6 +88,25 @@ Accessible accessibleOf(Gtk::Widget& widget) {
     return a;
 }
 
+std::vector<std::uint32_t> drawnPixels(Gtk::Widget& widget, int pad, const cairo_matrix_t* transform) {
+    const int width = widget.get_allocated_width() + 2 * pad, height = widget.get_allocated_height() + 2 * pad;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, pad, pad);
+    if (transform) cairo_transform(cr, transform);
+    gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                 y * cairo_image_surface_get_stride(surface));
+        out.insert(out.end(), row, row + width);
+    }
+    cairo_surface_destroy(surface);
+    return out;
+}
+
 unsigned pixelAt(const std::string& pngPath, int x, int y) {
     auto surface = Cairo::ImageSurface::create_from_png(pngPath);
     surface->flush();

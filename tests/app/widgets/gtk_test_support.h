@@ -6,7 +6,9 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Widget;
@@ -39,6 +41,10 @@ struct Accessible {
 Accessible accessibleOf(Gtk::Widget& widget);
 // The RGBA of one pixel of a PNG written by renderToPng, as 0xAARRGGBB.
 unsigned pixelAt(const std::string& pngPath, int x, int y);
+// `widget` drawn on its own (laid out already) on a transparent image with
+// `pad` of room on every side, through `transform` when given: its pixels
+// row by row, premultiplied 0xAARRGGBB.
+std::vector<std::uint32_t> drawnPixels(Gtk::Widget& widget, int pad = 0, const cairo_matrix_t* transform = nullptr);
 // Whether `widget` shows in its window with nothing drawn over it: in a
 // capture of the whole window, a point just inside its left edge has the
 // widget's own background colour (a scrim or a sheet over it changes that).

@@ -19,6 +19,7 @@ ImageCanvas::~ImageCanvas() {
 void ImageCanvas::setImage(std::shared_ptr<const platform::image::DecodedImage> image) {
     if (image == image_) return;
     image_ = std::move(image);
+    kept_.reset();
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = image_ ? image_->newSurface() : nullptr;
     queue_draw();
@@ -46,6 +47,7 @@ void ImageCanvas::setShownOpacity(double opacity) {
 void ImageCanvas::setFit(ImageFit fit) {
     if (fit == fit_) return;
     fit_ = fit;
+    kept_.reset();
     queue_draw();
 }
 
@@ -63,12 +65,38 @@ void ImageCanvas::fadeIn(platform::Duration duration, bool immediate) {
     fade_.start(options, [this](double v) { setShownOpacity(v); }).ignore();
 }
 
+void ImageCanvas::on_unmap() {
+    // A row parked off screen keeps no copy on the display.
+    kept_.reset();
+    Gtk::DrawingArea::on_unmap();
+}
+
 bool ImageCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     if (!surface_ || !image_ || opacity_ <= 0) return true;
     cairo_t* cr = context->cobj();
-    const double w = get_allocated_width();
-    const double h = get_allocated_height();
+    const int w = get_allocated_width();
+    const int h = get_allocated_height();
     if (w <= 0 || h <= 0) return true;
+    // A tile lifting under the pointer is drawn directly.
+    if (!platform::KeptSurface::paintsAsDrawn(cr)) {
+        drawPicture(cr, w, h, opacity_);
+        return true;
+    }
+    if (!kept_.fits(cr, w, h)) {
+        cairo_t* copy = kept_.remake(cr, w, h);
+        if (!copy) {
+            drawPicture(cr, w, h, opacity_);
+            return true;
+        }
+        drawPicture(copy, w, h, 1.0);
+        cairo_destroy(copy);
+        ++copiesMade_;
+    }
+    kept_.paint(cr, 0, 0, opacity_);
+    return true;
+}
+
+void ImageCanvas::drawPicture(cairo_t* cr, double w, double h, double opacity) const {
     cairo_save(cr);
     if (shape_ == ImageShape::circle) {
         cairo_arc(cr, w / 2, h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
@@ -93,9 +121,8 @@ bool ImageCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     cairo_scale(cr, scale, scale);
     cairo_set_source_surface(cr, surface_, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint_with_alpha(cr, opacity_);
+    cairo_paint_with_alpha(cr, opacity);
     cairo_restore(cr);
-    return true;
 }
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/image/image_memory_cache.h"
+#include "platform/ui/kept_surface.h"
 #include "platform/ui/tween.h"
 
 namespace quorvane {
@@ -27,15 +28,23 @@ public:
     void setShownOpacity(double opacity);
     void setFit(ImageFit fit);
     ImageFit fit() const { return fit_; }
+    ImageShape shape() const { return shape_; }
+    double cornerRadius() const { return cornerRadius_; }
     // Where the picture is drawn, in the canvas's own coordinates, within
     // its allocation; none before a picture is set or the canvas has a size.
     std::optional<Gdk::Rectangle> drawnArea() const;
     double shownOpacity() const { return opacity_; }
 
+    // How many times the picture was scaled and clipped onto a kept copy.
+    int copiesMade() const { return copiesMade_; }
+
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_unmap() override;
 
 private:
+    void drawPicture(cairo_t* cr, double w, double h, double opacity) const;
+
     ImageShape shape_;
     double cornerRadius_;
     std::shared_ptr<const platform::image::DecodedImage> image_;
@@ -43,6 +52,11 @@ private:
     double opacity_ = 1.0;
     ImageFit fit_ = ImageFit::cover;
     platform::Tween fade_;
+    // The picture scaled and clipped to the canvas once: a feed photo is
+    // drawn with every scrolled frame, and scaling it afresh each time is
+    // most of what the display does for the frame.
+    platform::KeptSurface kept_;
+    int copiesMade_ = 0;
 };
 
 }  // namespace quorvane

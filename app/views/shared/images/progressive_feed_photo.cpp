@@ -64,10 +64,20 @@ void ProgressiveFeedPhoto::setParams(Params params) {
     params_ = std::move(params);
     if (other) {
         flags_.photoChanged();
-        // The old photo's layers go; their late events find the view moved on.
-        if (thumb_) platform::discardChild(*this, *thumb_);
-        if (medium_) platform::discardChild(*this, *medium_);
-        thumb_ = medium_ = nullptr;
+        // The layers stay and show the new photo: a kept feed tile takes the
+        // next post's photo without building its layers again. Their late
+        // events of the old photo find a newer request and are dropped.
+        if (thumb_ && feedPhotoHasThumb(params_.photo)) {
+            layer(thumb_, ImageTier::thumb, kFeedThumbDecodeWidth, kThumbKey);
+            thumb_->show();
+        } else if (thumb_) {
+            platform::discardChild(*this, *thumb_);
+            thumb_ = nullptr;
+        }
+        if (medium_) {
+            layer(medium_, ImageTier::medium, kFeedMediumDecodeWidth, kMediumKey);
+            medium_->show();
+        }
     }
     rebuild();
 }
@@ -75,7 +85,8 @@ void ProgressiveFeedPhoto::setParams(Params params) {
 bool ProgressiveFeedPhoto::shimmerShown() const { return shimmer_ && shimmer_->get_visible(); }
 bool ProgressiveFeedPhoto::errorShown() const { return error_ && error_->get_visible(); }
 
-SignedNetworkImage* ProgressiveFeedPhoto::makeLayer(ImageTier tier, int decodeWidth, const char* key) {
+SignedNetworkImage* ProgressiveFeedPhoto::layer(SignedNetworkImage* kept, ImageTier tier, int decodeWidth,
+                                                const char* key) {
     SignedNetworkImage::Params p;
     p.photo = params_.photo;
     p.tier = tier;
@@ -105,6 +116,10 @@ SignedNetworkImage* ProgressiveFeedPhoto::makeLayer(ImageTier tier, int decodeWi
         }
         return Gtk::make_managed<Gtk::Box>();
     };
+    if (kept) {
+        kept->setParams(std::move(p));
+        return kept;
+    }
     auto* layer = Gtk::make_managed<SignedNetworkImage>(std::move(p));
     layer->set_name(key);
     layer->set_hexpand(true);
@@ -129,7 +144,7 @@ void ProgressiveFeedPhoto::rebuild() {
     // The thumb below, the medium above it.
     if (hasThumb && !flags_.thumbFailed()) {
         if (!thumb_) {
-            thumb_ = makeLayer(ImageTier::thumb, kFeedThumbDecodeWidth, kThumbKey);
+            thumb_ = layer(nullptr, ImageTier::thumb, kFeedThumbDecodeWidth, kThumbKey);
             add_overlay(*thumb_);
             // The layers only show: a press goes through to what holds
             // the photo (a tile's button), not to the layer's window.
@@ -142,7 +157,7 @@ void ProgressiveFeedPhoto::rebuild() {
     }
     if (!flags_.mediumFailed()) {
         if (!medium_) {
-            medium_ = makeLayer(ImageTier::medium, kFeedMediumDecodeWidth, kMediumKey);
+            medium_ = layer(nullptr, ImageTier::medium, kFeedMediumDecodeWidth, kMediumKey);
             add_overlay(*medium_);
             set_overlay_pass_through(*medium_, true);
             medium_->show_all();

@@ -88,7 +88,8 @@ public:
 
 private:
     void rebuild();
-    SignedNetworkImage* makeLayer(ImageTier tier, int decodeWidth, const char* key);
+    // A new layer, or `kept` showing this photo at that tier.
+    SignedNetworkImage* layer(SignedNetworkImage* kept, ImageTier tier, int decodeWidth, const char* key);
 
     Params params_;
     FeedPhotoFlags flags_;

@@ -87,6 +87,8 @@ void SignedNetworkImage::setParams(Params params) {
         renewal_ = std::make_shared<SignedUrlRenewal>(kLogTag);
         renewal_->reset(payloadUrl());
         renewalScheduled_ = false;
+        // Another photo never shows the last one's picture while it loads.
+        if (canvas_) canvas_->setImage(nullptr);
     } else {
         renewal_->setPayloadUrl(payloadUrl());
     }
@@ -106,6 +108,16 @@ void SignedNetworkImage::setChild(Gtk::Widget* child) {
 }
 
 ImageCanvas* SignedNetworkImage::newCanvas(const std::string& key) {
+    // A canvas of the same shape shows the next object emptied, rather than
+    // a new one built: a kept tile takes another post's photo this way.
+    if (canvas_ && canvas_ == child_ && canvas_->shape() == params_.shape &&
+        canvas_->cornerRadius() == params_.cornerRadius) {
+        canvas_->setImage(nullptr);
+        canvas_->setFit(params_.fit);
+        canvas_->set_size_request(params_.width.value_or(-1), params_.height.value_or(-1));
+        canvasKey_ = key;
+        return canvas_;
+    }
     auto* canvas = Gtk::make_managed<ImageCanvas>(params_.shape, params_.cornerRadius);
     canvas->setFit(params_.fit);
     canvas->set_size_request(params_.width.value_or(-1), params_.height.value_or(-1));

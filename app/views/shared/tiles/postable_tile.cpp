@@ -287,13 +287,30 @@ Gtk::Widget* tileImageFromBytes(const std::vector<std::uint8_t>& bytes) {
     }
 }
 
+bool tilePhotoIsProgressive(const PhotoModel& photo) {
+    return !(photo.body && !photo.body->empty()) && isGcsSignedUrl(photo.url());
+}
+
+// A kept tile's feed photo shows another photo in the layers it has.
+bool reshowTilePhoto(Gtk::Grid& frame, const PhotoModel& photo) {
+    if (!tilePhotoIsProgressive(photo)) return false;
+    auto children = frame.get_children();
+    auto* shown = children.size() == 1 ? dynamic_cast<ProgressiveFeedPhoto*>(children[0]) : nullptr;
+    if (!shown) return false;
+    ProgressiveFeedPhoto::Params p;
+    p.photo = photo;
+    p.excludeFromSemantics = true;
+    shown->setParams(std::move(p));
+    return true;
+}
+
 Gtk::Widget* tilePhotoSource(const PhotoModel& photo) {
     if (photo.body && !photo.body->empty()) {
         if (Gtk::Widget* w = tileImageFromBytes(*photo.body)) return w;
         return tileIcon("image-missing-symbolic");
     }
     const std::string url = photo.url();
-    if (!url.empty() && isGcsSignedUrl(url)) {
+    if (tilePhotoIsProgressive(photo)) {
         ProgressiveFeedPhoto::Params p;
         p.photo = photo;
         p.excludeFromSemantics = true;
@@ -776,6 +793,7 @@ void PostableTile::build() {
             cover_->get_style_context()->add_class("postable-photo-frame");
             coverFilling_ = filling_;
             coverKey_.clear();
+            coverId_.clear();
             pill_ = nullptr;
         }
         // The same photo in a new version of the post keeps its decoded source.
@@ -783,13 +801,18 @@ void PostableTile::build() {
                                      std::to_string(cover->body ? cover->body->size() : 0);
         if (coverKey_ != coverKey) {
             dropTilePart(pill_);
-            for (Gtk::Widget* old : cover_->get_children()) delete old;
             cover_->set_name("postable_image_" + cover->id);
-            Gtk::Widget* source = tilePhotoSource(*cover);
-            source->set_hexpand(true);
-            source->set_vexpand(true);
-            cover_->attach(*source, 0, 0);
+            // Another photo in the feed's layers; a renewed address of the
+            // same one, or another kind of source, is built anew.
+            if (coverId_ == cover->id || !reshowTilePhoto(*cover_, *cover)) {
+                for (Gtk::Widget* old : cover_->get_children()) delete old;
+                Gtk::Widget* source = tilePhotoSource(*cover);
+                source->set_hexpand(true);
+                source->set_vexpand(true);
+                cover_->attach(*source, 0, 0);
+            }
             coverKey_ = coverKey;
+            coverId_ = cover->id;
         }
         if (auto badge = photoCountBadge(photoCount)) {
             if (!pill_) {
@@ -815,6 +838,7 @@ void PostableTile::build() {
         pill_ = nullptr;
         dropTilePart(cover_);
         coverKey_.clear();
+        coverId_.clear();
         photo_ = nullptr;
         const bool pending = options_.imagePending.value_or(isCase && !post_->isDetailsFetched());
         if (pending) {

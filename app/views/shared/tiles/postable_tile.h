@@ -141,6 +141,7 @@ private:
     Gtk::Grid* cover_ = nullptr;
     bool coverFilling_ = false;
     std::string coverKey_;
+    std::string coverId_;
     Gtk::Label* pill_ = nullptr;
     Gtk::Grid* pending_ = nullptr;
     Gtk::Label* story_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "app/views/launcher/launcher_panel.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "tests/app/widgets/gtk_test_support.h"
 
 using namespace quorvane;
 using namespace quorvane::launchertest;
@@ -272,4 +273,113 @@ TEST_F(PanelTest, TheButtonPressesItsMarkAndShrinksAtOnceUnderReducedMotion) {
     AtkStateSet* states = atk_object_ref_state_set(gtk_widget_get_accessible(GTK_WIDGET(pill->gobj())));
     EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_EXPANDED));
     g_object_unref(states);
+}
+
+// The pill stands over the scrolling feed: its disc and shadow are drawn once
+// per look and painted from that copy in later frames, and a new look, size
+// or focus ring is drawn again, as a pill made with it draws.
+TEST_F(PanelTest, TheButtonDrawsItsDiscOncePerLook) {
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    const LauncherStyle light = LauncherStyle::fromTheme(ColorScheme::light());
+    const LauncherStyle dark = LauncherStyle::fromTheme(ColorScheme::dark());
+    ASSERT_FALSE(light == dark);
+    auto pillWith = [](const LauncherStyle& style, bool compact) {
+        LauncherPill::Params p;
+        p.style = style;
+        p.compact = compact;
+        return Gtk::make_managed<LauncherPill>(p);
+    };
+    auto* pill = pillWith(light, false);
+    auto* darkPill = pillWith(dark, false);
+    auto* compactPill = pillWith(dark, true);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 40);
+    for (auto* p : {pill, darkPill, compactPill}) row->pack_start(*p, Gtk::PACK_SHRINK);
+    show(*row);
+
+    const auto first = uitest::drawnPixels(*pill, 16);
+    const int made = pill->discsMade();
+    EXPECT_GE(made, 1);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(uitest::drawnPixels(*pill, 16), first);
+    EXPECT_EQ(pill->discsMade(), made) << "the disc was drawn again for the same look";
+    // The middle of the disc is the accent; the shadow shows below it.
+    const int width = pill->get_allocated_width() + 32;
+    const Gdk::Rectangle c = pill->circle();
+    const int cx = 16 + c.get_x() + c.get_width() / 2;
+    // (Off the mark, which stands in the middle.)
+    const std::uint32_t disc = first[static_cast<std::size_t>((16 + c.get_y() + 4) * width + cx)];
+    EXPECT_EQ((disc >> 16) & 0xff, std::uint32_t(light.accent.red()));
+    EXPECT_EQ((disc >> 8) & 0xff, std::uint32_t(light.accent.green()));
+    const int below = 16 + c.get_y() + c.get_height() + 2;
+    EXPECT_NE(first[static_cast<std::size_t>(below * width + cx)] >> 24, 0u) << "no shadow below the disc";
+
+    struct Step {
+        const char* what;
+        LauncherStyle style;
+        bool compact;
+        LauncherPill* madeWith;
+    };
+    for (const Step& step : {Step{"dark", dark, false, darkPill}, Step{"compact", dark, true, compactPill}}) {
+        SCOPED_TRACE(step.what);
+        const int before = pill->discsMade();
+        pill->update(step.style, false, step.compact);
+        // A new size is laid out before the pill can be drawn.
+        window->check_resize();
+        viewtest::settle(loop);
+        const auto shown = uitest::drawnPixels(*pill, 16);
+        EXPECT_GT(pill->discsMade(), before);
+        EXPECT_EQ(shown, uitest::drawnPixels(*step.madeWith, 16));
+        EXPECT_NE(shown, first);
+    }
+
+    // The focus ring is part of the look.
+    const auto unfocused = uitest::drawnPixels(*pill, 16);
+    const int beforeFocus = pill->discsMade();
+    // Reached by the keyboard, backwards from the next pill.
+    darkPill->grab_focus();
+    viewtest::settle(loop);
+    key(GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    viewtest::settle(loop);
+    ASSERT_EQ(window->get_focus(), pill);
+    ASSERT_TRUE(pill->focusRingShown());
+    EXPECT_NE(uitest::drawnPixels(*pill, 16), unfocused);
+    EXPECT_GT(pill->discsMade(), beforeFocus);
+}
+
+// The mark's shapes are drawn once per colour and size and painted from that
+// copy: the same pixels as drawing them, a new colour drawn again, and a
+// pressed (scaled) mark drawn directly.
+TEST_F(PanelTest, TheMarkPaintsItsShapesFromOneCopyPerColour) {
+    const LauncherStyle light = LauncherStyle::fromTheme(ColorScheme::light());
+    auto* mark = Gtk::make_managed<LauncherMark>(light.onAccent, 24);
+    show(*mark);
+    auto drawnDirectly = [&](Color color) {
+        const int w = mark->get_allocated_width(), h = mark->get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        LauncherMark::paint(Cairo::Context::create(surface), w, h, color);
+        surface->flush();
+        std::vector<std::uint32_t> out;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride());
+            out.insert(out.end(), row, row + w);
+        }
+        return out;
+    };
+    const auto first = uitest::drawnPixels(*mark);
+    EXPECT_EQ(first, drawnDirectly(light.onAccent));
+    const int made = mark->marksMade();
+    EXPECT_GE(made, 1);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(uitest::drawnPixels(*mark), first);
+    EXPECT_EQ(mark->marksMade(), made);
+
+    mark->setColor(light.accent);
+    const auto recoloured = uitest::drawnPixels(*mark);
+    EXPECT_EQ(recoloured, drawnDirectly(light.accent));
+    EXPECT_NE(recoloured, first);
+    EXPECT_GT(mark->marksMade(), made);
+
+    cairo_matrix_t pressed;
+    cairo_matrix_init_scale(&pressed, 0.88, 0.88);
+    const int beforePressed = mark->marksMade();
+    EXPECT_NE(uitest::drawnPixels(*mark, 0, &pressed), recoloured);
+    EXPECT_EQ(mark->marksMade(), beforePressed);
 }

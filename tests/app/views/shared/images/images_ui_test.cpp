@@ -10,6 +10,7 @@
 #include "app/views/shared/images/cached_image.h"
 #include "app/views/shared/images/image_request_headers.h"
 #include "app/views/shared/images/progressive_feed_photo.h"
+#include "app/views/shared/images/image_canvas.h"
 #include "app/views/shared/images/signed_network_image.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/db/database.h"
@@ -318,6 +319,125 @@ TEST_F(ImageViewsUiTest, AFeedPhotoWithoutItsOwnThumbShowsTheErrorIconWhenTheMed
     storage.openGate();
     ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady(); }));
     EXPECT_FALSE(feed->shimmerShown());
+}
+
+// A kept feed tile shows the next post's photo in the layers it has: the last
+// photo is gone at once, the shimmer is back until the new frames come, and
+// they come into the same layers and canvases.
+TEST_F(ImageViewsUiTest, AFeedPhotoShowsAnotherPhotoInTheLayersItHas) {
+    auto* feed = Gtk::make_managed<quorvane::ProgressiveFeedPhoto>(quorvane::ProgressiveFeedPhoto::Params{
+        photoWith("k1", signedAt("t", 900, "a"), signedAt("m", 900, "b")), false, fresh});
+    present(*feed, false);
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().thumbReady() && feed->flags().mediumReady(); }));
+    SignedNetworkImage* thumb = feed->thumbLayer();
+    SignedNetworkImage* medium = feed->mediumLayer();
+    ASSERT_TRUE(thumb && medium && thumb->canvas() && medium->canvas());
+    quorvane::ImageCanvas* thumbCanvas = thumb->canvas();
+    quorvane::ImageCanvas* mediumCanvas = medium->canvas();
+    const auto lastThumb = thumbCanvas->image();
+
+    feed->setParams({photoWith("k2", signedAt("t2", 900, "c"), signedAt("slow", 900, "d")), false, fresh});
+    EXPECT_EQ(feed->thumbLayer(), thumb);
+    EXPECT_EQ(feed->mediumLayer(), medium);
+    EXPECT_TRUE(feed->shimmerShown());
+    for (SignedNetworkImage* layer : {thumb, medium})
+        if (layer->canvas()) EXPECT_EQ(layer->canvas()->image(), nullptr) << "the last photo still shows";
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().thumbReady(); }));
+    EXPECT_FALSE(feed->shimmerShown());
+    EXPECT_EQ(thumb->canvas(), thumbCanvas);
+    ASSERT_NE(thumbCanvas->image(), nullptr);
+    EXPECT_NE(thumbCanvas->image(), lastThumb);
+    EXPECT_NE(thumb->requestedUrl().find("/bucket/t2.jpg"), std::string::npos);
+    EXPECT_FALSE(feed->flags().mediumReady());
+    storage.openGate();
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady(); }));
+    EXPECT_EQ(medium->canvas(), mediumCanvas);
+    EXPECT_LT(mediumCanvas->shownOpacity(), 1.0) << "the next medium fades in as the first did";
+    for (int i = 0; i < 20; ++i) loop.advance(std::chrono::milliseconds(16));
+    EXPECT_DOUBLE_EQ(mediumCanvas->shownOpacity(), 1.0);
+
+    // A photo without a thumb of its own has no thumb layer.
+    const std::string only = signedAt("m3", 900, "e");
+    feed->setParams({photoWith("k3", only, only), false, fresh});
+    EXPECT_EQ(feed->thumbLayer(), nullptr);
+    EXPECT_EQ(feed->mediumLayer(), medium);
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady(); }));
+    EXPECT_NE(medium->requestedUrl().find("/bucket/m3.jpg"), std::string::npos);
+}
+
+namespace {
+
+// A picture of one colour, `w` x `h`.
+std::shared_ptr<const platform::image::DecodedImage> solidPicture(int w, int h, std::uint8_t r, std::uint8_t g,
+                                                                  std::uint8_t b) {
+    platform::image::RgbaImage rgba;
+    rgba.width = w;
+    rgba.height = h;
+    for (int i = 0; i < w * h; ++i) rgba.pixels.insert(rgba.pixels.end(), {r, g, b, 255});
+    return std::make_shared<const platform::image::DecodedImage>(rgba);
+}
+
+}  // namespace
+
+// A photo drawn with every scrolled frame is scaled and clipped once, onto a
+// copy painted as it is in later frames; another picture, fit or size makes
+// the copy again, the opacity of a fade applies to the copy, and a drawing
+// that is itself scaled draws the picture directly.
+TEST_F(ImageViewsUiTest, ACanvasScalesItsPictureOnceAndPaintsThatCopy) {
+    auto* canvas = Gtk::make_managed<quorvane::ImageCanvas>(quorvane::ImageShape::rectangle, 8);
+    canvas->set_size_request(200, 150);
+    canvas->set_hexpand(false);
+    canvas->set_vexpand(false);
+    auto* holder = Gtk::make_managed<Gtk::Box>();
+    holder->set_valign(Gtk::ALIGN_START);
+    holder->pack_start(*canvas, Gtk::PACK_SHRINK);
+    present(*holder);
+    ASSERT_EQ(canvas->get_allocated_height(), 150);
+    canvas->setImage(solidPicture(400, 300, 255, 0, 0));
+    const auto red = quorvane::uitest::drawnPixels(*canvas);
+    const int made = canvas->copiesMade();
+    EXPECT_GE(made, 1);
+    const std::size_t middle = 75 * 200 + 100;
+    EXPECT_EQ(red[middle], 0xffff0000u);
+    EXPECT_EQ(red[0] >> 24, 0u) << "the rounded corner is cut";
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(quorvane::uitest::drawnPixels(*canvas), red);
+    EXPECT_EQ(canvas->copiesMade(), made) << "scaled again for the same picture";
+
+    canvas->setImage(solidPicture(400, 300, 0, 0, 255));
+    const auto blue = quorvane::uitest::drawnPixels(*canvas);
+    EXPECT_EQ(blue[middle], 0xff0000ffu) << "the last picture's copy still shows";
+    EXPECT_GT(canvas->copiesMade(), made);
+
+    canvas->setShownOpacity(0.5);
+    const std::uint32_t faded = quorvane::uitest::drawnPixels(*canvas)[middle];
+    EXPECT_NEAR(double(faded >> 24), 128.0, 2.0);
+    canvas->setShownOpacity(1.0);
+
+    // Contained, a wide picture leaves bands above and below it.
+    canvas->setImage(solidPicture(400, 100, 0, 0, 255));
+    canvas->setFit(quorvane::ImageFit::contain);
+    const int beforeFit = canvas->copiesMade();
+    const auto contained = quorvane::uitest::drawnPixels(*canvas);
+    EXPECT_EQ(contained[10 * 200 + 100] >> 24, 0u);
+    EXPECT_EQ(contained[middle], 0xff0000ffu);
+    EXPECT_GT(canvas->copiesMade(), beforeFit);
+
+    // Another size.
+    canvas->set_size_request(240, 150);
+    window->check_resize();
+    quorvane::viewtest::settle(loop);
+    ASSERT_EQ(canvas->get_allocated_width(), 240);
+    const int beforeSize = canvas->copiesMade();
+    EXPECT_EQ(quorvane::uitest::drawnPixels(*canvas)[75 * 240 + 120], 0xff0000ffu);
+    EXPECT_GT(canvas->copiesMade(), beforeSize);
+
+    // Drawn at twice the size: directly, filling what it covers.
+    cairo_matrix_t twice;
+    cairo_matrix_init_scale(&twice, 2, 2);
+    const int beforeScaled = canvas->copiesMade();
+    const auto scaled = quorvane::uitest::drawnPixels(*canvas, 0, &twice);
+    EXPECT_EQ(canvas->copiesMade(), beforeScaled);
+    EXPECT_EQ(scaled[100 * 240 + 200], 0xff0000ffu);
 }
 
 TEST_F(ImageViewsUiTest, PrecachingAThumbLetsTheLayerPaintFromMemory) {
