@@ -117,6 +117,51 @@ protected:
         auto all = viewtest::findAll(window.get(), name);
         return all.empty() ? nullptr : all.front();
     }
+    // A pointer event delivered straight to the tile's input window.
+    static void sendPointer(Gtk::Button& tile, GdkEventType type, guint32 time) {
+        GdkWindow* input = gtk_button_get_event_window(tile.gobj());
+        ASSERT_NE(input, nullptr);
+        GdkEvent* e = gdk_event_new(type);
+        if (type == GDK_MOTION_NOTIFY) {
+            e->motion.window = GDK_WINDOW(g_object_ref(input));
+            e->motion.time = time;
+            e->motion.x = e->motion.y = 40;
+        } else if (type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE) {
+            e->button.window = GDK_WINDOW(g_object_ref(input));
+            e->button.time = time;
+            e->button.button = 1;
+            e->button.x = e->button.y = 40;
+        } else {
+            e->crossing.window = GDK_WINDOW(g_object_ref(input));
+            e->crossing.time = time;
+            e->crossing.mode = GDK_CROSSING_NORMAL;
+            e->crossing.detail = GDK_NOTIFY_NONLINEAR;
+            e->crossing.x = e->crossing.y = 40;
+        }
+        gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_widget_event(GTK_WIDGET(tile.gobj()), e);
+        gdk_event_free(e);
+    }
+    // The display's real pointer may rest where a window opened (another
+    // program on this display leaves it anywhere), and a window mapped under
+    // it is entered for real: the button is given the pointer's leaving.
+    static void rest(Gtk::Button& button) {
+        sendPointer(button, GDK_LEAVE_NOTIFY, 1000);
+        button.unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_FOCUSED | Gtk::STATE_FLAG_ACTIVE);
+    }
+    // The theme's transitions off while pixels are compared, so a look that
+    // changed just before is reached at once rather than through its fade.
+    struct AnimationsOff {
+        GtkSettings* settings = gtk_settings_get_default();
+        gboolean animations = TRUE;
+        AnimationsOff() {
+            g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+            g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+        }
+        ~AnimationsOff() { g_object_set(settings, "gtk-enable-animations", animations, nullptr); }
+        AnimationsOff(const AnimationsOff&) = delete;
+        AnimationsOff& operator=(const AnimationsOff&) = delete;
+    };
 };
 
 TEST_F(PostableTileUiTest, ANarrowTilePadsFourteenAndHoldsItsTitleToFourLines) {
@@ -358,6 +403,9 @@ TEST_F(PostableTileUiTest, ACoverScaledOffTheUiThreadCoversItsFrame) {
 TEST_F(PostableTileUiTest, ACardCastsItsRestingShadowOnceJustPastIt) {
     auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
     show(*tile, 520, 700);
+    AnimationsOff still;
+    rest(*tile);
+    viewtest::paintFrames(*window, loop, 2);
     const int w = tile->get_allocated_width(), h = tile->get_allocated_height();
     const int pad = tileShadowReach() + 4;
     auto alphaBelow = [&](auto paint) {
@@ -385,19 +433,9 @@ TEST_F(PostableTileUiTest, ACardCastsItsRestingShadowOnceJustPastIt) {
 TEST_F(PostableTileUiTest, TheCardPaintedFromItsPiecesIsTheCardTheThemeDraws) {
     auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me");
     show(*tile, 520, 700);
-    // A loaded machine may still be handing the new window the pointer or the
-    // focus; the resting card is what is compared here, reached at once rather
-    // than through the theme's transition back from the hover look.
-    GtkSettings* settings = gtk_settings_get_default();
-    gboolean animations = TRUE;
-    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
-    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
-    struct Restore {
-        GtkSettings* settings;
-        gboolean value;
-        ~Restore() { g_object_set(settings, "gtk-enable-animations", value, nullptr); }
-    } restore{settings, animations};
-    tile->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_FOCUSED | Gtk::STATE_FLAG_ACTIVE);
+    AnimationsOff still;
+    rest(*tile);
+    viewtest::paintFrames(*window, loop, 2);
     GtkStyleContext* style = tile->get_style_context()->gobj();
     struct Case {
         int w, h;
@@ -480,6 +518,7 @@ std::vector<std::uint32_t> tileWidgetPixels(Gtk::Widget& w) {
 // as a button holding an image (in the error colour once liked) and a dim
 // count label in a row.
 TEST_F(PostableTileUiTest, TheLikeTargetLooksLikeAButtonHoldingItsIconAndCount) {
+    AnimationsOff still;
     auto css = Gtk::CssProvider::create();
     css->load_from_data("@define-color error #e01b24; .liked image { color: @error; }");
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_USER);
@@ -523,6 +562,10 @@ TEST_F(PostableTileUiTest, TheLikeTargetLooksLikeAButtonHoldingItsIconAndCount) 
         plain.add(*box);
         plain.show_all();
         viewtest::paintFrames(plain, loop, 2);
+        rest(*button);
+        rest(*like);
+        viewtest::paintFrames(plain, loop, 2);
+        viewtest::paintFrames(*window, loop, 2);
         ASSERT_EQ(button->get_allocated_width(), like->get_allocated_width());
         ASSERT_EQ(button->get_allocated_height(), like->get_allocated_height());
         const auto painted = tileWidgetPixels(*like), expected = tileWidgetPixels(*button);
@@ -573,30 +616,7 @@ TEST_F(PostableTileUiTest, TheHoverLookFollowsThePointerNotTheContentMovingUnder
     options.onTap = [&] { ++tapped; };
     auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, {}), "me", options);
     show(*tile, 520, 700);
-    GdkWindow* input = gtk_button_get_event_window(tile->gobj());
-    ASSERT_NE(input, nullptr);
-    auto send = [&](GdkEventType type, guint32 time) {
-        GdkEvent* e = gdk_event_new(type);
-        if (type == GDK_MOTION_NOTIFY) {
-            e->motion.window = GDK_WINDOW(g_object_ref(input));
-            e->motion.time = time;
-            e->motion.x = e->motion.y = 40;
-        } else if (type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE) {
-            e->button.window = GDK_WINDOW(g_object_ref(input));
-            e->button.time = time;
-            e->button.button = 1;
-            e->button.x = e->button.y = 40;
-        } else {
-            e->crossing.window = GDK_WINDOW(g_object_ref(input));
-            e->crossing.time = time;
-            e->crossing.mode = GDK_CROSSING_NORMAL;
-            e->crossing.detail = GDK_NOTIFY_NONLINEAR;
-            e->crossing.x = e->crossing.y = 40;
-        }
-        gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_widget_event(GTK_WIDGET(tile->gobj()), e);
-        gdk_event_free(e);
-    };
+    auto send = [&](GdkEventType type, guint32 time) { sendPointer(*tile, type, time); };
     auto hovered = [&] {
         const bool look = tile->get_style_context()->has_class("hovered");
         const bool state = (tile->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0;
