@@ -419,6 +419,11 @@ void guardReleasedNodes() {
     static const bool done = [] {
         guardType(GTK_TYPE_POPOVER, "gtkmm__GtkPopover");
         guardType(GTK_TYPE_TEXT_VIEW, "gtkmm__GtkTextView");
+        // A spin button's class gives it an accessible of its own, which must
+        // derive from the entry's as the toolkit made it: made after the
+        // entry's was replaced, the class would refuse it and the spin button
+        // would lose its value.
+        guardType(GTK_TYPE_SPIN_BUTTON, "gtkmm__GtkSpinButton");
         guardType(GTK_TYPE_ENTRY, "gtkmm__GtkEntry");
         wrapToolkitStateSets();
         return true;

@@ -521,6 +521,39 @@ TEST_F(Components, AKeyedSelectionChipKeepsItsSelectedStateForTheChipsAfterIt) {
     EXPECT_EQ(criticals, 0);
 }
 
+// Entries' released nodes are guarded from the start; a spin button, an
+// entry with an accessible of its own, still says its value, named or not,
+// and its class is made without the toolkit refusing its accessible.
+TEST_F(Components, AGuardedSpinButtonStillSaysItsValue) {
+    int criticals = 0;
+    const guint handler = g_log_set_handler(
+        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer n) { ++*static_cast<int*>(n); }, &criticals);
+    a11y::guardReleasedNodes();
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "as made");
+        Gtk::Box holder;
+        auto* spin = new Gtk::SpinButton(Gtk::Adjustment::create(3, 0, 10, 1), 1, 0);
+        holder.pack_start(*spin);
+        if (named) a11y::setName(*spin, "Hours");
+        AtkObject* node = ATK_OBJECT(g_object_ref(gtk_widget_get_accessible(GTK_WIDGET(spin->gobj()))));
+        EXPECT_EQ(atk_object_get_role(node), ATK_ROLE_SPIN_BUTTON);
+        ASSERT_TRUE(ATK_IS_VALUE(node));
+        gdouble value = 0;
+        gchar* text = nullptr;
+        atk_value_get_value_and_text(ATK_VALUE(node), &value, &text);
+        g_free(text);
+        EXPECT_DOUBLE_EQ(value, 3);
+        delete spin;
+        AtkStateSet* set = atk_object_ref_state_set(node);
+        EXPECT_TRUE(atk_state_set_contains_state(set, ATK_STATE_DEFUNCT));
+        g_object_unref(set);
+        g_object_unref(node);
+    }
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(criticals, 0);
+}
+
 // A tappable surface is clicked by assistive technology as by the pointer.
 TEST_F(Components, ATappableCardsAccessibleClickRunsItsTap) {
     int taps = 0;
