@@ -362,6 +362,10 @@ TEST_F(CommentsSectionUiTest, TheImageCommentPageShowsHeldBytesOrItsUnavailableS
 
 TEST_F(CommentsSectionUiTest, TheReportSheetTakesAReportOnceAndSaysWhatFailed) {
     const std::string crown = postOf("crown-upper-molar");
+    // The sheet opens over a page, as it does in the app.
+    auto* page = Gtk::make_managed<Gtk::Label>("Crown on an upper molar");
+    scroller->add(*page);
+    page->show();
     auto openSheet = [&](const std::string& target) {
         ReportContentSheet::show(*scroller, *container, target, ReportTargetType::case_).ignore();
         pump();
