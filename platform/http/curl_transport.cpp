@@ -1,6 +1,7 @@
 #include "platform/async/call_context.h"
 #include "platform/base/ascii.h"
 #include "platform/http/curl_transport.h"
+#include "platform/http/json_body.h"
 #include "platform/http/url.h"
 
 #include <curl/curl.h>
@@ -1347,6 +1348,9 @@ ResponseData decodeBody(ResponseType type, const std::string& contentType, std::
     }
     if (body.empty()) return ResponseData();
     if (isJsonContentType(contentType)) {
+        nlohmann::ordered_json read;
+        if (readJsonBody(body, read))
+            return ResponseData::fromJson(std::make_shared<const nlohmann::ordered_json>(std::move(read)));
         auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
         if (!parsed.is_discarded())
             return ResponseData::fromJson(std::make_shared<const nlohmann::ordered_json>(std::move(parsed)));
