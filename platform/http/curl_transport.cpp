@@ -899,8 +899,7 @@ struct MultiCore : WireOps {
 
     // Ends transfers that made no progress within their send or receive limit;
     // answers how long until the next limit may be reached.
-    Clock::duration checkInactivity() {
-        auto now = Clock::now();
+    Clock::duration checkInactivity(Clock::time_point now = Clock::now()) {
         // With no transfer nothing can time out: the thread sleeps until a
         // command wakes it (libcurl's own timers still shorten the wait), so
         // an idle program is not woken every second.
@@ -1231,8 +1230,11 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
 
     void armCheck() {
         if (closing || transfers.empty()) return;
-        const auto wait = checkInactivity();
-        const auto due = Clock::now() + wait;
+        // One reading of the clock serves both: a check that comes a little
+        // early finds nothing due and arms again.
+        const auto now = Clock::now();
+        const auto wait = checkInactivity(now);
+        const auto due = now + wait;
         if (checkDue && *checkDue <= due && checkTimer.isActive()) return;
         checkTimer.cancel();
         checkDue = due;
@@ -1299,8 +1301,7 @@ CurlTransport& CurlTransport::instance() {
 CurlTransport::CurlTransport() : impl_(std::make_unique<Impl>()) {}
 CurlTransport::~CurlTransport() = default;
 
-std::shared_ptr<TransferHandle> CurlTransport::start(TransferSpec spec, EventLoop& loop,
-                                                     std::weak_ptr<TransferSink> sink) {
+TransferHandle CurlTransport::start(TransferSpec spec, EventLoop& loop, std::weak_ptr<TransferSink> sink) {
     auto channel = std::make_shared<TransferHandle::Channel>();
     channel->loop = &loop;
     channel->sink = std::move(sink);
@@ -1315,7 +1316,7 @@ std::shared_ptr<TransferHandle> CurlTransport::start(TransferSpec spec, EventLoo
         channel->wire = &wire;
         loop.beginExternalWork();
         wire.start(std::move(t));
-        return std::make_shared<TransferHandle>(std::move(channel), id);
+        return TransferHandle(std::move(channel), id);
     }
     if (t->spec.flow) {
         Impl* impl = impl_.get();
@@ -1327,7 +1328,7 @@ std::shared_ptr<TransferHandle> CurlTransport::start(TransferSpec spec, EventLoo
     }
     loop.beginExternalWork();
     impl_->push(Impl::Command{Impl::Command::Kind::start, std::move(t), 0});
-    return std::make_shared<TransferHandle>(std::move(channel), id);
+    return TransferHandle(std::move(channel), id);
 }
 
 const std::string& contentTypeOf(const Headers& headers) {

@@ -178,7 +178,7 @@ public:
     ~CurlTransport();
 
     // Loop thread: starts a transfer whose events go to `sink` on `loop`.
-    std::shared_ptr<TransferHandle> start(TransferSpec spec, EventLoop& loop, std::weak_ptr<TransferSink> sink);
+    TransferHandle start(TransferSpec spec, EventLoop& loop, std::weak_ptr<TransferSink> sink);
 
     struct Impl;
 
