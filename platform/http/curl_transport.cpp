@@ -315,7 +315,7 @@ struct WireOps {
         });
     }
 
-    static void postDone(Transfer& t, DoneEvent ev) {
+    static void postDone(Transfer& t, DoneEvent&& ev) {
         std::unique_lock<std::mutex> lock(t.channel->mutex);
         EventLoop* loop = t.channel->loop;
         if (!loop) return;

@@ -28,8 +28,9 @@ std::int64_t toMs(Duration d) {
 }
 
 bool validHeaderText(const std::string& s) {
+    // One comparison for the printable bytes every field is made of.
     for (char c : s)
-        if (c == '\r' || c == '\n' || c == '\0') return false;
+        if (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0')) return false;
     return true;
 }
 
@@ -187,6 +188,8 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
 
 // One transfer in flight, as the loop sees it.
 struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Impl::Pending> {
+    explicit Pending(RequestOptions&& sent) : options(std::move(sent)) {}
+
     Promise<Response> promise;
     RequestOptions options;
     std::weak_ptr<Impl> owner;
@@ -264,7 +267,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         }
     }
 
-    void onDone(DoneEvent ev) override {
+    void onDone(DoneEvent&& ev) override {
         if (finished) return;
         auto self = shared_from_this();
         finish();
@@ -379,9 +382,8 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<P
         return makeFailedFuture<Response>(
             VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(*problem)), *problem));
 
-    auto p = std::make_shared<Pending>();
+    auto p = std::make_shared<Pending>(std::move(options));
     sent = p;
-    p->options = std::move(options);
     p->owner = weak_from_this();
     pending.push_back(p);
     Future<Response> result = p->promise.future();
@@ -471,8 +473,11 @@ void ChainRun::promise_type::operator delete(void* frame, std::size_t size) {
 // a cache looked at): such an answer is taken in place, sparing a turn of
 // the microtask queue and a continuation on every request. The answer and
 // a failure go straight to `out`.
+// The options come by reference and are moved into the frame before the
+// first wait, while the caller's are still there: one move rather than two.
 ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Impl::Chain> steps,
-                  RequestOptions options, Promise<Response> out) {
+                  RequestOptions&& given, Promise<Response> out) {
+    RequestOptions options = std::move(given);
     const Vexo::Impl::Chain& chain = *steps;
     std::optional<Response> response;
     std::optional<VexoException> failure;
