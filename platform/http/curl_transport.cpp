@@ -783,8 +783,14 @@ struct WireOps {
         ev.headers = std::move(t.headers);
         ev.redirects = std::move(t.redirects);
         char* effective = nullptr;
-        if (t.easy && curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-            ev.realUri = effective;
+        if (t.easy && curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+            // Most answers come from the address asked: the transfer is done
+            // with its own copy, which goes on rather than a new one.
+            if (t.spec.url == effective)
+                ev.realUri = std::move(t.spec.url);
+            else
+                ev.realUri = effective;
+        }
         if (t.easy) ev.connection = connectionOf(t.easy);
         if (failure != TransferFailure::none && t.downloadFd >= 0) {
             // Gone before the caller hears of the failure.
@@ -821,7 +827,12 @@ struct WireOps {
 // One libcurl multi handle and the transfers it drives, all on one thread.
 struct MultiCore : WireOps {
     CURLM* multi = nullptr;
-    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    // By id, in the order they started: a handful at a time, so a list
+    // serves without a node each.
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<Transfer>>> transfers;
+    auto findTransfer(std::uint64_t id) {
+        return std::find_if(transfers.begin(), transfers.end(), [id](const auto& e) { return e.first == id; });
+    }
     // Told when libcurl closes a socket (a loop's wire, which keeps watching
     // the sockets of kept connections).
     curl_closesocket_callback closeSocket = nullptr;
@@ -844,11 +855,11 @@ struct MultiCore : WireOps {
         }
         std::uint64_t id = t.id;
         curl_multi_add_handle(multi, t.easy);
-        transfers.emplace(id, std::move(transfer));
+        transfers.emplace_back(id, std::move(transfer));
     }
 
     void remove(std::uint64_t id) {
-        auto it = transfers.find(id);
+        auto it = findTransfer(id);
         if (it == transfers.end()) return;
         Transfer& t = *it->second;
         curl_multi_remove_handle(multi, t.easy);
@@ -930,7 +941,9 @@ struct MultiCore : WireOps {
                 wait = std::min<Clock::duration>(wait, deadline - now);
         }
         for (auto& [id, kind] : expired) {
-            auto it = transfers.find(id);
+            // An answer handed on in place may have ended another meanwhile.
+            auto it = findTransfer(id);
+            if (it == transfers.end()) continue;
             Transfer& t = *it->second;
             finish(t, kind, kind == TransferFailure::sendTimeout ? "send timed out" : "receive timed out");
             remove(id);
@@ -984,7 +997,7 @@ struct CurlTransport::Impl : MultiCore {
     }
 
     void resume(std::uint64_t id) {
-        auto it = transfers.find(id);
+        auto it = findTransfer(id);
         if (it == transfers.end()) return;
         Transfer& t = *it->second;
         if (!t.paused || !t.spec.flow) return;

@@ -688,7 +688,7 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
     // An empty value in the call's headers takes the client's default away.
     for (const auto& [name, value] : o.headers)
         if (value.empty()) r.headers.remove(name);
-    if (o.contentType) r.headers.set("Content-Type", *o.contentType);
+    if (o.contentType) r.headers.assign("Content-Type", *o.contentType);
     r.extra = b.extra;
     for (const auto& [k, v] : o.extra) r.extra[k] = v;
     r.responseType = o.responseType.value_or(b.responseType);
