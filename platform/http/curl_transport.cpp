@@ -171,6 +171,9 @@ struct HandleProfile {
 };
 
 struct Transfer {
+    Transfer(std::uint64_t transferId, TransferSpec&& given, std::shared_ptr<TransferHandle::Channel> ch)
+        : id(transferId), spec(std::move(given)), channel(std::move(ch)) {}
+
     std::uint64_t id = 0;
     CURL* easy = nullptr;
     // What the handle was last set up with when kept unreset.
@@ -1319,10 +1322,7 @@ TransferHandle CurlTransport::start(TransferSpec spec, EventLoop& loop, std::wea
     channel->loop = &loop;
     channel->sink = std::move(sink);
     channel->transport = impl_.get();
-    auto t = std::make_unique<Transfer>();
-    t->id = impl_->nextId++;
-    t->spec = std::move(spec);
-    t->channel = channel;
+    auto t = std::make_unique<Transfer>(impl_->nextId++, std::move(spec), channel);
     std::uint64_t id = t->id;
     if (loop.watchesFds() && LoopWire::suits(t->spec)) {
         LoopWire& wire = LoopWire::of(loop);

@@ -253,6 +253,9 @@ struct Reader {
         if (!enter(out, Json::value_t::array, ']', done)) return false;
         if (done) return true;
         auto& items = out.get_ref<Json::array_t&>();
+        // Room for a few at once: a list of one or two would otherwise grow
+        // by an allocation per item.
+        items.reserve(4);
         for (;;) {
             items.emplace_back();
             if (!value(items.back())) return false;
