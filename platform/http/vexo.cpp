@@ -683,6 +683,9 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
     r.path = std::move(path);
     r.queryParameters = std::move(query);
     r.data = std::move(data);
+    // Room for the call's fields and the few a session step adds, so the
+    // list is not grown again on the way out.
+    r.headers.reserve(b.headers.size() + o.headers.size() + 4);
     r.headers = b.headers;
     r.headers.merge(o.headers);
     // An empty value in the call's headers takes the client's default away.
