@@ -178,6 +178,8 @@ struct Transfer {
     CURL* easy = nullptr;
     // What the handle was last set up with when kept unreset.
     std::optional<HandleProfile> kept;
+    // Set up by an earlier transfer of the same profile and used as it is.
+    bool handleKept = false;
     curl_slist* headerList = nullptr;
     curl_slist* resolveList = nullptr;
     curl_mime* mime = nullptr;
@@ -652,6 +654,7 @@ struct WireOps {
         curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
         if (same) {
+            t.handleKept = true;
             setTransferData(t);
             setHeaderList(t);
             return true;
@@ -852,7 +855,8 @@ struct MultiCore : WireOps {
             return;
         }
         t.touch();
-        if (closeSocket) {
+        // A handle kept as set up is still told of its wire's closes.
+        if (closeSocket && !t.handleKept) {
             curl_easy_setopt(t.easy, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
             curl_easy_setopt(t.easy, CURLOPT_CLOSESOCKETDATA, closeSocketData);
         }
