@@ -143,7 +143,7 @@ void AuthRetryInterceptor::prepare(VexoInstance& owner, RequestOptions& options)
     // application/octet-stream); everything else goes as JSON.
     if (!(options.data.kind() == platform::RequestData::Kind::bytes && options.headers.has("Content-Type")))
         options.setContentType("application/json");
-    for (const auto& [name, value] : config.ssoHeaders) options.headers.set(name, value);
+    for (const auto& [name, value] : config.ssoHeaders) options.headers.assign(name, value);
     if (withBearer) options.headers.set("Authorization", "Bearer " + *bearer);
     // The session's end cancels the request whatever token its caller gave.
     const platform::CancelToken& session = owner.cancelToken();

@@ -9,8 +9,11 @@ FutureStateBase::~FutureStateBase() {
 void FutureStateBase::settle(bool valueSet, std::exception_ptr e) {
     if (e) error = std::move(e);
     hasValue = valueSet;
+    std::optional<Waiter> first = std::move(firstCallback);
+    firstCallback.reset();
     auto waiting = std::move(callbacks);
     callbacks.clear();
+    if (first) schedule(std::move(*first));
     for (auto& w : waiting) schedule(std::move(w));
 }
 
@@ -20,6 +23,8 @@ void FutureStateBase::addCallback(Callback cb) {
     Waiter w{std::move(cb), CallContext::current()};
     if (ready())
         schedule(std::move(w));
+    else if (!firstCallback)
+        firstCallback.emplace(std::move(w));
     else
         callbacks.push_back(std::move(w));
 }

@@ -69,6 +69,9 @@ struct FutureStateBase : std::enable_shared_from_this<FutureStateBase> {
 
     EventLoop* loop;
     std::exception_ptr error;
+    // Nearly every future has one continuation: it is held in place, and
+    // only later ones take a list.
+    std::optional<Waiter> firstCallback;
     std::vector<Waiter> callbacks;
     bool hasValue = false;
     bool observed = false;

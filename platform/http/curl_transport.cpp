@@ -1,6 +1,7 @@
 #include "platform/async/call_context.h"
 #include "platform/base/ascii.h"
 #include "platform/http/curl_transport.h"
+#include "platform/http/json_body.h"
 #include "platform/http/url.h"
 
 #include <curl/curl.h>
@@ -170,10 +171,15 @@ struct HandleProfile {
 };
 
 struct Transfer {
+    Transfer(std::uint64_t transferId, TransferSpec&& given, std::shared_ptr<TransferHandle::Channel> ch)
+        : id(transferId), spec(std::move(given)), channel(std::move(ch)) {}
+
     std::uint64_t id = 0;
     CURL* easy = nullptr;
     // What the handle was last set up with when kept unreset.
     std::optional<HandleProfile> kept;
+    // Set up by an earlier transfer of the same profile and used as it is.
+    bool handleKept = false;
     curl_slist* headerList = nullptr;
     curl_slist* resolveList = nullptr;
     curl_mime* mime = nullptr;
@@ -314,7 +320,7 @@ struct WireOps {
         });
     }
 
-    static void postDone(Transfer& t, DoneEvent ev) {
+    static void postDone(Transfer& t, DoneEvent&& ev) {
         std::unique_lock<std::mutex> lock(t.channel->mutex);
         EventLoop* loop = t.channel->loop;
         if (!loop) return;
@@ -648,6 +654,7 @@ struct WireOps {
         curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
         if (same) {
+            t.handleKept = true;
             setTransferData(t);
             setHeaderList(t);
             return true;
@@ -782,8 +789,14 @@ struct WireOps {
         ev.headers = std::move(t.headers);
         ev.redirects = std::move(t.redirects);
         char* effective = nullptr;
-        if (t.easy && curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-            ev.realUri = effective;
+        if (t.easy && curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+            // Most answers come from the address asked: the transfer is done
+            // with its own copy, which goes on rather than a new one.
+            if (t.spec.url == effective)
+                ev.realUri = std::move(t.spec.url);
+            else
+                ev.realUri = effective;
+        }
         if (t.easy) ev.connection = connectionOf(t.easy);
         if (failure != TransferFailure::none && t.downloadFd >= 0) {
             // Gone before the caller hears of the failure.
@@ -820,7 +833,12 @@ struct WireOps {
 // One libcurl multi handle and the transfers it drives, all on one thread.
 struct MultiCore : WireOps {
     CURLM* multi = nullptr;
-    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    // By id, in the order they started: a handful at a time, so a list
+    // serves without a node each.
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<Transfer>>> transfers;
+    auto findTransfer(std::uint64_t id) {
+        return std::find_if(transfers.begin(), transfers.end(), [id](const auto& e) { return e.first == id; });
+    }
     // Told when libcurl closes a socket (a loop's wire, which keeps watching
     // the sockets of kept connections).
     curl_closesocket_callback closeSocket = nullptr;
@@ -837,17 +855,18 @@ struct MultiCore : WireOps {
             return;
         }
         t.touch();
-        if (closeSocket) {
+        // A handle kept as set up is still told of its wire's closes.
+        if (closeSocket && !t.handleKept) {
             curl_easy_setopt(t.easy, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
             curl_easy_setopt(t.easy, CURLOPT_CLOSESOCKETDATA, closeSocketData);
         }
         std::uint64_t id = t.id;
         curl_multi_add_handle(multi, t.easy);
-        transfers.emplace(id, std::move(transfer));
+        transfers.emplace_back(id, std::move(transfer));
     }
 
     void remove(std::uint64_t id) {
-        auto it = transfers.find(id);
+        auto it = findTransfer(id);
         if (it == transfers.end()) return;
         Transfer& t = *it->second;
         curl_multi_remove_handle(multi, t.easy);
@@ -898,8 +917,7 @@ struct MultiCore : WireOps {
 
     // Ends transfers that made no progress within their send or receive limit;
     // answers how long until the next limit may be reached.
-    Clock::duration checkInactivity() {
-        auto now = Clock::now();
+    Clock::duration checkInactivity(Clock::time_point now = Clock::now()) {
         // With no transfer nothing can time out: the thread sleeps until a
         // command wakes it (libcurl's own timers still shorten the wait), so
         // an idle program is not woken every second.
@@ -930,7 +948,9 @@ struct MultiCore : WireOps {
                 wait = std::min<Clock::duration>(wait, deadline - now);
         }
         for (auto& [id, kind] : expired) {
-            auto it = transfers.find(id);
+            // An answer handed on in place may have ended another meanwhile.
+            auto it = findTransfer(id);
+            if (it == transfers.end()) continue;
             Transfer& t = *it->second;
             finish(t, kind, kind == TransferFailure::sendTimeout ? "send timed out" : "receive timed out");
             remove(id);
@@ -984,7 +1004,7 @@ struct CurlTransport::Impl : MultiCore {
     }
 
     void resume(std::uint64_t id) {
-        auto it = transfers.find(id);
+        auto it = findTransfer(id);
         if (it == transfers.end()) return;
         Transfer& t = *it->second;
         if (!t.paused || !t.spec.flow) return;
@@ -1230,8 +1250,11 @@ struct LoopWire final : MultiCore, EventLoop::Attachment {
 
     void armCheck() {
         if (closing || transfers.empty()) return;
-        const auto wait = checkInactivity();
-        const auto due = Clock::now() + wait;
+        // One reading of the clock serves both: a check that comes a little
+        // early finds nothing due and arms again.
+        const auto now = Clock::now();
+        const auto wait = checkInactivity(now);
+        const auto due = now + wait;
         if (checkDue && *checkDue <= due && checkTimer.isActive()) return;
         checkTimer.cancel();
         checkDue = due;
@@ -1298,23 +1321,19 @@ CurlTransport& CurlTransport::instance() {
 CurlTransport::CurlTransport() : impl_(std::make_unique<Impl>()) {}
 CurlTransport::~CurlTransport() = default;
 
-std::shared_ptr<TransferHandle> CurlTransport::start(TransferSpec spec, EventLoop& loop,
-                                                     std::weak_ptr<TransferSink> sink) {
+TransferHandle CurlTransport::start(TransferSpec spec, EventLoop& loop, std::weak_ptr<TransferSink> sink) {
     auto channel = std::make_shared<TransferHandle::Channel>();
     channel->loop = &loop;
     channel->sink = std::move(sink);
     channel->transport = impl_.get();
-    auto t = std::make_unique<Transfer>();
-    t->id = impl_->nextId++;
-    t->spec = std::move(spec);
-    t->channel = channel;
+    auto t = std::make_unique<Transfer>(impl_->nextId++, std::move(spec), channel);
     std::uint64_t id = t->id;
     if (loop.watchesFds() && LoopWire::suits(t->spec)) {
         LoopWire& wire = LoopWire::of(loop);
         channel->wire = &wire;
         loop.beginExternalWork();
         wire.start(std::move(t));
-        return std::make_shared<TransferHandle>(std::move(channel), id);
+        return TransferHandle(std::move(channel), id);
     }
     if (t->spec.flow) {
         Impl* impl = impl_.get();
@@ -1326,7 +1345,7 @@ std::shared_ptr<TransferHandle> CurlTransport::start(TransferSpec spec, EventLoo
     }
     loop.beginExternalWork();
     impl_->push(Impl::Command{Impl::Command::Kind::start, std::move(t), 0});
-    return std::make_shared<TransferHandle>(std::move(channel), id);
+    return TransferHandle(std::move(channel), id);
 }
 
 const std::string& contentTypeOf(const Headers& headers) {
@@ -1347,6 +1366,9 @@ ResponseData decodeBody(ResponseType type, const std::string& contentType, std::
     }
     if (body.empty()) return ResponseData();
     if (isJsonContentType(contentType)) {
+        nlohmann::ordered_json read;
+        if (readJsonBody(body, read))
+            return ResponseData::fromJson(std::make_shared<const nlohmann::ordered_json>(std::move(read)));
         auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
         if (!parsed.is_discarded())
             return ResponseData::fromJson(std::make_shared<const nlohmann::ordered_json>(std::move(parsed)));

@@ -157,7 +157,7 @@ public:
     virtual void onChunk(std::string chunk) = 0;     // stream mode: body bytes
     virtual void onProgress(std::int64_t sent, std::int64_t sendTotal, std::int64_t received,
                             std::int64_t receiveTotal) = 0;
-    virtual void onDone(DoneEvent event) = 0;        // the last event
+    virtual void onDone(DoneEvent&& event) = 0;      // the last event
 };
 
 class TransferHandle {
@@ -178,7 +178,7 @@ public:
     ~CurlTransport();
 
     // Loop thread: starts a transfer whose events go to `sink` on `loop`.
-    std::shared_ptr<TransferHandle> start(TransferSpec spec, EventLoop& loop, std::weak_ptr<TransferSink> sink);
+    TransferHandle start(TransferSpec spec, EventLoop& loop, std::weak_ptr<TransferSink> sink);
 
     struct Impl;
 

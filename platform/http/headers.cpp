@@ -27,6 +27,17 @@ void Headers::set(std::string_view name, std::string value) {
                    entries_.end());
 }
 
+void Headers::assign(std::string_view name, std::string_view value) {
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return nameEquals(e.first, name); });
+    if (it == entries_.end()) {
+        entries_.emplace_back(std::string(name), std::string(value));
+        return;
+    }
+    it->second.assign(value);
+    entries_.erase(std::remove_if(std::next(it), entries_.end(), [&](const Entry& e) { return nameEquals(e.first, name); }),
+                   entries_.end());
+}
+
 void Headers::add(std::string name, std::string value) { entries_.emplace_back(std::move(name), std::move(value)); }
 
 void Headers::remove(std::string_view name) {

@@ -18,6 +18,9 @@ public:
 
     // Replaces every field of that name with one field.
     void set(std::string_view name, std::string value);
+    // As set, the value written into the field that stays: a value that
+    // fits where the old one was takes no new storage.
+    void assign(std::string_view name, std::string_view value);
     // Adds a field, keeping existing ones of the same name.
     void add(std::string name, std::string value);
     void remove(std::string_view name);

@@ -171,7 +171,7 @@ struct RequestOptions {
     std::string uri() const;
     bool isStatusValid(int status) const;
     std::optional<std::string> contentType() const { return headers.value("Content-Type"); }
-    void setContentType(std::string value) { headers.set("Content-Type", std::move(value)); }
+    void setContentType(std::string_view value) { headers.assign("Content-Type", value); }
 };
 
 }  // namespace platform

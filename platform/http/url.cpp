@@ -38,9 +38,15 @@ std::string joinUrl(const std::string& baseUrl, const std::string& path) {
     if (baseUrl.empty()) return path;
     bool baseSlash = baseUrl.back() == '/';
     bool pathSlash = path.front() == '/';
-    if (baseSlash && pathSlash) return baseUrl + path.substr(1);
-    if (!baseSlash && !pathSlash && path.front() != '?') return baseUrl + "/" + path;
-    return baseUrl + path;
+    const std::string_view rest = baseSlash && pathSlash ? std::string_view(path).substr(1) : std::string_view(path);
+    const bool slash = !baseSlash && !pathSlash && path.front() != '?';
+    // Built in one buffer of its final size (every request's address is).
+    std::string url;
+    url.reserve(baseUrl.size() + (slash ? 1 : 0) + rest.size());
+    url.append(baseUrl);
+    if (slash) url += '/';
+    url.append(rest);
+    return url;
 }
 
 std::string uriPath(const std::string& uri) {

@@ -3,7 +3,7 @@
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
-#include <map>
+#include <algorithm>
 
 #include "platform/base/ascii.h"
 #include "platform/http/curl_transport.h"
@@ -28,8 +28,9 @@ std::int64_t toMs(Duration d) {
 }
 
 bool validHeaderText(const std::string& s) {
+    // One comparison for the printable bytes every field is made of.
     for (char c : s)
-        if (c == '\r' || c == '\n' || c == '\0') return false;
+        if (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0')) return false;
     return true;
 }
 
@@ -50,7 +51,14 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
 
     // The fields go out as the caller gave them, but for the body's type:
     // one the wire adds, or a multipart's, which the wire sets itself.
-    const bool typeGiven = o.headers.has("Content-Type");
+    // One pass over the fields for what the body and the hops depend on.
+    bool typeGiven = false;
+    bool credential = false;
+    for (const auto& [name, value] : o.headers) {
+        typeGiven = typeGiven || Headers::nameEquals(name, "Content-Type");
+        credential = credential || Headers::nameEquals(name, "Authorization") || Headers::nameEquals(name, "Cookie") ||
+                     Headers::nameEquals(name, "Proxy-Authorization");
+    }
     const char* addedType = nullptr;
     bool dropType = false;
     // "Name:" line: a header the wire must not add on its own.
@@ -128,8 +136,7 @@ std::optional<std::string> buildSpec(const RequestOptions& o, TransferSpec& spec
     if (addedType) addLine("Content-Type", addedType);
     if (suppressed) spec.headerLines.add(suppressed);
     // What a hop to another origin would hand over with the request.
-    spec.sameOriginHops = spec.body != TransferSpec::Body::none || o.headers.has("Authorization") ||
-                          o.headers.has("Cookie") || o.headers.has("Proxy-Authorization");
+    spec.sameOriginHops = spec.body != TransferSpec::Body::none || credential;
     return std::nullopt;
 }
 
@@ -165,8 +172,8 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
     // was sent, shared until the list changes (an added or removed step
     // shows in the next request).
     std::shared_ptr<const Chain> chainSnapshot;
-    std::map<std::uint64_t, std::shared_ptr<Pending>> pending;
-    std::uint64_t nextPending = 1;
+    // In the order they were sent; a handful at a time, so a list serves.
+    std::vector<std::shared_ptr<Pending>> pending;
 
     // Sends the request. Once it is on its way the options are the
     // transfer's (`sent` is set); a request that cannot go leaves them.
@@ -181,11 +188,12 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
 
 // One transfer in flight, as the loop sees it.
 struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Impl::Pending> {
+    explicit Pending(RequestOptions&& sent) : options(std::move(sent)) {}
+
     Promise<Response> promise;
     RequestOptions options;
     std::weak_ptr<Impl> owner;
-    std::uint64_t key = 0;
-    std::shared_ptr<TransferHandle> handle;
+    std::optional<TransferHandle> handle;
     int listenerId = 0;
     bool finished = false;
 
@@ -259,7 +267,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         }
     }
 
-    void onDone(DoneEvent ev) override {
+    void onDone(DoneEvent&& ev) override {
         if (finished) return;
         auto self = shared_from_this();
         finish();
@@ -345,7 +353,11 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         finished = true;
         if (options.cancelToken && listenerId) options.cancelToken->removeListener(listenerId);
         listenerId = 0;
-        if (auto o = owner.lock()) o->pending.erase(key);
+        if (auto o = owner.lock()) {
+            auto& all = o->pending;
+            auto it = std::find_if(all.begin(), all.end(), [this](const auto& p) { return p.get() == this; });
+            if (it != all.end()) all.erase(it);
+        }
     }
 };
 
@@ -353,12 +365,12 @@ Vexo::Impl::~Impl() {
     auto all = std::move(pending);
     pending.clear();
     // Every caller still waiting learns that the client is gone.
-    for (auto& [id, p] : all) p->cancel("client closed");
+    for (auto& p : all) p->cancel("client closed");
 }
 
 void Vexo::Impl::closeAll(const std::string& reason) {
     auto all = pending;
-    for (auto& [id, p] : all) p->cancel(reason);
+    for (auto& p : all) p->cancel(reason);
 }
 
 Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent) {
@@ -370,12 +382,10 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<P
         return makeFailedFuture<Response>(
             VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(*problem)), *problem));
 
-    auto p = std::make_shared<Pending>();
+    auto p = std::make_shared<Pending>(std::move(options));
     sent = p;
-    p->options = std::move(options);
     p->owner = weak_from_this();
-    p->key = nextPending++;
-    pending.emplace(p->key, p);
+    pending.push_back(p);
     Future<Response> result = p->promise.future();
     p->handle = CurlTransport::instance().start(std::move(spec), EventLoop::current(), p);
     if (const auto& flow = p->options.wire.flow; flow && p->options.responseType == ResponseType::stream) {
@@ -463,8 +473,11 @@ void ChainRun::promise_type::operator delete(void* frame, std::size_t size) {
 // a cache looked at): such an answer is taken in place, sparing a turn of
 // the microtask queue and a continuation on every request. The answer and
 // a failure go straight to `out`.
+// The options come by reference and are moved into the frame before the
+// first wait, while the caller's are still there: one move rather than two.
 ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Impl::Chain> steps,
-                  RequestOptions options, Promise<Response> out) {
+                  RequestOptions&& given, Promise<Response> out) {
+    RequestOptions options = std::move(given);
     const Vexo::Impl::Chain& chain = *steps;
     std::optional<Response> response;
     std::optional<VexoException> failure;
@@ -523,7 +536,9 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
     std::shared_ptr<Vexo::Impl::Pending> transfer;
     int listener = 0;
     if (options.cancelToken) {
-        listener = options.cancelToken->onCancel([out, &current](const std::string& reason) mutable {
+        // Both by reference, so the listener is stored in place: the guard
+        // below removes it before the frame that holds them goes.
+        listener = options.cancelToken->onCancel([&out, &current](const std::string& reason) {
             out.setException(VexoException::cancel(*current, reason));
         });
     }
@@ -668,12 +683,15 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
     r.path = std::move(path);
     r.queryParameters = std::move(query);
     r.data = std::move(data);
+    // Room for the call's fields and the few a session step adds, so the
+    // list is not grown again on the way out.
+    r.headers.reserve(b.headers.size() + o.headers.size() + 4);
     r.headers = b.headers;
     r.headers.merge(o.headers);
     // An empty value in the call's headers takes the client's default away.
     for (const auto& [name, value] : o.headers)
         if (value.empty()) r.headers.remove(name);
-    if (o.contentType) r.headers.set("Content-Type", *o.contentType);
+    if (o.contentType) r.headers.assign("Content-Type", *o.contentType);
     r.extra = b.extra;
     for (const auto& [k, v] : o.extra) r.extra[k] = v;
     r.responseType = o.responseType.value_or(b.responseType);

@@ -113,3 +113,31 @@ TEST(HeadersTest, NamesIgnoreCaseAndKeepOrder) {
     EXPECT_FALSE(h.has("X-M"));
     EXPECT_EQ(h.size(), 1u);
 }
+
+// Assigning in place is set by another road: every field of the name goes
+// but the first, which keeps its spelling and place and takes the value.
+TEST(HeadersTest, AssignReplacesLikeSet) {
+    struct Case {
+        Headers start;
+        std::string name;
+        std::string value;
+    };
+    const Case cases[] = {
+        {{}, "X-Client-Id", "00000000-0000-0000-0000-000000000000"},
+        {{{"Accept", "*/*"}, {"content-type", "text/plain; charset=utf-8"}}, "Content-Type", "application/json"},
+        {{{"X-A", "1"}, {"X-B", "2"}}, "x-a", ""},
+    };
+    for (const Case& c : cases) {
+        Headers viaSet = c.start;
+        viaSet.set(c.name, c.value);
+        Headers viaAssign = c.start;
+        viaAssign.assign(c.name, c.value);
+        EXPECT_EQ(viaAssign, viaSet) << c.name;
+    }
+    Headers repeated;
+    repeated.add("Content-Type", "text/html");
+    repeated.add("Accept", "*/*");
+    repeated.add("CONTENT-TYPE", "text/plain");
+    repeated.assign("content-type", "application/json");
+    EXPECT_EQ(repeated.entries(), (std::vector<Headers::Entry>{{"Content-Type", "application/json"}, {"Accept", "*/*"}}));
+}
