@@ -65,13 +65,9 @@ void wireFeed(FeatureWiring& wiring) {
         return Gtk::make_managed<SearchField>(std::move(p), c);
     };
     wiring.mainPageSlots.searchResults = [](Gtk::Box& host, platform::ProviderContainer* c) {
-        auto* view = Gtk::make_managed<SearchResultView>(
-            c, [](const SpaceModel& space) -> Gtk::Widget* { return Gtk::make_managed<SpaceTile>(space); });
-        Gtk::Box* target = &host;
-        view->onShownChanged([target](bool shown) { target->set_visible(shown); });
-        host.pack_start(*view, Gtk::PACK_EXPAND_WIDGET);
-        view->show_all();
-        host.set_visible(view->resultsShown());
+        fillSearchResultsHost(host, c, [](const SpaceModel& space) -> Gtk::Widget* {
+            return Gtk::make_managed<SpaceTile>(space);
+        });
     };
 
     wiring.overrides.push_back(realtimeSpaceFeedsChangedProvider.overrideWith([](platform::Ref ref) {

@@ -180,8 +180,9 @@ public:
         overlay_.set_margin_end(12);
         if (const NotificationsOverlayBuilder panel = slots.notificationsOverlay; panel && container_) {
             // The panel draws its own surface; it follows the window's size.
+            // It is built when it first opens, then kept.
             overlay_.get_style_context()->remove_class("notifications-overlay");
-            if (Gtk::Widget* built = panel(*container_)) overlay_.pack_start(*built, Gtk::PACK_EXPAND_WIDGET);
+            panel_ = panel;
             realOverlay_ = true;
             signal_size_allocate().connect([this](Gtk::Allocation&) { sizeOverlay(); });
         } else {
@@ -208,6 +209,7 @@ public:
             // After the press on the collapse button, which the rail replaces.
             ProviderBinding::watch(*this, *container_, sidebarCollapsedProvider, [this](bool) { railSoon(); });
             ProviderBinding::watch(*this, *container_, showNotificationsProvider, [this](bool open) {
+                if (open) buildPanel();
                 scrim_.set_visible(open);
                 overlay_.set_visible(open);
                 if (open) {
@@ -242,6 +244,13 @@ public:
     LazyIndexedStack& stack() override { return stack_; }
 
 private:
+    void buildPanel() {
+        if (!panel_) return;
+        const NotificationsOverlayBuilder panel = std::move(panel_);
+        panel_ = nullptr;
+        if (Gtk::Widget* built = panel(*container_)) overlay_.pack_start(*built, Gtk::PACK_EXPAND_WIDGET);
+    }
+
     bool compact() const {
         return inTabletRange(width_) || (container_ && read(*container_, sidebarCollapsedProvider));
     }
@@ -404,6 +413,7 @@ private:
     Gtk::EventBox scrim_;
     Gtk::Box overlay_{Gtk::ORIENTATION_VERTICAL, 8};
     bool realOverlay_ = false;
+    NotificationsOverlayBuilder panel_;  // until the panel first opens
     // 0.8 of the window wide (at most 450) and 0.8 of it high.
     void sizeOverlay() {
         if (!realOverlay_) return;

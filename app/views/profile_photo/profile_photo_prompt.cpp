@@ -94,37 +94,8 @@ platform::Future<bool> ensureProfilePhotoForPosting(Gtk::Widget& context) {
 
 ProfilePhotoPromptBanner::ProfilePhotoPromptBanner() {
     set_name("profile_photo_prompt_banner");
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    row->set_border_width(8);
-    row->pack_start(*Gtk::make_managed<Gtk::Image>("avatar-default-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR),
-                    Gtk::PACK_SHRINK);
-    label_.set_name("profile_photo_prompt_text");
-    label_.set_xalign(0);
-    label_.set_line_wrap(true);
-    label_.set_lines(3);
-    label_.set_ellipsize(Pango::ELLIPSIZE_END);
-    row->pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
-    add_.set_label("Add photo");
-    add_.set_name("profile_photo_prompt_add");
-    add_.set_relief(Gtk::RELIEF_NONE);
-    add_.set_size_request(48, 48);
-    add_.signal_clicked().connect([this] { openProfilePhotoSettings(*this); });
-    row->pack_start(add_, Gtk::PACK_SHRINK);
-    later_.set_name("profile_photo_prompt_later");
-    later_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
-    later_.set_tooltip_text("Dismiss");
-    later_.set_relief(Gtk::RELIEF_NONE);
-    later_.set_size_request(48, 48);
-    atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(later_.gobj())), "Dismiss");
-    later_.signal_clicked().connect([this] {
-        if (platform::ProviderContainer* c = platform::ProviderScope::of(*this))
-            platform::notifier(*c, profilePhotoPromptDismissedProvider)->setState(true);
-    });
-    row->pack_start(later_, Gtk::PACK_SHRINK);
-    add(*row);
     AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(gobj()));
     atk_object_set_role(accessible, ATK_ROLE_PANEL);
-    row->show_all();
     set_no_show_all(true);
     hide();
     signal_realize().connect([this] {
@@ -136,7 +107,53 @@ ProfilePhotoPromptBanner::ProfilePhotoPromptBanner() {
     });
 }
 
-std::string ProfilePhotoPromptBanner::text() const { return label_.get_text(); }
+// Most members have their photo: the row waits until the banner shows.
+void ProfilePhotoPromptBanner::buildRow() {
+    if (label_) return;
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    row->set_border_width(8);
+    row->pack_start(*Gtk::make_managed<Gtk::Image>("avatar-default-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR),
+                    Gtk::PACK_SHRINK);
+    label_ = Gtk::make_managed<Gtk::Label>();
+    label_->set_name("profile_photo_prompt_text");
+    label_->set_xalign(0);
+    label_->set_line_wrap(true);
+    label_->set_lines(3);
+    label_->set_ellipsize(Pango::ELLIPSIZE_END);
+    row->pack_start(*label_, Gtk::PACK_EXPAND_WIDGET);
+    add_ = Gtk::make_managed<Gtk::Button>("Add photo");
+    add_->set_name("profile_photo_prompt_add");
+    add_->set_relief(Gtk::RELIEF_NONE);
+    add_->set_size_request(48, 48);
+    add_->signal_clicked().connect([this] { openProfilePhotoSettings(*this); });
+    row->pack_start(*add_, Gtk::PACK_SHRINK);
+    later_ = Gtk::make_managed<Gtk::Button>();
+    later_->set_name("profile_photo_prompt_later");
+    later_->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+    later_->set_tooltip_text("Dismiss");
+    later_->set_relief(Gtk::RELIEF_NONE);
+    later_->set_size_request(48, 48);
+    atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(later_->gobj())), "Dismiss");
+    later_->signal_clicked().connect([this] {
+        if (platform::ProviderContainer* c = platform::ProviderScope::of(*this))
+            platform::notifier(*c, profilePhotoPromptDismissedProvider)->setState(true);
+    });
+    row->pack_start(*later_, Gtk::PACK_SHRINK);
+    add(*row);
+    row->show_all();
+}
+
+Gtk::Button& ProfilePhotoPromptBanner::addButton() {
+    buildRow();
+    return *add_;
+}
+
+Gtk::Button& ProfilePhotoPromptBanner::laterButton() {
+    buildRow();
+    return *later_;
+}
+
+std::string ProfilePhotoPromptBanner::text() const { return label_ ? std::string(label_->get_text()) : std::string(); }
 
 void ProfilePhotoPromptBanner::update() {
     platform::ProviderContainer* container = platform::ProviderScope::of(*this);
@@ -148,10 +165,11 @@ void ProfilePhotoPromptBanner::update() {
         hide();
         return;
     }
+    buildRow();
     const ProfilePhotoPromptText text = profilePhotoPromptText(status, platform::read(*container, profilePhotoRequirementProvider));
-    label_.set_markup("<b>" + Glib::Markup::escape_text(text.headline) + ".</b> " + Glib::Markup::escape_text(text.body));
+    label_->set_markup("<b>" + Glib::Markup::escape_text(text.headline) + ".</b> " + Glib::Markup::escape_text(text.body));
     // The soft gate cannot be put off.
-    later_.set_visible(status == ProfilePhotoStatus::prompt);
+    later_->set_visible(status == ProfilePhotoStatus::prompt);
     auto style = get_style_context();
     style->remove_class("secondary-container");
     style->remove_class("error-container");

@@ -35,14 +35,17 @@ public:
     // Shown at all (the status and the dismissed flag allow it).
     bool showing() const { return showing_; }
     std::string text() const;
-    Gtk::Button& addButton() { return add_; }
-    Gtk::Button& laterButton() { return later_; }
+    // Made with the rest of the row the first time the banner shows.
+    Gtk::Button& addButton();
+    Gtk::Button& laterButton();
 
 private:
     void update();
+    void buildRow();
     bool showing_ = false;
-    Gtk::Label label_;
-    Gtk::Button add_, later_;
+    Gtk::Label* label_ = nullptr;
+    Gtk::Button* add_ = nullptr;
+    Gtk::Button* later_ = nullptr;
 };
 
 // Opens the profile settings, where the photo is added.

@@ -5,6 +5,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
 
+#include <memory>
+
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/models/postable/text_post_model.h"
 #include "app/providers/user/current_uid_provider.h"
@@ -121,6 +123,29 @@ void SearchResultView::render(const SearchResults& results) {
         shown_ = shown;
         if (shownChanged_) shownChanged_(shown);
     }
+}
+
+void fillSearchResultsHost(Gtk::Box& host, platform::ProviderContainer* container, SearchSpaceTileBuilder spaceTile) {
+    Gtk::Box* target = &host;
+    auto build = [target, container, spaceTile] {
+        auto* view = Gtk::make_managed<SearchResultView>(container, spaceTile);
+        view->onShownChanged([target](bool shown) { target->set_visible(shown); });
+        target->pack_start(*view, Gtk::PACK_EXPAND_WIDGET);
+        view->show_all();
+        target->set_visible(view->resultsShown());
+    };
+    if (!container) {
+        build();
+        return;
+    }
+    // Most sessions never search: the view comes with the first results,
+    // which it shows at once.
+    auto built = std::make_shared<bool>(false);
+    platform::ProviderBinding::watch(host, *container, searchProvider, [build, built](const SearchResults& results) {
+        if (*built || results.empty()) return;
+        *built = true;
+        build();
+    });
 }
 
 }  // namespace quorvane

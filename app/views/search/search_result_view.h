@@ -49,4 +49,10 @@ private:
     platform::WidgetLifetime lifetime_;
 };
 
+// Fills `host`, an overlay's layer, with a results view the first time the
+// search holds results (at once without a container) and keeps it; `host`
+// shows while results are shown.
+void fillSearchResultsHost(Gtk::Box& host, platform::ProviderContainer* container,
+                           SearchSpaceTileBuilder spaceTile = {});
+
 }  // namespace quorvane

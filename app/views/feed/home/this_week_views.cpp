@@ -554,6 +554,14 @@ HomeCasesLink::HomeCasesLink(platform::ProviderContainer* container) : Gtk::Box(
     ensureThisWeekStyles();
     set_name("home-cases-link");
     set_no_show_all(true);
+    if (container) start(*container);
+}
+
+// Most windows are wide enough never to show the link: it is made the
+// first time it shows.
+void HomeCasesLink::buildLink() {
+    if (built_) return;
+    built_ = true;
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name("home-cases-link-button");
     button->set_relief(Gtk::RELIEF_NONE);
@@ -573,7 +581,6 @@ HomeCasesLink::HomeCasesLink(platform::ProviderContainer* container) : Gtk::Box(
     });
     pack_start(*button, Gtk::PACK_SHRINK);
     button->show_all();
-    if (container) start(*container);
 }
 
 HomeCasesLink::~HomeCasesLink() { lifetime_.end(); }
@@ -599,18 +606,27 @@ void HomeCasesLink::setNarrow(bool narrow) {
     refresh();
 }
 
-void HomeCasesLink::refresh() { set_visible(mapOn_ && narrow_); }
+void HomeCasesLink::refresh() {
+    const bool shown = mapOn_ && narrow_;
+    if (shown) buildLink();
+    set_visible(shown);
+}
 
 CeAddHomeAction::CeAddHomeAction(platform::ProviderContainer* container) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_name("home.addCeCertificate");
     set_no_show_all(true);
+    if (container) start(*container);
+}
+
+// Made the first time the action shows: many members never see it.
+void CeAddHomeAction::buildZone() {
+    if (zone_) return;
     CeDropZone::Params zoneParams;
     zoneParams.source = "home";
-    zoneParams.container = container;
+    zoneParams.container = container_;
     zone_ = Gtk::make_managed<CeDropZone>(std::move(zoneParams));
     zone_->set_margin_top(12);
     pack_start(*zone_, Gtk::PACK_SHRINK);
-    if (container) start(*container);
 }
 
 CeAddHomeAction::~CeAddHomeAction() { lifetime_.end(); }
@@ -662,6 +678,7 @@ void CeAddHomeAction::refresh() {
             shown_ = ceHomeActionVisible(goals, stateLicense_, licensed);
         }
     }
+    if (shown_) buildZone();
     set_visible(shown_);
 }
 

@@ -132,10 +132,12 @@ protected:
 private:
     void start(platform::ProviderContainer& container);
     void refresh();
+    void buildLink();
 
     platform::ProviderContainer* container_ = nullptr;
     bool narrow_ = false;
     bool mapOn_ = false;
+    bool built_ = false;
     platform::WidgetLifetime lifetime_;
 };
 
@@ -145,6 +147,7 @@ public:
     explicit CeAddHomeAction(platform::ProviderContainer* container = nullptr);
     ~CeAddHomeAction() override;
     bool actionShown() const { return shown_; }
+    // Null until the action first shows.
     CeDropZone* dropZone() const { return zone_; }
 
 protected:
@@ -153,6 +156,7 @@ protected:
 private:
     void start(platform::ProviderContainer& container);
     void refresh();
+    void buildZone();
 
     platform::ProviderContainer* container_ = nullptr;
     bool shown_ = false;

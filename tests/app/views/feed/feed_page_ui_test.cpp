@@ -3,6 +3,7 @@
 // tap and after a swipe, the layouts on each side of 550 and 1016 pixels
 // with the modules in their places, the weekly card's tiles in order and its
 // view event at most once a day per member.
+#include <atk/atk.h>
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
@@ -15,6 +16,7 @@
 #include "app/views/feed/home/this_week_views.h"
 #include "app/views/feed/postable_feed_view.h"
 #include "app/providers/credentials/vault_providers.h"
+#include "app/providers/map/map_network_gate.h"
 #include "app/views/settings/credentials/bulk/ce_bulk_pickers.h"
 #include "app/views/settings/credentials/bulk/ce_capture_flow.h"
 #include "app/views/settings/credentials/bulk/ce_drop_zone.h"
@@ -60,6 +62,9 @@ const platform::StateProvider<std::optional<quorvane::UserModel>> pageMember(
 const platform::StateProvider<std::vector<ThisWeekRow>> pageRows(
     "pageRows", [](platform::Ref) { return std::vector<ThisWeekRow>{}; }, platform::Lifetime::kept);
 
+const platform::StateProvider<bool> pageMapOn(
+    "pageMapOn", [](platform::Ref) { return false; }, platform::Lifetime::kept);
+
 quorvane::UserModel memberFollowingPeople(int n) {
     quorvane::UserModel m;
     m.id = "me";
@@ -92,6 +97,7 @@ std::vector<platform::ProviderOverride> pageOverrides() {
     o.push_back(thisWeekProvider.overrideWith(
         [](platform::Ref) { return platform::makeReadyFuture(std::vector<ThisWeekRow>{}); }));
     o.push_back(quorvane::thisWeekRowsProvider.overrideWith([](platform::Ref ref) { return ref.watch(pageRows); }));
+    o.push_back(quorvane::mapNetworkEnabledProvider.overrideWith([](platform::Ref ref) { return ref.watch(pageMapOn); }));
     return o;
 }
 
@@ -236,6 +242,38 @@ TEST_F(FeedPageUiTest, TheFollowingFeedIsBuiltWhenItsTabFirstShowsAndKeptAfter) 
     EXPECT_EQ(peopleModules(page->feedOf(0)), 0);
     EXPECT_EQ(peopleModules(page->feedOf(1)), 0);
     EXPECT_EQ(page->currentTab(), 0);
+}
+
+// "My cases" shows on narrow windows while the map is on; until it first
+// shows it has nothing inside, and once made it is kept.
+TEST_F(FeedPageUiTest, TheCasesLinkIsMadeWhenItFirstShows) {
+    setMember(memberFollowingPeople(0));
+    auto buttons = [&] { return quorvane::viewtest::findAll(window.get(), "home-cases-link-button", false); };
+    FeedPage* page = present<FeedPage>(800);
+    ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return page->layout() == FeedPageLayout::centred; }));
+    platform::notifier(*h.container, pageMapOn)->setState(true);
+    settle();
+    EXPECT_TRUE(buttons().empty()) << "wide: not shown, not made";
+
+    page = present<FeedPage>(549);
+    ASSERT_TRUE(quorvane::viewtest::runUntil(h.loop, [&] { return page->layout() == FeedPageLayout::narrow; }));
+    frames();
+    auto made = buttons();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0]->get_mapped());
+    EXPECT_GT(made[0]->get_allocated_height(), 1);
+    EXPECT_EQ(quorvane::viewtest::labelTextsUnder(made[0]), (std::vector<std::string>{"My cases", "Personal, favorite and featured"}));
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(made[0]->gobj()));
+    EXPECT_STREQ(name, "My cases. Personal, favorite and featured");
+
+    platform::notifier(*h.container, pageMapOn)->setState(false);
+    settle();
+    EXPECT_TRUE(quorvane::viewtest::findAll(window.get(), "home-cases-link-button").empty());
+    platform::notifier(*h.container, pageMapOn)->setState(true);
+    frames();
+    ASSERT_EQ(buttons().size(), 1u);
+    EXPECT_EQ(buttons()[0], made[0]);
+    EXPECT_TRUE(made[0]->get_mapped());
 }
 
 TEST_F(FeedPageUiTest, TheWeeklyCardShowsItsTilesInOrderAndItsCasesTileMovesToFollowing) {
@@ -593,6 +631,50 @@ TEST_F(CeHomeZonesUiTest, TheQuickActionIsTheBareZoneThatBrowsesAndTakesDroppedF
     EXPECT_EQ(picked, 1) << "a drop asks no dialog";
     question()->cancelButton().clicked();
     settle();
+}
+
+// The quick action's zone is made the first time the action shows, for the
+// member whose goals ask for it, and kept while it hides and shows again.
+TEST_F(CeHomeZonesUiTest, TheQuickActionsZoneIsMadeWhenTheActionFirstShows) {
+    auto homeZones = [&] {
+        std::vector<quorvane::CeDropZone*> out;
+        for (Gtk::Widget* w : quorvane::viewtest::findAll(page, "ceDrop", false))
+            if (auto* z = dynamic_cast<quorvane::CeDropZone*>(w); z && z->source() == "home") out.push_back(z);
+        return out;
+    };
+    quorvane::UserModel member = memberFollowingPeople(0);
+    member.goals = {"find_jobs"};
+    platform::notifier(*h.container, pageMember)->setState(member);
+    present(1440);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(homeZones().empty());
+
+    member.goals = {"my_certificates"};
+    platform::notifier(*h.container, pageMember)->setState(member);
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    settle();
+    auto made = homeZones();
+    ASSERT_EQ(made.size(), 1u);
+    quorvane::CeDropZone* zone = made[0];
+    ASSERT_TRUE(zone->zoneShown());
+    ASSERT_NE(zone->area(), nullptr);
+    EXPECT_TRUE(zone->area()->get_mapped());
+    EXPECT_GT(zone->area()->get_allocated_height(), 1);
+
+    member.goals = {};
+    platform::notifier(*h.container, pageMember)->setState(member);
+    settle();
+    EXPECT_FALSE(zone->get_mapped());
+    member.goals = {"ce_license"};
+    platform::notifier(*h.container, pageMember)->setState(member);
+    quorvane::viewtest::paintFrames(*window, h.loop, 2);
+    settle();
+    ASSERT_EQ(homeZones().size(), 1u);
+    EXPECT_EQ(homeZones()[0], zone);
+    EXPECT_TRUE(zone->area()->get_mapped());
+    zone->browseButton()->clicked();
+    settle();
+    EXPECT_EQ(picked, 1);
 }
 
 TEST_F(CeHomeZonesUiTest, TheWeeklyCardWrapsItsAddTileInTheZone) {

@@ -316,6 +316,53 @@ TEST_F(MainChromeTest, ATapOnTheScrimClosesTheNotificationsOverlay) {
     EXPECT_EQ(named("notifications-overlay"), nullptr);
 }
 
+// The panel is built when the member first opens it and kept while the
+// layout stays; a layout built anew builds it again on its first opening.
+TEST_F(MainChromeTest, TheNotificationsPanelIsBuiltWhenItFirstOpensAndKeptAfter) {
+    int built = 0;
+    MainPageSlots slots;
+    slots.notificationsOverlay = [&built](ProviderContainer&) -> Gtk::Widget* {
+        ++built;
+        auto* panel = Gtk::make_managed<Gtk::Label>("Panel under test");
+        panel->set_name("panel-under-test");
+        panel->show();
+        return panel;
+    };
+    mount({adminIs(false), mapGate(MapGate::off), mainPageSlotsProvider.overrideWithValue(slots)});
+    auto toggle = [&] {
+        dynamic_cast<Gtk::Button*>(named("notifications-button"))->clicked();
+        settle(loop);
+    };
+    EXPECT_EQ(built, 0);
+    EXPECT_TRUE(findAll(window.get(), "panel-under-test", false).empty());
+
+    toggle();
+    EXPECT_EQ(built, 1);
+    Gtk::Widget* panel = named("panel-under-test");
+    ASSERT_NE(panel, nullptr);
+    Gtk::Widget* overlay = named("notifications-overlay");
+    ASSERT_NE(overlay, nullptr);
+    runUntil(loop, [&] { return panel->get_mapped() && overlay->get_allocated_width() > 1; });
+    EXPECT_TRUE(panel->get_mapped());
+    EXPECT_EQ(overlay->get_allocated_width(), 450);
+    EXPECT_EQ(overlay->get_allocated_height(), 608);
+
+    toggle();
+    EXPECT_EQ(named("notifications-overlay"), nullptr);
+    toggle();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(named("panel-under-test"), panel);
+    toggle();
+
+    // Through the phone layout and back: the new desktop layout waits again.
+    showAt(500);
+    showAt(1200);
+    EXPECT_EQ(built, 1);
+    toggle();
+    EXPECT_EQ(built, 2);
+    EXPECT_NE(named("panel-under-test"), nullptr);
+}
+
 TEST_F(MainChromeTest, OpeningRailEntriesSwitchesTabsAndPushesPages) {
     mount({adminIs(false), mapGate(MapGate::off)});
     go("/?tab=feed");

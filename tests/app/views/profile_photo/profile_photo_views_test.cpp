@@ -388,6 +388,8 @@ TEST_F(ProfilePhotoViewsTest, TheBannerFollowsTheStatusAndTheGateAlwaysSaysNo) {
         vt::settle(loop);
         EXPECT_EQ(banner->showing(), c.showing) << c.text;
         EXPECT_EQ(banner->get_visible(), c.showing) << c.text;
+        // The row is made only for a banner that shows.
+        EXPECT_EQ(vt::findAll(banner, "profile_photo_prompt_add", false).size(), c.showing ? 1u : 0u) << c.text;
         if (!c.showing) {
             auto gate = quorvane::ensureProfilePhotoForPosting(*under);
             vt::settle(loop);
@@ -396,6 +398,8 @@ TEST_F(ProfilePhotoViewsTest, TheBannerFollowsTheStatusAndTheGateAlwaysSaysNo) {
             continue;
         }
         EXPECT_EQ(banner->text(), c.text);
+        vt::paintFrames(*window, loop, 1);
+        EXPECT_TRUE(banner->addButton().get_mapped()) << c.text;
         const bool soft = c.afterDeadline && c.deadline;
         EXPECT_EQ(banner->get_style_context()->has_class("error-container"), soft);
         EXPECT_EQ(banner->laterButton().get_visible(), !soft);

@@ -147,6 +147,44 @@ TEST_F(SearchUiTest, APostResultsLikeReachesThePostController) {
     EXPECT_EQ(follows[0].ids, (std::vector<std::string>{"me", "c-molar"}));
 }
 
+// The main page's results layer has no view until the first results come;
+// the view made then shows them and stays for the next search.
+TEST_F(SearchUiTest, TheResultsLayerIsMadeWithTheFirstResultsAndKept) {
+    Gtk::Window other;
+    other.set_default_size(600, 400);
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    overlay->add(*Gtk::make_managed<Gtk::Label>("page"));
+    auto* host = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    host->set_no_show_all(true);
+    overlay->add_overlay(*host);
+    other.add(*overlay);
+    platform::ProviderScope::attach(other, *h.container);
+    quorvane::fillSearchResultsHost(*host, h.container.get());
+    other.show_all();
+    settle();
+    auto views = [&] { return quorvane::viewtest::findAll(host, "search-result-view", false); };
+    EXPECT_TRUE(views().empty());
+    EXPECT_FALSE(host->get_visible());
+
+    type("bo");
+    auto made = views();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(host->get_visible());
+    quorvane::viewtest::paintFrames(other, h.loop, 1);
+    auto rows = quorvane::viewtest::findAll(host, "search-result-member-u2");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0]->get_mapped());
+
+    field->clearButton().clicked();
+    settle();
+    EXPECT_FALSE(host->get_visible());
+    type("al");
+    EXPECT_TRUE(host->get_visible());
+    ASSERT_EQ(views().size(), 1u);
+    EXPECT_EQ(views()[0], made[0]);
+    EXPECT_EQ(quorvane::viewtest::findAll(host, "search-result-member-u1").size(), 1u);
+}
+
 TEST_F(SearchUiTest, TheDimmedLayerAndEscapeClearTheResultsAndKeepTheText) {
     type("bo");
     ASSERT_TRUE(results->get_visible());
