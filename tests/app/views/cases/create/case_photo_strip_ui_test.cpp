@@ -191,6 +191,9 @@ TEST_F(CasePhotoStripTest, MovingTheCoverByAHeldDragKeepsItTheCover) {
     const auto before = stagedPaths();
     ASSERT_EQ(state().primaryFileIndex, 0);
     auto& items = strip->items();
+    // Laid out for its three photos before the drag measures where the last
+    // lies (thumbnails a test before left in memory show at once).
+    quorvane::viewtest::paintFrames(*window, loop, 2);
     ASSERT_TRUE(items.pickUp(before[0]));
     EXPECT_TRUE(items.dragging());
     Gtk::Widget* last = items.itemWidget(before[2]);
