@@ -8,6 +8,7 @@
 #include <gtkmm/image.h>
 
 #include "app/config/router/records/main.h"
+#include "app/widgets/quorvane/accessibility.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -174,10 +175,14 @@ void ProfilePhotoPromptBanner::update() {
     style->remove_class("secondary-container");
     style->remove_class("error-container");
     style->add_class(status == ProfilePhotoStatus::softGate ? "error-container" : "secondary-container");
-    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(gobj()));
-    atk_object_set_name(accessible, (text.headline + ". " + text.body).c_str());
+    const std::string spoken = text.headline + ". " + text.body;
     // Announced as it changes in the soft gate (a live region).
-    if (status == ProfilePhotoStatus::softGate) g_signal_emit_by_name(accessible, "notification", text.headline.c_str());
+    if (status == ProfilePhotoStatus::softGate) {
+        a11y::setLiveRegion(*this);
+        a11y::announce(*this, spoken);
+    } else {
+        atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(gobj())), spoken.c_str());
+    }
     show();
 }
 

@@ -384,8 +384,22 @@ TEST_F(ProfilePhotoViewsTest, TheBannerFollowsTheStatusAndTheGateAlwaysSaysNo) {
                   c.deadline ? march : quorvane::ProfilePhotoRequirement{}),
               quorvane::profilePhotoClockProvider.overrideWithValue(clock.get())});
         auto* banner = Gtk::make_managed<quorvane::ProfilePhotoPromptBanner>();
+        // The soft gate is announced, through a signal the toolkit knows.
+        int announced = 0, warnings = 0;
+        AtkObject* node = gtk_widget_get_accessible(GTK_WIDGET(banner->gobj()));
+        const gulong told = g_signal_connect(node, "visible-data-changed",
+                                             G_CALLBACK(+[](AtkObject*, gpointer n) { ++*static_cast<int*>(n); }),
+                                             &announced);
+        const guint handler = g_log_set_handler(
+            "GLib-GObject", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+            [](const gchar*, GLogLevelFlags, const gchar*, gpointer n) { ++*static_cast<int*>(n); }, &warnings);
         under->pack_start(*banner, Gtk::PACK_SHRINK);
         vt::settle(loop);
+        g_log_remove_handler("GLib-GObject", handler);
+        g_signal_handler_disconnect(node, told);
+        EXPECT_EQ(warnings, 0) << c.text;
+        EXPECT_EQ(announced > 0, c.afterDeadline && c.deadline && c.showing) << c.text;
+        if (c.showing) EXPECT_STREQ(atk_object_get_name(node), c.text);
         EXPECT_EQ(banner->showing(), c.showing) << c.text;
         EXPECT_EQ(banner->get_visible(), c.showing) << c.text;
         // The row is made only for a banner that shows.
