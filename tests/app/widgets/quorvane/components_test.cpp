@@ -588,26 +588,6 @@ TEST_F(Components, AButtonWithAnIconGlyphIsReadByItsWordsOrItsTooltip) {
     EXPECT_EQ(accessibleOf(iconOnly).name, "Space settings");
 }
 
-namespace {
-// A shimmer drawn on its own, row by row.
-std::vector<std::uint32_t> shimmerPixels(AppShimmer& s) {
-    const int w = s.get_allocated_width(), h = s.get_allocated_height();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(GTK_WIDGET(s.gobj()), cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                                 y * cairo_image_surface_get_stride(surface));
-        out.insert(out.end(), row, row + w);
-    }
-    cairo_surface_destroy(surface);
-    return out;
-}
-}  // namespace
-
 // A photo's shimmer paints its sweep straight across its box: the same
 // pixels, at every step of the sweep, as a shimmer of one shape filling the
 // box drawn through that shape's mask.
@@ -631,7 +611,7 @@ TEST_F(Components, APhotoShimmerPaintsWhatItsFullBoxShapeWouldShow) {
     for (double phase : {0.0, 0.37, 0.5, 0.81}) {
         photo->setPhase(phase);
         masked->setPhase(phase);
-        const auto a = shimmerPixels(*photo), b = shimmerPixels(*masked);
+        const auto a = uitest::drawnPixels(*photo), b = uitest::drawnPixels(*masked);
         ASSERT_EQ(a.size(), b.size());
         int differ = 0;
         for (std::size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
@@ -670,10 +650,10 @@ TEST_F(Components, AMemberRowSkeletonShowsWhatItsRowOfShapesShowed) {
     EXPECT_EQ(shimmerAlone->get_child(), nullptr);
     for (double phase : {0.0, 0.3, 0.62}) {
         rowOfShapes->setPhase(phase);
-        const auto a = shimmerPixels(*rowOfShapes);
+        const auto a = uitest::drawnPixels(*rowOfShapes);
         for (AppShimmer* one : {oneWidget, static_cast<AppShimmer*>(shimmerAlone)}) {
             one->setPhase(phase);
-            const auto b = shimmerPixels(*one);
+            const auto b = uitest::drawnPixels(*one);
             ASSERT_EQ(a.size(), b.size());
             int differ = 0, painted = 0;
             for (std::size_t i = 0; i < a.size(); ++i) {

@@ -45,23 +45,7 @@ protected:
     }
 
     // The widget drawn with its shadow, `kPad` of room on every side.
-    static std::vector<std::uint32_t> pixels(Gtk::Widget& w) {
-        const int width = w.get_allocated_width() + 2 * kPad, height = w.get_allocated_height() + 2 * kPad;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_t* cr = cairo_create(surface);
-        cairo_translate(cr, kPad, kPad);
-        gtk_widget_draw(GTK_WIDGET(w.gobj()), cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        std::vector<std::uint32_t> out;
-        for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                                     y * cairo_image_surface_get_stride(surface));
-            out.insert(out.end(), row, row + width);
-        }
-        cairo_surface_destroy(surface);
-        return out;
-    }
+    static std::vector<std::uint32_t> pixels(Gtk::Widget& w) { return uitest::drawnPixels(w, kPad); }
 
     // Pixels whose channels differ by more than rounding.
     static int differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {

@@ -496,24 +496,6 @@ TEST_F(PostableTileUiTest, TheCardPaintedFromItsPiecesIsTheCardTheThemeDraws) {
     tile->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
 }
 
-// The pixels of `w` drawn on its own.
-std::vector<std::uint32_t> tileWidgetPixels(Gtk::Widget& w) {
-    const int width = w.get_allocated_width(), height = w.get_allocated_height();
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(s);
-    gtk_widget_draw(w.gobj(), cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    std::vector<std::uint32_t> out;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                                 y * cairo_image_surface_get_stride(s));
-        out.insert(out.end(), row, row + width);
-    }
-    cairo_surface_destroy(s);
-    return out;
-}
-
 // The like target paints its icon itself, beside its count: the same pixels
 // as a button holding an image (in the error colour once liked) and a dim
 // count label in a row.
@@ -568,7 +550,7 @@ TEST_F(PostableTileUiTest, TheLikeTargetLooksLikeAButtonHoldingItsIconAndCount) 
         viewtest::paintFrames(*window, loop, 2);
         ASSERT_EQ(button->get_allocated_width(), like->get_allocated_width());
         ASSERT_EQ(button->get_allocated_height(), like->get_allocated_height());
-        const auto painted = tileWidgetPixels(*like), expected = tileWidgetPixels(*button);
+        const auto painted = uitest::drawnPixels(*like), expected = uitest::drawnPixels(*button);
         ASSERT_EQ(painted.size(), expected.size());
         int differ = 0, inked = 0;
         for (std::size_t i = 0; i < painted.size(); ++i) {
