@@ -5,8 +5,6 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
 
-#include <memory>
-
 #include "app/views/auth/widgets/auth_styles.h"
 #include "app/models/postable/text_post_model.h"
 #include "app/providers/user/current_uid_provider.h"
@@ -140,11 +138,8 @@ void fillSearchResultsHost(Gtk::Box& host, platform::ProviderContainer* containe
     }
     // Most sessions never search: the view comes with the first results,
     // which it shows at once.
-    auto built = std::make_shared<bool>(false);
-    platform::ProviderBinding::watch(host, *container, searchProvider, [build, built](const SearchResults& results) {
-        if (*built || results.empty()) return;
-        *built = true;
-        build();
+    platform::ProviderBinding::watch(host, *container, searchProvider, [build, target](const SearchResults& results) {
+        if (!results.empty() && target->get_children().empty()) build();
     });
 }
 

@@ -560,8 +560,7 @@ HomeCasesLink::HomeCasesLink(platform::ProviderContainer* container) : Gtk::Box(
 // Most windows are wide enough never to show the link: it is made the
 // first time it shows.
 void HomeCasesLink::buildLink() {
-    if (built_) return;
-    built_ = true;
+    if (!get_children().empty()) return;
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name("home-cases-link-button");
     button->set_relief(Gtk::RELIEF_NONE);

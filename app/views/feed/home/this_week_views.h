@@ -137,7 +137,6 @@ private:
     platform::ProviderContainer* container_ = nullptr;
     bool narrow_ = false;
     bool mapOn_ = false;
-    bool built_ = false;
     platform::WidgetLifetime lifetime_;
 };
 
