@@ -73,9 +73,16 @@ ImageMemoryCache& ImageMemoryCache::shared() {
 Future<std::shared_ptr<const DecodedImage>> ImageMemoryCache::resolve(std::shared_ptr<ImageSource> source,
                                                                       int width) {
     const Key key{source->cacheKey(), width};
+    const EventLoop* here = EventLoop::currentOrNull();
     if (auto it = entries_.find(key); it != entries_.end()) {
-        it->second.used = ++clock_;
-        return it->second.image;
+        if (it->second.loop == here) {
+            it->second.used = ++clock_;
+            return it->second.image;
+        }
+        // Kept from another loop (one a test ran and ended): its answer
+        // would be scheduled there. Loaded again for this one.
+        held_ -= it->second.bytes;
+        entries_.erase(it);
     }
     const int decodeWidth = width > 0 ? width : INT_MAX / 2;
     Future<Bytes> bytes = source->load();
@@ -90,7 +97,7 @@ Future<std::shared_ptr<const DecodedImage>> ImageMemoryCache::resolve(std::share
         });
     });
     const std::uint64_t id = ++nextId_;
-    entries_[key] = Entry{image, 0, ++clock_, id};
+    entries_[key] = Entry{image, 0, ++clock_, id, here};
     std::weak_ptr<int> alive = alive_;
     image.onResult([this, alive, key, id, source](const std::shared_ptr<const DecodedImage>* done,
                                                   const std::exception_ptr&) {

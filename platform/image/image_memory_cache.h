@@ -102,6 +102,8 @@ private:
         std::size_t bytes = 0;
         std::uint64_t used = 0;
         std::uint64_t id = 0;
+        // The loop its answers are scheduled on.
+        const EventLoop* loop = nullptr;
     };
     using Key = std::pair<std::string, int>;
     void settle(const Key& key, std::uint64_t id, std::size_t bytes);

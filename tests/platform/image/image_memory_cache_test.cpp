@@ -52,6 +52,28 @@ protected:
     int loads = 0;
 };
 
+// The process keeps one cache while loops come and go (each test runs its
+// own): an image kept from an ended loop is loaded again for the loop that
+// asks, and answers there.
+TEST_F(ImageMemoryCacheTest, AnImageKeptFromAnEndedLoopIsLoadedAgainForTheLoopThatAsks) {
+    ImageMemoryCache cache;
+    {
+        TestEventLoop earlier;
+        auto first = cache.resolve(source("png"), 0);
+        earlier.runUntilIdle();
+        ASSERT_TRUE(first.hasValue());
+        ASSERT_TRUE(cache.contains("png"));
+    }
+    auto again = cache.resolve(source("png"), 0);
+    EXPECT_EQ(loads, 2) << "loaded again rather than the ended loop's answer";
+    bool answered = false;
+    again.onResult([&](const std::shared_ptr<const DecodedImage>* image, std::exception_ptr) { answered = image != nullptr; });
+    loop.runUntilIdle();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(cache.resolve(source("png"), 0).hasValue(), true);
+    EXPECT_EQ(loads, 2) << "this loop's answer is kept";
+}
+
 TEST_F(ImageMemoryCacheTest, WithoutADecodeWidthTheImageComesAtItsOwnSize) {
     ImageMemoryCache cache;
     auto png = cache.resolve(source("png"), 0);

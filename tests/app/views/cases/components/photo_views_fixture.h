@@ -15,7 +15,6 @@
 #include "app/views/photo/uploader_controller.h"
 #include "app/views/screen_crop/screen_crop_switch.h"
 #include "app/widgets/quorvane/accessibility.h"
-#include "platform/image/image_memory_cache.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/state/providers.h"
 #include "platform/ui/overlay_host.h"
@@ -96,9 +95,6 @@ protected:
         keep.close();
         container.reset();
         loop.runUntilIdle();
-        // The process's image cache outlives this test's loop: what it holds
-        // would answer the next test's views on a loop that is gone.
-        platform::image::ImageMemoryCache::shared().clear();
         std::error_code ec;
         if (!dir.empty()) fs::remove_all(dir, ec);
     }
