@@ -1,12 +1,13 @@
 # The application library, libapp.so in the bundle's lib/: the entry points
-# and every application library, linked whole. Only the entry point and the
-# shutdown call are exported. Unreferenced sections are dropped and relative
+# and every application library, linked whole. Only the entry point, the
+# shutdown call and the answer to GnuTLS's set-up at load (see app_host.h) are
+# exported. Unreferenced sections are dropped and relative
 # relocations packed: what the loader must touch at start stays resident.
 get_property(_quorvane_app_libs GLOBAL PROPERTY QUORVANE_APP_LIBS)
 
 set(_quorvane_app_exports ${CMAKE_CURRENT_BINARY_DIR}/app_exports.map)
 set(_quorvane_app_link_depends ${_quorvane_app_exports})
-file(WRITE ${_quorvane_app_exports} "{\n  global: quorvane_app_entry; quorvane_app_shutdown;\n  local: *;\n};\n")
+file(WRITE ${_quorvane_app_exports} "{\n  global: quorvane_app_entry; quorvane_app_shutdown; _gnutls_global_init_skip;\n  local: *;\n};\n")
 
 add_library(app SHARED main_prod.cpp main.cpp)
 target_link_libraries(app PRIVATE embedding_app)

@@ -62,7 +62,17 @@ void runShutdown(uint32_t budgetMs);
 }  // namespace embedding
 
 // Defines the exported entry point and shutdown call of an application library.
+//
+// It also answers GnuTLS's question whether to set itself up as it loads:
+// no. The library comes in with libcurl's LDAP and RTMP support only (libcurl
+// here speaks TLS through OpenSSL), both of which set GnuTLS up themselves
+// when they use it; set up at load it keeps some 0.9 MB (its ASN.1 trees, its
+// random generator, the system's priorities) for nothing. GnuTLS asks through
+// this function, which the loader finds in the application library before
+// GnuTLS's own; unlike its GNUTLS_NO_IMPLICIT_INIT variable it leaves the
+// environment, which the programs the application starts inherit, alone.
 #define QUORVANE_APP_ENTRY_POINT(mainFunction)                                              \
+    extern "C" __attribute__((visibility("default"))) int _gnutls_global_init_skip() { return 1; } \
     extern "C" __attribute__((visibility("default"))) int quorvane_app_entry(const QvEntryArgs* args) { \
         return ::embedding::runEntryPoint(args, (mainFunction));                            \
     }                                                                                       \

@@ -1,6 +1,7 @@
 // A stand-in application library for the program's tests: it writes what it
 // was given and what it sees of its window to the file named by
 // QUORVANE_TEST_REPORT.
+#include <gnutls/gnutls.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -93,8 +94,21 @@ void listenForLocations() {
     });
 }
 
+// Whether GnuTLS set itself up as the library loaded: only the call that
+// does the set-up logs it. Then whether the set-up works when asked for.
+void recordGnuTls() {
+    static bool logged = false;
+    gnutls_global_set_log_function([](int, const char*) { logged = true; });
+    gnutls_global_set_log_level(2);
+    report["gnutlsInit"] = gnutls_global_init();
+    report["gnutlsSetUpAtLoad"] = !logged;
+    gnutls_global_set_log_level(0);
+    report["gnutlsVariable"] = std::getenv("GNUTLS_NO_IMPLICIT_INIT") != nullptr;
+}
+
 void recordingMain() {
     auto& host = embedding::AppHost::instance();
+    recordGnuTls();
     report["probe"] = quorvane_shell_probe();
     // The program's choice of GLib's slice allocation (G_SLICE adds to it);
     // deprecated with the setting itself.

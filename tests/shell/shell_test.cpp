@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <glib.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <cstring>
@@ -25,11 +26,15 @@ using Json = nlohmann::ordered_json;
 
 class Program {
 public:
-    Program(const std::string& bundle, const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+    // With `keepErrors`, what the program writes to its standard error goes
+    // to errors().
+    Program(const std::string& bundle, const std::vector<std::string>& args, std::vector<std::string> env = {},
+            bool keepErrors = false) {
         gchar* dir = g_dir_make_tmp("quorvane-shell-XXXXXX", nullptr);
         tmp_ = dir;
         g_free(dir);
         reportPath_ = tmp_ + "/report.json";
+        if (keepErrors) errorsPath_ = tmp_ + "/errors.txt";
         std::vector<std::string> argv{bundle + "/quorvane"};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargv;
@@ -50,7 +55,13 @@ public:
         // The program goes with the test, even when the test dies.
         started_ = g_spawn_async(
             nullptr, cargv.data(), envp, G_SPAWN_DO_NOT_REAP_CHILD,
-            [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, &pid, &error);
+            [](gpointer errors) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (!errors) return;
+                int fd = open(static_cast<const char*>(errors), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (fd >= 0) dup2(fd, STDERR_FILENO);
+            },
+            errorsPath_.empty() ? nullptr : errorsPath_.data(), &pid, &error);
         if (error) g_error_free(error);
         g_strfreev(envp);
         pid_ = pid;
@@ -67,6 +78,12 @@ public:
     }
 
     bool started() const { return started_; }
+    std::string errors() const {
+        std::ifstream in(errorsPath_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
     pid_t pid() const { return pid_; }
     // The program's HOME, removed with it.
     const std::string& home() const { return tmp_; }
@@ -107,6 +124,7 @@ public:
 private:
     std::string tmp_;
     std::string reportPath_;
+    std::string errorsPath_;
     pid_t pid_ = -1;
     bool started_ = false;
     bool exited_ = false;
@@ -483,6 +501,37 @@ TEST_F(ShellTest, GlibSlicesComeFromMallocUnlessTheUserSetsThemUp) {
         close(w);
         EXPECT_EQ(program.waitExit(), 0) << label;
     }
+}
+
+// GnuTLS, which the application library brings in without using it, is
+// not set up as it loads; set up when asked, it works. The answer goes by
+// no environment variable, which the programs the application starts would
+// inherit.
+TEST_F(ShellTest, GnuTlsIsSetUpWhenUsedNotWhenLoaded) {
+    Program program(RECORDING_BUNDLE, {});
+    Json report = program.report("gnutlsSetUpAtLoad");
+    ASSERT_TRUE(report.contains("gnutlsSetUpAtLoad")) << report.dump();
+    EXPECT_FALSE(report["gnutlsSetUpAtLoad"].get<bool>());
+    EXPECT_EQ(report["gnutlsInit"], 0);
+    EXPECT_FALSE(report["gnutlsVariable"].get<bool>());
+}
+
+// The same for the real application library: GnuTLS set up at load would
+// log its set-up to the standard error, as GNUTLS_DEBUG_LEVEL asks.
+TEST_F(ShellTest, TheApplicationLibraryLeavesGnuTlsUnsetUp) {
+    Program program(PRODUCTION_BUNDLE, {}, {"GNUTLS_DEBUG_LEVEL=2", "QUORVANE_PAGE_MARKS=1"}, true);
+    Window w = findWindow(program.pid());
+    ASSERT_NE(w, 0u);
+    // The first page is drawn once the library has loaded.
+    EXPECT_TRUE(Program::waitFor(20, [&] { return program.errors().find("page drawn") != std::string::npos; }))
+        << program.errors();
+    std::ifstream maps("/proc/" + std::to_string(program.pid()) + "/maps");
+    std::stringstream mapped;
+    mapped << maps.rdbuf();
+    close(w);
+    EXPECT_EQ(program.waitExit(), 0);
+    if (mapped.str().find("libgnutls") == std::string::npos) GTEST_SKIP() << "no library here brings GnuTLS in";
+    EXPECT_EQ(program.errors().find("gnutls["), std::string::npos) << program.errors();
 }
 
 TEST_F(ShellTest, TheBundleOpensItsPlaceholder) {
