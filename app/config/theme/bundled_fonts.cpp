@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 
+#include "app/config/theme/text_theme.h"
+
 namespace quorvane {
 
 namespace {
@@ -42,6 +44,21 @@ std::string assetsRoot() {
 std::mutex g_assetMutex;
 std::map<std::string, std::optional<std::string>> g_assetCache;
 
+// What the icon fonts lack (capitals, punctuation) comes from the text
+// font rather than the system's. Pango measures every font it lays out by
+// a sample sentence in that font alone, and that sentence is mostly not in
+// an icon font: the system's sans-serif was loaded for it, half a megabyte
+// resident, while the text font is loaded anyway.
+void fallBackFromIconsToText() {
+    std::string rules = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+    for (const char* icons : {"Material Icons", "Material Icons Outlined", "Material Icons Round"})
+        rules += std::string("<match target=\"pattern\"><test name=\"family\"><string>") + icons +
+                 "</string></test><edit name=\"family\" mode=\"append\" binding=\"strong\"><string>" +
+                 kSansFamily + "</string></edit></match>\n";
+    rules += "</fontconfig>\n";
+    FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(rules.c_str()), FcFalse);
+}
+
 }  // namespace
 
 std::string BundledFonts::assetsDirectory() { return assetsRoot(); }
@@ -55,6 +72,7 @@ bool BundledFonts::registerWithFontconfig() {
     const std::string dir = fontDirectory();
     if (!isDir(dir)) return false;
     if (!FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.c_str()))) return false;
+    fallBackFromIconsToText();
     // A font map made before this call would not see the new fonts.
     PangoFontMap* map = pango_cairo_font_map_get_default();
     if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));

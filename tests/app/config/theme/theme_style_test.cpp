@@ -7,8 +7,11 @@
 #include <cairomm/surface.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/config/theme/app_theme.h"
 #include "app/config/theme/theme_style.h"
@@ -36,6 +39,33 @@ TEST(ThemeStyle, BundledFontsAreFoundByTheirFamilies) {
     for (const char* f : {"Geist", "Fraunces", "Geist Mono", "Material Icons", "Material Icons Outlined",
                           "Material Icons Round"})
         EXPECT_TRUE(names.count(f)) << f;
+}
+
+// What an icon font lacks comes from the bundled text font, not from a
+// system font: pango measures each icon font by a sentence mostly not in it.
+TEST(ThemeStyle, WhatTheIconFontsLackComesFromTheTextFont) {
+    uitest::ensureGtk();
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    for (const char* icons : {"Material Icons", "Material Icons Outlined", "Material Icons Round"}) {
+        PangoLayout* layout = pango_layout_new(context);
+        PangoFontDescription* font = pango_font_description_from_string((std::string(icons) + " 24px").c_str());
+        pango_layout_set_font_description(layout, font);
+        // An icon's name, then what the font has no glyph for.
+        pango_layout_set_text(layout, "home The.", -1);
+        std::vector<std::string> families;
+        for (GSList* run = pango_layout_get_line_readonly(layout, 0)->runs; run; run = run->next) {
+            PangoFontDescription* used = pango_font_describe(static_cast<PangoGlyphItem*>(run->data)->item->analysis.font);
+            families.push_back(pango_font_description_get_family(used));
+            pango_font_description_free(used);
+        }
+        ASSERT_GE(families.size(), 2u) << icons;
+        EXPECT_EQ(families.front(), icons);
+        for (std::size_t i = 1; i < families.size(); ++i) EXPECT_TRUE(families[i] == icons || families[i] == "Geist") << icons << ": " << families[i];
+        EXPECT_NE(std::find(families.begin(), families.end(), "Geist"), families.end()) << icons;
+        pango_font_description_free(font);
+        g_object_unref(layout);
+    }
+    g_object_unref(context);
 }
 
 TEST(ThemeStyle, SwitchingChangesTheNamedColoursWidgetsSee) {
