@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <mutex>
 
 namespace platform {
 
@@ -139,9 +140,19 @@ std::string readOnlyUri(const std::string& path) {
     return uri + "?mode=ro&immutable=1";
 }
 
+// Each connection's page cache otherwise takes room for 20 pages at its
+// first read, whether or not it reads that many; pages then come one at a
+// time as they are read. Settable only before SQLite sets itself up, so
+// once, before the first connection opens.
+void takePagesAsRead() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
+}
+
 }  // namespace
 
 SqliteConnection::SqliteConnection(const std::string& path, Mode mode) {
+    takePagesAsRead();
     int flags = SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
     std::string name = path;
     if (mode == Mode::readOnly) {
