@@ -46,15 +46,27 @@ protected:
         openTheApp(1440, 900);
         ASSERT_NO_FATAL_FAILURE(signInToTheProgram());
     }
-    // Every scrolled window around the referral lists, at its end.
-    void scrollToTheEnd() {
-        for (Gtk::Widget* w = mapped("referral-referred-by"); w; w = w->get_parent())
-            if (auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(w)) {
-                auto adjustment = scroll->get_vadjustment();
-                adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-            }
-        int rounds = 0;
-        waitFor([&] { return ++rounds > 10; });
+    // Every scrolled window around the referral lists, at its end, until the
+    // row of `lastId` is shown and the ends stay put: rows laid out after a
+    // scroll grow the page, which leaves a scroll made too early short of it.
+    void scrollToTheEnd(const std::string& lastId) {
+        const auto toTheEnd = [&] {
+            bool there = true;
+            for (Gtk::Widget* w = mapped("referral-referred-by"); w; w = w->get_parent())
+                if (auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(w)) {
+                    auto adjustment = scroll->get_vadjustment();
+                    const double end = adjustment->get_upper() - adjustment->get_page_size();
+                    if (adjustment->get_value() == end) continue;
+                    adjustment->set_value(end);
+                    there = false;
+                }
+            return there;
+        };
+        int settled = 0;
+        waitFor([&] {
+            settled = toTheEnd() && mapped("referral_hide_" + lastId) ? settled + 1 : 0;
+            return settled > 10;
+        });
     }
     int rowsOf(const std::string& id) {
         int n = 0;
@@ -85,7 +97,7 @@ TEST_F(ReferralNetworkProgramJourneyTest, TheListsAreReadOverTheBusAndUndoBrings
                              "Remove Marcus Chen from my referral network", "Remove Priya Natarajan from my referral network"})
         EXPECT_TRUE(named(nodes, name)) << name << "\n" << listOf(nodes);
     // The member scrolls down to "Refers to me".
-    scrollToTheEnd();
+    scrollToTheEnd(devserver::demoMemberId("helen-brooks"));
     nodes = overTheBus();
     for (const char* name : {"Refers to me", "Hide Grace Liu from my Refers to me list",
                              "Hide Helen Brooks from my Refers to me list"})
