@@ -103,6 +103,21 @@ struct FutureState final : FutureStateBase {
         return true;
     }
 
+    // A value filled in where it is kept: an answer made of parts is put
+    // together once rather than built aside and moved in.
+    template <class F>
+    bool completeFilled(F&& fill) {
+        if (ready()) return false;
+        try {
+            fill(value.emplace());
+        } catch (...) {
+            value.reset();
+            throw;
+        }
+        settle(true, nullptr);
+        return true;
+    }
+
     // Rethrows the error, or hands out the value: moved when it cannot be
     // copied or when the taker is its only reader (a photo's megabytes are
     // not copied on the loop for an awaiter nobody else watches).
@@ -132,6 +147,23 @@ public:
 
 private:
     std::coroutine_handle<> h_;
+};
+
+// The suspending half of awaiting a future's state. The frame must not own
+// the awaited state while suspended: the producer owns it, and through it
+// the frame, which resumes with the state in `held`.
+template <class T>
+struct StateAwaiter {
+    std::shared_ptr<FutureState<T>> s;
+    std::shared_ptr<FutureState<T>> held;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) {
+        auto state = std::move(s);
+        state->addCallback([this, owner = HandleOwner(h)](FutureStateBase& st) mutable {
+            held = FutureState<T>::of(st).shared();
+            owner.resume();
+        });
+    }
 };
 
 template <class T>
@@ -186,6 +218,11 @@ public:
     template <class... A>
     bool emplaceValue(A&&... args) {
         return state_->completeWith(std::forward<A>(args)...);
+    }
+    // The value default-made in place, then filled by `fill(value)`.
+    template <class F>
+    bool fillValue(F&& fill) {
+        return state_->completeFilled(std::forward<F>(fill));
     }
     template <class U = T, class = std::enable_if_t<std::is_void_v<U>>>
     bool setValue() {
@@ -377,30 +414,44 @@ public:
         return makeAwaiter(std::move(state_));
     }
 
+    // Awaits the result straight into `slot`, a value the awaiting frame
+    // keeps anyway: it is moved there once rather than through a value of
+    // its own. Like awaiting a temporary, the frame does not own the state
+    // while suspended.
+    template <class U = T>
+        requires(!std::is_void_v<U>)
+    auto into(std::optional<U>& slot) && {
+        struct Awaiter : detail::StateAwaiter<T> {
+            std::optional<U>* slot;
+            void await_resume() {
+                auto& held = this->held;
+                held->observed = true;
+                if (held->error) std::rethrow_exception(held->error);
+                if constexpr (std::is_copy_constructible_v<U>) {
+                    if (!held->soleReader()) {
+                        slot->emplace(*held->value);
+                        return;
+                    }
+                }
+                slot->emplace(std::move(*held->value));
+            }
+        };
+        drop();
+        return Awaiter{{std::move(state_), nullptr}, &slot};
+    }
+
 private:
     static auto makeAwaiter(std::shared_ptr<detail::FutureState<T>> st) {
-        struct Awaiter {
-            std::shared_ptr<detail::FutureState<T>> s;
-            std::shared_ptr<detail::FutureState<T>> held;
-            bool await_ready() const noexcept { return false; }
-            void await_suspend(std::coroutine_handle<> h) {
-                // The frame must not own the awaited state while suspended: the
-                // producer owns it, and through it this frame.
-                auto state = std::move(s);
-                state->addCallback([this, owner = detail::HandleOwner(h)](detail::FutureStateBase& st) mutable {
-                    held = detail::FutureState<T>::of(st).shared();
-                    owner.resume();
-                });
-            }
+        struct Awaiter : detail::StateAwaiter<T> {
             T await_resume() {
                 if constexpr (std::is_void_v<T>) {
-                    held->take();
+                    this->held->take();
                 } else {
-                    return held->take(held->soleReader());
+                    return this->held->take(this->held->soleReader());
                 }
             }
         };
-        return Awaiter{std::move(st), nullptr};
+        return Awaiter{{std::move(st), nullptr}};
     }
 
     template <class F>

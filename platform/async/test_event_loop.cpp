@@ -122,15 +122,21 @@ bool TestEventLoop::serviceIo(std::optional<std::chrono::steady_clock::time_poin
     polled.clear();
     ready.clear();
     polled.reserve(fds_.size() + 1);
+    // A look that does not wait is made only for a descriptor someone waits
+    // to read or write: one watched for nothing (a kept connection between
+    // its requests) reports a hang-up with the next wait instead, sparing
+    // every idle turn a poll.
+    bool wanted = wake;
     for (const auto& e : fds_) {
         short ev = 0;
         if (e->events & fdReadable) ev |= POLLIN;
         if (e->events & fdWritable) ev |= POLLOUT;
+        wanted = wanted || ev != 0;
         polled.push_back(pollfd{e->fd, ev, 0});
     }
     if (wake) polled.push_back(pollfd{wakeFd_, POLLIN, 0});
     bool ran = false;
-    if (!polled.empty() || timeoutMs > 0) {
+    if ((!polled.empty() && wanted) || timeoutMs > 0) {
         int n = ::poll(polled.data(), polled.size(), timeoutMs);
         if (wake) {
             std::lock_guard<std::mutex> lock(externalMutex_);
@@ -154,9 +160,10 @@ bool TestEventLoop::serviceIo(std::optional<std::chrono::steady_clock::time_poin
             for (auto& [entry, got] : ready) {
                 if (!entry->live) continue;
                 ran = true;
-                auto onReady = entry->onReady;
+                // The entry is held in `ready`, and its callback is never
+                // replaced: called in place, not through a copy.
                 try {
-                    onReady(got);
+                    entry->onReady(got);
                 } catch (...) {
                     reportUnhandledError(std::current_exception(), "descriptor watch");
                 }
@@ -361,8 +368,18 @@ void TestEventLoop::runQueues(bool waitForOutside) {
     for (;;) {
         if (runTurn()) continue;
         // Descriptors are looked at once the queues are through, as GLib
-        // polls once per iteration rather than once per task.
-        if (hasIo() && serviceIo(std::chrono::steady_clock::now(), false, false)) continue;
+        // polls once per iteration rather than once per task. While outside
+        // work is open and no frame is due, that look is the poll that waits
+        // for it: a look of its own first would find the same and cost a
+        // poll more on every answer.
+        if (hasIo()) {
+            const bool frameDue = autoPumpFrames_ && frameRequested_ && framesLeft > 0;
+            if (waitForOutside && !frameDue && outsideWorkOpen()) {
+                serviceIo(std::nullopt, true, true);
+                continue;
+            }
+            if (serviceIo(std::chrono::steady_clock::now(), false, false)) continue;
+        }
         if (autoPumpFrames_ && frameRequested_ && framesLeft-- > 0) {
             pumpFrame();
             continue;
@@ -379,6 +396,11 @@ void TestEventLoop::runQueues(bool waitForOutside) {
         else
             takeExternal(true);
     }
+}
+
+bool TestEventLoop::outsideWorkOpen() {
+    std::lock_guard<std::mutex> lock(externalMutex_);
+    return externalPending_ > 0 && external_.empty();
 }
 
 void TestEventLoop::runUntilIdle() { runQueues(true); }

@@ -34,8 +34,9 @@ public:
     void beginExternalWork() override;
     void endExternalWork() override;
     void postFromThreadEndingWork(Task task) override;
-    // Descriptors are polled each turn, and waited on (with the real-clock
-    // timers) while outside work is open.
+    // Descriptors waited on for reading or writing are polled each turn;
+    // every descriptor is waited on (with the real-clock timers) while
+    // outside work is open, when one watched for nothing reports a hang-up.
     std::unique_ptr<FdWatch> watchFd(int fd, unsigned events, std::function<void(unsigned)> onReady) override;
     TimerHandle postDelayedOnRealClock(Duration delay, Task task) override;
 
@@ -96,6 +97,8 @@ private:
     // `whileWorkOpen`, when no outside work is open.
     bool serviceIo(std::optional<std::chrono::steady_clock::time_point> bound, bool wake, bool whileWorkOpen);
     void signalWake();
+    // Outside work is open and none of its answers waits to be taken.
+    bool outsideWorkOpen();
     bool runOneTask();
     void drainMicrotasks();
     void takeExternal(bool wait);

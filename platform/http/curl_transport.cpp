@@ -598,8 +598,9 @@ struct WireOps {
     template <class F>
     static void forEachHeaderLine(const TransferSpec& s, F line) {
         s.headerLines.forEach(line);
-        // No "Expect: 100-continue" wait before bodies.
-        line("Expect:");
+        // No "Expect: 100-continue" wait before bodies (a request without
+        // one is never held for it).
+        if (s.body != TransferSpec::Body::none) line("Expect:");
         if (!s.plainHeaders) return;
         // "Name:" keeps libcurl from adding its own field of that name.
         auto given = [&](const char* name) {
@@ -1321,7 +1322,7 @@ CurlTransport& CurlTransport::instance() {
 CurlTransport::CurlTransport() : impl_(std::make_unique<Impl>()) {}
 CurlTransport::~CurlTransport() = default;
 
-TransferHandle CurlTransport::start(TransferSpec spec, EventLoop& loop, std::weak_ptr<TransferSink> sink) {
+TransferHandle CurlTransport::start(TransferSpec&& spec, EventLoop& loop, std::weak_ptr<TransferSink> sink) {
     auto channel = std::make_shared<TransferHandle::Channel>();
     channel->loop = &loop;
     channel->sink = std::move(sink);

@@ -177,8 +177,9 @@ public:
     static CurlTransport& instance();
     ~CurlTransport();
 
-    // Loop thread: starts a transfer whose events go to `sink` on `loop`.
-    TransferHandle start(TransferSpec spec, EventLoop& loop, std::weak_ptr<TransferSink> sink);
+    // Loop thread: starts a transfer whose events go to `sink` on `loop`;
+    // the transfer takes the spec over.
+    TransferHandle start(TransferSpec&& spec, EventLoop& loop, std::weak_ptr<TransferSink> sink);
 
     struct Impl;
 

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/base/ascii.h"
 #include "platform/http/curl_transport.h"
@@ -28,9 +30,22 @@ std::int64_t toMs(Duration d) {
 }
 
 bool validHeaderText(const std::string& s) {
-    // One comparison for the printable bytes every field is made of.
-    for (char c : s)
-        if (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0')) return false;
+    auto bad = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+    const char* p = s.data();
+    std::size_t n = s.size();
+    // Eight bytes a step: a word none of whose bytes is below 0x0E holds no
+    // CR, LF or NUL, and that is nearly every word of every field.
+    constexpr std::uint64_t low = 0x0E0E0E0E0E0E0E0EULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (((word - low) & ~word & high) == 0) continue;
+        for (int i = 0; i < 8; ++i)
+            if (bad(p[i])) return false;
+    }
+    for (; n > 0; --n, ++p)
+        if (bad(*p)) return false;
     return true;
 }
 
@@ -296,35 +311,40 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
             controller->close();
             return;
         }
-        // The last answer of this transfer: it takes what the transfer holds.
-        Response r;
-        r.statusCode = ev.status;
-        r.statusMessage = std::move(ev.statusMessage);
-        r.headers = std::move(ev.headers);
-        r.realUri = ev.realUri.empty() ? options.uri() : std::move(ev.realUri);
-        r.connection = ev.connection;
-        if (ev.download) {
+        const bool valid = options.isStatusValid(ev.status);
+        if (ev.download && valid) {
             std::string problem;
-            if (options.isStatusValid(ev.status) && !ev.download->commit(problem)) {
+            if (!ev.download->commit(problem)) {
                 promise.setException(VexoException::unknown(
                     options, std::make_exception_ptr(std::runtime_error(problem)), problem));
                 return;
             }
         }
-        r.redirects = std::move(ev.redirects);
-        r.isRedirect = !r.redirects.empty();
-        if (options.responseType == ResponseType::stream)
-            r.data = http_detail::decodeBody(ResponseType::json, http_detail::contentTypeOf(r.headers),
-                                             std::move(heldBody));
-        else
-            r.data = std::move(ev.data);
-        if (options.isStatusValid(ev.status)) {
+        // The last answer of this transfer: it takes what the transfer holds.
+        auto fill = [&](Response& r) {
+            r.statusCode = ev.status;
+            r.statusMessage = std::move(ev.statusMessage);
+            r.headers = std::move(ev.headers);
+            r.realUri = ev.realUri.empty() ? options.uri() : std::move(ev.realUri);
+            r.connection = ev.connection;
+            r.redirects = std::move(ev.redirects);
+            r.isRedirect = !r.redirects.empty();
+            if (options.responseType == ResponseType::stream)
+                r.data = http_detail::decodeBody(ResponseType::json, http_detail::contentTypeOf(r.headers),
+                                                 std::move(heldBody));
+            else
+                r.data = std::move(ev.data);
+        };
+        if (valid) {
             optionsForAnswer = true;
-            promise.emplaceValue(std::move(r));
-        } else {
-            r.requestOptions = options;
-            promise.setException(VexoException::badResponse(options, std::move(r)));
+            // Made where the caller reads it: an answer is not moved on its way there.
+            promise.fillValue(fill);
+            return;
         }
+        Response r;
+        fill(r);
+        r.requestOptions = options;
+        promise.setException(VexoException::badResponse(options, std::move(r)));
     }
 
     void cancel(const std::string& reason) {
@@ -560,7 +580,7 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
             impl.reset();
             if (transfer) current = &transfer->options;
             try {
-                response = co_await std::move(sent);
+                co_await std::move(sent).into(response);
                 later = true;
                 stage = Stage::response;
                 // The transfer is done with them: they go on with its answer.

@@ -141,6 +141,40 @@ TEST(TestLoopFdWatch, ChangedEventsAreWhatIsWaitedFor) {
     EXPECT_EQ(seen[0] & fdWritable, fdWritable);
 }
 
+// A descriptor watched for nothing (a kept connection between requests)
+// costs an idle turn no poll: its hang-up comes with the next wait, as does
+// what a watched descriptor is ready for in the same turn.
+TEST(TestLoopFdWatch, AHangUpOfADescriptorWatchedForNothingComesWithTheNextWait) {
+    TestEventLoop loop;
+    WatchedPipe idle;
+    WatchedPipe busy;
+    std::vector<unsigned> idleSeen;
+    bool busyRead = false;
+    std::unique_ptr<FdWatch> idleWatch;
+    // As a wire does with a kept connection that hung up: the watch goes.
+    idleWatch = loop.watchFd(idle.read, 0, [&](unsigned ready) {
+        idleSeen.push_back(ready);
+        idleWatch.reset();
+    });
+    ::close(idle.write);
+    idle.write = -1;
+    loop.runUntilIdle();
+    EXPECT_TRUE(idleSeen.empty());
+
+    // Work opens and the loop waits on a descriptor: the hang-up is told then.
+    auto busyWatch = loop.watchFd(busy.read, fdReadable, [&](unsigned) {
+        busy.take();
+        busyRead = true;
+        loop.endExternalWork();
+    });
+    loop.beginExternalWork();
+    busy.put();
+    loop.runUntilIdle();
+    EXPECT_TRUE(busyRead);
+    ASSERT_EQ(idleSeen.size(), 1u);
+    EXPECT_EQ(idleSeen[0] & fdReadable, fdReadable);
+}
+
 TEST(TestLoopRealClockTimer, FiresOnRealTimeWhileVirtualTimeStands) {
     TestEventLoop loop;
     const MonoTime before = loop.now();

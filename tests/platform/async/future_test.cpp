@@ -277,6 +277,116 @@ TEST(Future, TakesASoleAnswerInPlaceAndLeavesEveryOtherForTheAwait) {
     }
 }
 
+namespace {
+// Awaits `f` into a slot the frame keeps, as a chain keeps its answer.
+Future<std::string> awaitInto(Future<MoveCounted> f, std::optional<MoveCounted>* seen) {
+    std::optional<MoveCounted> slot;
+    co_await std::move(f).into(slot);
+    std::string text = slot->text;
+    if (seen) seen->emplace(std::move(*slot));
+    co_return text;
+}
+}  // namespace
+
+// An answer awaited into a slot is moved there once, copied only while
+// someone else can still read it, and a failure leaves the slot empty.
+TEST(Future, AnAnswerAwaitedIntoASlotIsMovedThereOnce) {
+    enum class Make { sole, anotherFutureKept, failed };
+    struct Case {
+        const char* name;
+        Make make;
+        int moves;
+        int copies;
+    };
+    for (const Case& c : {Case{"sole reader", Make::sole, 1, 0}, Case{"another future kept", Make::anotherFutureKept, 0, 1},
+                          Case{"failed", Make::failed, 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        TestEventLoop loop;
+        Promise<MoveCounted> p;
+        std::optional<Future<MoveCounted>> other;
+        if (c.make == Make::anotherFutureKept) other = p.future();
+        auto awaited = awaitInto(p.future(), nullptr);
+        EXPECT_FALSE(awaited.isReady());
+        if (c.make == Make::failed) {
+            p.setException(std::runtime_error("refused"));
+        } else {
+            p.setValue(MoveCounted("answer"));
+        }
+        MoveCounted::moves = 0;
+        MoveCounted::copies = 0;
+        loop.runUntilIdle();
+        ASSERT_TRUE(awaited.isReady());
+        if (c.make == Make::failed) {
+            EXPECT_THROW(awaited.get(), std::runtime_error);
+        } else {
+            EXPECT_EQ(awaited.get(), "answer");
+        }
+        EXPECT_EQ(MoveCounted::moves, c.moves);
+        EXPECT_EQ(MoveCounted::copies, c.copies);
+        if (other) {
+            EXPECT_EQ(other->get().text, "answer");
+        }
+    }
+}
+
+TEST(Future, AFrameAwaitingIntoASlotUnwindsWhenItsAnswerNeverComes) {
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> weak = alive;
+    {
+        TestEventLoop loop;
+        auto never = std::make_shared<Promise<MoveCounted>>();
+        auto coro = [](Future<MoveCounted> f, std::shared_ptr<int> keep) -> Future<void> {
+            std::optional<MoveCounted> slot;
+            co_await std::move(f).into(slot);
+            (void)keep;
+        };
+        (void)coro(never->future(), std::move(alive));
+        loop.runUntilIdle();
+        EXPECT_FALSE(weak.expired());
+        // The producer owns the suspended frame: dropping it ends the frame.
+        never.reset();
+    }
+    EXPECT_TRUE(weak.expired());
+}
+
+namespace {
+struct Parts {
+    static inline int moves = 0;
+    std::string status;
+    std::vector<std::string> fields;
+    Parts() = default;
+    Parts(const Parts&) = default;
+    Parts(Parts&& o) noexcept : status(std::move(o.status)), fields(std::move(o.fields)) { ++moves; }
+    Parts& operator=(Parts&&) = default;
+};
+}  // namespace
+
+// A value filled in place is never moved; a fill that throws leaves the
+// promise open, and one that comes after an answer is not run.
+TEST(Future, APromiseFilledInPlaceCompletesOnceWithoutAMove) {
+    TestEventLoop loop;
+    Parts::moves = 0;
+    Promise<Parts> p;
+    auto f = p.future();
+    EXPECT_THROW(p.fillValue([](Parts& v) {
+        v.status = "half";
+        throw std::runtime_error("fill failed");
+    }),
+                 std::runtime_error);
+    EXPECT_FALSE(f.isReady());
+    EXPECT_TRUE(p.fillValue([](Parts& v) {
+        v.status = "200";
+        v.fields = {"a", "b"};
+    }));
+    bool ranAgain = false;
+    EXPECT_FALSE(p.fillValue([&](Parts&) { ranAgain = true; }));
+    EXPECT_FALSE(ranAgain);
+    ASSERT_TRUE(f.isReady());
+    EXPECT_EQ(f.get().status, "200");
+    EXPECT_EQ(f.get().fields.size(), 2u);
+    EXPECT_EQ(Parts::moves, 0);
+}
+
 TEST(Future, AnEmptyOptionalIsAResult) {
     // `std::nullopt` once made an empty outer slot: the future never completed.
     TestEventLoop loop;

@@ -735,7 +735,13 @@ TEST_F(VexoTest, FieldsThatCannotBeSentAsOneLineAreRefused) {
         {"a carriage return in the name", "X-A\r", "v", false},
         {"a nul in the value", "X-A", std::string("v\0w", 3), false},
         {"a line break in a client default", "X-A", "v\r\nX-B: w", true},
+        {"a line feed past the first eight bytes", "X-A", "0123456789\nX-B: w", false},
+        {"a carriage return in the last bytes", "X-A", "0123456789abcdefgh\r", false},
+        {"a nul in a long name", std::string("X-Long-Field-Name\0", 18), "v", false},
     };
+    server.server().Post("/x", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
     server.start();
     for (const auto& c : cases) {
         BaseOptions b;
@@ -746,6 +752,12 @@ TEST_F(VexoTest, FieldsThatCannotBeSentAsOneLineAreRefused) {
         EXPECT_EQ(e.message, "invalid header field") << c.name;
     }
     EXPECT_TRUE(server.requests().empty());
+    // Tabs and UTF-8 are no line breaks: such a field goes out as given.
+    Options o;
+    const std::string value = "tab\tseparated, caf\xc3\xa9 and more than eight bytes";
+    o.headers.add("X-Written", value);
+    settle(loop, client()->post("/x", RequestData::text("t"), {}, o));
+    EXPECT_EQ(server.last().header("X-Written"), value);
 }
 
 TEST_F(VexoTest, InterceptorStepsRunInOrder) {
