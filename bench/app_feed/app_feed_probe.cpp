@@ -15,7 +15,9 @@
 // the medians of --runs rounds (3) and PASS/FAIL lines: the feed's p95 frame
 // within 1.5 times the list's; resident memory after sign-in within 3 times
 // the bare window's, after the last pass within 5 times and within 5 % of
-// the first pass (flat over repeated passes).
+// the first pass (flat over repeated passes). --program PATH starts another
+// build of the program (a copy of the bundle), for measuring two builds in
+// one sitting.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,8 @@ using namespace quorvane::bench::probe;
 
 constexpr int kPasses = 3;
 constexpr int kSeededPosts = 500;
+
+std::string gProgram = QUORVANE_BUNDLE_DIR "/quorvane";
 
 struct Frame {
     std::int64_t start = 0;
@@ -177,7 +181,7 @@ void program(XServer& x, const std::string& home, const std::string& api, const 
              const std::string& password, int clicks, Round& r) {
     auto env = returningMemberEnv(home, api);
     env.push_back("QUORVANE_FRAME_MARKS=1");
-    Child child({QUORVANE_BUNDLE_DIR "/quorvane"}, env);
+    Child child({gProgram}, env);
     auto mapped = x.awaitMapped(child.pid, 30);
     if (!mapped) {
         r.problem = "the program's window did not appear";
@@ -211,6 +215,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--runs") runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--clicks") clicks = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--program") gProgram = argv[++i];
     }
     XServer x;
     if (!x.ok()) {
