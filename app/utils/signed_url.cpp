@@ -2,10 +2,12 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <map>
 #include <regex>
+#include <string_view>
 
 #include "app/config/imaging/imaging_config.h"
 #include "platform/base/ascii.h"
@@ -72,9 +74,36 @@ std::vector<std::pair<std::string, std::string>> urlQueryParameters(const std::s
     return params;
 }
 
+namespace {
+
+// Whether a query parameter's name reads "x-goog-signature" (decoded, in any
+// case), looked for without decoding the whole query: a feed asks this of
+// every photo address it binds.
+bool carriesSignature(const std::string& url) {
+    static constexpr std::string_view kName = "x-goog-signature";
+    const auto q = url.find('?');
+    if (q == std::string::npos) return false;
+    const std::string_view all(url);
+    const std::size_t end = std::min(all.find('#', q + 1), all.size());
+    std::size_t start = q + 1;
+    while (start <= end) {
+        const std::size_t stop = std::min(all.find('&', start), end);
+        std::string_view name = all.substr(start, stop - start);
+        name = name.substr(0, name.find('='));
+        if (name.find_first_of("%+") != std::string_view::npos) {
+            if (platform::asciiLower(percentDecoded(std::string(name))) == kName) return true;
+        } else if (name.size() == kName.size() && platform::asciiLower(std::string(name)) == kName) {
+            return true;
+        }
+        start = stop + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool isGcsSignedUrl(const std::string& url, const ImagingConfig& config) {
-    if (!isTrustedStorageUrl(url, config)) return false;
-    return lowerCasedQuery(url).count("x-goog-signature") > 0;
+    return carriesSignature(url) && isTrustedStorageUrl(url, config);
 }
 
 bool isGcsSignedUrl(const std::string& url, const std::string& storageHost) {
@@ -83,7 +112,7 @@ bool isGcsSignedUrl(const std::string& url, const std::string& storageHost) {
     return isGcsSignedUrl(url, config);
 }
 
-bool isGcsSignedUrl(const std::string& url) { return isGcsSignedUrl(url, imagingConfig().storageHost); }
+bool isGcsSignedUrl(const std::string& url) { return isGcsSignedUrl(url, imagingConfig()); }
 
 std::optional<platform::DateTime> signedUrlExpiry(const std::string& url, const std::string& storageHost) {
     if (!isGcsSignedUrl(url, storageHost)) return std::nullopt;

@@ -34,6 +34,14 @@ TEST(SignedUrl, RecognisedByParsedHostAndSignatureParameter) {
         {"https://storage.googleapis.com.example.com/o?x-goog-signature=1", false},
         {"https://evilstorage.googleapis.com/o?x-goog-signature=1", false},
         {"https://storage.googleapis.com/b/o?ref=x-goog-signature", false},
+        // The name as the query reads it once decoded; a name without a value counts.
+        {"https://storage.googleapis.com/b/o?X-Goog-%53ignature=1", true},
+        {"https://storage.googleapis.com/b/o?x%2Dgoog%2dsignature=1", true},
+        {"https://storage.googleapis.com/b/o?a=1&&x-goog-signature", true},
+        {"https://storage.googleapis.com/b/o?x-goog+signature=1", false},
+        {"https://storage.googleapis.com/b/o?x-goog-signatures=1&x-goog-signatur=1", false},
+        // Past the fragment mark nothing is a parameter.
+        {"https://storage.googleapis.com/b/o?a=1#x-goog-signature=1", false},
         // Only https, and never with user information in front of the host.
         {"http://storage.googleapis.com/b/o?x-goog-signature=1", false},
         {"ftp://storage.googleapis.com/b/o?x-goog-signature=1", false},
