@@ -580,7 +580,8 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
             impl.reset();
             if (transfer) current = &transfer->options;
             try {
-                co_await std::move(sent).into(response);
+                auto arriving = std::move(sent).into(response);
+                co_await std::move(arriving);
                 later = true;
                 stage = Stage::response;
                 // The transfer is done with them: they go on with its answer.
