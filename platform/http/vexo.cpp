@@ -581,7 +581,7 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
             if (transfer) current = &transfer->options;
             try {
                 auto arriving = std::move(sent).into(response);
-                co_await std::move(arriving);
+                co_await arriving;
                 later = true;
                 stage = Stage::response;
                 // The transfer is done with them: they go on with its answer.

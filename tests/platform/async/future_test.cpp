@@ -281,7 +281,8 @@ namespace {
 // Awaits `f` into a slot the frame keeps, as a chain keeps its answer.
 Future<std::string> awaitInto(Future<MoveCounted> f, std::optional<MoveCounted>* seen) {
     std::optional<MoveCounted> slot;
-    co_await std::move(f).into(slot);
+    auto arriving = std::move(f).into(slot);
+    co_await arriving;
     std::string text = slot->text;
     if (seen) seen->emplace(std::move(*slot));
     co_return text;
@@ -337,7 +338,8 @@ TEST(Future, AFrameAwaitingIntoASlotUnwindsWhenItsAnswerNeverComes) {
         auto never = std::make_shared<Promise<MoveCounted>>();
         auto coro = [](Future<MoveCounted> f, std::shared_ptr<int> keep) -> Future<void> {
             std::optional<MoveCounted> slot;
-            co_await std::move(f).into(slot);
+            auto arriving = std::move(f).into(slot);
+            co_await arriving;
             (void)keep;
         };
         (void)coro(never->future(), std::move(alive));
