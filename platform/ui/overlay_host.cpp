@@ -1,6 +1,7 @@
 #include "platform/ui/overlay_host.h"
 
 #include <atk/atk.h>
+#include <glibmm/main.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
@@ -71,6 +72,7 @@ OverlayHost::OverlayHost() {
 OverlayHost::~OverlayHost() {
     auto& all = hosts();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    focusWatch_.disconnect();
     dismissAll();
 }
 
@@ -170,16 +172,11 @@ std::function<void()> OverlayHost::pushLayer(Gtk::Widget& content, LayerOptions 
     add_overlay(*layer->box);
     layer->scrim->show();
     layer->box->show_all();
-    // Focus moves into the layer (unless its content already took it); a
-    // layer with nothing to focus takes it itself, so Escape still works.
+    // Focus moves into the layer (unless its content already took it).
     GtkWidget* focused = nullptr;
     if (auto* top = dynamic_cast<Gtk::Window*>(get_toplevel())) focused = top->get_focus() ? top->get_focus()->gobj() : nullptr;
-    if (!focused || !gtk_widget_is_ancestor(focused, GTK_WIDGET(layer->box->gobj()))) {
-        if (!layer->box->child_focus(Gtk::DIR_TAB_FORWARD)) {
-            layer->box->set_can_focus(true);
-            layer->box->grab_focus();
-        }
-    }
+    if (!focused || !gtk_widget_is_ancestor(focused, GTK_WIDGET(layer->box->gobj()))) focusInto(*layer);
+    watchFocus();
 
     tellWatchers(layer, [](auto& w) -> auto& { return w.opened; });
     std::weak_ptr<Layer> weak = layer;
@@ -202,6 +199,42 @@ void OverlayHost::removeLayer(Layer* layer, bool dismissed) {
         auto f = std::move(layer->options.onDismiss);
         f();
     }
+}
+
+// A layer with nothing to focus takes the focus itself, so Escape still
+// reaches it.
+void OverlayHost::focusInto(Layer& layer) {
+    if (!layer.box->child_focus(Gtk::DIR_TAB_FORWARD)) {
+        layer.box->set_can_focus(true);
+        layer.box->grab_focus();
+    }
+}
+
+void OverlayHost::watchFocus() {
+    auto* top = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (top == watchedWindow_ && focusWatch_.connected()) return;
+    focusWatch_.disconnect();
+    watchedWindow_ = top;
+    if (!top) return;
+    // A layer that rebuilds the control holding the focus (a form turning
+    // busy) leaves the window with none: Escape and Tab would then reach no
+    // layer. The focus goes back into the top layer.
+    focusWatch_ = top->signal_set_focus().connect([this](Gtk::Widget* focus) {
+        if (focus || layers_.empty() || refocusQueued_) return;
+        refocusQueued_ = true;
+        std::weak_ptr<Layer> weak = layers_.back();
+        Glib::signal_idle().connect_once(
+            [this, weak, alive = lifetime_.token()] {
+                if (!alive) return;
+                refocusQueued_ = false;
+                auto layer = weak.lock();
+                if (!layer || layer->removed || layers_.empty() || layers_.back() != layer) return;
+                auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+                if (!window || window->get_focus() || !layer->box->get_mapped()) return;
+                focusInto(*layer);
+            },
+            Glib::PRIORITY_HIGH);
+    });
 }
 
 bool OverlayHost::onKey(GdkEventKey* event) {

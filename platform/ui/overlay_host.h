@@ -9,6 +9,13 @@
 #include <string>
 
 #include <gtkmm/overlay.h>
+#include <sigc++/connection.h>
+
+#include "platform/async/lifetime.h"
+
+namespace Gtk {
+class Window;
+}
 
 namespace platform {
 
@@ -71,8 +78,14 @@ private:
     bool onKey(GdkEventKey* event);
     bool placeChild(Gtk::Widget* widget, Gdk::Rectangle& rect);
     void removeLayer(Layer* layer, bool dismissed);
+    void focusInto(Layer& layer);
+    void watchFocus();
 
     std::vector<std::shared_ptr<Layer>> layers_;
+    Gtk::Window* watchedWindow_ = nullptr;
+    sigc::connection focusWatch_;
+    bool refocusQueued_ = false;
+    WidgetLifetime lifetime_;
 };
 
 }  // namespace platform

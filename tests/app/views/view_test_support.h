@@ -3,6 +3,7 @@
 // together with the virtual loop, widgets found by name.
 #include <gtest/gtest.h>
 
+#include <atk/atk.h>
 #include <gtk/gtk.h>
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
@@ -39,6 +40,32 @@ inline void settle(platform::TestEventLoop& loop, int rounds = 6) {
         const gint64 until = g_get_monotonic_time() + 250 * 1000;
         while (gtk_events_pending() && g_get_monotonic_time() < until) gtk_main_iteration_do(false);
     }
+}
+
+// Presses `widget` as assistive technology does, through its accessible's
+// first action. A button's action clicks only after its pressed look has
+// shown, on a real-time timeout: this waits for the click itself.
+inline void pressAccessibly(Gtk::Widget& widget, platform::TestEventLoop& loop) {
+    AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
+    ASSERT_TRUE(ATK_IS_ACTION(accessible));
+    GtkWidget* button = GTK_IS_BUTTON(widget.gobj()) ? widget.gobj() : nullptr;
+    bool clicked = button == nullptr;
+    gulong watch = 0;
+    if (button) {
+        // The click may destroy the button.
+        g_object_add_weak_pointer(G_OBJECT(button), reinterpret_cast<gpointer*>(&button));
+        watch = g_signal_connect_swapped(button, "clicked", G_CALLBACK(+[](bool* c) { *c = true; }), &clicked);
+    }
+    const bool acted = atk_action_do_action(ATK_ACTION(accessible), 0);
+    EXPECT_TRUE(acted);
+    const gint64 until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (acted && !clicked && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, TRUE);
+    if (button) {
+        g_signal_handler_disconnect(button, watch);
+        g_object_remove_weak_pointer(G_OBJECT(button), reinterpret_cast<gpointer*>(&button));
+    }
+    EXPECT_TRUE(clicked) << "the accessible action never clicked";
+    settle(loop, 2);
 }
 
 inline void collect(Gtk::Widget* w, const std::string& name, bool visibleOnly, std::vector<Gtk::Widget*>& out) {

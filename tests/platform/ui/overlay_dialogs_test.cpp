@@ -84,6 +84,23 @@ TEST_F(DialogTest, EscapeDismissesAndFocusReturns) {
     EXPECT_EQ(focus(), GTK_WIDGET(below->gobj()));
 }
 
+// A form that turns busy rebuilds its buttons: the one holding the focus
+// goes, and the window is left with none.
+TEST_F(DialogTest, FocusLostWithARebuiltControlComesBackIntoTheDialog) {
+    Gtk::Button *ok = nullptr, *other = nullptr;
+    auto f = openTwoButtonDialog(&ok, &other);
+    other->grab_focus();
+    ASSERT_EQ(focus(), GTK_WIDGET(other->gobj()));
+    delete other;
+    EXPECT_EQ(focus(), nullptr);
+    pump();
+    EXPECT_EQ(focus(), GTK_WIDGET(ok->gobj()));
+    key(GDK_KEY_Escape);
+    ASSERT_TRUE(f.isReady());
+    EXPECT_EQ(f.get(), std::nullopt);
+    EXPECT_EQ(host->layerCount(), 0);
+}
+
 TEST_F(DialogTest, FocusStaysInsideAndWraps) {
     Gtk::Button *ok = nullptr, *other = nullptr;
     auto f = openTwoButtonDialog(&ok, &other);

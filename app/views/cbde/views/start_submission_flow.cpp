@@ -341,7 +341,9 @@ Future<void> StartSubmissionForm::continueSubmission() {
                 if (!submission && s.courseSpaceId && *s.courseSpaceId == courseId) submission = s;
             if (!submission) std::rethrow_exception(createFailure);
         }
-        if (!alive) co_return;
+        // Closed meanwhile: its layer is gone from the window even while its
+        // widgets wait to be destroyed.
+        if (!alive || !gtk_widget_is_toplevel(gtk_widget_get_toplevel(GTK_WIDGET(gobj())))) co_return;
         container.invalidate(caseSubmissionsProvider(caseId).def());
         container.invalidate(competencyProgressProvider(studentId).def());
         if (close_) close_();

@@ -52,9 +52,7 @@ protected:
         AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessibleName(widget), expectedName);
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        viewtest::pressAccessibly(widget, loop);
     }
     std::vector<platform::ProviderOverride> onDisk() {
         LocalDatabaseSettings settings;
@@ -198,7 +196,9 @@ TEST_F(StudentRoadJourneyTest, SamSubmitsACaseHisAnswersSurviveARestartAndHisPag
     // Submit without the scale: the scale is marked and focused.
     press(*form()->submitButton(), "Submit");
     EXPECT_EQ(form()->errors().count("preparation"), 1u);
-    EXPECT_TRUE(form()->inputOf("preparation")->has_focus());
+    // The window's own focus: another window on the display may hold the
+    // keyboard.
+    EXPECT_TRUE(form()->inputOf("preparation")->is_focus());
     EXPECT_EQ(requestsTo("POST /cases/" + caseId + "/assessments"), 0u);
     const auto points = form()->scaleButtons("preparation");
     ASSERT_EQ(points.size(), 5u);

@@ -91,12 +91,7 @@ protected:
             if (h && !h->currentMessage().empty()) return h->currentMessage();
         return "";
     }
-    void press(Gtk::Widget& widget) {
-        AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
-    }
+    void press(Gtk::Widget& widget) { viewtest::pressAccessibly(widget, loop); }
     void signInAsSam(int width = 1200, std::vector<platform::ProviderOverride> extra = {}) {
         wiredOverrides = arrivedAreaOverrides();
         addArrivedLoginHooks(loginHooks);
@@ -268,10 +263,33 @@ TEST_F(StudentRoadTest, ClosingWhileTheRequestsRunLeavesNothingOnScreen) {
     ASSERT_NE(form, nullptr);
     ASSERT_NO_FATAL_FAILURE(choose("start-submission-course", fixedPros));
     ASSERT_NO_FATAL_FAILURE(choose("start-submission-category", "crown_prep"));
-    press(*form->continueButton());
+    // The tag's answer waits at the server until the form is gone. Nothing
+    // here may run the test loop until idle meanwhile: that waits for the
+    // held answer.
+    const char* tagRoute = "/cases/:caseId/procedure_tags";
+    server->faults().holdNext("POST", tagRoute);
+    AtkObject* continueAction = gtk_widget_get_accessible(GTK_WIDGET(form->continueButton()->gobj()));
+    ASSERT_TRUE(ATK_IS_ACTION(continueAction));
+    EXPECT_TRUE(atk_action_do_action(ATK_ACTION(continueAction), 0));
+    // The accessible action clicks after the button's pressed look, on a
+    // real-time timeout.
+    auto turnUntil = [&](const std::function<bool()>& done) {
+        const gint64 until = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        while (!done() && g_get_monotonic_time() < until) {
+            while (gtk_events_pending()) gtk_main_iteration_do(false);
+            loop.runUntil(done, std::chrono::milliseconds(20));
+        }
+        return done();
+    };
+    ASSERT_TRUE(turnUntil([&] { return server->faults().holding("POST", tagRoute); }));
     EXPECT_TRUE(form->busy());
-    // Escape dismisses the form before the answers come back.
-    viewtest::sendKey(*window, loop, GDK_KEY_Escape);
+    // Escape dismisses the form before the answers come back, after what is
+    // queued before it, as a member's key would be. The answers may come
+    // before the form's widgets are gone.
+    while (gtk_events_pending()) gtk_main_iteration_do(false);
+    quorvane::testing::sendKeyEvent(GTK_WIDGET(window->gobj()), GDK_KEY_Escape);
+    EXPECT_EQ(onScreen("start-submission-form"), nullptr);
+    server->faults().release("POST", tagRoute);
     runAdvancing([&] { return requestsTo("POST /cases/" + caseId + "/submissions 201") == 1; });
     for (int i = 0; i < 10; ++i) runAdvancing([] { return false; });
     EXPECT_EQ(onScreen("start-submission-form"), nullptr);
