@@ -44,8 +44,9 @@ inline void settle(platform::TestEventLoop& loop, int rounds = 6) {
 
 // Presses `widget` as assistive technology does, through its accessible's
 // first action. A button's action clicks only after its pressed look has
-// shown, on a real-time timeout: this waits for the click itself.
-inline void pressAccessibly(Gtk::Widget& widget, platform::TestEventLoop& loop) {
+// shown, on a real-time timeout: this waits for the click itself, then
+// settles `rounds` times.
+inline void pressAccessibly(Gtk::Widget& widget, platform::TestEventLoop& loop, int rounds = 2) {
     AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
     ASSERT_TRUE(ATK_IS_ACTION(accessible));
     GtkWidget* button = GTK_IS_BUTTON(widget.gobj()) ? widget.gobj() : nullptr;
@@ -65,7 +66,7 @@ inline void pressAccessibly(Gtk::Widget& widget, platform::TestEventLoop& loop) 
         g_object_remove_weak_pointer(G_OBJECT(button), reinterpret_cast<gpointer*>(&button));
     }
     EXPECT_TRUE(clicked) << "the accessible action never clicked";
-    settle(loop, 2);
+    settle(loop, rounds);
 }
 
 inline void collect(Gtk::Widget* w, const std::string& name, bool visibleOnly, std::vector<Gtk::Widget*>& out) {

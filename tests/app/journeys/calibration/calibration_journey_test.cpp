@@ -96,10 +96,7 @@ protected:
     }
     // As assistive technology presses it.
     void press(Gtk::Widget& widget) {
-        AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        viewtest::pressAccessibly(widget, loop);
     }
     Gtk::Button* buttonLabelled(const std::string& text) {
         for (auto* b : uitest::descendantsOf<Gtk::Button>(*window))

@@ -80,10 +80,8 @@ protected:
     // The element's default action, as assistive technology does it.
     void press(Gtk::Widget* widget, const std::string& what) {
         ASSERT_NE(widget, nullptr) << what;
-        AtkObject* accessible = gtk_widget_get_accessible(widget->gobj());
-        ASSERT_TRUE(ATK_IS_ACTION(accessible)) << what;
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0)) << what;
-        viewtest::settle(loop);
+        SCOPED_TRACE(what);
+        viewtest::pressAccessibly(*widget, loop, 6);
     }
     void press(const std::string& name) { press(mapped<Gtk::Widget>(name), name); }
     // Chooses the entry of a drop-down through its accessible selection.

@@ -74,10 +74,8 @@ protected:
     void press(const std::string& name) {
         Gtk::Widget* widget = mapped<Gtk::Widget>(name);
         ASSERT_NE(widget, nullptr) << name;
-        AtkObject* accessible = gtk_widget_get_accessible(widget->gobj());
-        ASSERT_TRUE(ATK_IS_ACTION(accessible)) << name;
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0)) << name;
-        viewtest::settle(loop);
+        SCOPED_TRACE(name);
+        viewtest::pressAccessibly(*widget, loop, 6);
     }
     // The Career tab's "Add", then the search with `query`, then the row `row`.
     void searchAndPick(const std::string& query, const std::string& row, bool askedHow = false) {

@@ -112,10 +112,7 @@ protected:
     void press(const std::string& name) {
         Gtk::Widget* widget = mapped<Gtk::Widget>(name);
         ASSERT_NE(widget, nullptr) << name;
-        AtkObject* accessible = gtk_widget_get_accessible(widget->gobj());
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop);
+        viewtest::pressAccessibly(*widget, loop, 6);
     }
     // The Location tab's option whose announced name starts with `title`.
     Gtk::Button* option(const std::string& title) {

@@ -63,10 +63,7 @@ protected:
     std::string location() { return AppRouter::authenticatedRouterConfig(*container)->location(); }
     static bool mapped(Gtk::Widget* w) { return w != nullptr && w->get_mapped(); }
     void press(Gtk::Widget& widget) {
-        AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        viewtest::pressAccessibly(widget, loop);
     }
     // Every accessible node's name and role under the window; with
     // `showingOnly`, only those on screen.

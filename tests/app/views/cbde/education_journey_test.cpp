@@ -49,9 +49,7 @@ protected:
         AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessibleName(widget), expectedName);
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        viewtest::pressAccessibly(widget, loop);
     }
     // The names the rows announce, in list order.
     std::vector<std::string> rowNames() {

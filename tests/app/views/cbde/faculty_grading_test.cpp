@@ -141,10 +141,7 @@ protected:
         return dynamic_cast<W*>(onScreen(name));
     }
     void press(Gtk::Widget& widget) {
-        AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        viewtest::pressAccessibly(widget, loop);
     }
     std::string snack() {
         for (platform::SnackbarHost* h : {platform::SnackbarHost::of(*onScreen("main-page")), platform::SnackbarHost::root()})

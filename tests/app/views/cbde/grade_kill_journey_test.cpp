@@ -88,10 +88,7 @@ protected:
         return true;
     }
     void press(Gtk::Widget& widget) {
-        AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        viewtest::pressAccessibly(widget, loop);
     }
     template <class W>
     W* shown(const std::string& name) {

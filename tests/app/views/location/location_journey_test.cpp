@@ -57,9 +57,7 @@ protected:
         AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(std::string(atk_object_get_name(accessible) ? atk_object_get_name(accessible) : ""), expectedName);
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        viewtest::pressAccessibly(widget, loop);
     }
 };
 

@@ -41,10 +41,7 @@ protected:
     ProfileFieldsDevPage* page() { return dynamic_cast<ProfileFieldsDevPage*>(onScreen("profile-fields-dev-page")); }
     void press(Gtk::Widget* widget) {
         ASSERT_NE(widget, nullptr);
-        AtkObject* accessible = gtk_widget_get_accessible(widget->gobj());
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        viewtest::pressAccessibly(*widget, loop);
     }
     void signInAndOpenTheDevPage() {
         wiredOverrides = arrivedAreaOverrides();

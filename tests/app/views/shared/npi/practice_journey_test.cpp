@@ -48,10 +48,7 @@ protected:
         const std::string announced = accessibleName(*widget);
         EXPECT_GE(announced.size(), nameEnd.size());
         EXPECT_EQ(announced.substr(announced.size() - std::min(announced.size(), nameEnd.size())), nameEnd) << announced;
-        AtkObject* accessible = gtk_widget_get_accessible(widget->gobj());
-        ASSERT_TRUE(ATK_IS_ACTION(accessible));
-        EXPECT_TRUE(atk_action_do_action(ATK_ACTION(accessible), 0));
-        viewtest::settle(loop, 2);
+        viewtest::pressAccessibly(*widget, loop);
     }
     std::vector<OrganizationMembershipModel> memberships() {
         auto v = platform::read(*container, userPracticeMembershipsProvider);
