@@ -191,8 +191,10 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
     std::vector<std::shared_ptr<Pending>> pending;
 
     // Sends the request. Once it is on its way the options are the
-    // transfer's (`sent` is set); a request that cannot go leaves them.
-    Future<Response> dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent);
+    // transfer's (`sent` is set; its answer will land in `slot`) and no
+    // future is returned; a request that cannot go leaves them and is
+    // answered with a failed future.
+    Future<Response> dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent, std::optional<Response>& slot);
     void closeAll(const std::string& reason);
 
     std::shared_ptr<const Chain> chain() {
@@ -203,10 +205,23 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
 
 // One transfer in flight, as the loop sees it.
 struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Impl::Pending> {
-    explicit Pending(RequestOptions&& sent) : options(std::move(sent)) {}
+    Pending(RequestOptions&& sent, std::optional<Response>& answerSlot)
+        : options(std::move(sent)), slot(&answerSlot), loop(&EventLoop::current()) {}
+    ~Pending() override {
+        if (options.cancelToken && listenerId) options.cancelToken->removeListener(listenerId);
+    }
 
-    Promise<Response> promise;
     RequestOptions options;
+    // The answer goes straight into the chain's own slot and the chain is
+    // resumed on a later turn: no future state or continuation of its own,
+    // and the answer is not moved on its way. Answered once; later answers
+    // (a cancel after the head of a stream) are dropped.
+    std::optional<Response>* slot;
+    std::exception_ptr error;
+    bool answered = false;
+    EventLoop* loop;
+    std::coroutine_handle<> waiter;
+    CallContext waiterContext;
     std::weak_ptr<Impl> owner;
     std::optional<TransferHandle> handle;
     int listenerId = 0;
@@ -243,11 +258,57 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         controller->setOnCancel([weak] {
             if (auto s = weak.lock()) s->stopQuietly();
         });
-        Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
-        r.connection = ev.connection;
-        r.data = ResponseData::fromStream(controller->stream());
-        promise.emplaceValue(std::move(r));
+        answerWith([&](Response& r) {
+            r = makeResponse(ev.status, ev.statusMessage, ev.headers);
+            r.connection = ev.connection;
+            r.data = ResponseData::fromStream(controller->stream());
+        });
     }
+
+    template <class F>
+    void answerWith(F&& fill) {
+        if (answered) return;
+        answered = true;
+        try {
+            fill(slot->emplace());
+        } catch (...) {
+            slot->reset();
+            error = std::current_exception();
+        }
+        wake();
+    }
+    template <class E>
+    void answerFailure(E failure) {
+        if (answered) return;
+        answered = true;
+        error = std::make_exception_ptr(std::move(failure));
+        wake();
+    }
+    // Resumes the chain as a continuation would: a microtask, under the
+    // call context it awaited in.
+    void wake() {
+        if (!waiter) return;
+        loop->postMicrotask(Task([owner = detail::HandleOwner(std::exchange(waiter, {})),
+                                  context = std::move(waiterContext)]() mutable {
+            CallContext::Scope scope(std::move(context));
+            owner.resume();
+        }));
+    }
+
+    // What the chain awaits; it rethrows a failure.
+    struct Arrival {
+        Pending& p;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) {
+            p.waiter = h;
+            p.waiterContext = CallContext::current();
+            if (p.answered) p.wake();
+        }
+        void await_resume() {
+            if (p.error) std::rethrow_exception(std::exchange(p.error, nullptr));
+        }
+    };
+    Arrival arrival() { return Arrival{*this}; }
 
     void onChunk(std::string chunk) override {
         if (finished) return;
@@ -292,7 +353,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
             r.connection = ev.connection;
             r.redirects = ev.redirects;
             r.isRedirect = !ev.redirects.empty();
-            promise.setException(VexoException(VexoExceptionType::badResponse, options, std::move(r),
+            answerFailure(VexoException(VexoExceptionType::badResponse, options, std::move(r),
                                                std::make_exception_ptr(std::runtime_error(ev.errorMessage)),
                                                ev.errorMessage));
             return;
@@ -303,7 +364,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
                 controller->addError(std::make_exception_ptr(failure));
                 controller->close();
             } else {
-                promise.setException(failure);
+                answerFailure(std::move(failure));
             }
             return;
         }
@@ -315,7 +376,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         if (ev.download && valid) {
             std::string problem;
             if (!ev.download->commit(problem)) {
-                promise.setException(VexoException::unknown(
+                answerFailure(VexoException::unknown(
                     options, std::make_exception_ptr(std::runtime_error(problem)), problem));
                 return;
             }
@@ -337,14 +398,14 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         };
         if (valid) {
             optionsForAnswer = true;
-            // Made where the caller reads it: an answer is not moved on its way there.
-            promise.fillValue(fill);
+            // Made where the chain reads it: an answer is not moved on its way there.
+            answerWith(fill);
             return;
         }
         Response r;
         fill(r);
         r.requestOptions = options;
-        promise.setException(VexoException::badResponse(options, std::move(r)));
+        answerFailure(VexoException::badResponse(options, std::move(r)));
     }
 
     void cancel(const std::string& reason) {
@@ -357,7 +418,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
             controller->addError(std::make_exception_ptr(failure));
             controller->close();
         } else {
-            promise.setException(failure);
+            answerFailure(std::move(failure));
         }
     }
 
@@ -393,7 +454,8 @@ void Vexo::Impl::closeAll(const std::string& reason) {
     for (auto& p : all) p->cancel(reason);
 }
 
-Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent) {
+Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent,
+                                      std::optional<Response>& slot) {
     if (options.cancelToken && options.cancelToken->isCancelled())
         return makeFailedFuture<Response>(
             VexoException::cancel(options, options.cancelToken->reason().value_or("cancelled")));
@@ -402,11 +464,10 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<P
         return makeFailedFuture<Response>(
             VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(*problem)), *problem));
 
-    auto p = std::make_shared<Pending>(std::move(options));
+    auto p = std::make_shared<Pending>(std::move(options), slot);
     sent = p;
     p->owner = weak_from_this();
     pending.push_back(p);
-    Future<Response> result = p->promise.future();
     p->handle = CurlTransport::instance().start(std::move(spec), EventLoop::current(), p);
     if (const auto& flow = p->options.wire.flow; flow && p->options.responseType == ResponseType::stream) {
         std::weak_ptr<Pending> weak = p;
@@ -415,12 +476,13 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<P
         });
     }
     if (p->options.cancelToken) {
-        std::weak_ptr<Pending> weak = p;
-        p->listenerId = p->options.cancelToken->onCancel([weak](const std::string& reason) {
-            if (auto s = weak.lock()) s->cancel(reason);
-        });
+        // The record itself, not a weak reference: it takes the listener away
+        // before it goes (finish, or its destructor), and a plain pointer is
+        // kept in the listener's own storage rather than allocated.
+        Pending* raw = p.get();
+        p->listenerId = p->options.cancelToken->onCancel([raw](const std::string& reason) { raw->cancel(reason); });
     }
-    return result;
+    return {};
 }
 
 namespace {
@@ -499,7 +561,9 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
                   RequestOptions&& given, Promise<Response> out) {
     RequestOptions options = std::move(given);
     const Vexo::Impl::Chain& chain = *steps;
-    std::optional<Response> response;
+    // Put together where the caller reads it: the transfer's answer lands
+    // there, and each response step's answer replaces it.
+    std::optional<Response>& response = out.heldValue();
     std::optional<VexoException> failure;
     Stage stage = Stage::request;
     // Whether a wait already put the chain on a later turn than its call:
@@ -576,12 +640,17 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
             failure = VexoException::cancel(options, "client closed");
             stage = Stage::error;
         } else {
-            Future<Response> sent = impl->dispatch(options, transfer);
+            Future<Response> refused = impl->dispatch(options, transfer, response);
             impl.reset();
             if (transfer) current = &transfer->options;
             try {
-                auto arriving = std::move(sent).into(response);
-                co_await arriving;
+                if (transfer) {
+                    auto arriving = transfer->arrival();
+                    co_await arriving;
+                } else {
+                    auto arriving = std::move(refused).into(response);
+                    co_await arriving;
+                }
                 later = true;
                 stage = Stage::response;
                 // The transfer is done with them: they go on with its answer.
@@ -646,7 +715,7 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
                 auto turn = makeReadyFuture();
                 co_await std::move(turn);
             }
-            out.emplaceValue(std::move(*response));
+            out.completeHeld();
             co_return;
         }
     }
