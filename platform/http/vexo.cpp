@@ -190,11 +190,10 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
     // In the order they were sent; a handful at a time, so a list serves.
     std::vector<std::shared_ptr<Pending>> pending;
 
-    // Sends the request. Once it is on its way the options are the
-    // transfer's (`sent` is set; its answer will land in `slot`) and no
-    // future is returned; a request that cannot go leaves them and is
-    // answered with a failed future.
-    Future<Response> dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent, std::optional<Response>& slot);
+    // Sends the request the record holds; its answer will land in `slot`
+    // and no future is returned. A request that cannot go is answered with
+    // a failed future.
+    Future<Response> dispatch(const std::shared_ptr<Pending>& record, std::optional<Response>& slot);
     void closeAll(const std::string& reason);
 
     std::shared_ptr<const Chain> chain() {
@@ -203,10 +202,11 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
     }
 };
 
-// One transfer in flight, as the loop sees it.
+// A request from its first step, and its transfer once it is sent, as the
+// loop sees it. It holds the options all the way: the steps change them in
+// place and the transfer reads them there, rather than each taking them over.
 struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Impl::Pending> {
-    Pending(RequestOptions&& sent, std::optional<Response>& answerSlot)
-        : options(std::move(sent)), slot(&answerSlot), loop(&EventLoop::current()) {}
+    explicit Pending(RequestOptions&& given) : options(std::move(given)), loop(&EventLoop::current()) {}
     ~Pending() override {
         if (options.cancelToken && listenerId) options.cancelToken->removeListener(listenerId);
     }
@@ -216,7 +216,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
     // resumed on a later turn: no future state or continuation of its own,
     // and the answer is not moved on its way. Answered once; later answers
     // (a cancel after the head of a stream) are dropped.
-    std::optional<Response>* slot;
+    std::optional<Response>* slot = nullptr;
     std::exception_ptr error;
     bool answered = false;
     EventLoop* loop;
@@ -454,8 +454,8 @@ void Vexo::Impl::closeAll(const std::string& reason) {
     for (auto& p : all) p->cancel(reason);
 }
 
-Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent,
-                                      std::optional<Response>& slot) {
+Future<Response> Vexo::Impl::dispatch(const std::shared_ptr<Pending>& p, std::optional<Response>& slot) {
+    const RequestOptions& options = p->options;
     if (options.cancelToken && options.cancelToken->isCancelled())
         return makeFailedFuture<Response>(
             VexoException::cancel(options, options.cancelToken->reason().value_or("cancelled")));
@@ -464,8 +464,7 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<P
         return makeFailedFuture<Response>(
             VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(*problem)), *problem));
 
-    auto p = std::make_shared<Pending>(std::move(options), slot);
-    sent = p;
+    p->slot = &slot;
     p->owner = weak_from_this();
     pending.push_back(p);
     p->handle = CurlTransport::instance().start(std::move(spec), EventLoop::current(), p);
@@ -500,8 +499,8 @@ struct ChainRun {
         static void operator delete(void* frame, std::size_t size);
 
         Promise<Response> out;
-        template <class Weak, class Steps>
-        promise_type(Weak&, Steps&, RequestOptions&, Promise<Response>& caller) : out(caller) {}
+        template <class Weak, class Steps, class Record>
+        promise_type(Weak&, Steps&, Record&, Promise<Response>& caller) : out(caller) {}
         ChainRun get_return_object() { return {}; }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_never final_suspend() noexcept { return {}; }
@@ -555,11 +554,11 @@ void ChainRun::promise_type::operator delete(void* frame, std::size_t size) {
 // a cache looked at): such an answer is taken in place, sparing a turn of
 // the microtask queue and a continuation on every request. The answer and
 // a failure go straight to `out`.
-// The options come by reference and are moved into the frame before the
-// first wait, while the caller's are still there: one move rather than two.
+// The options stay in the request's record from the first step to the
+// transfer, until they go on with its answer.
 ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Impl::Chain> steps,
-                  RequestOptions&& given, Promise<Response> out) {
-    RequestOptions options = std::move(given);
+                  std::shared_ptr<Vexo::Impl::Pending> record, Promise<Response> out) {
+    RequestOptions& options = record->options;
     const Vexo::Impl::Chain& chain = *steps;
     // Put together where the caller reads it: the transfer's answer lands
     // there, and each response step's answer replaces it.
@@ -612,12 +611,11 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
     }
 
     // From here on a cancellation answers the caller at once, with the
-    // options as sent: read in place wherever they are held (here, then by
-    // the transfer, then with its answer), or from a copy while a step holds
-    // the answer. The guard below removes the listener before they go.
+    // options as sent: read in place wherever they are held (in the record,
+    // then with its answer), or from a copy while a step holds the answer.
+    // The guard below removes the listener before they go.
     const RequestOptions* current = &options;
     std::optional<RequestOptions> held;
-    std::shared_ptr<Vexo::Impl::Pending> transfer;
     int listener = 0;
     if (options.cancelToken) {
         // Both by reference, so the listener is stored in place: the guard
@@ -640,12 +638,11 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
             failure = VexoException::cancel(options, "client closed");
             stage = Stage::error;
         } else {
-            Future<Response> refused = impl->dispatch(options, transfer, response);
+            Future<Response> refused = impl->dispatch(record, response);
             impl.reset();
-            if (transfer) current = &transfer->options;
             try {
-                if (transfer) {
-                    auto arriving = transfer->arrival();
+                if (!refused.valid()) {
+                    auto arriving = record->arrival();
                     co_await arriving;
                 } else {
                     auto arriving = std::move(refused).into(response);
@@ -654,10 +651,9 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
                 later = true;
                 stage = Stage::response;
                 // The transfer is done with them: they go on with its answer.
-                if (transfer && transfer->optionsForAnswer) {
-                    response->requestOptions = std::move(transfer->options);
+                if (record->optionsForAnswer) {
+                    response->requestOptions = std::move(record->options);
                     current = &response->requestOptions;
-                    transfer.reset();
                 }
             } catch (const VexoException& e) {
                 failure = e;
@@ -802,7 +798,7 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
 
 Future<Response> Vexo::fetch(RequestOptions options) {
     Promise<Response> out;
-    runChain(impl_, impl_->chain(), std::move(options), out);
+    runChain(impl_, impl_->chain(), std::make_shared<Impl::Pending>(std::move(options)), out);
     return out.future();
 }
 
