@@ -809,18 +809,20 @@ Future<Response> Vexo::request(std::string method, std::string path, RequestData
                          std::move(cancelToken), std::move(onSendProgress), std::move(onReceiveProgress)));
 }
 
+// Straight to compose, as request() does: the call's arguments are not
+// handed through one more layer of parameters on their way.
 Future<Response> Vexo::get(std::string path, QueryParameters query, Options options,
                            std::optional<CancelToken> cancelToken, ProgressCallback onReceiveProgress) {
-    return request("GET", std::move(path), {}, std::move(query), std::move(options), std::move(cancelToken), {},
-                   std::move(onReceiveProgress));
+    return fetch(compose("GET", std::move(path), {}, std::move(query), options, std::move(cancelToken), {},
+                         std::move(onReceiveProgress)));
 }
 
 #define QUORVANE_VEXO_METHOD(fn, verb)                                                                        \
     Future<Response> Vexo::fn(std::string path, RequestData data, QueryParameters query, Options options,       \
                               std::optional<CancelToken> cancelToken, ProgressCallback onSendProgress,          \
                               ProgressCallback onReceiveProgress) {                                             \
-        return request(verb, std::move(path), std::move(data), std::move(query), std::move(options),            \
-                       std::move(cancelToken), std::move(onSendProgress), std::move(onReceiveProgress));        \
+        return fetch(compose(verb, std::move(path), std::move(data), std::move(query), options,                 \
+                             std::move(cancelToken), std::move(onSendProgress), std::move(onReceiveProgress))); \
     }
 QUORVANE_VEXO_METHOD(post, "POST")
 QUORVANE_VEXO_METHOD(put, "PUT")
