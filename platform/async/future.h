@@ -91,7 +91,8 @@ struct FutureState final : FutureStateBase {
     bool complete(std::optional<Stored<T>> v, std::exception_ptr e) {
         if (ready()) return false;
         if (!e) value = std::move(v);
-        settle(value.has_value(), std::move(e));
+        // A failure has no value, whatever was being put together.
+        settle(!e && value.has_value(), std::move(e));
         return true;
     }
     // A value built in place: an answer as large as a response is moved once.
@@ -113,6 +114,17 @@ struct FutureState final : FutureStateBase {
         } catch (...) {
             value.reset();
             throw;
+        }
+        settle(true, nullptr);
+        return true;
+    }
+
+    // Completes with the value put together in `value` by its producer.
+    bool completeHeld() {
+        if (ready()) return false;
+        if (!value) {
+            settle(false, std::make_exception_ptr(std::logic_error("no value was put together")));
+            return true;
         }
         settle(true, nullptr);
         return true;
@@ -224,6 +236,16 @@ public:
     bool fillValue(F&& fill) {
         return state_->completeFilled(std::forward<F>(fill));
     }
+    // Where a value is put together in place over several steps, for one
+    // producer to fill and complete with completeHeld(): an answer that goes
+    // through a chain of steps is never moved into the future. Nobody sees
+    // what it holds before then (the future is not ready, nor has a value);
+    // a failure completes as ever and what it held goes with the state.
+    template <class U = T, class = std::enable_if_t<!std::is_void_v<U>>>
+    std::optional<U>& heldValue() const {
+        return state_->value;
+    }
+    bool completeHeld() { return state_->completeHeld(); }
     template <class U = T, class = std::enable_if_t<std::is_void_v<U>>>
     bool setValue() {
         return state_->completeWith(std::monostate{});
@@ -284,7 +306,7 @@ public:
 
     bool valid() const { return static_cast<bool>(state_); }
     bool isReady() const { return state_ && state_->ready(); }
-    bool hasValue() const { return state_ && state_->value.has_value(); }
+    bool hasValue() const { return state_ && state_->hasValue; }
     bool hasError() const { return state_ && state_->error != nullptr; }
     std::exception_ptr error() const {
         state_->observed = true;
@@ -295,7 +317,7 @@ public:
     const Stored& get() const {
         state_->observed = true;
         if (state_->error) std::rethrow_exception(state_->error);
-        if (!state_->value) throw std::logic_error("future not ready");
+        if (!state_->hasValue) throw std::logic_error("future not ready");
         return *state_->value;
     }
     // Moves a value that is already in out of this future when nothing else
@@ -305,7 +327,7 @@ public:
     template <class U = T>
         requires(!std::is_void_v<U>)
     bool takeSoleAnswer(U& into) {
-        if (!state_ || state_.use_count() != 1 || state_->error || !state_->value) return false;
+        if (!state_ || state_.use_count() != 1 || state_->error || !state_->hasValue) return false;
         state_->observed = true;
         into = std::move(*state_->value);
         return true;
@@ -320,7 +342,7 @@ public:
     void onResult(F f) const {
         state_->addCallback([f = std::move(f)](detail::FutureStateBase& b) mutable {
             auto& s = detail::FutureState<T>::of(b);
-            f(s.value ? &*s.value : nullptr, s.error);
+            f(s.hasValue ? &*s.value : nullptr, s.error);
         });
     }
 
@@ -392,7 +414,7 @@ public:
                 out.setError(std::current_exception());
                 return;
             }
-            out.state_->complete(s.value, s.error);
+            out.state_->complete(s.error ? std::nullopt : s.value, s.error);
         });
         return out.future();
     }
@@ -401,7 +423,7 @@ public:
     void forwardTo(Promise<T> p) const {
         state_->addCallback([p](detail::FutureStateBase& b) mutable {
             auto& s = detail::FutureState<T>::of(b);
-            p.state_->complete(s.value, s.error);
+            p.state_->complete(s.error ? std::nullopt : s.value, s.error);
         });
     }
 

@@ -1368,11 +1368,9 @@ ResponseData decodeBody(ResponseType type, const std::string& contentType, std::
     if (body.empty()) return ResponseData();
     if (isJsonContentType(contentType)) {
         nlohmann::ordered_json read;
-        if (readJsonBody(body, read))
-            return ResponseData::fromJson(std::make_shared<const nlohmann::ordered_json>(std::move(read)));
+        if (readJsonBody(body, read)) return ResponseData::fromJson(shareDocument(std::move(read)));
         auto parsed = nlohmann::ordered_json::parse(body, nullptr, false);
-        if (!parsed.is_discarded())
-            return ResponseData::fromJson(std::make_shared<const nlohmann::ordered_json>(std::move(parsed)));
+        if (!parsed.is_discarded()) return ResponseData::fromJson(shareDocument(std::move(parsed)));
     }
     return ResponseData::fromText(std::move(body));
 }

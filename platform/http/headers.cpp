@@ -5,8 +5,7 @@
 
 namespace platform {
 
-bool Headers::nameEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+bool Headers::foldedEquals(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (asciiLower(a[i]) != asciiLower(b[i])) return false;
     return true;

@@ -43,9 +43,14 @@ public:
 
     bool operator==(const Headers& o) const { return entries_ == o.entries_; }
 
-    static bool nameEquals(std::string_view a, std::string_view b);
+    // Inline, as nearly every call has names of other lengths or spelt the
+    // same: only a near miss folds case.
+    static bool nameEquals(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && (a == b || foldedEquals(a, b));
+    }
 
 private:
+    static bool foldedEquals(std::string_view a, std::string_view b);
     std::vector<Entry> entries_;
 };
 

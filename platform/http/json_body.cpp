@@ -274,4 +274,29 @@ bool readJsonBody(std::string_view text, nlohmann::ordered_json& out) {
     return r.p == r.end;
 }
 
+namespace {
+
+// Empties every container below `value`, deepest first, then its own: what
+// is destroyed then holds nothing for the library to gather.
+void emptyLeavesFirst(Json& value, int depth) {
+    if (!value.is_structured() || value.empty()) return;
+    if (depth < kMaxDepth)
+        for (auto& child : value) emptyLeavesFirst(child, depth + 1);
+    value.clear();
+}
+
+struct SharedDocument {
+    Json document;
+    explicit SharedDocument(Json&& d) : document(std::move(d)) {}
+    ~SharedDocument() { emptyLeavesFirst(document, 0); }
+};
+
+}  // namespace
+
+std::shared_ptr<const Json> shareDocument(Json&& document) {
+    auto owner = std::make_shared<SharedDocument>(std::move(document));
+    const Json* inside = &owner->document;
+    return std::shared_ptr<const Json>(std::move(owner), inside);
+}
+
 }  // namespace platform::http_detail

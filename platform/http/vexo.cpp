@@ -190,9 +190,10 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
     // In the order they were sent; a handful at a time, so a list serves.
     std::vector<std::shared_ptr<Pending>> pending;
 
-    // Sends the request. Once it is on its way the options are the
-    // transfer's (`sent` is set); a request that cannot go leaves them.
-    Future<Response> dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent);
+    // Sends the request the record holds; its answer will land in `slot`
+    // and no future is returned. A request that cannot go is answered with
+    // a failed future.
+    Future<Response> dispatch(const std::shared_ptr<Pending>& record, std::optional<Response>& slot);
     void closeAll(const std::string& reason);
 
     std::shared_ptr<const Chain> chain() {
@@ -201,12 +202,26 @@ struct Vexo::Impl : std::enable_shared_from_this<Vexo::Impl> {
     }
 };
 
-// One transfer in flight, as the loop sees it.
+// A request from its first step, and its transfer once it is sent, as the
+// loop sees it. It holds the options all the way: the steps change them in
+// place and the transfer reads them there, rather than each taking them over.
 struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Impl::Pending> {
-    explicit Pending(RequestOptions&& sent) : options(std::move(sent)) {}
+    explicit Pending(RequestOptions&& given) : options(std::move(given)), loop(&EventLoop::current()) {}
+    ~Pending() override {
+        if (options.cancelToken && listenerId) options.cancelToken->removeListener(listenerId);
+    }
 
-    Promise<Response> promise;
     RequestOptions options;
+    // The answer goes straight into the chain's own slot and the chain is
+    // resumed on a later turn: no future state or continuation of its own,
+    // and the answer is not moved on its way. Answered once; later answers
+    // (a cancel after the head of a stream) are dropped.
+    std::optional<Response>* slot = nullptr;
+    std::exception_ptr error;
+    bool answered = false;
+    EventLoop* loop;
+    std::coroutine_handle<> waiter;
+    CallContext waiterContext;
     std::weak_ptr<Impl> owner;
     std::optional<TransferHandle> handle;
     int listenerId = 0;
@@ -243,11 +258,57 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         controller->setOnCancel([weak] {
             if (auto s = weak.lock()) s->stopQuietly();
         });
-        Response r = makeResponse(ev.status, ev.statusMessage, ev.headers);
-        r.connection = ev.connection;
-        r.data = ResponseData::fromStream(controller->stream());
-        promise.emplaceValue(std::move(r));
+        answerWith([&](Response& r) {
+            r = makeResponse(ev.status, ev.statusMessage, ev.headers);
+            r.connection = ev.connection;
+            r.data = ResponseData::fromStream(controller->stream());
+        });
     }
+
+    template <class F>
+    void answerWith(F&& fill) {
+        if (answered) return;
+        answered = true;
+        try {
+            fill(slot->emplace());
+        } catch (...) {
+            slot->reset();
+            error = std::current_exception();
+        }
+        wake();
+    }
+    template <class E>
+    void answerFailure(E failure) {
+        if (answered) return;
+        answered = true;
+        error = std::make_exception_ptr(std::move(failure));
+        wake();
+    }
+    // Resumes the chain as a continuation would: a microtask, under the
+    // call context it awaited in.
+    void wake() {
+        if (!waiter) return;
+        loop->postMicrotask(Task([owner = detail::HandleOwner(std::exchange(waiter, {})),
+                                  context = std::move(waiterContext)]() mutable {
+            CallContext::Scope scope(std::move(context));
+            owner.resume();
+        }));
+    }
+
+    // What the chain awaits; it rethrows a failure.
+    struct Arrival {
+        Pending& p;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) {
+            p.waiter = h;
+            p.waiterContext = CallContext::current();
+            if (p.answered) p.wake();
+        }
+        void await_resume() {
+            if (p.error) std::rethrow_exception(std::exchange(p.error, nullptr));
+        }
+    };
+    Arrival arrival() { return Arrival{*this}; }
 
     void onChunk(std::string chunk) override {
         if (finished) return;
@@ -292,7 +353,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
             r.connection = ev.connection;
             r.redirects = ev.redirects;
             r.isRedirect = !ev.redirects.empty();
-            promise.setException(VexoException(VexoExceptionType::badResponse, options, std::move(r),
+            answerFailure(VexoException(VexoExceptionType::badResponse, options, std::move(r),
                                                std::make_exception_ptr(std::runtime_error(ev.errorMessage)),
                                                ev.errorMessage));
             return;
@@ -303,7 +364,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
                 controller->addError(std::make_exception_ptr(failure));
                 controller->close();
             } else {
-                promise.setException(failure);
+                answerFailure(std::move(failure));
             }
             return;
         }
@@ -315,7 +376,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         if (ev.download && valid) {
             std::string problem;
             if (!ev.download->commit(problem)) {
-                promise.setException(VexoException::unknown(
+                answerFailure(VexoException::unknown(
                     options, std::make_exception_ptr(std::runtime_error(problem)), problem));
                 return;
             }
@@ -337,14 +398,14 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
         };
         if (valid) {
             optionsForAnswer = true;
-            // Made where the caller reads it: an answer is not moved on its way there.
-            promise.fillValue(fill);
+            // Made where the chain reads it: an answer is not moved on its way there.
+            answerWith(fill);
             return;
         }
         Response r;
         fill(r);
         r.requestOptions = options;
-        promise.setException(VexoException::badResponse(options, std::move(r)));
+        answerFailure(VexoException::badResponse(options, std::move(r)));
     }
 
     void cancel(const std::string& reason) {
@@ -357,7 +418,7 @@ struct Vexo::Impl::Pending : TransferSink, std::enable_shared_from_this<Vexo::Im
             controller->addError(std::make_exception_ptr(failure));
             controller->close();
         } else {
-            promise.setException(failure);
+            answerFailure(std::move(failure));
         }
     }
 
@@ -393,7 +454,8 @@ void Vexo::Impl::closeAll(const std::string& reason) {
     for (auto& p : all) p->cancel(reason);
 }
 
-Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<Pending>& sent) {
+Future<Response> Vexo::Impl::dispatch(const std::shared_ptr<Pending>& p, std::optional<Response>& slot) {
+    const RequestOptions& options = p->options;
     if (options.cancelToken && options.cancelToken->isCancelled())
         return makeFailedFuture<Response>(
             VexoException::cancel(options, options.cancelToken->reason().value_or("cancelled")));
@@ -402,11 +464,9 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<P
         return makeFailedFuture<Response>(
             VexoException::unknown(options, std::make_exception_ptr(std::runtime_error(*problem)), *problem));
 
-    auto p = std::make_shared<Pending>(std::move(options));
-    sent = p;
+    p->slot = &slot;
     p->owner = weak_from_this();
     pending.push_back(p);
-    Future<Response> result = p->promise.future();
     p->handle = CurlTransport::instance().start(std::move(spec), EventLoop::current(), p);
     if (const auto& flow = p->options.wire.flow; flow && p->options.responseType == ResponseType::stream) {
         std::weak_ptr<Pending> weak = p;
@@ -415,12 +475,13 @@ Future<Response> Vexo::Impl::dispatch(RequestOptions& options, std::shared_ptr<P
         });
     }
     if (p->options.cancelToken) {
-        std::weak_ptr<Pending> weak = p;
-        p->listenerId = p->options.cancelToken->onCancel([weak](const std::string& reason) {
-            if (auto s = weak.lock()) s->cancel(reason);
-        });
+        // The record itself, not a weak reference: it takes the listener away
+        // before it goes (finish, or its destructor), and a plain pointer is
+        // kept in the listener's own storage rather than allocated.
+        Pending* raw = p.get();
+        p->listenerId = p->options.cancelToken->onCancel([raw](const std::string& reason) { raw->cancel(reason); });
     }
-    return result;
+    return {};
 }
 
 namespace {
@@ -438,8 +499,8 @@ struct ChainRun {
         static void operator delete(void* frame, std::size_t size);
 
         Promise<Response> out;
-        template <class Weak, class Steps>
-        promise_type(Weak&, Steps&, RequestOptions&, Promise<Response>& caller) : out(caller) {}
+        template <class Weak, class Steps, class Record>
+        promise_type(Weak&, Steps&, Record&, Promise<Response>& caller) : out(caller) {}
         ChainRun get_return_object() { return {}; }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_never final_suspend() noexcept { return {}; }
@@ -493,13 +554,15 @@ void ChainRun::promise_type::operator delete(void* frame, std::size_t size) {
 // a cache looked at): such an answer is taken in place, sparing a turn of
 // the microtask queue and a continuation on every request. The answer and
 // a failure go straight to `out`.
-// The options come by reference and are moved into the frame before the
-// first wait, while the caller's are still there: one move rather than two.
+// The options stay in the request's record from the first step to the
+// transfer, until they go on with its answer.
 ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Impl::Chain> steps,
-                  RequestOptions&& given, Promise<Response> out) {
-    RequestOptions options = std::move(given);
+                  std::shared_ptr<Vexo::Impl::Pending> record, Promise<Response> out) {
+    RequestOptions& options = record->options;
     const Vexo::Impl::Chain& chain = *steps;
-    std::optional<Response> response;
+    // Put together where the caller reads it: the transfer's answer lands
+    // there, and each response step's answer replaces it.
+    std::optional<Response>& response = out.heldValue();
     std::optional<VexoException> failure;
     Stage stage = Stage::request;
     // Whether a wait already put the chain on a later turn than its call:
@@ -548,12 +611,11 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
     }
 
     // From here on a cancellation answers the caller at once, with the
-    // options as sent: read in place wherever they are held (here, then by
-    // the transfer, then with its answer), or from a copy while a step holds
-    // the answer. The guard below removes the listener before they go.
+    // options as sent: read in place wherever they are held (in the record,
+    // then with its answer), or from a copy while a step holds the answer.
+    // The guard below removes the listener before they go.
     const RequestOptions* current = &options;
     std::optional<RequestOptions> held;
-    std::shared_ptr<Vexo::Impl::Pending> transfer;
     int listener = 0;
     if (options.cancelToken) {
         // Both by reference, so the listener is stored in place: the guard
@@ -576,19 +638,22 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
             failure = VexoException::cancel(options, "client closed");
             stage = Stage::error;
         } else {
-            Future<Response> sent = impl->dispatch(options, transfer);
+            Future<Response> refused = impl->dispatch(record, response);
             impl.reset();
-            if (transfer) current = &transfer->options;
             try {
-                auto arriving = std::move(sent).into(response);
-                co_await arriving;
+                if (!refused.valid()) {
+                    auto arriving = record->arrival();
+                    co_await arriving;
+                } else {
+                    auto arriving = std::move(refused).into(response);
+                    co_await arriving;
+                }
                 later = true;
                 stage = Stage::response;
                 // The transfer is done with them: they go on with its answer.
-                if (transfer && transfer->optionsForAnswer) {
-                    response->requestOptions = std::move(transfer->options);
+                if (record->optionsForAnswer) {
+                    response->requestOptions = std::move(record->options);
                     current = &response->requestOptions;
-                    transfer.reset();
                 }
             } catch (const VexoException& e) {
                 failure = e;
@@ -646,7 +711,7 @@ ChainRun runChain(std::weak_ptr<Vexo::Impl> weak, std::shared_ptr<const Vexo::Im
                 auto turn = makeReadyFuture();
                 co_await std::move(turn);
             }
-            out.emplaceValue(std::move(*response));
+            out.completeHeld();
             co_return;
         }
     }
@@ -733,7 +798,7 @@ RequestOptions Vexo::compose(std::string method, std::string path, RequestData d
 
 Future<Response> Vexo::fetch(RequestOptions options) {
     Promise<Response> out;
-    runChain(impl_, impl_->chain(), std::move(options), out);
+    runChain(impl_, impl_->chain(), std::make_shared<Impl::Pending>(std::move(options)), out);
     return out.future();
 }
 
@@ -744,18 +809,20 @@ Future<Response> Vexo::request(std::string method, std::string path, RequestData
                          std::move(cancelToken), std::move(onSendProgress), std::move(onReceiveProgress)));
 }
 
+// Straight to compose, as request() does: the call's arguments are not
+// handed through one more layer of parameters on their way.
 Future<Response> Vexo::get(std::string path, QueryParameters query, Options options,
                            std::optional<CancelToken> cancelToken, ProgressCallback onReceiveProgress) {
-    return request("GET", std::move(path), {}, std::move(query), std::move(options), std::move(cancelToken), {},
-                   std::move(onReceiveProgress));
+    return fetch(compose("GET", std::move(path), {}, std::move(query), options, std::move(cancelToken), {},
+                         std::move(onReceiveProgress)));
 }
 
 #define QUORVANE_VEXO_METHOD(fn, verb)                                                                        \
     Future<Response> Vexo::fn(std::string path, RequestData data, QueryParameters query, Options options,       \
                               std::optional<CancelToken> cancelToken, ProgressCallback onSendProgress,          \
                               ProgressCallback onReceiveProgress) {                                             \
-        return request(verb, std::move(path), std::move(data), std::move(query), std::move(options),            \
-                       std::move(cancelToken), std::move(onSendProgress), std::move(onReceiveProgress));        \
+        return fetch(compose(verb, std::move(path), std::move(data), std::move(query), options,                 \
+                             std::move(cancelToken), std::move(onSendProgress), std::move(onReceiveProgress))); \
     }
 QUORVANE_VEXO_METHOD(post, "POST")
 QUORVANE_VEXO_METHOD(put, "PUT")

@@ -389,6 +389,60 @@ TEST(Future, APromiseFilledInPlaceCompletesOnceWithoutAMove) {
     EXPECT_EQ(Parts::moves, 0);
 }
 
+TEST(Future, AValuePutTogetherInPlaceIsSeenOnlyOnceCompleted) {
+    TestEventLoop loop;
+    Parts::moves = 0;
+    Promise<Parts> p;
+    auto f = p.future();
+    std::optional<Parts> seen;
+    auto watched = f.then([&](const Parts& v) { seen.emplace(v); });
+    p.heldValue().emplace().status = "half";
+    loop.runUntilIdle();
+    // Being put together: neither ready nor a value to anyone.
+    EXPECT_FALSE(f.isReady());
+    EXPECT_FALSE(f.hasValue());
+    EXPECT_THROW(f.get(), std::logic_error);
+    EXPECT_FALSE(seen);
+    p.heldValue()->status = "200";
+    p.heldValue()->fields = {"a"};
+    EXPECT_TRUE(p.completeHeld());
+    EXPECT_FALSE(p.completeHeld());
+    loop.runUntilIdle();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->status, "200");
+    EXPECT_EQ(f.get().fields.size(), 1u);
+    EXPECT_EQ(Parts::moves, 0);
+}
+
+TEST(Future, AFailureOverAValuePutTogetherHasNoValue) {
+    TestEventLoop loop;
+    Promise<Parts> p;
+    auto f = p.future();
+    p.heldValue().emplace().status = "half";
+    EXPECT_TRUE(p.setException(std::runtime_error("cancelled")));
+    // Its producer may still be at work on it; nobody reads it.
+    p.heldValue()->status = "later";
+    EXPECT_FALSE(p.completeHeld());
+    EXPECT_TRUE(f.isReady());
+    EXPECT_FALSE(f.hasValue());
+    EXPECT_TRUE(f.hasError());
+    EXPECT_THROW(f.get(), std::runtime_error);
+    bool gotValue = true;
+    f.onResult([&](const Parts* v, std::exception_ptr e) { gotValue = v != nullptr || !e; });
+    auto passed = f.whenComplete([] {});
+    loop.runUntilIdle();
+    EXPECT_FALSE(gotValue);
+    EXPECT_FALSE(passed.hasValue());
+    EXPECT_TRUE(passed.hasError());
+    passed.ignore();
+
+    // Completed with nothing put together: a failure, not a silent hang.
+    Promise<Parts> empty;
+    auto g = empty.future();
+    EXPECT_TRUE(empty.completeHeld());
+    EXPECT_THROW(g.get(), std::logic_error);
+}
+
 TEST(Future, AnEmptyOptionalIsAResult) {
     // `std::nullopt` once made an empty outer slot: the future never completed.
     TestEventLoop loop;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -152,3 +153,31 @@ TEST(JsonBodyTest, AnswersDecodeWhicheverParserReadsThem) {
 }
 
 }  // namespace
+
+// A shared document reads as the one given, lives as long as any holder,
+// and goes whatever its depth: past the reader's own depth the library
+// takes the rest apart without a stack of ours.
+TEST(JsonBodyTest, ASharedDocumentIsTheOneGivenAndGoesAtAnyDepth) {
+    const Json given = Json::parse(R"({"items":[{"id":"i1","tags":["a",{"b":[]}]},{"id":"i2"}],"n":3,"e":{}})");
+    auto shared = platform::http_detail::shareDocument(Json(given));
+    auto other = shared;
+    shared.reset();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(*other, given);
+    other.reset();
+
+    for (int depth : {1, 64, 65, 100000}) {
+        Json deep = Json::array();
+        Json* at = &deep;
+        for (int i = 1; i < depth; ++i) {
+            at->push_back(Json::object({{"k", Json::array()}}));
+            at = &(*at)[0]["k"];
+        }
+        at->push_back("leaf");
+        auto doc = platform::http_detail::shareDocument(std::move(deep));
+        const Json* read = doc.get();
+        for (int i = 1; i < std::min(depth, 3); ++i) read = &(*read)[0]["k"];
+        EXPECT_TRUE(read->is_array()) << depth;
+        doc.reset();
+    }
+}

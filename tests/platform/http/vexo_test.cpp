@@ -1149,6 +1149,44 @@ TEST_F(VexoTest, DroppingAClientStopsItsTransfers) {
     EXPECT_EQ(e.cancelReason(), "client closed");
 }
 
+// A session's token lives on while its requests come and go: each one's
+// listener goes with it however it ended, so a later cancel reaches none.
+TEST_F(VexoTest, ALongLivedTokenKeepsNoListenerOfRequestsThatEnded) {
+    server.server().Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
+    server.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("{}", "application/json");
+    });
+    server.server().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        server.waitGate();
+        res.set_content("{}", "application/json");
+    });
+    server.start();
+    CancelToken session;
+    auto c = client();
+    EXPECT_EQ(settle(loop, c->get("/ok", {}, {}, session)).statusCode, 200);
+    EXPECT_EQ(failureOf(loop, c->get("/missing", {}, {}, session)).type, VexoExceptionType::badResponse);
+    {
+        // The joined token's own listener on the session goes with its last
+        // copy, which the failure holds with the request as sent.
+        CancelToken own;
+        auto f = c->get("/slow", {}, {}, CancelToken::joined(own, session));
+        loop.post([own]() mutable { own.cancel("left the page"); });
+        EXPECT_EQ(failureOf(loop, f).cancelReason(), "left the page");
+    }
+    // Dropped with a request on its way.
+    auto g = c->get("/slow", {}, {}, session);
+    loop.post([&c] { c.reset(); });
+    EXPECT_EQ(failureOf(loop, g).cancelReason(), "client closed");
+    server.openGate();
+    EXPECT_EQ(session.listenerCount(), 0u);
+    session.cancel("signed out");
+    loop.runUntilIdle();
+    EXPECT_EQ(failureOf(loop, g).cancelReason(), "client closed");
+}
+
 TEST_F(VexoTest, CancellingTheSubscriptionOfAStreamedAnswerStopsItsTransfer) {
     // Shared with the handler, which may reach its wait only after the test
     // body has let it go and returned.
