@@ -14,10 +14,16 @@ target_link_libraries(app PRIVATE embedding_app)
 if(_quorvane_app_libs)
   target_link_libraries(app PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_quorvane_app_libs}>")
 endif()
-# Each function of the static libraries linked into libapp.so gets a section
-# of its own: the symbol order below and --gc-sections then move or drop single
-# functions, where an object's one text section would carry all of its code
-# into the start-up region for the one function start-up runs.
+# Each function and each constant of the static libraries linked into
+# libapp.so gets a section of its own: the symbol order below and
+# --gc-sections then move or drop single functions and constants, where an
+# object's one text section would carry all of its code into the start-up
+# region for the one function start-up runs, and its one constants section
+# would lay the type names of its lambdas, which nothing reads, among the
+# constants start-up reads. A vtable in a section of its own can also be
+# kept once (--icf below) when another object has the same bytes, where it
+# shared a section with the rest of its object's relocated data: some 1.7 MB
+# of vtables the loader dirties at load.
 set(_quorvane_app_pending ${_quorvane_app_libs} embedding_app)
 set(_quorvane_app_static)
 while(_quorvane_app_pending)
@@ -40,7 +46,7 @@ while(_quorvane_app_pending)
     list(APPEND _quorvane_app_pending ${_deps})
   endif()
 endwhile()
-set_property(TARGET app ${_quorvane_app_static} APPEND PROPERTY COMPILE_OPTIONS -ffunction-sections)
+set_property(TARGET app ${_quorvane_app_static} APPEND PROPERTY COMPILE_OPTIONS -ffunction-sections -fdata-sections)
 
 target_link_options(app PRIVATE
   -Wl,--version-script=${_quorvane_app_exports}
