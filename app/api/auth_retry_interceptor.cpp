@@ -138,16 +138,28 @@ void AuthRetryInterceptor::prepare(VexoInstance& owner, RequestOptions& options)
         // A retry or replay is authorised afresh, never with what it carried.
         options.headers.remove("Authorization");
     }
-    if (version && !version->empty()) options.headers.set("X-Quorvane-App-Version", std::move(*version));
+    if (version && !version->empty()) options.headers.assign("X-Quorvane-App-Version", *version);
     // A bytes body keeps the type its caller set (a photo sent as
     // application/octet-stream); everything else goes as JSON.
     if (!(options.data.kind() == platform::RequestData::Kind::bytes && options.headers.has("Content-Type")))
         options.setContentType("application/json");
     for (const auto& [name, value] : config.ssoHeaders) options.headers.assign(name, value);
-    if (withBearer) options.headers.set("Authorization", "Bearer " + *bearer);
+    if (withBearer) options.headers.assign("Authorization", bearerLine(*bearer));
     // The session's end cancels the request whatever token its caller gave.
     const platform::CancelToken& session = owner.cancelToken();
     options.cancelToken = options.cancelToken ? platform::CancelToken::joined(*options.cancelToken, session) : session;
+}
+
+const std::string& AuthRetryInterceptor::bearerLine(const std::string& token) {
+    // Made again only when the token is another one: a session's token is
+    // the same for many requests.
+    const std::string_view prefix = "Bearer ";
+    if (bearerLine_.size() != prefix.size() + token.size() ||
+        std::string_view(bearerLine_).substr(prefix.size()) != token) {
+        bearerLine_.assign(prefix);
+        bearerLine_.append(token);
+    }
+    return bearerLine_;
 }
 
 bool AuthRetryInterceptor::passRequest(RequestOptions& options) {

@@ -54,7 +54,7 @@ std::vector<PollRoute>& pollRoutes() {
     return routes;
 }
 
-bool matches(pcre2_code* code, const std::string& text) {
+bool matches(pcre2_code* code, std::string_view text) {
     if (!code) return false;
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
     int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, PCRE2_NO_UTF_CHECK, md,
@@ -64,7 +64,7 @@ bool matches(pcre2_code* code, const std::string& text) {
 }
 
 
-bool validUtf8(const std::string& s) {
+bool validUtf8(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -75,6 +75,34 @@ bool validUtf8(const std::string& s) {
         i += n;
     }
     return true;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (platform::asciiLower(text[i]) != prefix[i]) return false;
+    return true;
+}
+
+std::string_view beforeQuery(std::string_view uri) { return uri.substr(0, uri.find_first_of("?#")); }
+
+// The path a request goes to. Read in place when the base URL has no path
+// of its own (the API's has none) or the request's is absolute; joined
+// into `joined` otherwise.
+std::string_view requestPath(const RequestOptions& options, std::string& joined) {
+    const std::string_view path = options.path;
+    if (startsWithNoCase(path, "http://") || startsWithNoCase(path, "https://")) {
+        const auto start = path.find_first_of("/?#", path.find("://") + 3);
+        return start == std::string_view::npos ? std::string_view() : beforeQuery(path.substr(start));
+    }
+    const std::string_view base = options.baseUrl;
+    const auto scheme = base.find("://");
+    const auto own = scheme == std::string_view::npos ? 0 : base.find_first_of("/?#", scheme + 3);
+    const bool bare = scheme != std::string_view::npos && (own == std::string_view::npos || own + 1 == base.size());
+    if (bare && (own == std::string_view::npos || base[own] == '/') && !path.empty() && path.front() == '/')
+        return beforeQuery(path);
+    joined = platform::uriPath(platform::joinUrl(options.baseUrl, options.path));
+    return joined;
 }
 
 // The cache key a poll's request carried, read in place.
@@ -91,11 +119,11 @@ const std::shared_ptr<PollEtagInterceptor>& PollEtagInterceptor::instance() {
     return one;
 }
 
-bool PollEtagInterceptor::isPollRoute(const std::string& method, const std::string& path) {
+bool PollEtagInterceptor::isPollRoute(std::string_view method, std::string_view path) {
     // Every poll route holds one of these: most requests are told apart
     // without the patterns.
-    if (path.find("/chat/") == std::string::npos && path.find("/follows/") == std::string::npos &&
-        path.find("/notifications/") == std::string::npos)
+    if (path.find("/chat/") == std::string_view::npos && path.find("/follows/") == std::string_view::npos &&
+        path.find("/notifications/") == std::string_view::npos)
         return false;
     std::string m = platform::asciiUpper(method);
     if (!validUtf8(path)) return false;
@@ -133,7 +161,8 @@ std::optional<std::string> PollEtagInterceptor::keyFor(const RequestOptions& opt
 
 void PollEtagInterceptor::prepare(RequestOptions& options) {
     // The query goes after the path, so the path is read without encoding it.
-    if (!isPollRoute(options.method, platform::uriPath(platform::joinUrl(options.baseUrl, options.path)))) return;
+    std::string joined;
+    if (!isPollRoute(options.method, requestPath(options, joined))) return;
     auto key = keyFor(options);
     if (!key) return;
     auto it = index_.find(*key);

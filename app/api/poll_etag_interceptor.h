@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/http/interceptor.h"
@@ -23,7 +24,7 @@ public:
     bool passRequest(platform::RequestOptions& options) override;
     bool passResponse(platform::Response& response) override;
 
-    static bool isPollRoute(const std::string& method, const std::string& path);
+    static bool isPollRoute(std::string_view method, std::string_view path);
     // Method, full URI, hash of the authorization value and body, joined by
     // spaces; none when the body cannot be encoded as JSON.
     static std::optional<std::string> keyFor(const platform::RequestOptions& options);

@@ -35,6 +35,36 @@ TEST(PollRoutesTest, MatchesOnlyThePolledRoutes) {
         EXPECT_EQ(PollEtagInterceptor::isPollRoute(c.method, c.path), c.poll) << c.method << " " << c.path;
 }
 
+// The route is told from the address the request goes to, whether the path
+// is read as it stands or joined to a base URL with a path of its own.
+TEST(PollRoutesTest, ARequestIsAPollByTheAddressItGoesTo) {
+    struct Case {
+        const char* baseUrl;
+        const char* path;
+        bool poll;
+    };
+    for (const Case& c : {Case{"https://api.x", "/notifications/by_user/u1", true},
+                          Case{"https://api.x/", "/notifications/by_user/u1?page=2", true},
+                          Case{"https://api.x", "/notifications/by_user/u1#top", true},
+                          Case{"https://api.x", "/items?next=/notifications/by_user/u1", false},
+                          Case{"https://api.x/v1", "/chat/messages/batch/unread_counts", true},
+                          Case{"https://api.x/chat", "/messages/unread_count/u1", true},
+                          Case{"https://api.x/chat/", "messages/unread_count/u1", true},
+                          Case{"https://api.x", "notifications/by_user/u1", true},
+                          Case{"https://api.x?x=1", "/notifications/by_user/u1", false},
+                          Case{"https://api.x", "HTTPS://other.x/notifications/by_user/u1?q=1", true},
+                          Case{"https://api.x/notifications/by_user/u1", "", true},
+                          Case{"https://api.x", "https://other.x", false}}) {
+        RequestOptions o;
+        o.baseUrl = c.baseUrl;
+        o.path = c.path;
+        PollEtagInterceptor cache;
+        ASSERT_TRUE(cache.passRequest(o));
+        EXPECT_EQ(o.extra.count("pollEtagKey"), c.poll ? 1u : 0u) << c.baseUrl << " " << c.path;
+        EXPECT_EQ(static_cast<bool>(o.validateStatus), c.poll) << c.baseUrl << " " << c.path;
+    }
+}
+
 TEST(PollRoutesTest, KeysKeepTokensQueriesAndBodiesApart) {
     RequestOptions a;
     a.method = "post";
