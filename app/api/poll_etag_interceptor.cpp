@@ -77,34 +77,6 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (platform::asciiLower(text[i]) != prefix[i]) return false;
-    return true;
-}
-
-std::string_view beforeQuery(std::string_view uri) { return uri.substr(0, uri.find_first_of("?#")); }
-
-// The path a request goes to. Read in place when the base URL has no path
-// of its own (the API's has none) or the request's is absolute; joined
-// into `joined` otherwise.
-std::string_view requestPath(const RequestOptions& options, std::string& joined) {
-    const std::string_view path = options.path;
-    if (startsWithNoCase(path, "http://") || startsWithNoCase(path, "https://")) {
-        const auto start = path.find_first_of("/?#", path.find("://") + 3);
-        return start == std::string_view::npos ? std::string_view() : beforeQuery(path.substr(start));
-    }
-    const std::string_view base = options.baseUrl;
-    const auto scheme = base.find("://");
-    const auto own = scheme == std::string_view::npos ? 0 : base.find_first_of("/?#", scheme + 3);
-    const bool bare = scheme != std::string_view::npos && (own == std::string_view::npos || own + 1 == base.size());
-    if (bare && (own == std::string_view::npos || base[own] == '/') && !path.empty() && path.front() == '/')
-        return beforeQuery(path);
-    joined = platform::uriPath(platform::joinUrl(options.baseUrl, options.path));
-    return joined;
-}
-
 // The cache key a poll's request carried, read in place.
 const std::string* pollKeyOf(const Response& response) {
     auto it = response.requestOptions.extra.find("pollEtagKey");
@@ -162,7 +134,7 @@ std::optional<std::string> PollEtagInterceptor::keyFor(const RequestOptions& opt
 void PollEtagInterceptor::prepare(RequestOptions& options) {
     // The query goes after the path, so the path is read without encoding it.
     std::string joined;
-    if (!isPollRoute(options.method, requestPath(options, joined))) return;
+    if (!isPollRoute(options.method, platform::joinedUriPath(options.baseUrl, options.path, joined))) return;
     auto key = keyFor(options);
     if (!key) return;
     auto it = index_.find(*key);

@@ -92,7 +92,7 @@ bool carriesSignature(const std::string& url) {
         name = name.substr(0, name.find('='));
         if (name.find_first_of("%+") != std::string_view::npos) {
             if (platform::asciiLower(percentDecoded(std::string(name))) == kName) return true;
-        } else if (name.size() == kName.size() && platform::asciiLower(std::string(name)) == kName) {
+        } else if (name.size() == kName.size() && platform::asciiLower(name) == kName) {
             return true;
         }
         start = stop + 1;

@@ -25,7 +25,7 @@ std::string encodeUriComponent(const std::string& text) {
 }
 
 namespace {
-bool startsWithNoCase(const std::string& s, const char* prefix) {
+bool startsWithNoCase(std::string_view s, const char* prefix) {
     for (std::size_t i = 0; prefix[i]; ++i)
         if (i >= s.size() || g_ascii_tolower(s[i]) != prefix[i]) return false;
     return true;
@@ -49,15 +49,31 @@ std::string joinUrl(const std::string& baseUrl, const std::string& path) {
     return url;
 }
 
-std::string uriPath(const std::string& uri) {
+namespace {
+std::string_view pathOf(std::string_view uri) {
     std::size_t start = 0;
     auto scheme = uri.find("://");
-    if (scheme != std::string::npos) {
+    if (scheme != std::string_view::npos) {
         start = uri.find_first_of("/?#", scheme + 3);
-        if (start == std::string::npos) return "";
+        if (start == std::string_view::npos) return {};
     }
-    auto end = uri.find_first_of("?#", start);
-    return uri.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return uri.substr(start, uri.find_first_of("?#", start) - start);
+}
+}  // namespace
+
+std::string uriPath(const std::string& uri) { return std::string(pathOf(uri)); }
+
+std::string_view joinedUriPath(const std::string& baseUrl, const std::string& path, std::string& scratch) {
+    if (startsWithNoCase(path, "http://") || startsWithNoCase(path, "https://")) return pathOf(path);
+    // A base of a scheme and host only, at most a slash after them: the
+    // joined address's path is the request's own.
+    const auto scheme = baseUrl.find("://");
+    const auto own = scheme == std::string::npos ? std::string::npos : baseUrl.find_first_of("/?#", scheme + 3);
+    const bool bare = scheme != std::string::npos &&
+                      (own == std::string::npos || (baseUrl[own] == '/' && own + 1 == baseUrl.size()));
+    if (bare && !path.empty() && path.front() == '/') return pathOf(std::string_view(path));
+    scratch = joinUrl(baseUrl, path);
+    return pathOf(scratch);
 }
 
 std::optional<UriOrigin> uriOrigin(const std::string& uri) {

@@ -2,6 +2,7 @@
 // URL pieces the HTTP layer and its users share.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -15,6 +16,10 @@ std::string joinUrl(const std::string& baseUrl, const std::string& path);
 
 // The path of a URL (without query and fragment); "" when it has none.
 std::string uriPath(const std::string& uri);
+// uriPath(joinUrl(baseUrl, path)), read in place where it can be (a base
+// URL without a path of its own, an absolute path): every request asks it.
+// `scratch` holds the joined address otherwise.
+std::string_view joinedUriPath(const std::string& baseUrl, const std::string& path, std::string& scratch);
 
 struct UriOrigin {
     std::string scheme;  // lower case

@@ -33,6 +33,20 @@ TEST(UrlTest, PathOfAUri) {
     EXPECT_EQ(uriPath("/rel?q"), "/rel");
 }
 
+// Read in place or joined, the path is the joined address's.
+TEST(UrlTest, PathOfAJoinedAddressReadInPlace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://h", "/a/b"},          {"https://h/", "/a/b?x=1"},   {"https://h", "/a#f"},
+        {"https://h/v1", "/a"},         {"https://h/v1/", "a"},        {"https://h", "a/b"},
+        {"https://h?x=1", "/a"},        {"https://h", "HTTPS://o/p?q"}, {"https://h/p", ""},
+        {"https://h", "https://o"},     {"", "/a?q"},                  {"h", "/a"},
+    };
+    for (const auto& [base, path] : cases) {
+        std::string scratch;
+        EXPECT_EQ(joinedUriPath(base, path, scratch), uriPath(joinUrl(base, path))) << base << " + " << path;
+    }
+}
+
 TEST(UrlTest, OriginOfAUri) {
     auto o = uriOrigin("HTTPS://Api.Example.com/x");
     ASSERT_TRUE(o);

@@ -312,6 +312,9 @@ Future<void> StartSubmissionForm::continueSubmission() {
     const std::optional<std::string> organizationId = course->ownerOrganizationId;
     const std::string categoryId = *category_;
     auto alive = lifetime_.token();
+    // Closed meanwhile: out of the window, even while its widgets wait to be
+    // destroyed.
+    const platform::WidgetWatch shown(*this);
     platform::ProviderContainer& container = container_;
     const std::string caseId = caseId_;
     const std::string studentId = studentUserId_;
@@ -341,9 +344,7 @@ Future<void> StartSubmissionForm::continueSubmission() {
                 if (!submission && s.courseSpaceId && *s.courseSpaceId == courseId) submission = s;
             if (!submission) std::rethrow_exception(createFailure);
         }
-        // Closed meanwhile: its layer is gone from the window even while its
-        // widgets wait to be destroyed.
-        if (!alive || !gtk_widget_is_toplevel(gtk_widget_get_toplevel(GTK_WIDGET(gobj())))) co_return;
+        if (!shown.mounted()) co_return;
         container.invalidate(caseSubmissionsProvider(caseId).def());
         container.invalidate(competencyProgressProvider(studentId).def());
         if (close_) close_();
