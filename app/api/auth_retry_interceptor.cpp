@@ -144,22 +144,10 @@ void AuthRetryInterceptor::prepare(VexoInstance& owner, RequestOptions& options)
     if (!(options.data.kind() == platform::RequestData::Kind::bytes && options.headers.has("Content-Type")))
         options.setContentType("application/json");
     for (const auto& [name, value] : config.ssoHeaders) options.headers.assign(name, value);
-    if (withBearer) options.headers.assign("Authorization", bearerLine(*bearer));
+    if (withBearer) options.headers.assign("Authorization", "Bearer " + *bearer);
     // The session's end cancels the request whatever token its caller gave.
     const platform::CancelToken& session = owner.cancelToken();
     options.cancelToken = options.cancelToken ? platform::CancelToken::joined(*options.cancelToken, session) : session;
-}
-
-const std::string& AuthRetryInterceptor::bearerLine(const std::string& token) {
-    // Made again only when the token is another one: a session's token is
-    // the same for many requests.
-    const std::string_view prefix = "Bearer ";
-    if (bearerLine_.size() != prefix.size() + token.size() ||
-        std::string_view(bearerLine_).substr(prefix.size()) != token) {
-        bearerLine_.assign(prefix);
-        bearerLine_.append(token);
-    }
-    return bearerLine_;
 }
 
 bool AuthRetryInterceptor::passRequest(RequestOptions& options) {

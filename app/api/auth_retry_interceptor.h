@@ -72,16 +72,11 @@ private:
         bool baseTakesCredentials = false;
     };
     const Settled& settled(const VexoInstance& owner);
-    const std::string& bearerLine(const std::string& token);
     static bool takesCredentials(const Settled& settled, const platform::RequestOptions& options);
 
     std::weak_ptr<VexoInstance> owner_;
     std::weak_ptr<platform::Vexo> client_;
     std::optional<Settled> settled_;
-    // The Authorization value of the last token sent; checked against the
-    // token the hooks give for every request, so it is never another
-    // session's.
-    std::string bearerLine_;
 };
 
 }  // namespace quorvane
