@@ -6,9 +6,12 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
+#include "app/config/theme/icon_fonts.h"
 #include "app/config/theme/text_theme.h"
 
 namespace quorvane {
@@ -51,10 +54,11 @@ std::map<std::string, std::optional<std::string>> g_assetCache;
 // resident, while the text font is loaded anyway.
 void fallBackFromIconsToText() {
     std::string rules = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
-    for (const char* icons : {"Material Icons", "Material Icons Outlined", "Material Icons Round"})
-        rules += std::string("<match target=\"pattern\"><test name=\"family\"><string>") + icons +
-                 "</string></test><edit name=\"family\" mode=\"append\" binding=\"strong\"><string>" +
-                 kSansFamily + "</string></edit></match>\n";
+    for (const IconFontStyle& style : kIconFontStyles)
+        for (const char* icons : {style.bundledFamily, style.fullFamily})
+            rules += std::string("<match target=\"pattern\"><test name=\"family\"><string>") + icons +
+                     "</string></test><edit name=\"family\" mode=\"append\" binding=\"strong\"><string>" +
+                     kSansFamily + "</string></edit></match>\n";
     rules += "</fontconfig>\n";
     FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(rules.c_str()), FcFalse);
 }
@@ -77,6 +81,42 @@ bool BundledFonts::registerWithFontconfig() {
     PangoFontMap* map = pango_cairo_font_map_get_default();
     if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
     return true;
+}
+
+bool BundledFonts::registerWholeIconFonts() {
+    static std::once_flag once;
+    static bool registered = false;
+    std::call_once(once, [] {
+        const std::string root = assetsRoot();
+        const std::string dir = root.empty() ? root : root + "/" + kFullIconFolder;
+        if (!isDir(dir) || !FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.c_str()))) return;
+        PangoFontMap* map = pango_cairo_font_map_get_default();
+        if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+        registered = true;
+    });
+    return registered;
+}
+
+std::optional<char32_t> BundledFonts::iconCodePoint(const std::string& name) {
+    static const std::unordered_map<std::string, char32_t> points = [] {
+        std::unordered_map<std::string, char32_t> out;
+        const auto text = readAssetText(std::string("assets/fonts/") + kBundledIconFolder + "/" + kBundledIconTable);
+        if (!text) return out;
+        std::size_t at = 0;
+        while (at < text->size()) {
+            std::size_t end = text->find('\n', at);
+            if (end == std::string::npos) end = text->size();
+            const std::size_t tab = text->find('\t', at);
+            if (tab != std::string::npos && tab < end)
+                out.emplace(text->substr(at, tab - at),
+                            static_cast<char32_t>(std::strtoul(text->substr(tab + 1, end - tab - 1).c_str(), nullptr, 16)));
+            at = end + 1;
+        }
+        return out;
+    }();
+    const auto it = points.find(name);
+    if (it == points.end() || it->second == 0) return std::nullopt;
+    return it->second;
 }
 
 std::optional<std::string> BundledFonts::readAssetText(const std::string& assetPath) {

@@ -18,6 +18,11 @@ public:
     // Adds every font under fontDirectory() to the process's font set. True
     // when the folder exists and fontconfig took it.
     static bool registerWithFontconfig();
+    // The code point of an icon name ("error_outline", "close_rounded") in
+    // the bundled icon fonts; nothing for a name they lack.
+    static std::optional<char32_t> iconCodePoint(const std::string& name);
+    // Adds the whole icon fonts, for a name the bundled ones lack; once.
+    static bool registerWholeIconFonts();
     // An asset read as text, e.g. "assets/fonts/OFL-Geist.txt"; cached.
     // Nothing when it cannot be read.
     static std::optional<std::string> readAssetText(const std::string& assetPath);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/config/theme/app_theme.h"
+#include "app/config/theme/icon_fonts.h"
 #include "platform/base/ascii.h"
 
 namespace quorvane {
@@ -147,10 +148,12 @@ std::string themeCss(const ThemeData& t) {
 #define QUORVANE_TEXT_CLASS(name) o << ".text-" << kebab(#name) << " { " << font(tt.name) << " }\n";
     QUORVANE_TEXT_STYLES(QUORVANE_TEXT_CLASS)
 #undef QUORVANE_TEXT_CLASS
-    o << ".m-icon { font-family: \"Material Icons\"; font-weight: 400; letter-spacing: 0; "
-         "font-feature-settings: \"liga\"; }\n"
-      << ".m-icon.outlined { font-family: \"Material Icons Outlined\"; }\n"
-      << ".m-icon.round { font-family: \"Material Icons Round\"; }\n\n";
+    // Icons draw from the bundled cut fonts by code point (MIcon); the
+    // style's family is what labels measure themselves with.
+    o << ".m-icon { font-family: \"" << kIconFontStyles[2].bundledFamily
+      << "\"; font-weight: 400; letter-spacing: 0; font-feature-settings: \"liga\"; }\n"
+      << ".m-icon.outlined { font-family: \"" << kIconFontStyles[0].bundledFamily << "\"; }\n"
+      << ".m-icon.round { font-family: \"" << kIconFontStyles[1].bundledFamily << "\"; }\n\n";
 
     // Buttons: common reset, then the toolkit button kinds.
     o << "button.m-button, button.filled, button.elevated, button.outlined, button.text-button, button.fab {"

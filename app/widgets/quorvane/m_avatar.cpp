@@ -122,7 +122,8 @@ bool MAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->arc(cx, cy, d / 2 - 2, 0, 2 * M_PI);
         cr->fill();
         setColor(cr, scheme.onPrimary);
-        centredText(cr, "check", "Material Icons", 0.62 * d, 400, cx, cy);
+        const auto [family, glyph] = MIcon::fontAndGlyph("check");
+        centredText(cr, glyph, family.c_str(), 0.62 * d, 400, cx, cy);
     }
     return true;
 }
@@ -148,7 +149,8 @@ bool MVeskaAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->fill();
     const bool dark = AppColorsContext::brightness(*this) == Brightness::dark;
     setColor(cr, dark ? Color(0xFF16113D) : Color(0xFFFFFFFF));
-    centredText(cr, "auto_awesome", "Material Icons", 22, 400, s / 2, s / 2);
+    const auto [family, glyph] = MIcon::fontAndGlyph("auto_awesome");
+    centredText(cr, glyph, family.c_str(), 22, 400, s / 2, s / 2);
     return true;
 }
 

@@ -6,21 +6,26 @@
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
 
+#include "app/config/theme/bundled_fonts.h"
+#include "app/config/theme/icon_fonts.h"
 #include "app/config/theme/theme_style.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "platform/async/developer_lines.h"
 
 namespace quorvane {
 
-namespace {
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-}  // namespace
-
 std::pair<std::string, std::string> MIcon::fontAndGlyph(const std::string& name) {
-    if (endsWith(name, "_outlined")) return {"Material Icons Outlined", name.substr(0, name.size() - 9)};
-    if (endsWith(name, "_rounded")) return {"Material Icons Round", name.substr(0, name.size() - 8)};
-    return {"Material Icons", name};
+    const auto [style, glyph] = iconFontStyleOf(name);
+    if (const auto point = BundledFonts::iconCodePoint(name)) {
+        gchar text[8] = {};
+        g_unichar_to_utf8(static_cast<gunichar>(*point), text);
+        return {style.bundledFamily, text};
+    }
+    // A name the build did not find in the source: the whole font draws it
+    // by its ligature, as before the fonts were cut.
+    if (BundledFonts::registerWholeIconFonts())
+        platform::DeveloperLines::write("[icons] \"" + name + "\" is not among the bundled icons");
+    return {style.fullFamily, std::string(glyph)};
 }
 
 MIcon::MIcon(const std::string& name, double size) : Glib::ObjectBase("QuorvaneMIcon"), name_(name), size_(size) {

@@ -4,7 +4,11 @@
 // that is neither shows the broken-image icon or the name spelt out.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <pango/pangocairo.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "app/config/theme/bundled_fonts.h"
 #include "app/config/theme/bundled_icons.h"
+#include "app/config/theme/icon_fonts.h"
 #include "app/widgets/quorvane/m_icon.h"
 #include "tests/app/widgets/gtk_test_support.h"
 
@@ -144,5 +150,50 @@ TEST(IconNames, EveryMaterialIconNameIsAGlyphOfTheIconFont) {
     ASSERT_EQ(glyphsFor("edit"), 1) << "the bundled icon font is not registered";
     ASSERT_GT(glyphsFor("no_such_icon_name"), 1);
     const auto names = namesInSource();
-    for (const auto& [name, file] : names.material) EXPECT_EQ(glyphsFor(name), 1) << name << " (" << file << ")";
+    for (const auto& [name, file] : names.material) {
+        EXPECT_EQ(glyphsFor(name), 1) << name << " (" << file << ")";
+        // Cut into the bundled fonts by the build, not left to the whole ones.
+        EXPECT_TRUE(BundledFonts::iconCodePoint(name)) << name << " (" << file << ")";
+    }
+}
+
+namespace {
+
+// `text` in `family` at 24 px, black on white, as an icon is drawn.
+std::vector<unsigned char> drawn(const std::string& family, const std::string& text) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 40, 40);
+    auto cr = Cairo::Context::create(surface);
+    cr->set_source_rgb(1, 1, 1);
+    cr->paint();
+    cr->set_source_rgb(0, 0, 0);
+    PangoLayout* layout = pango_cairo_create_layout(cr->cobj());
+    PangoFontDescription* font = pango_font_description_from_string((family + " 24px").c_str());
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    cr->move_to(8, 8);
+    pango_cairo_show_layout(cr->cobj(), layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    surface->flush();
+    const unsigned char* data = surface->get_data();
+    return {data, data + surface->get_stride() * surface->get_height()};
+}
+
+}  // namespace
+
+// The cut fonts draw each icon exactly as the whole font's ligature does, in
+// each style; a name they lack is drawn by the whole font all the same.
+TEST(IconNames, TheBundledIconsDrawAsTheWholeFontDoes) {
+    uitest::ensureGtk();
+    for (const char* name : {"favorite", "favorite_border", "close_rounded", "add_comment_outlined", "no_such_icon_name"}) {
+        const auto [family, glyph] = MIcon::fontAndGlyph(name);
+        const auto [style, whole] = iconFontStyleOf(name);
+        ASSERT_TRUE(BundledFonts::registerWholeIconFonts());
+        const auto reference = drawn(style.fullFamily, std::string(whole));
+        EXPECT_EQ(drawn(family, glyph), reference) << name;
+        if (std::string(name) != "no_such_icon_name") {
+            EXPECT_EQ(family, style.bundledFamily) << name;
+            EXPECT_NE(std::count(reference.begin(), reference.end(), 0xFF), std::ptrdiff_t(reference.size())) << name;
+        }
+    }
 }

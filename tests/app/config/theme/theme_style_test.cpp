@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/config/theme/app_theme.h"
+#include "app/config/theme/bundled_fonts.h"
+#include "app/config/theme/icon_fonts.h"
 #include "app/config/theme/theme_style.h"
 #include "platform/ui/ui_styles.h"
 #include "tests/app/widgets/gtk_test_support.h"
@@ -28,44 +30,99 @@ TEST(ThemeStyle, BothStyleSheetsParseCleanly) {
     EXPECT_EQ(ThemeStyle::instance().parseErrors(), "");
 }
 
-TEST(ThemeStyle, BundledFontsAreFoundByTheirFamilies) {
-    uitest::ensureGtk();
+namespace {
+
+std::set<std::string> fontFamilies() {
     PangoFontFamily** families = nullptr;
     int n = 0;
     pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &n);
     std::set<std::string> names;
     for (int i = 0; i < n; ++i) names.insert(pango_font_family_get_name(families[i]));
     g_free(families);
-    for (const char* f : {"Geist", "Fraunces", "Geist Mono", "Material Icons", "Material Icons Outlined",
-                          "Material Icons Round"})
-        EXPECT_TRUE(names.count(f)) << f;
+    return names;
+}
+
+// The families of the runs `text` is laid out in, in `family` at 24 px.
+std::vector<std::string> runFamilies(const std::string& family, const std::string& text) {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* font = pango_font_description_from_string((family + " 24px").c_str());
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    std::vector<std::string> families;
+    for (GSList* run = pango_layout_get_line_readonly(layout, 0)->runs; run; run = run->next) {
+        PangoFontDescription* used = pango_font_describe(static_cast<PangoGlyphItem*>(run->data)->item->analysis.font);
+        families.push_back(pango_font_description_get_family(used));
+        pango_font_description_free(used);
+    }
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    g_object_unref(context);
+    return families;
+}
+
+std::string utf8(char32_t point) {
+    gchar text[8] = {};
+    g_unichar_to_utf8(static_cast<gunichar>(point), text);
+    return text;
+}
+
+}  // namespace
+
+TEST(ThemeStyle, BundledFontsAreFoundByTheirFamilies) {
+    uitest::ensureGtk();
+    auto names = fontFamilies();
+    for (const char* f : {"Geist", "Fraunces", "Geist Mono"}) EXPECT_TRUE(names.count(f)) << f;
+    for (const IconFontStyle& style : kIconFontStyles) EXPECT_TRUE(names.count(style.bundledFamily)) << style.bundledFamily;
+    // The whole icon fonts come when a name the cut ones lack is drawn.
+    ASSERT_TRUE(BundledFonts::registerWholeIconFonts());
+    names = fontFamilies();
+    for (const IconFontStyle& style : kIconFontStyles) EXPECT_TRUE(names.count(style.fullFamily)) << style.fullFamily;
+}
+
+// The cut icon fonts reach each icon the source names by its code point, in
+// the style its suffix asks for; a name the source never spells is not there.
+TEST(ThemeStyle, TheCutIconFontsHoldTheNamedIconsByCodePoint) {
+    uitest::ensureGtk();
+    struct Case {
+        const char* name;
+        std::size_t style;
+    };
+    for (const Case& c : {Case{"home", 2}, Case{"close_rounded", 1}, Case{"add_comment_outlined", 0}}) {
+        const auto point = BundledFonts::iconCodePoint(c.name);
+        ASSERT_TRUE(point) << c.name;
+        EXPECT_GE(*point, 0xE000u) << c.name;
+        EXPECT_EQ(runFamilies(kIconFontStyles[c.style].bundledFamily, utf8(*point)),
+                  std::vector<std::string>{kIconFontStyles[c.style].bundledFamily})
+            << c.name;
+    }
+    EXPECT_FALSE(BundledFonts::iconCodePoint("no_such_icon_name"));
+    EXPECT_FALSE(BundledFonts::iconCodePoint("home_outlined_rounded"));
 }
 
 // What an icon font lacks comes from the bundled text font, not from a
 // system font: pango measures each icon font by a sentence mostly not in it.
 TEST(ThemeStyle, WhatTheIconFontsLackComesFromTheTextFont) {
     uitest::ensureGtk();
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    for (const char* icons : {"Material Icons", "Material Icons Outlined", "Material Icons Round"}) {
-        PangoLayout* layout = pango_layout_new(context);
-        PangoFontDescription* font = pango_font_description_from_string((std::string(icons) + " 24px").c_str());
-        pango_layout_set_font_description(layout, font);
-        // An icon's name, then what the font has no glyph for.
-        pango_layout_set_text(layout, "home The.", -1);
-        std::vector<std::string> families;
-        for (GSList* run = pango_layout_get_line_readonly(layout, 0)->runs; run; run = run->next) {
-            PangoFontDescription* used = pango_font_describe(static_cast<PangoGlyphItem*>(run->data)->item->analysis.font);
-            families.push_back(pango_font_description_get_family(used));
-            pango_font_description_free(used);
-        }
-        ASSERT_GE(families.size(), 2u) << icons;
-        EXPECT_EQ(families.front(), icons);
-        for (std::size_t i = 1; i < families.size(); ++i) EXPECT_TRUE(families[i] == icons || families[i] == "Geist") << icons << ": " << families[i];
-        EXPECT_NE(std::find(families.begin(), families.end(), "Geist"), families.end()) << icons;
-        pango_font_description_free(font);
-        g_object_unref(layout);
+    ASSERT_TRUE(BundledFonts::registerWholeIconFonts());
+    // An icon of each style, then what the font has no glyph for: by code
+    // point in the cut font, by its name in the whole one.
+    const char* icons[] = {"add_comment_outlined", "close_rounded", "home"};
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (std::size_t i = 0; i < std::size(kIconFontStyles); ++i) {
+        const auto point = BundledFonts::iconCodePoint(icons[i]);
+        ASSERT_TRUE(point) << icons[i];
+        cases.emplace_back(kIconFontStyles[i].bundledFamily, utf8(*point) + " The.");
+        cases.emplace_back(kIconFontStyles[i].fullFamily, "home The.");
     }
-    g_object_unref(context);
+    for (const auto& [family, text] : cases) {
+        const auto families = runFamilies(family, text);
+        ASSERT_GE(families.size(), 2u) << family;
+        EXPECT_EQ(families.front(), family);
+        for (std::size_t i = 1; i < families.size(); ++i)
+            EXPECT_TRUE(families[i] == family || families[i] == "Geist") << family << ": " << families[i];
+        EXPECT_NE(std::find(families.begin(), families.end(), "Geist"), families.end()) << family;
+    }
 }
 
 TEST(ThemeStyle, SwitchingChangesTheNamedColoursWidgetsSee) {

@@ -45,7 +45,7 @@ std::vector<std::string> labelsIn(Gtk::Widget& w) {
 std::string iconIn(Gtk::Widget& w) {
     std::string icon;
     std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& x) {
-        if (auto* i = dynamic_cast<MIcon*>(&x); i && icon.empty()) icon = i->get_text();
+        if (auto* i = dynamic_cast<MIcon*>(&x); i && icon.empty()) icon = i->iconName();
         if (auto* c = dynamic_cast<Gtk::Container*>(&x))
             for (Gtk::Widget* child : c->get_children()) walk(*child);
     };
