@@ -1,5 +1,6 @@
 #include "platform/async/call_context.h"
 #include "platform/base/ascii.h"
+#include "platform/http/curl_setup.h"
 #include "platform/http/curl_transport.h"
 #include "platform/http/json_body.h"
 #include "platform/http/url.h"
@@ -976,7 +977,7 @@ struct CurlTransport::Impl : MultiCore {
     std::thread thread;
 
     Impl() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        setUpCurl();
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
         thread = std::thread([this] { run(); });

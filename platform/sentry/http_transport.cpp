@@ -7,11 +7,10 @@
 #include <optional>
 
 #include "platform/async/event_loop.h"
+#include "platform/http/curl_setup.h"
 
 namespace platform::sentry {
 namespace {
-
-std::once_flag gCurlInit;
 
 size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
@@ -25,7 +24,7 @@ void finishExternal(EventLoop* loop) {
 
 HttpTransport::HttpTransport(Dsn dsn, std::string clientName)
     : dsn_(std::move(dsn)), url_(dsn_.envelopeUrl()), auth_(dsn_.authHeader(clientName)), userAgent_(clientName) {
-    std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    setUpCurl();
     thread_ = std::thread([this] { run(); });
 }
 
