@@ -174,12 +174,12 @@ void ProgressiveFeedPhoto::rebuild() {
     }
     // Once the medium shows at full strength over the whole frame the thumb
     // under it is never seen: its decoded copy goes rather than stay beside
-    // the medium's.
+    // the medium's. The layer stays, empty (hiding it would lay the tile out
+    // again in the middle of a scroll).
     if (thumb_ && !thumbCovered_ && flags_.mediumReady() && medium_ && medium_->get_visible() &&
         medium_->canvas() && medium_->canvas()->image() && medium_->canvas()->shownOpacity() >= 1.0) {
         thumbCovered_ = true;
         thumb_->release();
-        thumb_->hide();
     }
     if (!error_) {
         auto* icon = Gtk::make_managed<MIcon>("broken_image_outlined", 48);

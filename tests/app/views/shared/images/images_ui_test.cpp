@@ -303,8 +303,7 @@ TEST_F(ImageViewsUiTest, TheFeedPhotoShowsTheThumbThenFadesTheMediumIn) {
     // Covered by the medium, the thumb is never seen again: its decoded copy
     // goes, from the memory cache too, and nothing asks for it again.
     SignedNetworkImage* thumb = feed->thumbLayer();
-    ASSERT_TRUE(settleUntil([&] { return !thumb->get_visible(); }));
-    EXPECT_EQ(thumb->canvas()->image(), nullptr);
+    ASSERT_TRUE(settleUntil([&] { return thumb->canvas()->image() == nullptr; }));
     EXPECT_EQ(ImageMemoryCache::shared().bytesHeld(), medium->image()->byteSize());
     quorvane::viewtest::settle(loop, 3);
     EXPECT_EQ(thumb->canvas()->image(), nullptr);
@@ -371,14 +370,14 @@ TEST_F(ImageViewsUiTest, AFeedPhotoShowsAnotherPhotoInTheLayersItHas) {
     // Its thumb goes under it as the first one's did; the next photo asks
     // for its thumb in the same layer again, which goes in turn once that
     // photo's medium (here in memory already) covers it.
-    ASSERT_TRUE(settleUntil([&] { return !thumb->get_visible(); }));
-    EXPECT_EQ(thumbCanvas->image(), nullptr);
+    ASSERT_TRUE(settleUntil([&] { return thumbCanvas->image() == nullptr; }));
+    EXPECT_TRUE(thumb->requestedUrl().empty());
     const std::size_t held = ImageMemoryCache::shared().bytesHeld();
     feed->setParams({photoWith("k4", signedAt("t4", 900, "f"), signedAt("slow", 900, "g")), false, fresh});
     EXPECT_EQ(feed->thumbLayer(), thumb);
     EXPECT_TRUE(thumb->get_visible());
     EXPECT_NE(thumb->requestedUrl().find("/bucket/t4.jpg"), std::string::npos);
-    ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady() && !thumb->get_visible(); }));
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady() && thumb->requestedUrl().empty(); }));
     quorvane::viewtest::settle(loop, 3);
     EXPECT_EQ(ImageMemoryCache::shared().bytesHeld(), held) << "the thumb decoded after it went is not kept";
 
