@@ -23,7 +23,13 @@ bool installNow() {
     // Files directly in a search folder are found by name whatever the
     // current icon theme is, and only when that theme has no such name.
     gtk_icon_theme_append_search_path(gtk_icon_theme_get_for_screen(screen), dir.c_str());
-    const std::string css = std::string("spinner { -gtk-icon-source: -gtk-icontheme(\"") + kSpinnerIcon + "\"); }";
+    // The ring straight from its file, recoloured as a theme's symbolic icon
+    // is: looked up by name, the first spinner loaded the icon theme (its
+    // folders, caches and code, some 1.5 MB) for a file that is the bundle's.
+    gchar* uri = g_filename_to_uri(ring.c_str(), nullptr, nullptr);
+    if (!uri) return false;
+    const std::string css = std::string("spinner { -gtk-icon-source: -gtk-recolor(url(\"") + uri + "\")); }";
+    g_free(uri);
     GtkCssProvider* provider = gtk_css_provider_new();
     const bool loaded = gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
     // The application's own style sheets only colour and size spinners, so

@@ -6,6 +6,8 @@
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+
 #include "app/config/theme/bundled_fonts.h"
 #include "app/config/theme/icon_fonts.h"
 #include "app/config/theme/theme_style.h"
@@ -65,27 +67,46 @@ void MIcon::refresh() {
 
 namespace quorvane {
 
-Glib::RefPtr<Gdk::Pixbuf> MIcon::pixbuf(const std::string& name, int size, unsigned argb) {
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size, size);
+namespace {
+
+// The glyph centred on a `pixels` square image in one colour.
+Cairo::RefPtr<Cairo::ImageSurface> drawIconGlyph(const std::string& name, int pixels, double r, double g, double b,
+                                                 double a) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels, pixels);
     auto cr = Cairo::Context::create(surface);
-    const auto [family, glyph] = fontAndGlyph(name);
+    const auto [family, glyph] = MIcon::fontAndGlyph(name);
     PangoLayout* layout = pango_cairo_create_layout(cr->cobj());
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, family.c_str());
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font, pixels * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_layout_set_text(layout, glyph.c_str(), -1);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
-    cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                        ((argb >> 24) & 0xFF) / 255.0);
-    cr->move_to((size - w) / 2.0, (size - h) / 2.0);
+    cr->set_source_rgba(r, g, b, a);
+    cr->move_to((pixels - w) / 2.0, (pixels - h) / 2.0);
     pango_cairo_show_layout(cr->cobj(), layout);
     pango_font_description_free(font);
     g_object_unref(layout);
     surface->flush();
+    return surface;
+}
+
+}  // namespace
+
+Glib::RefPtr<Gdk::Pixbuf> MIcon::pixbuf(const std::string& name, int size, unsigned argb) {
+    auto surface = drawIconGlyph(name, size, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                                 (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0);
     GdkPixbuf* pb = gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, size, size);
     return Glib::wrap(pb);
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> MIcon::surface(const std::string& name, int size, int scale, const GdkRGBA& rgba) {
+    scale = std::max(1, scale);
+    // Drawn at the device's pixels, not scaled up from the point size.
+    auto surface = drawIconGlyph(name, size * scale, rgba.red, rgba.green, rgba.blue, rgba.alpha);
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    return surface;
 }
 
 unsigned MIcon::colorFor(const Gtk::Widget& widget) {

@@ -1,6 +1,7 @@
 #pragma once
 // A Material icon drawn from the bundled icon font by its name
 // ("error_outline", "chevron_right_rounded", "wb_sunny_outlined").
+#include <cairomm/surface.h>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/label.h>
 
@@ -19,6 +20,11 @@ public:
     // The icon drawn into an image of `size` by `size` pixels, for places
     // that take images (entry icons).
     static Glib::RefPtr<Gdk::Pixbuf> pixbuf(const std::string& name, int size, unsigned argb);
+    // The icon in `rgba` on a `size` by `size` square at `scale` device
+    // pixels a point (the surface carries that device scale), for widgets
+    // that paint it themselves.
+    static Cairo::RefPtr<Cairo::ImageSurface> surface(const std::string& name, int size, int scale,
+                                                      const GdkRGBA& rgba);
     // The on-surface-variant colour of the theme around `widget`.
     static unsigned colorFor(const Gtk::Widget& widget);
 

@@ -5,6 +5,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/widget.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -151,6 +152,21 @@ bool drawnOnTop(Gtk::Widget& widget, const std::string& pngPath) {
     for (int i = 0; i < 3; ++i)
         if (std::abs(static_cast<double>(have[i]) - want[i]) > 6) return false;
     return true;
+}
+
+int glyphsDrawn(const std::string& family, const std::string& text) {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* font = pango_font_description_from_string((family + " 24px").c_str());
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    int glyphs = 0;
+    for (GSList* run = pango_layout_get_line_readonly(layout, 0)->runs; run; run = run->next)
+        glyphs += static_cast<PangoGlyphItem*>(run->data)->glyphs->num_glyphs;
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    g_object_unref(context);
+    return glyphs;
 }
 
 }  // namespace quorvane::uitest

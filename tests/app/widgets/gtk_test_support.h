@@ -50,5 +50,8 @@ std::vector<std::uint32_t> drawnPixels(Gtk::Widget& widget, int pad = 0, const c
 // widget's own background colour (a scrim or a sheet over it changes that).
 // The capture goes to `pngPath`.
 bool drawnOnTop(Gtk::Widget& widget, const std::string& pngPath);
+// How many glyphs `family` draws for `text` at 24 px: one for a name that is
+// a ligature of an icon font.
+int glyphsDrawn(const std::string& family, const std::string& text);
 
 }  // namespace quorvane::uitest

@@ -6,7 +6,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
-#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
@@ -19,6 +18,7 @@
 #include "app/views/shared/user/user_tile.h"
 #include "app/services/product_events/product_events_providers.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "platform/router/gtk/navigator.h"
 #include "platform/router/router.h"
 #include "platform/state/providers.h"
@@ -110,9 +110,9 @@ Gtk::Box* homeCardFrame(const std::string& key, const std::string& label, const 
     close->set_relief(Gtk::RELIEF_NONE);
     close->set_tooltip_text("Dismiss");
     a11y::setName(*close, "Dismiss");
-    auto* x = Gtk::make_managed<Gtk::Image>();
-    x->set_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
-    close->add(*x);
+    // The icon font's glyphs, not the icon theme's: the theme, once looked
+    // into, stays loaded (some 1.5 MB).
+    close->add(*Gtk::make_managed<MIcon>("close", 16));
     close->signal_clicked().connect(std::move(onDismiss));
     head->pack_end(*close, Gtk::PACK_SHRINK);
     card->pack_start(*head, Gtk::PACK_SHRINK);
@@ -165,8 +165,7 @@ void FirstWeekChecklistCard::showState(const std::optional<std::set<FirstWeekIte
         row->set_relief(Gtk::RELIEF_NONE);
         row->set_sensitive(!isDone);
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        auto* mark = Gtk::make_managed<Gtk::Image>();
-        mark->set_from_icon_name(isDone ? "emblem-ok-symbolic" : "radio-symbolic", Gtk::ICON_SIZE_BUTTON);
+        auto* mark = Gtk::make_managed<MIcon>(isDone ? "check_circle" : "radio_button_unchecked", 16);
         a11y::exclude(*mark);
         line->pack_start(*mark, Gtk::PACK_SHRINK);
         auto* label = Gtk::make_managed<Gtk::Label>();
@@ -179,8 +178,7 @@ void FirstWeekChecklistCard::showState(const std::optional<std::set<FirstWeekIte
         }
         line->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
         if (!isDone) {
-            auto* chevron = Gtk::make_managed<Gtk::Image>();
-            chevron->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
+            auto* chevron = Gtk::make_managed<MIcon>("chevron_right", 16);
             a11y::exclude(*chevron);
             line->pack_end(*chevron, Gtk::PACK_SHRINK);
             row->signal_clicked().connect([this, alive, item] {

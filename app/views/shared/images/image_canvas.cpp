@@ -51,18 +51,18 @@ void ImageCanvas::setFit(ImageFit fit) {
     queue_draw();
 }
 
-void ImageCanvas::fadeIn(platform::Duration duration, bool immediate) {
+platform::Future<platform::TweenEnd> ImageCanvas::fadeIn(platform::Duration duration, bool immediate) {
     if (immediate || duration.count() <= 0) {
         fade_.cancel();
         setShownOpacity(1.0);
-        return;
+        return platform::makeReadyFuture(platform::TweenEnd::finished);
     }
     setShownOpacity(0.0);
     platform::TweenOptions options;
     options.duration = duration;
     options.curve = platform::Curve::linear;
     options.reducedMotion = platform::reducedMotionFor(*this);
-    fade_.start(options, [this](double v) { setShownOpacity(v); }).ignore();
+    return fade_.start(options, [this](double v) { setShownOpacity(v); });
 }
 
 void ImageCanvas::on_unmap() {

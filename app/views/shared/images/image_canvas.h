@@ -23,8 +23,9 @@ public:
 
     void setImage(std::shared_ptr<const platform::image::DecodedImage> image);
     const std::shared_ptr<const platform::image::DecodedImage>& image() const { return image_; }
-    // Opacity 0 until fadeIn; `immediate` shows it at once.
-    void fadeIn(platform::Duration duration, bool immediate);
+    // Opacity 0 until fadeIn; `immediate` shows it at once. Answers when the
+    // fade ends (cancelled by another fade).
+    platform::Future<platform::TweenEnd> fadeIn(platform::Duration duration, bool immediate);
     void setShownOpacity(double opacity);
     void setFit(ImageFit fit);
     ImageFit fit() const { return fit_; }

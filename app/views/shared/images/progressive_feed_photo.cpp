@@ -64,6 +64,7 @@ void ProgressiveFeedPhoto::setParams(Params params) {
     params_ = std::move(params);
     if (other) {
         flags_.photoChanged();
+        thumbCovered_ = false;
         // The layers stay and show the new photo: a kept feed tile takes the
         // next post's photo without building its layers again. Their late
         // events of the old photo find a newer request and are dropped.
@@ -103,7 +104,13 @@ SignedNetworkImage* ProgressiveFeedPhoto::layer(SignedNetworkImage* kept, ImageT
     p.onFrame = [this, alive, medium, flush](bool synchronous) {
         if (!alive) return;
         SignedNetworkImage* layer = medium ? medium_ : thumb_;
-        if (medium && layer && layer->canvas()) layer->canvas()->fadeIn(std::chrono::milliseconds(150), synchronous);
+        if (medium && layer && layer->canvas())
+            layer->canvas()
+                ->fadeIn(std::chrono::milliseconds(150), synchronous)
+                .then([this, alive](platform::TweenEnd end) {
+                    if (alive && end == platform::TweenEnd::finished) rebuild();
+                })
+                .ignore();
         FeedPhotoFlags::Raised r;
         (medium ? r.mediumReady : r.thumbReady) = true;
         flags_.raise(r, flush);
@@ -164,6 +171,15 @@ void ProgressiveFeedPhoto::rebuild() {
         }
     } else if (medium_) {
         medium_->hide();
+    }
+    // Once the medium shows at full strength over the whole frame the thumb
+    // under it is never seen: its decoded copy goes rather than stay beside
+    // the medium's. The layer stays, empty (hiding it would lay the tile out
+    // again in the middle of a scroll).
+    if (thumb_ && !thumbCovered_ && flags_.mediumReady() && medium_ && medium_->get_visible() &&
+        medium_->canvas() && medium_->canvas()->image() && medium_->canvas()->shownOpacity() >= 1.0) {
+        thumbCovered_ = true;
+        thumb_->release();
     }
     if (!error_) {
         auto* icon = Gtk::make_managed<MIcon>("broken_image_outlined", 48);

@@ -97,6 +97,8 @@ private:
     Gtk::Widget* error_ = nullptr;
     SignedNetworkImage* thumb_ = nullptr;
     SignedNetworkImage* medium_ = nullptr;
+    // The thumb's picture went once the medium covered it.
+    bool thumbCovered_ = false;
     Gtk::Box base_;
     platform::WidgetLifetime lifetime_;
 };

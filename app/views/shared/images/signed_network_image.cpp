@@ -83,6 +83,7 @@ void SignedNetworkImage::setParams(Params params) {
     const bool other = params.photo.id != params_.photo.id || params.tier != params_.tier ||
                        params.useEnhanced != params_.useEnhanced;
     params_ = std::move(params);
+    released_ = false;
     if (other) {
         renewal_ = std::make_shared<SignedUrlRenewal>(kLogTag);
         renewal_->reset(payloadUrl());
@@ -127,6 +128,7 @@ ImageCanvas* SignedNetworkImage::newCanvas(const std::string& key) {
 }
 
 void SignedNetworkImage::rebuild() {
+    if (released_) return;
     const std::string& id = params_.photo.id;
     std::string url = renewal_->currentUrl();
     if (isUrlExpiring(url) && renewal_->canRefresh() && !id.empty()) {
@@ -145,6 +147,18 @@ void SignedNetworkImage::rebuild() {
     // a window loads once it is.
     if (!inWindow(*this)) return showPlaceholder();
     showImage(url);
+}
+
+void SignedNetworkImage::release() {
+    released_ = true;
+    ++loadSeq_;
+    shown_ = Shown::nothing;
+    requestedUrl_.clear();
+    if (canvas_) canvas_->setImage(nullptr);
+    // Painted by no view it would stay within the cache's budget of unshown
+    // images, beside the picture that covers it.
+    if (!sourceKey_.empty()) platform::image::ImageMemoryCache::shared().evict(sourceKey_);
+    sourceKey_.clear();
 }
 
 void SignedNetworkImage::scheduleRenewal(std::string reason) {
@@ -209,12 +223,16 @@ void SignedNetworkImage::showImage(const std::string& url) {
             newCanvas(key);
     }
     const std::uint64_t seq = ++loadSeq_;
+    sourceKey_ = provider->cacheKey();
     auto resolved = platform::image::ImageMemoryCache::shared().resolve(provider, width);
     const bool synchronous = resolved.isReady();
     auto alive = lifetime_.token();
-    resolved.onResult([this, alive, seq, synchronous, key](
+    resolved.onResult([this, alive, seq, synchronous, key, source = sourceKey_](
                           const std::shared_ptr<const platform::image::DecodedImage>* image, std::exception_ptr error) {
-        if (!alive || seq != loadSeq_) return;
+        if (!alive) return;
+        // Decoded after the layer let go: no one is to paint it.
+        if (seq != loadSeq_ && released_ && image) platform::image::ImageMemoryCache::shared().evict(source);
+        if (seq != loadSeq_) return;
         if (image) {
             if (!canvas_ || canvasKey_ != key) newCanvas(key);
             canvas_->setImage(*image);

@@ -75,6 +75,9 @@ public:
 
     // The decision of one build; public for the owners that rebuild.
     void rebuild();
+    // Lets the picture go, out of the memory cache too, and asks for nothing
+    // more until the next setParams: a layer another one now covers.
+    void release();
 
 private:
     std::string payloadUrl() const;
@@ -98,7 +101,10 @@ private:
     ImageCanvas* canvas_ = nullptr;
     std::string canvasKey_;
     std::uint64_t loadSeq_ = 0;
+    // The memory cache's key of the picture asked for last.
+    std::string sourceKey_;
     bool renewalScheduled_ = false;
+    bool released_ = false;
     platform::WidgetLifetime lifetime_;
 };
 

@@ -8,7 +8,6 @@
 #include <gtkmm/box.h>
 #include <gdkmm/general.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/stylecontext.h>
@@ -34,6 +33,7 @@
 #include "app/views/shared/user/owner_card.h"
 #include "app/views/shared/widgets/quill_editor_basic.h"
 #include "app/widgets/quorvane/accessibility.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/share_link.h"
 #include "platform/base/ascii.h"
 #include "platform/image/image_jobs.h"
@@ -121,13 +121,8 @@ void liftTile(platform::TransformBin& lift, bool over) {
     lift.animateTo(t, o).ignore();
 }
 
-Gtk::Widget* tileIcon(const char* icon) {
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    image->set_halign(Gtk::ALIGN_CENTER);
-    image->set_valign(Gtk::ALIGN_CENTER);
-    return image;
-}
+// A photo that cannot be shown.
+Gtk::Widget* tileMissingPhoto() { return Gtk::make_managed<MIcon>("broken_image", 24); }
 
 // The photo's frame: 4:3 of its width up to a feed column's width (a wider
 // tile crops its photo rather than letting it take the screen); when the
@@ -307,7 +302,7 @@ bool reshowTilePhoto(Gtk::Grid& frame, const PhotoModel& photo) {
 Gtk::Widget* tilePhotoSource(const PhotoModel& photo) {
     if (photo.body && !photo.body->empty()) {
         if (Gtk::Widget* w = tileImageFromBytes(*photo.body)) return w;
-        return tileIcon("image-missing-symbolic");
+        return tileMissingPhoto();
     }
     const std::string url = photo.url();
     if (tilePhotoIsProgressive(photo)) {
@@ -316,14 +311,14 @@ Gtk::Widget* tilePhotoSource(const PhotoModel& photo) {
         p.excludeFromSemantics = true;
         return Gtk::make_managed<ProgressiveFeedPhoto>(p);
     }
-    if (url.empty()) return tileIcon("image-missing-symbolic");
+    if (url.empty()) return tileMissingPhoto();
     SignedNetworkImage::Params p;
     p.photo = photo;
     p.tier = ImageTier::medium;
     p.fit = ImageFit::cover;
     p.cacheWidth = kTilePhotoDecodeWidth;
     p.excludeFromSemantics = true;
-    p.errorBuilder = [](const std::string&, std::exception_ptr) { return tileIcon("image-missing-symbolic"); };
+    p.errorBuilder = [](const std::string&, std::exception_ptr) { return tileMissingPhoto(); };
     p.loadingBuilder = [](Gtk::Widget* box) { return box; };
     return Gtk::make_managed<SignedNetworkImage>(p);
 }
@@ -331,46 +326,39 @@ Gtk::Widget* tilePhotoSource(const PhotoModel& photo) {
 constexpr int kTileActionIconSize = 16;
 constexpr int kTileActionIconGap = 4;
 
-// The symbolic icon in `fg` at `scale`, made once (a page of tiles paints
-// the same few icons dozens of times).
+// The action row's glyphs in the bundled icon font.
+constexpr const char* kTileLikeIcon = "favorite_border";
+constexpr const char* kTileLikedIcon = "favorite";
+constexpr const char* kTileCommentIcon = "chat_bubble_outline";
+constexpr const char* kTileShareIcon = "share";
+
+// The glyph in `fg` at `scale`, drawn once (a page of tiles paints the same
+// few icons dozens of times).
 cairo_surface_t* tileActionIconSurface(const std::string& icon, const GdkRGBA& fg, int scale) {
     struct Kept {
         std::string icon;
         GdkRGBA fg;
         int scale;
-        cairo_surface_t* surface;
+        Cairo::RefPtr<Cairo::ImageSurface> surface;
     };
     static std::vector<Kept> kept;
     for (const Kept& k : kept)
-        if (k.icon == icon && k.scale == scale && gdk_rgba_equal(&k.fg, &fg)) return k.surface;
-    GtkIconTheme* theme = gtk_icon_theme_get_default();
-    GtkIconInfo* info = gtk_icon_theme_lookup_icon_for_scale(
-        theme, icon.c_str(), kTileActionIconSize, scale,
-        static_cast<GtkIconLookupFlags>(GTK_ICON_LOOKUP_USE_BUILTIN | GTK_ICON_LOOKUP_DIR_LTR));
-    if (!info) return nullptr;
-    GdkPixbuf* pixbuf = gtk_icon_info_load_symbolic(info, &fg, nullptr, nullptr, nullptr, nullptr, nullptr);
-    g_object_unref(info);
-    if (!pixbuf) return nullptr;
-    cairo_surface_t* surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
-    g_object_unref(pixbuf);
+        if (k.icon == icon && k.scale == scale && gdk_rgba_equal(&k.fg, &fg)) return k.surface->cobj();
     // A handful of icons in a few colours; start over should a theme change
     // pile up colours.
-    if (kept.size() >= 32) {
-        for (Kept& k : kept) cairo_surface_destroy(k.surface);
-        kept.clear();
-    }
-    kept.push_back({icon, fg, scale, surface});
-    return surface;
+    if (kept.size() >= 32) kept.clear();
+    kept.push_back({icon, fg, scale, MIcon::surface(icon, kTileActionIconSize, scale, fg)});
+    return kept.back().surface->cobj();
 }
 
-// A target of the action row. It paints its symbolic icon itself, in the
-// colour an image inside it would take (the error colour once liked), with
-// its count beside it when it has one: a page of tiles holds dozens of
-// these, and a widget less for each is a style, a realize and a size query
-// less.
+// A target of the action row. It paints its icon itself, in the colour an
+// image inside it would take (the error colour once liked, dimmed as its
+// count is when `dimmed`), with its count beside it when it has one: a page
+// of tiles holds dozens of these, and a widget less for each is a style, a
+// realize and a size query less.
 class TileActionButton final : public Gtk::Button {
 public:
-    explicit TileActionButton(const char* icon) : icon_(icon) {}
+    TileActionButton(const char* icon, bool dimmed) : icon_(icon), dimmed_(dimmed) {}
 
     void setIcon(const char* icon) {
         if (icon_ == icon) return;
@@ -431,6 +419,8 @@ protected:
         GdkRGBA error;
         if (gtk_style_context_has_class(style, "liked") && gtk_style_context_lookup_color(style, "error", &error))
             fg = error;
+        else if (dimmed_)
+            fg.alpha *= dimOpacity();
         cairo_surface_t* icon = tileActionIconSurface(icon_, fg, std::max(1, get_scale_factor()));
         if (!icon) return false;
         const GdkRectangle box = contentBox();
@@ -438,6 +428,10 @@ protected:
         const int y = box.y + (box.height - kTileActionIconSize) / 2;
         gtk_render_icon_surface(style, cr->cobj(), icon, x, y);
         return false;
+    }
+    void on_style_updated() override {
+        dimOpacity_ = -1;
+        Gtk::Button::on_style_updated();
     }
 
 private:
@@ -453,6 +447,20 @@ private:
         r.height = std::max(0, get_allocated_height() - r.y - border.get_bottom() - padding.get_bottom());
         return r;
     }
+    // The opacity the theme gives a dimmed label (the count beside the icon),
+    // read once per style.
+    double dimOpacity() {
+        if (dimOpacity_ < 0) {
+            GtkStyleContext* style = get_style_context()->gobj();
+            gtk_style_context_save(style);
+            gtk_style_context_add_class(style, "dim-label");
+            double opacity = 1;
+            gtk_style_context_get(style, gtk_style_context_get_state(style), "opacity", &opacity, nullptr);
+            gtk_style_context_restore(style);
+            dimOpacity_ = opacity;
+        }
+        return dimOpacity_;
+    }
     int frameHeight() const {
         auto style = get_style_context();
         const Gtk::StateFlags state = get_state_flags();
@@ -461,14 +469,16 @@ private:
     }
 
     std::string icon_;
+    bool dimmed_;
+    double dimOpacity_ = -1;
     Gtk::Label* count_ = nullptr;
 };
 
 // A target of the action row: at least 48 by 48, named, inactive without
 // an action.
-Gtk::Button* tileAction(const char* name, const char* icon, int count, const std::string& label,
+Gtk::Button* tileAction(const char* name, const char* icon, bool dimmed, int count, const std::string& label,
                         std::function<void()> action) {
-    auto* b = Gtk::make_managed<TileActionButton>(icon);
+    auto* b = Gtk::make_managed<TileActionButton>(icon, dimmed);
     b->set_name(name);
     b->set_relief(Gtk::RELIEF_NONE);
     b->set_size_request(48, 48);
@@ -913,24 +923,24 @@ void PostableTile::build() {
                            std::find(likers.begin(), likers.end(), currentUserId_) != likers.end();
         const int likes = static_cast<int>(likers.size());
         const int comments = options_.commentCount ? *options_.commentCount : post_->commentCount().value_or(0);
-        const char* likeIcon = liked ? "emblem-favorite-symbolic" : "non-starred-symbolic";
+        const char* likeIcon = liked ? kTileLikedIcon : kTileLikeIcon;
         const std::string likeLabel = postableCountLabel(liked ? "Liked" : "Like", likes, "like");
         const std::string commentLabel = postableCountLabel("Comment", comments, "comment");
         if (!actions_) {
             actions_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
             actions_->set_name("postable-actions");
             auto alive = lifetime_.token();
-            like_ = tileAction("postable-like", likeIcon, likes, likeLabel, [this, alive] {
+            like_ = tileAction("postable-like", likeIcon, true, likes, likeLabel, [this, alive] {
                 if (alive && options_.onLike) options_.onLike();
             });
             like_->set_sensitive(bool(options_.onLike));
             actions_->pack_start(*like_, Gtk::PACK_SHRINK);
-            comment_ = tileAction("postable-comment", "mail-message-new-symbolic", comments, commentLabel, [this, alive] {
+            comment_ = tileAction("postable-comment", kTileCommentIcon, true, comments, commentLabel, [this, alive] {
                 if (alive && options_.onComment) options_.onComment();
             });
             comment_->set_sensitive(bool(options_.onComment));
             actions_->pack_start(*comment_, Gtk::PACK_SHRINK);
-            auto* share = tileAction("postable-share", "emblem-shared-symbolic", 0, "Share", [this, alive] {
+            auto* share = tileAction("postable-share", kTileShareIcon, false, 0, "Share", [this, alive] {
                 if (alive) this->share().ignore();
             });
             shareTarget_ = share;
@@ -942,7 +952,7 @@ void PostableTile::build() {
             actions_->pack_start(*counts_, Gtk::PACK_SHRINK);
         } else {
             setTileAction(*like_, likeIcon, likes, likeLabel, bool(options_.onLike));
-            setTileAction(*comment_, "mail-message-new-symbolic", comments, commentLabel, bool(options_.onComment));
+            setTileAction(*comment_, kTileCommentIcon, comments, commentLabel, bool(options_.onComment));
         }
         if (liked) like_->get_style_context()->add_class("liked");
         else like_->get_style_context()->remove_class("liked");
@@ -1070,12 +1080,12 @@ TextPostTile::TextPostTile(const TextPostModel& post, std::string currentUserId,
         !currentUserId.empty() && std::find(likers.begin(), likers.end(), currentUserId) != likers.end();
     const int likes = static_cast<int>(likers.size());
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    auto* like = tileAction("text-post-like", liked ? "emblem-favorite-symbolic" : "non-starred-symbolic", likes,
+    auto* like = tileAction("text-post-like", liked ? kTileLikedIcon : kTileLikeIcon, true, likes,
                             postableCountLabel(liked ? "Liked" : "Like", likes, "like"), options_.onLike);
     if (liked) like->get_style_context()->add_class("liked");
     a11y::setSelection(*like, true, liked);
     row->pack_start(*like, Gtk::PACK_SHRINK);
-    row->pack_start(*tileAction("text-post-open", "mail-message-new-symbolic", 0, "Open post", options_.onTap),
+    row->pack_start(*tileAction("text-post-open", kTileCommentIcon, true, 0, "Open post", options_.onTap),
                     Gtk::PACK_SHRINK);
     column->pack_start(*row, Gtk::PACK_SHRINK);
     lift_.add(*column);

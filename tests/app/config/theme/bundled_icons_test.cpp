@@ -19,7 +19,7 @@ using testing_support::mapped;
 
 }  // namespace
 
-TEST(BundledIcons, TheSpinnerDrawsTheBundledRingInItsColourWithoutLoadingLibrsvg) {
+TEST(BundledIcons, TheSpinnerDrawsTheBundledRingInItsColourWithoutLibrsvgOrTheIconTheme) {
     uitest::ensureGtk();
     ASSERT_FALSE(mapped("librsvg")) << "loaded before the spinner was drawn";
     ASSERT_TRUE(BundledIcons::install());
@@ -43,6 +43,8 @@ TEST(BundledIcons, TheSpinnerDrawsTheBundledRingInItsColourWithoutLoadingLibrsvg
     EXPECT_GT(red, 20) << "the ring is not drawn in the spinner's colour";
     EXPECT_FALSE(mapped("librsvg"));
     EXPECT_FALSE(mapped("libpixbufloader-svg"));
+    // Nor the icon theme, whose caches stay mapped once it is looked into.
+    EXPECT_FALSE(mapped("icon-theme.cache"));
 }
 
 // A name the desktop's icon theme lacks would show the missing-image icon.

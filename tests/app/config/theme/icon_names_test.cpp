@@ -114,18 +114,7 @@ bool inIconTheme(const std::string& name) {
 // is one of its ligatures.
 int glyphsFor(const std::string& name) {
     const auto [family, glyph] = MIcon::fontAndGlyph(name);
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* font = pango_font_description_from_string((family + " 24px").c_str());
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, glyph.c_str(), -1);
-    int glyphs = 0;
-    for (GSList* run = pango_layout_get_line_readonly(layout, 0)->runs; run; run = run->next)
-        glyphs += static_cast<PangoGlyphItem*>(run->data)->glyphs->num_glyphs;
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    g_object_unref(context);
-    return glyphs;
+    return uitest::glyphsDrawn(family, glyph);
 }
 
 }  // namespace

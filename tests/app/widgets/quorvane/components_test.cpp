@@ -588,6 +588,49 @@ TEST_F(Components, AButtonWithAnIconGlyphIsReadByItsWordsOrItsTooltip) {
     EXPECT_EQ(accessibleOf(iconOnly).name, "Space settings");
 }
 
+// An icon drawn for a widget to paint itself covers its square at the
+// device's pixels (not a point-sized glyph scaled up), carries that scale,
+// and is inked in the colour asked for.
+TEST_F(Components, AnIconSurfaceIsDrawnAtTheDevicesPixelsInItsColour) {
+    const GdkRGBA ink{0.8, 0.4, 0.2, 1.0};
+    auto inked = [](const Cairo::RefPtr<Cairo::ImageSurface>& s, std::uint32_t& opaque, int& opaqueCount) {
+        int n = 0;
+        for (int y = 0; y < s->get_height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(s->get_data() + y * s->get_stride());
+            for (int x = 0; x < s->get_width(); ++x) {
+                n += (row[x] >> 24) != 0;
+                if ((row[x] >> 24) == 0xff) {
+                    opaque = row[x];
+                    ++opaqueCount;
+                }
+            }
+        }
+        return n;
+    };
+    int atOne = 0;
+    for (int scale : {1, 2, 3}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        auto s = MIcon::surface("favorite", 16, scale, ink);
+        ASSERT_EQ(s->get_width(), 16 * scale);
+        ASSERT_EQ(s->get_height(), 16 * scale);
+        double sx = 0, sy = 0;
+        cairo_surface_get_device_scale(s->cobj(), &sx, &sy);
+        EXPECT_EQ(sx, scale);
+        EXPECT_EQ(sy, scale);
+        std::uint32_t opaque = 0;
+        int opaqueCount = 0;
+        const int n = inked(s, opaque, opaqueCount);
+        if (scale == 1) atOne = n;
+        EXPECT_NEAR(double(n) / atOne, scale * scale, 0.25 * scale * scale) << "the glyph fills the larger square";
+        ASSERT_GT(opaqueCount, 0);
+        EXPECT_EQ(opaque, 0xffcc6633u);
+    }
+    // The outline of the same heart inks less of the square than the filled one.
+    std::uint32_t unused = 0;
+    int count = 0;
+    EXPECT_LT(inked(MIcon::surface("favorite_border", 16, 1, ink), unused, count), atOne);
+}
+
 // A photo's shimmer paints its sweep straight across its box: the same
 // pixels, at every step of the sweep, as a shimmer of one shape filling the
 // box drawn through that shape's mask.

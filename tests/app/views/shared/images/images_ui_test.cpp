@@ -299,6 +299,18 @@ TEST_F(ImageViewsUiTest, TheFeedPhotoShowsTheThumbThenFadesTheMediumIn) {
     for (int i = 0; i < 20; ++i) loop.advance(std::chrono::milliseconds(16));
     EXPECT_DOUBLE_EQ(medium->shownOpacity(), 1.0);
     EXPECT_FALSE(feed->errorShown());
+
+    // Covered by the medium, the thumb is never seen again: its decoded copy
+    // goes, from the memory cache too, and nothing asks for it again.
+    SignedNetworkImage* thumb = feed->thumbLayer();
+    ASSERT_TRUE(settleUntil([&] { return thumb->canvas()->image() == nullptr; }));
+    EXPECT_EQ(ImageMemoryCache::shared().bytesHeld(), medium->image()->byteSize());
+    quorvane::viewtest::settle(loop, 3);
+    EXPECT_EQ(thumb->canvas()->image(), nullptr);
+    EXPECT_TRUE(thumb->requestedUrl().empty());
+    EXPECT_EQ(ImageMemoryCache::shared().bytesHeld(), medium->image()->byteSize());
+    EXPECT_EQ(medium->image()->width(), 800) << "the medium stays";
+    EXPECT_FALSE(feed->shimmerShown());
 }
 
 TEST_F(ImageViewsUiTest, AFeedPhotoWithoutItsOwnThumbShowsTheErrorIconWhenTheMediumFails) {
@@ -355,6 +367,19 @@ TEST_F(ImageViewsUiTest, AFeedPhotoShowsAnotherPhotoInTheLayersItHas) {
     EXPECT_LT(mediumCanvas->shownOpacity(), 1.0) << "the next medium fades in as the first did";
     for (int i = 0; i < 20; ++i) loop.advance(std::chrono::milliseconds(16));
     EXPECT_DOUBLE_EQ(mediumCanvas->shownOpacity(), 1.0);
+    // Its thumb goes under it as the first one's did; the next photo asks
+    // for its thumb in the same layer again, which goes in turn once that
+    // photo's medium (here in memory already) covers it.
+    ASSERT_TRUE(settleUntil([&] { return thumbCanvas->image() == nullptr; }));
+    EXPECT_TRUE(thumb->requestedUrl().empty());
+    const std::size_t held = ImageMemoryCache::shared().bytesHeld();
+    feed->setParams({photoWith("k4", signedAt("t4", 900, "f"), signedAt("slow", 900, "g")), false, fresh});
+    EXPECT_EQ(feed->thumbLayer(), thumb);
+    EXPECT_TRUE(thumb->get_visible());
+    EXPECT_NE(thumb->requestedUrl().find("/bucket/t4.jpg"), std::string::npos);
+    ASSERT_TRUE(settleUntil([&] { return feed->flags().mediumReady() && thumb->requestedUrl().empty(); }));
+    quorvane::viewtest::settle(loop, 3);
+    EXPECT_EQ(ImageMemoryCache::shared().bytesHeld(), held) << "the thumb decoded after it went is not kept";
 
     // A photo without a thumb of its own has no thumb layer.
     const std::string only = signedAt("m3", 900, "e");

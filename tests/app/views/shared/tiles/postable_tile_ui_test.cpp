@@ -22,6 +22,7 @@
 #include "app/providers/user/user_lookups.h"
 #include "app/views/shared/tiles/postable_tile.h"
 #include "app/views/shared/tiles/tile_shadow.h"
+#include "app/widgets/quorvane/m_icon.h"
 #include "app/widgets/shared/share_link.h"
 #include "platform/async/test_event_loop.h"
 #include "platform/state/providers.h"
@@ -496,40 +497,72 @@ TEST_F(PostableTileUiTest, TheCardPaintedFromItsPiecesIsTheCardTheThemeDraws) {
     tile->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
 }
 
-// The like target paints its icon itself, beside its count: the same pixels
-// as a button holding an image (in the error colour once liked) and a dim
-// count label in a row.
-TEST_F(PostableTileUiTest, TheLikeTargetLooksLikeAButtonHoldingItsIconAndCount) {
+// Each action target paints its icon font glyph itself, beside its count:
+// the same pixels as a button holding that glyph as an image (in the error
+// colour once liked, dimmed as a dim label is for the outlined heart and the
+// speech bubble) and a dim count label in a row.
+TEST_F(PostableTileUiTest, EachActionTargetLooksLikeAButtonHoldingItsGlyphAndCount) {
     AnimationsOff still;
     auto css = Gtk::CssProvider::create();
-    css->load_from_data("@define-color error #e01b24; .liked image { color: @error; }");
+    css->load_from_data("@define-color error #e01b24;");
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_USER);
+    enum class Ink { plain, dimmed, error };
     struct Case {
+        bool textPost;
+        const char* target;
         std::vector<std::string> likers;
-        const char* icon;
+        const char* glyph;
         int count;
         bool active;
+        Ink ink;
     };
-    for (const Case& c : {Case{{}, "non-starred-symbolic", 0, false}, Case{{"me", "u3"}, "emblem-favorite-symbolic", 2, false},
-                          Case{{"u3"}, "non-starred-symbolic", 1, false}, Case{{"me"}, "emblem-favorite-symbolic", 1, true},
-                          Case{{}, "non-starred-symbolic", 0, true}}) {
-        SCOPED_TRACE(c.icon + std::string(" ") + std::to_string(c.count) + (c.active ? " active" : ""));
-        PostableTile::Options o;
-        if (c.active) o.onLike = [] {};
-        auto* tile = Gtk::make_managed<PostableTile>(tileCase("Molar", 1, c.likers), "me", o);
-        show(*tile, 520, 800);
-        auto* like = dynamic_cast<Gtk::Button*>(find("postable-like"));
-        ASSERT_NE(like, nullptr);
+    const Case cases[] = {
+        {false, "postable-like", {}, "favorite_border", 0, false, Ink::dimmed},
+        {false, "postable-like", {"me", "u3"}, "favorite", 2, false, Ink::error},
+        {false, "postable-like", {"u3"}, "favorite_border", 1, false, Ink::dimmed},
+        {false, "postable-like", {"me"}, "favorite", 1, true, Ink::error},
+        {false, "postable-like", {}, "favorite_border", 0, true, Ink::dimmed},
+        {false, "postable-comment", {}, "chat_bubble_outline", 0, true, Ink::dimmed},
+        {false, "postable-share", {}, "share", 0, true, Ink::plain},
+        {true, "text-post-like", {"me"}, "favorite", 1, true, Ink::error},
+        {true, "text-post-like", {"u3"}, "favorite_border", 1, true, Ink::dimmed},
+        {true, "text-post-open", {}, "chat_bubble_outline", 0, true, Ink::dimmed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target + std::string(" ") + c.glyph + " " + std::to_string(c.count) +
+                     (c.active ? " active" : ""));
+        const auto [family, glyph] = MIcon::fontAndGlyph(c.glyph);
+        EXPECT_EQ(uitest::glyphsDrawn(family, glyph), 1) << "a glyph of the icon font";
+        if (c.textPost) {
+            TextPostFields f;
+            f.id = "t1";
+            f.ownerId = "u2";
+            f.content = "Anyone tried the new bur?";
+            f.createdAt = platform::Clock::system().now();
+            for (const auto& l : c.likers) f.likes.push_back(FollowModel{"f-" + l, l, "t1", FollowKind::unknown});
+            TextPostTile::Options o;
+            if (c.active) o.onLike = o.onTap = [] {};
+            show(*Gtk::make_managed<TextPostTile>(TextPostModel(f), "me", o), 520, 400);
+        } else {
+            PostableTile::Options o;
+            if (c.active) o.onLike = o.onComment = [] {};
+            show(*Gtk::make_managed<PostableTile>(tileCase("Molar", 1, c.likers), "me", o), 520, 800);
+        }
+        auto* target = dynamic_cast<Gtk::Button*>(find(c.target));
+        ASSERT_NE(target, nullptr);
         // The same target made the plain way, in a window of its own.
         Gtk::Window plain;
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
         auto* button = Gtk::make_managed<Gtk::Button>();
         button->set_relief(Gtk::RELIEF_NONE);
-        button->set_size_request(like->get_allocated_width(), like->get_allocated_height());
-        button->set_sensitive(like->get_sensitive());
-        if (!c.likers.empty() && c.likers[0] == "me") button->get_style_context()->add_class("liked");
+        button->set_size_request(target->get_allocated_width(), target->get_allocated_height());
+        button->set_sensitive(target->get_sensitive());
         auto* image = Gtk::make_managed<Gtk::Image>();
-        image->set_from_icon_name(c.icon, Gtk::ICON_SIZE_BUTTON);
+        const auto glyphIn = [&](const GdkRGBA& ink) {
+            auto surface = MIcon::surface(c.glyph, 16, 1, ink);
+            gtk_image_set_from_surface(image->gobj(), surface->cobj());
+        };
+        glyphIn(GdkRGBA{0, 0, 0, 1});
         if (c.count > 0) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
             row->pack_start(*image, Gtk::PACK_SHRINK);
@@ -545,20 +578,45 @@ TEST_F(PostableTileUiTest, TheLikeTargetLooksLikeAButtonHoldingItsIconAndCount) 
         plain.show_all();
         viewtest::paintFrames(plain, loop, 2);
         rest(*button);
-        rest(*like);
+        rest(*target);
+        viewtest::paintFrames(plain, loop, 2);
+        // The ink the plain button's state gives it.
+        GtkStyleContext* style = button->get_style_context()->gobj();
+        GdkRGBA ink;
+        gtk_style_context_get_color(style, gtk_style_context_get_state(style), &ink);
+        if (c.ink == Ink::error) gdk_rgba_parse(&ink, "#e01b24");
+        Gtk::Label dim;
+        dim.get_style_context()->add_class("dim-label");
+        double dimOpacity = 1;
+        gtk_style_context_get(dim.get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, "opacity", &dimOpacity, nullptr);
+        ASSERT_LT(dimOpacity, 0.9) << "the theme dims dim labels";
+        if (c.ink == Ink::dimmed) ink.alpha *= dimOpacity;
+        glyphIn(ink);
         viewtest::paintFrames(plain, loop, 2);
         viewtest::paintFrames(*window, loop, 2);
-        ASSERT_EQ(button->get_allocated_width(), like->get_allocated_width());
-        ASSERT_EQ(button->get_allocated_height(), like->get_allocated_height());
-        const auto painted = uitest::drawnPixels(*like), expected = uitest::drawnPixels(*button);
+        ASSERT_EQ(button->get_allocated_width(), target->get_allocated_width());
+        ASSERT_EQ(button->get_allocated_height(), target->get_allocated_height());
+        const auto painted = uitest::drawnPixels(*target), expected = uitest::drawnPixels(*button);
         ASSERT_EQ(painted.size(), expected.size());
-        int differ = 0, inked = 0;
+        int differ = 0, inked = 0, strongest = 0;
         for (std::size_t i = 0; i < painted.size(); ++i) {
             differ += painted[i] != expected[i];
             inked += (expected[i] >> 24) != 0;
+            strongest = std::max<int>(strongest, painted[i] >> 24);
         }
         EXPECT_GT(inked, 20) << "the icon is drawn";
         EXPECT_EQ(differ, 0);
+        // The heart alone (no count beside it) shows its ink plainly: the
+        // error red at full strength, or the dimmed ink no stronger than the
+        // dim label's opacity.
+        if (c.count == 0 && c.active && c.ink == Ink::dimmed)
+            EXPECT_NEAR(strongest, 255 * ink.alpha, 2);
+        if (c.ink == Ink::error && c.active) {
+            int red = 0;
+            for (std::uint32_t px : painted)
+                red += px == 0xffe01b24;
+            EXPECT_GT(red, 10) << "opaque pixels in the error colour";
+        }
     }
     Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css);
 }
