@@ -72,28 +72,28 @@ std::string BundledFonts::fontDirectory() {
     return root.empty() ? std::string() : root + "/fonts";
 }
 
-bool BundledFonts::registerWithFontconfig() {
-    const std::string dir = fontDirectory();
-    if (!isDir(dir)) return false;
-    if (!FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.c_str()))) return false;
-    fallBackFromIconsToText();
-    // A font map made before this call would not see the new fonts.
+namespace {
+
+// Adds the fonts under `dir` to the process's font set; `before` runs once
+// they are in, ahead of the font map learning of them (a font map made
+// before would not see them).
+bool addFontFolder(const std::string& dir, void (*before)() = nullptr) {
+    if (!isDir(dir) || !FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.c_str()))) return false;
+    if (before) before();
     PangoFontMap* map = pango_cairo_font_map_get_default();
     if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
     return true;
 }
 
+}  // namespace
+
+bool BundledFonts::registerWithFontconfig() { return addFontFolder(fontDirectory(), fallBackFromIconsToText); }
+
 bool BundledFonts::registerWholeIconFonts() {
-    static std::once_flag once;
-    static bool registered = false;
-    std::call_once(once, [] {
+    static const bool registered = [] {
         const std::string root = assetsRoot();
-        const std::string dir = root.empty() ? root : root + "/" + kFullIconFolder;
-        if (!isDir(dir) || !FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.c_str()))) return;
-        PangoFontMap* map = pango_cairo_font_map_get_default();
-        if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
-        registered = true;
-    });
+        return !root.empty() && addFontFolder(root + "/" + kFullIconFolder);
+    }();
     return registered;
 }
 

@@ -154,18 +154,28 @@ bool drawnOnTop(Gtk::Widget& widget, const std::string& pngPath) {
     return true;
 }
 
-int glyphsDrawn(const std::string& family, const std::string& text) {
+std::vector<TextRun> runsDrawn(const std::string& family, const std::string& text) {
     PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
     PangoLayout* layout = pango_layout_new(context);
     PangoFontDescription* font = pango_font_description_from_string((family + " 24px").c_str());
     pango_layout_set_font_description(layout, font);
     pango_layout_set_text(layout, text.c_str(), -1);
-    int glyphs = 0;
-    for (GSList* run = pango_layout_get_line_readonly(layout, 0)->runs; run; run = run->next)
-        glyphs += static_cast<PangoGlyphItem*>(run->data)->glyphs->num_glyphs;
+    std::vector<TextRun> runs;
+    for (GSList* run = pango_layout_get_line_readonly(layout, 0)->runs; run; run = run->next) {
+        const auto* item = static_cast<PangoGlyphItem*>(run->data);
+        PangoFontDescription* used = pango_font_describe(item->item->analysis.font);
+        runs.push_back({pango_font_description_get_family(used), item->glyphs->num_glyphs});
+        pango_font_description_free(used);
+    }
     pango_font_description_free(font);
     g_object_unref(layout);
     g_object_unref(context);
+    return runs;
+}
+
+int glyphsDrawn(const std::string& family, const std::string& text) {
+    int glyphs = 0;
+    for (const TextRun& run : runsDrawn(family, text)) glyphs += run.glyphs;
     return glyphs;
 }
 

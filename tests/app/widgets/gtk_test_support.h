@@ -50,6 +50,13 @@ std::vector<std::uint32_t> drawnPixels(Gtk::Widget& widget, int pad = 0, const c
 // widget's own background colour (a scrim or a sheet over it changes that).
 // The capture goes to `pngPath`.
 bool drawnOnTop(Gtk::Widget& widget, const std::string& pngPath);
+// The runs of one line of `text` laid out in `family` at 24 px: the family
+// each run's font is from (fallbacks included) and its glyphs.
+struct TextRun {
+    std::string family;
+    int glyphs = 0;
+};
+std::vector<TextRun> runsDrawn(const std::string& family, const std::string& text);
 // How many glyphs `family` draws for `text` at 24 px: one for a name that is
 // a ligature of an icon font.
 int glyphsDrawn(const std::string& family, const std::string& text);

@@ -166,7 +166,6 @@ void FirstWeekChecklistCard::showState(const std::optional<std::set<FirstWeekIte
         row->set_sensitive(!isDone);
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         auto* mark = Gtk::make_managed<MIcon>(isDone ? "check_circle" : "radio_button_unchecked", 16);
-        a11y::exclude(*mark);
         line->pack_start(*mark, Gtk::PACK_SHRINK);
         auto* label = Gtk::make_managed<Gtk::Label>();
         label->set_xalign(0);
@@ -179,7 +178,6 @@ void FirstWeekChecklistCard::showState(const std::optional<std::set<FirstWeekIte
         line->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
         if (!isDone) {
             auto* chevron = Gtk::make_managed<MIcon>("chevron_right", 16);
-            a11y::exclude(*chevron);
             line->pack_end(*chevron, Gtk::PACK_SHRINK);
             row->signal_clicked().connect([this, alive, item] {
                 if (alive) tapItem(item);

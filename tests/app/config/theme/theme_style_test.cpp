@@ -44,20 +44,8 @@ std::set<std::string> fontFamilies() {
 
 // The families of the runs `text` is laid out in, in `family` at 24 px.
 std::vector<std::string> runFamilies(const std::string& family, const std::string& text) {
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* font = pango_font_description_from_string((family + " 24px").c_str());
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, text.c_str(), -1);
     std::vector<std::string> families;
-    for (GSList* run = pango_layout_get_line_readonly(layout, 0)->runs; run; run = run->next) {
-        PangoFontDescription* used = pango_font_describe(static_cast<PangoGlyphItem*>(run->data)->item->analysis.font);
-        families.push_back(pango_font_description_get_family(used));
-        pango_font_description_free(used);
-    }
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    g_object_unref(context);
+    for (const uitest::TextRun& run : uitest::runsDrawn(family, text)) families.push_back(run.family);
     return families;
 }
 
