@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/models/user/user_model.h"
 #include "app/providers/photo/photo_decoder_provider.h"
@@ -56,6 +57,28 @@ void ensureCachedImageStyles() {
 std::string roundedCss(const CachedImageParams& p) {
     if (p.shape == ImageShape::circle) return "border-radius: 9999px;";
     return "border-radius: " + std::to_string(static_cast<int>(cachedImageClipRadius(p))) + "px;";
+}
+
+// One provider per rule: a feed shows thousands of boxes and discs, and
+// parsing a sheet for each cost more than the rest of the box. The rules
+// come from a few radii and the avatar palette's colours.
+Glib::RefPtr<Gtk::CssProvider> sharedRule(const std::string& rule) {
+    static auto* made = new std::unordered_map<std::string, Glib::RefPtr<Gtk::CssProvider>>();
+    auto& css = (*made)[rule];
+    if (!css) {
+        css = Gtk::CssProvider::create();
+        css->load_from_data(rule);
+    }
+    return css;
+}
+
+Glib::RefPtr<Gtk::CssProvider> discFill(const std::string& seed) {
+    return sharedRule("* { background-color: " + avatarSeedColor(seed).css() + "; color: #ffffff; }");
+}
+
+std::optional<std::string> photoIdentity(const CachedImageParams& p) {
+    if (!p.photo) return std::nullopt;
+    return p.photo->id + "|" + p.photo->url();
 }
 
 }  // namespace
@@ -159,7 +182,24 @@ CachedImage::CachedImage(CachedImageParams params)
     rebuild();
 }
 
-CachedImage::~CachedImage() { lifetime_.end(); }
+CachedImage::~CachedImage() {
+    lifetime_.end();
+    decoderWatch_.close();
+}
+
+void CachedImage::setParams(CachedImageParams params) {
+    if (photoIdentity(params) != photoIdentity(params_)) {
+        decoderWatch_.close();
+        decoderWatched_ = false;
+        decoder_ = {};
+    }
+    // A disc of another box is made anew.
+    if (params.radius != params_.radius || params.shape != params_.shape) discLabel_ = nullptr;
+    params_ = std::move(params);
+    urlAwaitsScope_ = false;
+    ++loadSeq_;
+    rebuild();
+}
 
 std::string CachedImage::accessibleName() const {
     auto* self = const_cast<CachedImage*>(this);
@@ -171,6 +211,8 @@ std::string CachedImage::accessibleName() const {
 void CachedImage::setChild(Gtk::Widget* child) {
     if (child_) platform::discardChild(*this, *child_);
     child_ = child;
+    discLabel_ = nullptr;
+    discFill_.reset();
     canvas_ = dynamic_cast<ImageCanvas*>(child);
     signedImage_ = dynamic_cast<SignedNetworkImage*>(child);
     if (child_) {
@@ -189,15 +231,16 @@ void CachedImage::watchDecoder() {
     decoderWatched_ = true;
     decoder_.loading = true;
     auto alive = lifetime_.token();
-    platform::ProviderBinding::watch(*this, *container, photoDecoderProvider(*params_.photo),
-                                     [this, alive](const platform::AsyncValue<std::optional<PhotoBytes>>& state) {
-                                         if (!alive) return;
-                                         decoder_.loading = state.isLoading() && !state.hasValue();
-                                         decoder_.bytes.reset();
-                                         if (state.hasValue() && *state.valueOrNull())
-                                             decoder_.bytes = **state.valueOrNull();
-                                         if (child_) rebuild();
-                                     });
+    decoderWatch_ = platform::listen(
+        *container, photoDecoderProvider(*params_.photo),
+        [this, alive](const auto*, const platform::AsyncValue<std::optional<PhotoBytes>>& state) {
+            if (!alive) return;
+            decoder_.loading = state.isLoading() && !state.hasValue();
+            decoder_.bytes.reset();
+            if (state.hasValue() && *state.valueOrNull()) decoder_.bytes = **state.valueOrNull();
+            if (child_) rebuild();
+        },
+        true);
 }
 
 void CachedImage::rebuild() {
@@ -262,9 +305,8 @@ std::shared_ptr<platform::image::ImageSource> CachedImage::capped(std::shared_pt
 Gtk::Widget* CachedImage::boxed(Gtk::Widget* inner, const char* cssClass) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     box->get_style_context()->add_class(cssClass);
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data("* { " + roundedCss(params_) + " }");
-    box->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    box->get_style_context()->add_provider(sharedRule("* { " + roundedCss(params_) + " }"),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     if (params_.radius > 0) box->set_size_request(static_cast<int>(2 * params_.radius), static_cast<int>(2 * params_.radius));
     box->set_hexpand(true);
     box->set_vexpand(true);
@@ -381,12 +423,14 @@ void CachedImage::showFallback() {
         }
     } else if (which == CachedImageFallback::initialsDisc) {
         discText_ = initialsDiscText(params_.avatarInitials, params_.avatarSeed);
+        if (refillDisc()) return;
         const double textRadius = r > 0 ? r : 26;
         Gtk::Widget* inner = nullptr;
+        Gtk::Label* label = nullptr;
         if (discText_.empty()) {
             inner = Gtk::make_managed<MIcon>("person", 0.9 * textRadius);
         } else {
-            auto* label = Gtk::make_managed<Gtk::Label>(discText_);
+            label = Gtk::make_managed<Gtk::Label>(discText_);
             auto attrs = Pango::AttrList();
             auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(0.8 * textRadius * PANGO_SCALE));
             attrs.insert(size);
@@ -395,11 +439,14 @@ void CachedImage::showFallback() {
         }
         a11y::exclude(*inner);
         shown = boxed(inner, "cached-image-disc");
-        auto fill = Gtk::CssProvider::create();
-        fill->load_from_data("* { background-color: " + avatarSeedColor(*params_.avatarSeed).css() + "; color: #ffffff; }");
+        auto fill = discFill(*params_.avatarSeed);
         shown->get_style_context()->add_provider(fill, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
         inner->get_style_context()->add_provider(fill, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
         if (params_.excludeFromSemantics) a11y::exclude(*shown);
+        setChild(shown);
+        discLabel_ = label;
+        discFill_ = fill;
+        return;
     } else {
         // Assets are not bundled in this build: the asset's own fallback, a
         // person icon on the container colour.
@@ -415,6 +462,20 @@ void CachedImage::showFallback() {
         }
     }
     setChild(shown);
+}
+
+bool CachedImage::refillDisc() {
+    if (!discLabel_ || !child_ || discText_.empty()) return false;
+    discLabel_->set_text(discText_);
+    auto fill = discFill(*params_.avatarSeed);
+    if (fill != discFill_) {
+        for (Gtk::Widget* w : {child_, static_cast<Gtk::Widget*>(discLabel_)}) {
+            w->get_style_context()->remove_provider(discFill_);
+            w->get_style_context()->add_provider(fill, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+        }
+        discFill_ = fill;
+    }
+    return true;
 }
 
 }  // namespace quorvane

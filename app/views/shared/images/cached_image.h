@@ -16,9 +16,11 @@
 #include "app/models/photo/photo_model.h"
 #include "app/views/shared/images/image_canvas.h"
 #include "platform/async/lifetime.h"
+#include "platform/state/provider_container.h"
 
-namespace platform {
-class ProviderContainer;
+namespace Gtk {
+class CssProvider;
+class Label;
 }
 
 namespace quorvane {
@@ -104,6 +106,10 @@ public:
     ImageCanvas* canvas() const { return canvas_; }
 
     void rebuild();
+    // Shows other params in what is on show where it can (a kept row shown
+    // for another member): a disc takes the new initials and colour, and a
+    // picture stays until the new one is decoded.
+    void setParams(CachedImageParams params);
 
 private:
     void showChoice(const CachedImageChoice& choice);
@@ -114,6 +120,9 @@ private:
     void showSigned(const std::string& tierUrl);
     void setChild(Gtk::Widget* child);
     void watchDecoder();
+    // The disc on show given the text and colour of `params_`; false when
+    // no disc of the same box is on show.
+    bool refillDisc();
     std::shared_ptr<platform::image::ImageSource> capped(std::shared_ptr<platform::image::ImageSource> source,
                                                          int& width);
     Gtk::Widget* boxed(Gtk::Widget* inner, const char* cssClass);
@@ -133,6 +142,11 @@ private:
     // The layout's box in device pixels, once allocated.
     std::optional<std::pair<int, int>> box_;
     Gtk::Widget* child_ = nullptr;
+    // The photo decoder of the record on show, closed when another is shown.
+    platform::ProviderSubscription decoderWatch_;
+    // The initials disc on show: its label and its fill.
+    Gtk::Label* discLabel_ = nullptr;
+    Glib::RefPtr<Gtk::CssProvider> discFill_;
     ImageCanvas* canvas_ = nullptr;
     SignedNetworkImage* signedImage_ = nullptr;
     std::uint64_t loadSeq_ = 0;

@@ -279,13 +279,8 @@ void OwnerCard::rebindMemberCard(const UserModel& member) {
         return p ? std::optional<std::string>(p->id + "|" + p->url()) : std::nullopt;
     };
     if (photoKey(shown.photo) != photoKey(avatar.photo) || shown.avatarSeed != avatar.avatarSeed ||
-        shown.avatarInitials != avatar.avatarInitials) {
-        delete avatar_;
-        avatar_ = Gtk::make_managed<CachedImage>(std::move(avatar));
-        memberRow_->pack_start(*avatar_, Gtk::PACK_SHRINK);
-        memberRow_->reorder_child(*avatar_, 0);
-        avatar_->show_all();
-    }
+        shown.avatarInitials != avatar.avatarInitials)
+        avatar_->setParams(std::move(avatar));
     name_->set_text(member.displayName());
     const std::string meta = memberMeta(member);
     if (meta.empty()) {

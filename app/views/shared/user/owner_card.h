@@ -95,7 +95,7 @@ private:
     void watchMember();
     void showCard(const OwnerCardChoice& choice);
     Gtk::Widget* memberCard(const UserModel& member);
-    // The member card on show made to show `member`: the avatar replaced
+    // The member card on show made to show `member`: the avatar given
     // only when it is another picture, the name and meta lines set.
     void rebindMemberCard(const UserModel& member);
     std::string memberMeta(const UserModel& member) const;

@@ -276,6 +276,48 @@ TEST_F(ImageViewsUiTest, FallbacksShowTheDiscOrTheUnavailablePicture) {
     EXPECT_EQ(names(*labelled), "Case photo, image unavailable");
 }
 
+// A kept avatar shown for another member draws as a new one would, in the
+// widgets it has; a photo in between and back to a disc.
+TEST_F(ImageViewsUiTest, AnAvatarGivenAnotherMembersParamsDrawsAsANewOneInTheWidgetsItHas) {
+    const auto discOf = [](const std::string& seed, const std::string& initials) {
+        return quorvane::CachedImageParams{
+            .radius = 20, .avatarSeed = seed, .avatarInitials = initials, .excludeFromSemantics = true};
+    };
+    auto* box = Gtk::make_managed<Gtk::Box>();
+    auto* kept = Gtk::make_managed<quorvane::CachedImage>(discOf("j.doe", "JD"));
+    auto* other = Gtk::make_managed<quorvane::CachedImage>(discOf("priya.n", "PN"));
+    box->pack_start(*kept, Gtk::PACK_SHRINK);
+    box->pack_start(*other, Gtk::PACK_SHRINK);
+    present(*box);
+    // The new initials are laid out before they are drawn on their own.
+    const auto layOut = [&] {
+        quorvane::viewtest::settle(loop);
+        window->check_resize();
+    };
+    Gtk::Widget* disc = kept->get_children().front();
+    const auto before = quorvane::uitest::drawnPixels(*kept);
+
+    kept->setParams(discOf("priya.n", "PN"));
+    layOut();
+    EXPECT_EQ(kept->discText(), "PN");
+    EXPECT_EQ(kept->get_children().front(), disc) << "the disc is kept, not made again";
+    EXPECT_NE(quorvane::uitest::drawnPixels(*kept), before);
+    EXPECT_EQ(quorvane::uitest::drawnPixels(*kept), quorvane::uitest::drawnPixels(*other));
+
+    // A member with a photo, then one without again.
+    auto withPhoto = discOf("o.reyes", "OR");
+    withPhoto.photo = photoWith("avatar1", "");
+    withPhoto.photo->body = quorvane::testing::splitJpeg(64, 64);
+    kept->setParams(withPhoto);
+    ASSERT_TRUE(settleUntil([&] { return kept->canvas() && kept->canvas()->image(); }));
+    EXPECT_FALSE(kept->shownFallback());
+    kept->setParams(discOf("j.doe", "JD"));
+    layOut();
+    EXPECT_EQ(kept->shownFallback(), quorvane::CachedImageFallback::initialsDisc);
+    EXPECT_EQ(kept->discText(), "JD");
+    EXPECT_EQ(quorvane::uitest::drawnPixels(*kept), before);
+}
+
 TEST_F(ImageViewsUiTest, TheFeedPhotoShowsTheThumbThenFadesTheMediumIn) {
     quorvane::PhotoModel photo = photoWith("feed1", signedAt("t", 900, "a"), signedAt("slow", 900, "b"));
     quorvane::ProgressiveFeedPhoto::Params params{photo, false, fresh};
