@@ -75,11 +75,13 @@ void watchPageMarks(GtkWidget* view) {
     // frame clock is there. The watch lasts as long as the process.
     GdkFrameClock* clock = gtk_widget_get_frame_clock(view);
     if (!clock) return;
+    // A frame ends before the page walk: the walk is the marks' own cost,
+    // not the frame's.
+    if (frames) g_signal_connect(clock, "after-paint", G_CALLBACK(frameMark), nullptr);
     if (pages) {
         auto* watch = new Watch{view, {}};
         g_signal_connect(clock, "after-paint", G_CALLBACK(afterPaint), watch);
     }
-    if (frames) g_signal_connect(clock, "after-paint", G_CALLBACK(frameMark), nullptr);
 }
 
 }  // namespace quorvane
