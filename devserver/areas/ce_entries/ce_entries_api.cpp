@@ -1,5 +1,6 @@
 #include "devserver/areas/ce_entries/ce_entries_api.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -161,16 +162,19 @@ void CeEntriesApi::seed(const SeedOptions&) {
     const int year = std::stoi(ceDay(now).substr(0, 4));
     const std::string thisYear = std::to_string(year);
     const std::string lastYear = std::to_string(year - 1);
+    // This year's courses are done by today: early in January they are all today.
+    const std::string today = ceDay(now);
+    auto thisYearOn = [&](const char* monthDay) { return std::min(thisYear + monthDay, today); };
     auto id = [](const char* name) { return demoId("ce-entry", name); };
     store_.entries.edit()[demoMemberId(kDemoMemberName)] = {
         // This year's two confirmed courses have no certificate on file yet.
-        entrySeed(id("dana-implant-complications"), "Managing implant complications", thisYear + "-01-20", 3, "clinical",
-                  true, false),
-        entrySeed(id("dana-opioid-prescribing"), "Safe opioid prescribing", thisYear + "-02-03", 2,
+        entrySeed(id("dana-implant-complications"), "Managing implant complications", thisYearOn("-01-20"), 3,
+                  "clinical", true, false),
+        entrySeed(id("dana-opioid-prescribing"), "Safe opioid prescribing", thisYearOn("-02-03"), 2,
                   "controlled_substances", true, false),
         entrySeed(id("dana-bls"), "BLS renewal course", lastYear + "-09-14", 4, "cpr_bls"),
         entrySeed(id("dana-ethics"), "Ethics in practice", lastYear + "-04-02", 1.5, "jurisprudence"),
-        entrySeed(id("dana-draft"), "Infection control update", thisYear + "-02-10", 2, "infection_control", false),
+        entrySeed(id("dana-draft"), "Infection control update", thisYearOn("-02-10"), 2, "infection_control", false),
     };
 }
 
@@ -281,9 +285,10 @@ ApiReply CeEntriesApi::extract(ApiRequest& request) {
         reading["completed_on"] = ceDay(now + 30 * kDay);
         reading["warnings"].push_back("completed_on is in the future");
     } else if (has("dup")) {
-        reading["completed_on"] = ceDay(now).substr(0, 4) + "-01-20";
+        reading["completed_on"] = std::min(ceDay(now).substr(0, 4) + "-01-20", ceDay(now));
     } else {
-        reading["completed_on"] = ceDay(now - 10 * kDay);
+        // Ten days ago, within this year.
+        reading["completed_on"] = std::max(ceDay(now - 10 * kDay), ceDay(now).substr(0, 4) + "-01-01");
     }
     Json draft = Json{{"id", newId(request.memberId)}, {"title", reading["title"]}, {"provider", "ADA CERP"},
                       {"hours", 2},  {"category", "clinical"}, {"format", "live"}, {"document_id", document},

@@ -72,6 +72,22 @@ TEST_F(DevserverCeEntriesTest, WritesConfirmAndRefusalsNameTheirField) {
     EXPECT_EQ(api().get("/api/ce-entries/" + id, token).status, 404);
 }
 
+// Started on the first of January: this year's seeded courses are dated
+// today, none in the future, and a certificate read then is this year's,
+// its duplicate on the seeded course's day.
+TEST_F(DevserverCeEntriesTest, OnNewYearsDayNothingIsDatedAheadAndAReadingIsThisYears) {
+    clock().advance(std::chrono::seconds(1'704'070'800 - kStartTime));  // 2024-01-01T01:00Z
+    startServer(testOptions(clock()));
+    const std::string token = api().signIn().access;
+    for (const auto& e : api().get("/api/ce-entries", token).body["entries"])
+        EXPECT_LE(e.value("completed_on", ""), std::string("2024-01-01")) << e.dump();
+    EXPECT_EQ(api().get("/api/ce-entries?year=2024", token).body["entries"].size(), 3u);
+    for (const char* document : {"ce-course.pdf", "ce-dup.pdf"}) {
+        Answer read = api().post("/api/ce-entries/extract", Json{{"document_id", document}}, token);
+        EXPECT_EQ(read.body["extraction"].value("completed_on", ""), "2024-01-01") << document;
+    }
+}
+
 TEST_F(DevserverCeEntriesTest, ReadingsFromTheNameAndTheTranscript) {
     const std::string token = api().signIn().access;
     struct Case {

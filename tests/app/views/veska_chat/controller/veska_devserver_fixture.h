@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -56,9 +57,17 @@ public:
 
     void start() {
         // The backend's clock is the system's; the client's wall clock reads
-        // the same, so "10 minutes ago" means what it says.
-        loop_.setWallTime(std::chrono::time_point_cast<platform::Duration>(std::chrono::system_clock::now()));
+        // the same, so "10 minutes ago" means what it says. In the first
+        // quarter hour of a day both read a quarter hour earlier, so that
+        // the seeded "10 minutes ago" is still on today's date.
+        const std::time_t real = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&real, &local);
+        const std::int64_t shift = local.tm_hour == 0 && local.tm_min < 15 ? -15 * 60 : 0;
+        loop_.setWallTime(std::chrono::time_point_cast<platform::Duration>(std::chrono::system_clock::now() +
+                                                                           std::chrono::seconds(shift)));
         devserver::DevServerOptions options;
+        options.clock = [shift] { return static_cast<std::int64_t>(std::time(nullptr)) + shift; };
         options.port = 0;
         options.grpcPort = 0;
         options.demoEmail = kDemoEmail;
