@@ -81,6 +81,15 @@ std::optional<std::string> photoIdentity(const CachedImageParams& p) {
     return p.photo->id + "|" + p.photo->url();
 }
 
+// Whether `a` shows what `b` does, in the same box.
+bool showsSame(const CachedImageParams& a, const CachedImageParams& b) {
+    return photoIdentity(a) == photoIdentity(b) && a.imageUrl == b.imageUrl && a.fallbackAsset == b.fallbackAsset &&
+           a.bytes == b.bytes && a.avatarSeed == b.avatarSeed && a.avatarInitials == b.avatarInitials &&
+           a.radius == b.radius && a.shape == b.shape && a.cornerRadius == b.cornerRadius && a.tier == b.tier &&
+           a.brokenImageFallback == b.brokenImageFallback && a.semanticLabel == b.semanticLabel &&
+           a.excludeFromSemantics == b.excludeFromSemantics;
+}
+
 }  // namespace
 
 CachedImageParams memberAvatarParams(const UserModel& member, double radius, ImageShape shape) {
@@ -188,6 +197,10 @@ CachedImage::~CachedImage() {
 }
 
 void CachedImage::setParams(CachedImageParams params) {
+    if (showsSame(params, params_)) {
+        params_ = std::move(params);
+        return;
+    }
     if (photoIdentity(params) != photoIdentity(params_)) {
         decoderWatch_.close();
         decoderWatched_ = false;

@@ -107,8 +107,9 @@ public:
 
     void rebuild();
     // Shows other params in what is on show where it can (a kept row shown
-    // for another member): a disc takes the new initials and colour, and a
-    // picture stays until the new one is decoded.
+    // for another member): nothing changes for params that show the same, a
+    // disc takes the new initials and colour, and a picture stays until the
+    // new one is decoded.
     void setParams(CachedImageParams params);
 
 private:

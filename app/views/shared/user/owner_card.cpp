@@ -273,14 +273,7 @@ Gtk::Widget* OwnerCard::memberCard(const UserModel& member) {
 }
 
 void OwnerCard::rebindMemberCard(const UserModel& member) {
-    CachedImageParams avatar = memberAvatarParams(member, params_.radius);
-    const CachedImageParams& shown = avatar_->params();
-    const auto photoKey = [](const std::optional<PhotoModel>& p) {
-        return p ? std::optional<std::string>(p->id + "|" + p->url()) : std::nullopt;
-    };
-    if (photoKey(shown.photo) != photoKey(avatar.photo) || shown.avatarSeed != avatar.avatarSeed ||
-        shown.avatarInitials != avatar.avatarInitials)
-        avatar_->setParams(std::move(avatar));
+    avatar_->setParams(memberAvatarParams(member, params_.radius));
     name_->set_text(member.displayName());
     const std::string meta = memberMeta(member);
     if (meta.empty()) {

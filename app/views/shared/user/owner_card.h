@@ -95,8 +95,8 @@ private:
     void watchMember();
     void showCard(const OwnerCardChoice& choice);
     Gtk::Widget* memberCard(const UserModel& member);
-    // The member card on show made to show `member`: the avatar given
-    // only when it is another picture, the name and meta lines set.
+    // The member card on show made to show `member`: its avatar, name and
+    // meta lines given the member's.
     void rebindMemberCard(const UserModel& member);
     std::string memberMeta(const UserModel& member) const;
     Gtk::Widget* fixedCard(const std::string& asset, const std::string& name, const std::string& meta, bool aiBadge);
