@@ -115,6 +115,8 @@ std::string PhotoModel::url() const {
     return onApiBase(*signedUrl);
 }
 
+std::string PhotoModel::shownKey() const { return id + "|" + url(); }
+
 std::string PhotoModel::tieredUrl(ImageTier tier) const {
     const std::optional<std::string>* candidate = &originalUrl;
     if (tier == ImageTier::thumb) candidate = thumbUrl ? &thumbUrl : mediumUrl ? &mediumUrl : &originalUrl;

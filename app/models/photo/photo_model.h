@@ -73,6 +73,9 @@ struct PhotoModel {
     // The plain fetchable URL: the API path by id without a signed URL, the
     // API base in front of a path.
     std::string url() const;
+    // The photo and where it is fetched from: two photos of one key show the
+    // same picture.
+    std::string shownKey() const;
     // The URL of a size tier, falling back to smaller-first candidates and
     // then to url().
     std::string tieredUrl(ImageTier tier) const;

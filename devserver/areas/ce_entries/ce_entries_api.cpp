@@ -32,6 +32,13 @@ constexpr double kRequiredHours = 15;
 
 std::string ceDay(std::int64_t seconds) { return utcTimestamp(seconds).substr(0, 10); }
 
+// A day of this year ("-01-20"), but never after today: a course seeded on
+// it is done, and early in January it is today.
+std::string thisYearOn(std::int64_t now, const char* monthDay) {
+    const std::string today = ceDay(now);
+    return std::min(today.substr(0, 4) + monthDay, today);
+}
+
 bool ceDate(const std::string& t) {
     if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
     for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
@@ -159,22 +166,17 @@ void CeCaptureProbeArea::addRoutes(Router& router) {
 
 void CeEntriesApi::seed(const SeedOptions&) {
     const std::int64_t now = clock_();
-    const int year = std::stoi(ceDay(now).substr(0, 4));
-    const std::string thisYear = std::to_string(year);
-    const std::string lastYear = std::to_string(year - 1);
-    // This year's courses are done by today: early in January they are all today.
-    const std::string today = ceDay(now);
-    auto thisYearOn = [&](const char* monthDay) { return std::min(thisYear + monthDay, today); };
+    const std::string lastYear = std::to_string(std::stoi(ceDay(now).substr(0, 4)) - 1);
     auto id = [](const char* name) { return demoId("ce-entry", name); };
     store_.entries.edit()[demoMemberId(kDemoMemberName)] = {
         // This year's two confirmed courses have no certificate on file yet.
-        entrySeed(id("dana-implant-complications"), "Managing implant complications", thisYearOn("-01-20"), 3,
+        entrySeed(id("dana-implant-complications"), "Managing implant complications", thisYearOn(now, "-01-20"), 3,
                   "clinical", true, false),
-        entrySeed(id("dana-opioid-prescribing"), "Safe opioid prescribing", thisYearOn("-02-03"), 2,
+        entrySeed(id("dana-opioid-prescribing"), "Safe opioid prescribing", thisYearOn(now, "-02-03"), 2,
                   "controlled_substances", true, false),
         entrySeed(id("dana-bls"), "BLS renewal course", lastYear + "-09-14", 4, "cpr_bls"),
         entrySeed(id("dana-ethics"), "Ethics in practice", lastYear + "-04-02", 1.5, "jurisprudence"),
-        entrySeed(id("dana-draft"), "Infection control update", thisYearOn("-02-10"), 2, "infection_control", false),
+        entrySeed(id("dana-draft"), "Infection control update", thisYearOn(now, "-02-10"), 2, "infection_control", false),
     };
 }
 
@@ -285,10 +287,10 @@ ApiReply CeEntriesApi::extract(ApiRequest& request) {
         reading["completed_on"] = ceDay(now + 30 * kDay);
         reading["warnings"].push_back("completed_on is in the future");
     } else if (has("dup")) {
-        reading["completed_on"] = std::min(ceDay(now).substr(0, 4) + "-01-20", ceDay(now));
+        reading["completed_on"] = thisYearOn(now, "-01-20");
     } else {
         // Ten days ago, within this year.
-        reading["completed_on"] = std::max(ceDay(now - 10 * kDay), ceDay(now).substr(0, 4) + "-01-01");
+        reading["completed_on"] = std::max(ceDay(now - 10 * kDay), thisYearOn(now, "-01-01"));
     }
     Json draft = Json{{"id", newId(request.memberId)}, {"title", reading["title"]}, {"provider", "ADA CERP"},
                       {"hours", 2},  {"category", "clinical"}, {"format", "live"}, {"document_id", document},

@@ -182,8 +182,7 @@ UserListItem::~UserListItem() { lifetime_.end(); }
 
 void UserListItem::showAvatar() {
     const UserModel& user = params_.user;
-    std::optional<std::string> key = user.photo ? std::optional<std::string>(user.photo->id + "|" + user.photo->url())
-                                                : std::nullopt;
+    std::optional<std::string> key = user.photo ? std::optional<std::string>(user.photo->shownKey()) : std::nullopt;
     if (avatarShown_ && key == avatarKey_) return;
     avatarShown_ = true;
     avatarKey_ = key;

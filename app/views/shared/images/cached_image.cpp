@@ -78,7 +78,7 @@ Glib::RefPtr<Gtk::CssProvider> discFill(const std::string& seed) {
 
 std::optional<std::string> photoIdentity(const CachedImageParams& p) {
     if (!p.photo) return std::nullopt;
-    return p.photo->id + "|" + p.photo->url();
+    return p.photo->shownKey();
 }
 
 // Whether `a` shows what `b` does, in the same box.
@@ -206,8 +206,11 @@ void CachedImage::setParams(CachedImageParams params) {
         decoderWatched_ = false;
         decoder_ = {};
     }
-    // A disc of another box is made anew.
-    if (params.radius != params_.radius || params.shape != params_.shape) discLabel_ = nullptr;
+    // A disc of another box, or shown to assistive tools where it was not
+    // (or the other way round), is made anew.
+    if (params.radius != params_.radius || params.shape != params_.shape ||
+        params.excludeFromSemantics != params_.excludeFromSemantics)
+        discLabel_ = nullptr;
     params_ = std::move(params);
     urlAwaitsScope_ = false;
     ++loadSeq_;

@@ -807,8 +807,7 @@ void PostableTile::build() {
             pill_ = nullptr;
         }
         // The same photo in a new version of the post keeps its decoded source.
-        const std::string coverKey = cover->id + "|" + cover->url() + "|" +
-                                     std::to_string(cover->body ? cover->body->size() : 0);
+        const std::string coverKey = cover->shownKey() + "|" + std::to_string(cover->body ? cover->body->size() : 0);
         if (coverKey_ != coverKey) {
             dropTilePart(pill_);
             cover_->set_name("postable_image_" + cover->id);

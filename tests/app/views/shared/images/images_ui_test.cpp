@@ -316,6 +316,19 @@ TEST_F(ImageViewsUiTest, AnAvatarGivenAnotherMembersParamsDrawsAsANewOneInTheWid
     EXPECT_EQ(kept->shownFallback(), quorvane::CachedImageFallback::initialsDisc);
     EXPECT_EQ(kept->discText(), "JD");
     EXPECT_EQ(quorvane::uitest::drawnPixels(*kept), before);
+
+    // Shown to assistive tools now, where it was left out: as a new disc is.
+    auto shownDisc = discOf("j.doe", "JD");
+    shownDisc.excludeFromSemantics = false;
+    auto* fresh = Gtk::make_managed<quorvane::CachedImage>(shownDisc);
+    box->pack_start(*fresh, Gtk::PACK_SHRINK);
+    kept->setParams(shownDisc);
+    layOut();
+    const auto roleOf = [](quorvane::CachedImage& image) {
+        return atk_object_get_role(gtk_widget_get_accessible(image.get_children().front()->gobj()));
+    };
+    EXPECT_NE(roleOf(*kept), ATK_ROLE_REDUNDANT_OBJECT);
+    EXPECT_EQ(roleOf(*kept), roleOf(*fresh));
 }
 
 TEST_F(ImageViewsUiTest, TheFeedPhotoShowsTheThumbThenFadesTheMediumIn) {
